@@ -1,0 +1,19 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en">
+    <context>
+        <name />
+        <message id="common.cancel">
+            <source>common.cancel</source>
+            <translation>Cancel</translation>
+        </message>
+        <message id="common.close">
+            <source>common.close</source>
+            <translation>Close</translation>
+        </message>
+        <message id="common.ok">
+            <source>common.ok</source>
+            <translation>OK</translation>
+        </message>
+    </context>
+</TS>

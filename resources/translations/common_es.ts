@@ -1,0 +1,19 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="es">
+    <context>
+        <name />
+        <message id="common.cancel">
+            <source>common.cancel</source>
+            <translation>Cancelar</translation>
+        </message>
+        <message id="common.close">
+            <source>common.close</source>
+            <translation>Cerrar</translation>
+        </message>
+        <message id="common.ok">
+            <source>common.ok</source>
+            <translation>Aceptar</translation>
+        </message>
+    </context>
+</TS>

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QCoroFuture>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoroTask>
+
+#include <type_traits>
+#include <utility>
+
+// One worker thread that runs submitted jobs one at a time, in order: the "actor" queue of an
+// engine. Awaiting run() suspends the caller's coroutine and resumes it on the caller's thread
+// once the job has finished. Destruction waits for the running job; queued jobs still run.
+class SerialExecutor final {
+public:
+    SerialExecutor() { m_pool.setMaxThreadCount(1); m_pool.setExpiryTimeout(-1); }
+    ~SerialExecutor() { m_pool.waitForDone(); }
+    SerialExecutor(const SerialExecutor&) = delete;
+    SerialExecutor& operator=(const SerialExecutor&) = delete;
+
+    template <typename F>
+    auto run(F job) -> QCoro::Task<std::invoke_result_t<F>>
+    {
+        co_return co_await QtConcurrent::run(&m_pool, std::move(job));
+    }
+
+    // Runs a job and blocks the calling thread until it is done (for tests and shutdown paths).
+    template <typename F>
+    auto runSync(F job) -> std::invoke_result_t<F>
+    {
+        auto future = QtConcurrent::run(&m_pool, std::move(job));
+        if constexpr (std::is_void_v<std::invoke_result_t<F>>) future.waitForFinished();
+        else return future.result();
+    }
+
+private:
+    QThreadPool m_pool;
+};

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QLocale>
+#include <QString>
+
+// The string catalogue. Every user-visible text is a localisation key ("status.idle",
+// "error.modelNotFound %@") looked up with qtTrId in the catalogues compiled into the program.
+// Catalogue texts use Qt's %1, %2 … for the values a key takes.
+namespace L10n {
+
+// Loads the English catalogue and, on top of it, the one for the locale's language when shipped.
+// A text missing from the locale's catalogue falls back to English; a key missing from both
+// shows the key itself. Call again to switch language.
+void install(const QLocale& locale = QLocale());
+
+QString text(const char* key);
+
+template <typename... Args>
+QString format(const char* key, const Args&... args)
+{
+    return text(key).arg(args...);
+}
+
+}  // namespace L10n

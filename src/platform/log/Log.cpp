@@ -1,0 +1,104 @@
+#include "platform/log/Log.h"
+
+#include <QByteArray>
+#include <QFileInfo>
+
+#include <systemd/sd-journal.h>
+#include <syslog.h>
+
+#include <atomic>
+#include <cstdio>
+
+namespace Log {
+namespace {
+
+std::atomic<Capture*> g_capture{nullptr};
+bool g_useJournal = false;
+
+int priorityOf(QtMsgType type)
+{
+    switch (type) {
+    case QtDebugMsg: return LOG_DEBUG;
+    case QtInfoMsg: return LOG_INFO;
+    case QtWarningMsg: return LOG_WARNING;
+    case QtCriticalMsg: return LOG_ERR;
+    case QtFatalMsg: return LOG_CRIT;
+    }
+    return LOG_INFO;
+}
+
+const char* levelName(QtMsgType type)
+{
+    switch (type) {
+    case QtDebugMsg: return "debug";
+    case QtInfoMsg: return "info";
+    case QtWarningMsg: return "warning";
+    case QtCriticalMsg: return "error";
+    case QtFatalMsg: return "fatal";
+    }
+    return "info";
+}
+
+void handler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    const char* category = context.category ? context.category : "default";
+    if (Capture* capture = g_capture.load())
+        capture->append(QString::fromUtf8(category) + QStringLiteral(": ") + message);
+    const QByteArray text = message.toUtf8();
+    if (g_useJournal) {
+        sd_journal_send("MESSAGE=%s", text.constData(), "PRIORITY=%d", priorityOf(type),
+                        "SYSLOG_IDENTIFIER=parlanscribe", "QT_CATEGORY=%s", category, nullptr);
+    } else {
+        std::fprintf(stderr, "%s %s: %s\n", levelName(type), category, text.constData());
+        std::fflush(stderr);
+    }
+}
+
+}  // namespace
+
+void install()
+{
+    g_useJournal = qEnvironmentVariableIsEmpty("PARLANSCRIBE_LOG_STDERR")
+                   && QFileInfo::exists(QStringLiteral("/run/systemd/journal/socket"));
+    qInstallMessageHandler(handler);
+}
+
+QString redacted(const QString& text)
+{
+    return QStringLiteral("<%1 characters>").arg(text.size());
+}
+
+Capture::Capture()
+{
+    // Capturing needs the handler in place; installing it again is harmless.
+    install();
+    g_capture.store(this);
+}
+
+Capture::~Capture()
+{
+    Capture* expected = this;
+    g_capture.compare_exchange_strong(expected, nullptr);
+}
+
+QStringList Capture::lines() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_lines;
+}
+
+bool Capture::contains(const QString& fragment) const
+{
+    std::lock_guard lock(m_mutex);
+    for (const QString& line : m_lines)
+        if (line.contains(fragment)) return true;
+    return false;
+}
+
+void Capture::append(const QString& line)
+{
+    std::lock_guard lock(m_mutex);
+    m_lines.append(line);
+}
+
+}  // namespace Log

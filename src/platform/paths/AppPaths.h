@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+// Where the application keeps its files and where it downloads models from.
+namespace AppPaths {
+
+// $XDG_DATA_HOME/Parlanscribe (usually ~/.local/share/Parlanscribe): settings.json,
+// history.json, the recognition model and llm-models/. Created on every call; a failure to
+// create it is left to the following read or write to report.
+QString dataDirectory();
+
+// The model hub's base address without a trailing slash: PARLANSCRIBE_HUB_URL when set, else
+// the default the program was built with.
+QString hubBaseUrl();
+
+}  // namespace AppPaths

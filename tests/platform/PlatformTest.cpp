@@ -1,0 +1,83 @@
+#include "platform/core/Result.h"
+#include "platform/core/SerialExecutor.h"
+#include "platform/l10n/L10n.h"
+#include "platform/log/Log.h"
+
+#include <QCoroTask>
+#include <QLoggingCategory>
+#include <QTest>
+#include <QThread>
+
+#include <atomic>
+#include <vector>
+
+Q_LOGGING_CATEGORY(lcPlatformTest, "com.parlanscribe.PlatformTest")
+
+class PlatformTest : public QObject {
+    Q_OBJECT
+private slots:
+    void resultCarriesValueOrError()
+    {
+        Result<int, QString> ok = 3;
+        Result<int, QString> failed = unexpected(QStringLiteral("broken"));
+        QVERIFY(ok && *ok == 3);
+        QVERIFY(!failed.has_value());
+        QCOMPARE(failed.error(), QStringLiteral("broken"));
+        QCOMPARE(failed.value_or(7), 7);
+        Result<void, QString> done;
+        QVERIFY(done.has_value());
+        Result<void, QString> voidFailed = unexpected(QStringLiteral("x"));
+        QVERIFY(!voidFailed);
+    }
+
+    void captureSeesLinesAndRedactionHidesText()
+    {
+        Log::Capture capture;
+        qCInfo(lcPlatformTest) << "Pasted" << Log::redacted(QStringLiteral("secret words")).toUtf8().constData();
+        QVERIFY(capture.contains(QStringLiteral("com.parlanscribe.PlatformTest: Pasted <12 characters>")));
+        QVERIFY(!capture.contains(QStringLiteral("secret")));
+    }
+
+    void missingTextShowsItsKey()
+    {
+        L10n::install(QLocale(QLocale::English));
+        QCOMPARE(L10n::text("no.such.key"), QStringLiteral("no.such.key"));
+    }
+
+    void localeFallsBackToEnglishText()
+    {
+        L10n::install(QLocale(QLocale::Russian));
+        QCOMPARE(L10n::text("common.ok"), QStringLiteral("ОК"));
+        L10n::install(QLocale(QLocale::German));  // no German catalogue: English
+        QCOMPARE(L10n::text("common.ok"), QStringLiteral("OK"));
+        L10n::install(QLocale(QLocale::English));
+    }
+
+    void serialExecutorRunsJobsInOrderOffTheCallingThread()
+    {
+        SerialExecutor executor;
+        std::vector<int> order;
+        std::atomic<int> running{0}, maxRunning{0};
+        QThread* caller = QThread::currentThread();
+        auto job = [&](int i) {
+            return [&, i] {
+                int now = ++running;
+                maxRunning = std::max(maxRunning.load(), now);
+                QThread::msleep(5);
+                order.push_back(i);
+                --running;
+                return QThread::currentThread() != caller;
+            };
+        };
+        auto first = executor.run(job(1));
+        auto second = executor.run(job(2));
+        QVERIFY(QCoro::waitFor(std::move(first)));
+        QVERIFY(QCoro::waitFor(std::move(second)));
+        executor.runSync(job(3));
+        QCOMPARE(order, (std::vector<int>{1, 2, 3}));
+        QCOMPARE(maxRunning.load(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(PlatformTest)
+#include "PlatformTest.moc"
