@@ -1,0 +1,1 @@
+// Gives an area library a translation unit before its first source lands.
