@@ -1,0 +1,277 @@
+#include "platform/net/FileDownloader.h"
+
+#include "platform/crypto/Sha256.h"
+
+#include <curl/curl.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t WriteBufferSize = 1 << 20;
+
+DownloadError failure(DownloadError::Kind kind, std::string detail, long httpStatus = 0)
+{
+    return DownloadError{kind, httpStatus, std::move(detail)};
+}
+
+std::string systemError(const char* what, const std::filesystem::path& path, int error)
+{
+    return std::string(what) + " " + path.filename().string() + ": " + std::strerror(error);
+}
+
+bool isSuccess(long status) { return status >= 200 && status <= 299; }
+
+void initialiseCurlOnce()
+{
+    // curl_global_init is not safe to race; a function-local static runs it exactly once.
+    static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
+    (void)initialised;
+}
+
+struct CurlCleanup {
+    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+};
+
+// The temporary file of one download. It is created empty (a stale one from an interrupted run is
+// truncated), locked so that a second download of the same file elsewhere fails instead of
+// interleaving its bytes, and removed on destruction unless it was moved into place.
+class PartFile final {
+public:
+    static Result<std::unique_ptr<PartFile>, DownloadError> create(std::filesystem::path path)
+    {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0) return unexpected(failure(DownloadError::Kind::FileSystem, systemError("Cannot create", path, errno)));
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            ::close(fd);  // not ours to remove: another download holds it
+            return unexpected(failure(DownloadError::Kind::FileSystem,
+                error == EWOULDBLOCK ? "Another download is writing " + path.filename().string()
+                                     : systemError("Cannot lock", path, error)));
+        }
+        std::unique_ptr<PartFile> file(new PartFile(std::move(path), fd));
+        if (::ftruncate(fd, 0) != 0)
+            return unexpected(failure(DownloadError::Kind::FileSystem, systemError("Cannot truncate", file->m_path, errno)));
+        return file;
+    }
+
+    ~PartFile()
+    {
+        if (!m_committed) ::unlink(m_path.c_str());
+        ::close(m_fd);
+    }
+    PartFile(const PartFile&) = delete;
+    PartFile& operator=(const PartFile&) = delete;
+
+    bool write(const char* data, std::size_t size)
+    {
+        m_buffer.insert(m_buffer.end(), data, data + size);
+        return m_buffer.size() < WriteBufferSize || flush();
+    }
+
+    std::string lastError() const { return systemError("Cannot write", m_path, m_errno); }
+
+    // Flushes, syncs and renames over `destination`, so a power cut never leaves a file with the
+    // final name but missing data.
+    Result<void, DownloadError> commitTo(const std::filesystem::path& destination)
+    {
+        if (!flush()) return unexpected(failure(DownloadError::Kind::FileSystem, lastError()));
+        if (::fsync(m_fd) != 0) return unexpected(failure(DownloadError::Kind::FileSystem, systemError("Cannot sync", m_path, errno)));
+        if (::rename(m_path.c_str(), destination.c_str()) != 0)
+            return unexpected(failure(DownloadError::Kind::FileSystem, systemError("Cannot move into place", destination, errno)));
+        m_committed = true;
+        return {};
+    }
+
+private:
+    PartFile(std::filesystem::path path, int fd) : m_path(std::move(path)), m_fd(fd) { m_buffer.reserve(WriteBufferSize); }
+
+    bool flush()
+    {
+        std::size_t done = 0;
+        while (done < m_buffer.size()) {
+            const ssize_t n = ::write(m_fd, m_buffer.data() + done, m_buffer.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                m_errno = n < 0 ? errno : EIO;
+                return false;
+            }
+            done += static_cast<std::size_t>(n);
+        }
+        m_buffer.clear();
+        return true;
+    }
+
+    std::filesystem::path m_path;
+    int m_fd;
+    std::vector<char> m_buffer;
+    int m_errno = 0;
+    bool m_committed = false;
+};
+
+// State shared with libcurl's callbacks during one transfer.
+struct Transfer {
+    CURL* curl = nullptr;
+    const FileDownloader::Request* request = nullptr;
+    PartFile* file = nullptr;
+    Sha256 digest;
+    std::int64_t received = 0;
+    std::int64_t total = -1;
+    std::int64_t lastReported = 0;
+    long refusedStatus = 0;  // a non-2xx answer whose body arrived
+    bool cancelled = false;
+    bool writeFailed = false;
+
+    bool cancelRequested()
+    {
+        if (request->cancel && request->cancel->load()) cancelled = true;
+        return cancelled;
+    }
+};
+
+std::size_t onData(char* data, std::size_t size, std::size_t count, void* user)
+{
+    auto* transfer = static_cast<Transfer*>(user);
+    const std::size_t bytes = size * count;
+    if (transfer->cancelRequested()) return 0;
+    long status = 0;
+    curl_easy_getinfo(transfer->curl, CURLINFO_RESPONSE_CODE, &status);
+    if (!isSuccess(status)) {
+        // An error page must never reach the file; stop reading it.
+        transfer->refusedStatus = status;
+        return 0;
+    }
+    if (transfer->received == 0) {
+        curl_off_t length = -1;
+        if (curl_easy_getinfo(transfer->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0)
+            transfer->total = length;
+    }
+    if (!transfer->file->write(data, bytes)) {
+        transfer->writeFailed = true;
+        return 0;
+    }
+    transfer->digest.update(data, bytes);
+    transfer->received += static_cast<std::int64_t>(bytes);
+    const auto& onProgress = transfer->request->onProgress;
+    if (onProgress && transfer->received - transfer->lastReported >= transfer->request->progressStep) {
+        transfer->lastReported = transfer->received;
+        onProgress(transfer->received, transfer->total);
+    }
+    return bytes;
+}
+
+int onTick(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    // Also called about once a second while no data flows, so a stalled transfer cancels too.
+    return static_cast<Transfer*>(user)->cancelRequested() ? 1 : 0;
+}
+
+std::string lowerCase(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+}  // namespace
+
+const char* toString(DownloadError::Kind kind)
+{
+    switch (kind) {
+    case DownloadError::Kind::Network: return "network";
+    case DownloadError::Kind::HttpStatus: return "httpStatus";
+    case DownloadError::Kind::Truncated: return "truncated";
+    case DownloadError::Kind::ChecksumMismatch: return "checksumMismatch";
+    case DownloadError::Kind::FileSystem: return "fileSystem";
+    case DownloadError::Kind::Cancelled: return "cancelled";
+    }
+    return "unknown";
+}
+
+std::filesystem::path FileDownloader::partPath(const std::filesystem::path& destination)
+{
+    std::filesystem::path part = destination;
+    part += ".part";
+    return part;
+}
+
+Result<Downloaded, DownloadError> FileDownloader::download(const Request& request) const
+{
+    using Kind = DownloadError::Kind;
+    if (request.cancel && request.cancel->load()) return unexpected(failure(Kind::Cancelled, "Cancelled before the start"));
+
+    initialiseCurlOnce();
+    std::unique_ptr<CURL, CurlCleanup> curl(curl_easy_init());
+    if (!curl) return unexpected(failure(Kind::Network, "Cannot create a transfer"));
+
+    auto file = PartFile::create(partPath(request.destination));
+    if (!file) return unexpected(std::move(file).error());
+
+    Transfer transfer;
+    transfer.curl = curl.get();
+    transfer.request = &request;
+    transfer.file = file->get();
+
+    char errorText[CURL_ERROR_SIZE] = {};
+    const long timeout = std::max<long>(1, static_cast<long>(request.inactivityTimeout.count()));
+    CURL* c = curl.get();
+    curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
+    // A redirect must not turn the download into a read of a local file or another protocol.
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, timeout);
+    // Inactivity, not duration: less than one byte a second for `timeout` seconds ends it.
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, timeout);
+    curl_easy_setopt(c, CURLOPT_BUFFERSIZE, 256L * 1024L);
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &onData);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &onTick);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+
+    const CURLcode code = curl_easy_perform(c);
+    long status = 0;
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+    if (transfer.total < 0) {  // an empty body never reached onData
+        curl_off_t length = -1;
+        if (curl_easy_getinfo(c, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0) transfer.total = length;
+    }
+
+    if (transfer.cancelled || transfer.cancelRequested()) return unexpected(failure(Kind::Cancelled, "Cancelled"));
+    if (transfer.refusedStatus != 0)
+        return unexpected(failure(Kind::HttpStatus, "HTTP " + std::to_string(transfer.refusedStatus), transfer.refusedStatus));
+    if (transfer.writeFailed) return unexpected(failure(Kind::FileSystem, transfer.file->lastError()));
+    if (code == CURLE_PARTIAL_FILE)
+        return unexpected(failure(Kind::Truncated, "Connection closed after " + std::to_string(transfer.received) + " bytes"));
+    if (code != CURLE_OK) {
+        std::string detail = curl_easy_strerror(code);
+        if (errorText[0] != '\0') detail += std::string(": ") + errorText;
+        return unexpected(failure(Kind::Network, detail));
+    }
+    if (!isSuccess(status)) return unexpected(failure(Kind::HttpStatus, "HTTP " + std::to_string(status), status));
+    if (transfer.total >= 0 && transfer.received != transfer.total)
+        return unexpected(failure(Kind::Truncated, std::to_string(transfer.received) + " of " + std::to_string(transfer.total) + " bytes arrived"));
+
+    if (request.onProgress) request.onProgress(transfer.received, transfer.total);
+
+    Downloaded result{transfer.received, transfer.digest.finishHex(), status};
+    if (!request.expectedSha256.empty() && result.sha256 != lowerCase(request.expectedSha256))
+        return unexpected(failure(Kind::ChecksumMismatch, "Expected SHA-256 " + lowerCase(request.expectedSha256) + ", got " + result.sha256));
+    if (transfer.cancelRequested()) return unexpected(failure(Kind::Cancelled, "Cancelled"));
+    if (auto committed = transfer.file->commitTo(request.destination); !committed) return unexpected(std::move(committed).error());
+    return result;
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "platform/core/Result.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+// Why a download failed.
+struct DownloadError {
+    enum class Kind {
+        Network,           // no connection, DNS, TLS, inactivity timeout, too many redirects
+        HttpStatus,        // the final answer was not 2xx; `httpStatus` holds it
+        Truncated,         // fewer bytes arrived than the server announced
+        ChecksumMismatch,  // the body's SHA-256 differs from the expected one
+        FileSystem,        // the temporary file could not be written or moved into place
+        Cancelled,         // the caller's cancel flag was raised
+    };
+    Kind kind = Kind::Network;
+    long httpStatus = 0;
+    std::string detail;  // short English text for logs: the library's message, the status, …
+};
+
+const char* toString(DownloadError::Kind kind);
+
+// What a completed download delivered.
+struct Downloaded {
+    std::int64_t bytes = 0;
+    std::string sha256;  // lower-case hex digest of the stored file
+    long httpStatus = 0;
+};
+
+// Blocking download of one URL to one file, over libcurl. Qt-free.
+//
+// The body streams into "<destination>.part" beside the destination (never the system temporary
+// folder: model files are gigabytes) and is hashed as it arrives. Only a complete file whose
+// length matches the announced Content-Length, and whose digest matches when one is expected, is
+// renamed over the destination; every failure or cancellation removes the temporary file and
+// leaves the destination untouched. Redirects are followed (http and https only). There is no
+// limit on the whole transfer, only on inactivity.
+//
+// Thread-safety: each call is independent; run it on a worker thread. The callbacks run on the
+// calling thread, inside the transfer.
+class FileDownloader final {
+public:
+    struct Request {
+        std::string url;
+        std::filesystem::path destination;  // its folder must exist
+        std::string expectedSha256;         // hex, any case; empty: no check
+        // Called with the bytes received so far and the announced total (-1 when unknown), at
+        // most once per `progressStep` bytes, and once more when the body is complete.
+        std::function<void(std::int64_t received, std::int64_t total)> onProgress;
+        std::int64_t progressStep = 1 << 20;
+        // Polled during the transfer; raising it ends the download with Kind::Cancelled.
+        const std::atomic<bool>* cancel = nullptr;
+        // The download fails when no byte arrives for this long (also bounds connecting).
+        std::chrono::seconds inactivityTimeout{30};
+    };
+
+    // The temporary file a download to `destination` writes.
+    static std::filesystem::path partPath(const std::filesystem::path& destination);
+
+    Result<Downloaded, DownloadError> download(const Request& request) const;
+};
