@@ -1,0 +1,127 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en">
+    <context>
+        <name />
+        <message id="error.accessibilityDenied">
+            <source>error.accessibilityDenied</source>
+            <translation>Permission to control the keyboard was denied, so text can't be pasted into other applications.</translation>
+        </message>
+        <message id="error.audioDeviceChanged">
+            <source>error.audioDeviceChanged</source>
+            <translation>The audio input device changed. Start the recording again.</translation>
+        </message>
+        <message id="error.audioEngineFailed %@">
+            <source>error.audioEngineFailed %@</source>
+            <translation>Could not start audio capture: %1</translation>
+        </message>
+        <message id="error.microphoneCaptured">
+            <source>error.microphoneCaptured</source>
+            <translation>The microphone is in use by another application.</translation>
+        </message>
+        <message id="error.microphoneUnavailable">
+            <source>error.microphoneUnavailable</source>
+            <translation>The microphone is not available. Check that an input device is connected and allowed.</translation>
+        </message>
+        <message id="error.modelCorrupted %@">
+            <source>error.modelCorrupted %@</source>
+            <translation>The model file is damaged: %1</translation>
+        </message>
+        <message id="error.modelNotFound %@">
+            <source>error.modelNotFound %@</source>
+            <translation>Model not found: %1</translation>
+        </message>
+        <message id="error.modelNotLoaded">
+            <source>error.modelNotLoaded</source>
+            <translation>The speech recognition model is not loaded yet.</translation>
+        </message>
+        <message id="error.pasteFailed">
+            <source>error.pasteFailed</source>
+            <translation>Could not paste the text into the active application. It has been copied to the clipboard.</translation>
+        </message>
+        <message id="error.transcriptionFailed %@">
+            <source>error.transcriptionFailed %@</source>
+            <translation>Transcription failed: %1</translation>
+        </message>
+        <message id="error.whisperAborted">
+            <source>error.whisperAborted</source>
+            <translation>Transcription was cancelled.</translation>
+        </message>
+        <message id="error.whisperInitFailed">
+            <source>error.whisperInitFailed</source>
+            <translation>Could not initialise speech recognition.</translation>
+        </message>
+        <message id="insertionMode.autoInsert">
+            <source>insertionMode.autoInsert</source>
+            <translation>Insert automatically</translation>
+        </message>
+        <message id="insertionMode.autoInsert.description">
+            <source>insertionMode.autoInsert.description</source>
+            <translation>The text is pasted into the active application as soon as the dictation ends.</translation>
+        </message>
+        <message id="insertionMode.copyOnly">
+            <source>insertionMode.copyOnly</source>
+            <translation>Copy to clipboard only</translation>
+        </message>
+        <message id="insertionMode.copyOnly.description">
+            <source>insertionMode.copyOnly.description</source>
+            <translation>The text is copied to the clipboard; paste it yourself.</translation>
+        </message>
+        <message id="insertionMode.insertOnButton">
+            <source>insertionMode.insertOnButton</source>
+            <translation>Insert on button press</translation>
+        </message>
+        <message id="insertionMode.insertOnButton.description">
+            <source>insertionMode.insertOnButton.description</source>
+            <translation>The panel stays open after the dictation; its Insert button pastes the text.</translation>
+        </message>
+        <message id="language.auto">
+            <source>language.auto</source>
+            <translation>Auto-detect</translation>
+        </message>
+        <message id="language.english">
+            <source>language.english</source>
+            <translation>English</translation>
+        </message>
+        <message id="language.russian">
+            <source>language.russian</source>
+            <translation>Russian</translation>
+        </message>
+        <message id="language.spanish">
+            <source>language.spanish</source>
+            <translation>Spanish</translation>
+        </message>
+        <message id="settings.tts.engine.qwen3">
+            <source>settings.tts.engine.qwen3</source>
+            <translation>Qwen3 neural voice</translation>
+        </message>
+        <message id="settings.tts.engine.system">
+            <source>settings.tts.engine.system</source>
+            <translation>System voice</translation>
+        </message>
+        <message id="status.idle">
+            <source>status.idle</source>
+            <translation>Ready</translation>
+        </message>
+        <message id="status.inserting">
+            <source>status.inserting</source>
+            <translation>Inserting text…</translation>
+        </message>
+        <message id="status.loading">
+            <source>status.loading</source>
+            <translation>Loading model…</translation>
+        </message>
+        <message id="status.recording">
+            <source>status.recording</source>
+            <translation>Recording…</translation>
+        </message>
+        <message id="status.retranscribing">
+            <source>status.retranscribing</source>
+            <translation>Improving transcription…</translation>
+        </message>
+        <message id="status.transcribing">
+            <source>status.transcribing</source>
+            <translation>Transcribing…</translation>
+        </message>
+    </context>
+</TS>

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+
+// The user-visible errors of dictation, kept in AppState::lastError() and carried by the error
+// status. Four kinds carry a text (the model's name or a message); the others carry none.
+class AppError final {
+public:
+    enum class Kind {
+        ModelNotFound,                // text: the model's name
+        ModelCorrupted,               // text
+        WhisperTranscriptionFailed,   // text
+        AudioEngineStartFailed,       // text
+        MicrophoneUnavailable,
+        MicrophoneCapturedByOtherApp,
+        AccessibilityPermissionDenied,
+        PastePermissionDenied,
+        ModelNotLoaded,
+        WhisperInitFailed,
+        WhisperAborted,
+        AudioDeviceChanged,
+    };
+
+    // The payload is kept only for the four kinds that carry one, so equality stays by kind there.
+    explicit AppError(Kind kind, QString payload = {});
+
+    static AppError modelNotFound(const QString& modelName) { return AppError(Kind::ModelNotFound, modelName); }
+    static AppError modelCorrupted(const QString& text) { return AppError(Kind::ModelCorrupted, text); }
+    static AppError whisperTranscriptionFailed(const QString& text)
+    {
+        return AppError(Kind::WhisperTranscriptionFailed, text);
+    }
+    static AppError audioEngineStartFailed(const QString& text) { return AppError(Kind::AudioEngineStartFailed, text); }
+
+    static bool carriesPayload(Kind kind);
+
+    Kind kind() const { return m_kind; }
+    const QString& payload() const { return m_payload; }
+
+    // The catalogue text of the error's key, with the payload put in for the kinds that carry one.
+    QString errorDescription() const;
+
+    friend bool operator==(const AppError&, const AppError&) = default;
+
+private:
+    Kind m_kind;
+    QString m_payload;
+};
+
+// The catalogue key; for the payload kinds it ends in "%@" ("error.modelNotFound %@").
+const char* localisationKey(AppError::Kind kind);

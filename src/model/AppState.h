@@ -1,0 +1,128 @@
+#pragma once
+
+#include "model/AppError.h"
+#include "model/PipelineStatus.h"
+#include "model/SettingsTab.h"
+#include "model/UserSettings.h"
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// The single observable model of the running application. Main thread only: every read, write,
+// creation and teardown happens there; workers hand results over first.
+//
+// Each setter stores the value and emits the field's change signal only when the value differs by
+// its type's equality (an equal value is still stored). updateSettings() changes members of
+// `settings` in place and always notifies. Nothing here saves the settings: a writer calls
+// settings().save() itself after changing them.
+class AppState final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(PipelineStatus pipelineStatus READ pipelineStatus WRITE setPipelineStatus NOTIFY pipelineStatusChanged)
+    Q_PROPERTY(QString currentTranscription READ currentTranscription WRITE setCurrentTranscription NOTIFY currentTranscriptionChanged)
+    Q_PROPERTY(QString confirmedText READ confirmedText WRITE setConfirmedText NOTIFY confirmedTextChanged)
+    Q_PROPERTY(QString pendingText READ pendingText WRITE setPendingText NOTIFY pendingTextChanged)
+    Q_PROPERTY(float audioLevel READ audioLevel WRITE setAudioLevel NOTIFY audioLevelChanged)
+    Q_PROPERTY(double retranscriptionProgress READ retranscriptionProgress WRITE setRetranscriptionProgress NOTIFY retranscriptionProgressChanged)
+    Q_PROPERTY(std::optional<AppError> lastError READ lastError WRITE setLastError NOTIFY lastErrorChanged)
+    Q_PROPERTY(bool isModelLoaded READ isModelLoaded WRITE setModelLoaded NOTIFY isModelLoadedChanged)
+    Q_PROPERTY(double modelDownloadProgress READ modelDownloadProgress WRITE setModelDownloadProgress NOTIFY modelDownloadProgressChanged)
+    Q_PROPERTY(UserSettings settings READ settings WRITE setSettings NOTIFY settingsChanged)
+    Q_PROPERTY(double llmDownloadProgress READ llmDownloadProgress WRITE setLLMDownloadProgress NOTIFY llmDownloadProgressChanged)
+    Q_PROPERTY(bool isLLMDownloading READ isLLMDownloading WRITE setLLMDownloading NOTIFY isLLMDownloadingChanged)
+    Q_PROPERTY(bool isLLMDownloaded READ isLLMDownloaded WRITE setLLMDownloaded NOTIFY isLLMDownloadedChanged)
+    Q_PROPERTY(std::optional<QString> llmDownloadError READ llmDownloadError WRITE setLLMDownloadError NOTIFY llmDownloadErrorChanged)
+    Q_PROPERTY(QSet<QString> downloadedLLMModelIds READ downloadedLLMModelIds WRITE setDownloadedLLMModelIds NOTIFY downloadedLLMModelIdsChanged)
+    Q_PROPERTY(SettingsTab selectedSettingsTab READ selectedSettingsTab WRITE setSelectedSettingsTab NOTIFY selectedSettingsTabChanged)
+    Q_PROPERTY(bool isActive READ isActive NOTIFY pipelineStatusChanged)
+    Q_PROPERTY(QString statusText READ statusText NOTIFY pipelineStatusChanged)
+
+public:
+    // Initial values everywhere, and the settings from UserSettings::load() (defaults when the file
+    // is missing or bad). Never fails.
+    explicit AppState(QObject* parent = nullptr);
+
+    const PipelineStatus& pipelineStatus() const { return m_pipelineStatus; }
+    const QString& currentTranscription() const { return m_currentTranscription; }
+    const QString& confirmedText() const { return m_confirmedText; }
+    const QString& pendingText() const { return m_pendingText; }
+    float audioLevel() const { return m_audioLevel; }
+    double retranscriptionProgress() const { return m_retranscriptionProgress; }
+    const std::optional<AppError>& lastError() const { return m_lastError; }
+    bool isModelLoaded() const { return m_isModelLoaded; }
+    double modelDownloadProgress() const { return m_modelDownloadProgress; }
+    const UserSettings& settings() const { return m_settings; }
+    double llmDownloadProgress() const { return m_llmDownloadProgress; }
+    bool isLLMDownloading() const { return m_isLLMDownloading; }
+    bool isLLMDownloaded() const { return m_isLLMDownloaded; }
+    const std::optional<QString>& llmDownloadError() const { return m_llmDownloadError; }
+    const QSet<QString>& downloadedLLMModelIds() const { return m_downloadedLLMModelIds; }
+    SettingsTab selectedSettingsTab() const { return m_selectedSettingsTab; }
+
+    // Recording, transcribing or retranscribing; follows pipelineStatusChanged.
+    bool isActive() const { return m_pipelineStatus.isActive(); }
+    // The status line; follows pipelineStatusChanged.
+    QString statusText() const { return m_pipelineStatus.statusText(); }
+
+    void setPipelineStatus(const PipelineStatus& status);
+    void setCurrentTranscription(const QString& text);
+    void setConfirmedText(const QString& text);
+    void setPendingText(const QString& text);
+    void setAudioLevel(float level);
+    void setRetranscriptionProgress(double progress);
+    void setLastError(const std::optional<AppError>& error);
+    void setModelLoaded(bool loaded);
+    void setModelDownloadProgress(double progress);
+    void setSettings(const UserSettings& settings);
+    // Changes members of the live settings in place; always emits settingsChanged, even when
+    // nothing changed.
+    void updateSettings(const std::function<void(UserSettings&)>& change);
+    void setLLMDownloadProgress(double progress);
+    void setLLMDownloading(bool downloading);
+    void setLLMDownloaded(bool downloaded);
+    void setLLMDownloadError(const std::optional<QString>& error);
+    void setDownloadedLLMModelIds(const QSet<QString>& ids);
+    void setSelectedSettingsTab(SettingsTab tab);
+
+signals:
+    void pipelineStatusChanged();
+    void currentTranscriptionChanged();
+    void confirmedTextChanged();
+    void pendingTextChanged();
+    void audioLevelChanged();
+    void retranscriptionProgressChanged();
+    void lastErrorChanged();
+    void isModelLoadedChanged();
+    void modelDownloadProgressChanged();
+    void settingsChanged();
+    void llmDownloadProgressChanged();
+    void isLLMDownloadingChanged();
+    void isLLMDownloadedChanged();
+    void llmDownloadErrorChanged();
+    void downloadedLLMModelIdsChanged();
+    void selectedSettingsTabChanged();
+
+private:
+    template <typename T>
+    void store(T& field, const T& value, void (AppState::*changed)());
+
+    PipelineStatus m_pipelineStatus;
+    QString m_currentTranscription;
+    QString m_confirmedText;
+    QString m_pendingText;
+    float m_audioLevel = 0.0f;
+    double m_retranscriptionProgress = 0.0;
+    std::optional<AppError> m_lastError;
+    bool m_isModelLoaded = false;
+    double m_modelDownloadProgress = 0.0;
+    UserSettings m_settings;
+    double m_llmDownloadProgress = 0.0;
+    bool m_isLLMDownloading = false;
+    bool m_isLLMDownloaded = false;
+    std::optional<QString> m_llmDownloadError;
+    QSet<QString> m_downloadedLLMModelIds;
+    SettingsTab m_selectedSettingsTab = SettingsTab::General;
+};

@@ -1,0 +1,37 @@
+#include "model/TranscriptionFile.h"
+
+#include "model/ClockText.h"
+
+TranscriptionFile::TranscriptionFile(const QUrl& url, double duration)
+    : m_id(QUuid::createUuid()), m_url(url), m_filename(url.fileName()), m_duration(duration)
+{
+}
+
+std::optional<QString> TranscriptionFile::displayText() const
+{
+    if (showSummary && summary) return *summary;
+    if (showTranslation && translatedText) {
+        if (showTimestamps && translatedSegments && !translatedSegments->isEmpty())
+            return timedLines(*translatedSegments);
+        return *translatedText;
+    }
+    if (!result) return std::nullopt;
+    if (showTimestamps && result->segments && !result->segments->isEmpty()) return timedLines(*result->segments);
+    return result->text;
+}
+
+std::optional<QString> TranscriptionFile::effectiveLanguage() const
+{
+    if (result && result->language) return *result->language;
+    return recognitionCode(language);
+}
+
+QString TranscriptionFile::formattedDuration() const
+{
+    return ClockText::format(m_duration);
+}
+
+QString TranscriptionFile::estimatedProcessingTime() const
+{
+    return ClockText::minutesAndSeconds(m_duration / 20.0);
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "model/FileTranscriptionResult.h"
+#include "model/TranscriptionFileStatus.h"
+#include "model/TranscriptionLanguage.h"
+#include "model/TranscriptionSegment.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QUrl>
+#include <QUuid>
+
+#include <optional>
+
+// One queued media file of the file-transcription window, held in memory only. The identity,
+// location, name and duration are fixed when the entry is made; the rest is the entry's state.
+// Two entries are equal when their ids are, whatever their state.
+class TranscriptionFile final {
+public:
+    // A pending entry with a new id, language Auto, no result and every flag false.
+    TranscriptionFile(const QUrl& url, double duration);
+
+    const QUuid& id() const { return m_id; }
+    const QUrl& url() const { return m_url; }
+    const QString& filename() const { return m_filename; }  // the URL's last path component, as it is
+    double duration() const { return m_duration; }          // seconds
+
+    TranscriptionFileStatus status = TranscriptionFileStatus::Pending;
+    double progress = 0.0;  // 0 to 1
+    std::optional<FileTranscriptionResult> result;
+    std::optional<QString> error;
+    TranscriptionLanguage language = TranscriptionLanguage::Auto;
+    std::optional<QString> translatedText;
+    std::optional<QString> translationLanguage;
+    std::optional<QList<TranscriptionSegment>> translatedSegments;
+    bool isTranslating = false;
+    bool showTranslation = false;
+    bool showTimestamps = false;
+    std::optional<QString> summary;
+    bool isSummarizing = false;
+    bool isServerStarting = false;
+    bool showSummary = false;
+    std::optional<QDateTime> processingStartTime;
+
+    // What the result view shows now: the summary, the translation (timed when asked and possible),
+    // the result (likewise), or none without a result. A flag without its text falls through.
+    std::optional<QString> displayText() const;
+    // The result's language when it carries one; otherwise the chosen language's code (none for Auto).
+    std::optional<QString> effectiveLanguage() const;
+    QString formattedDuration() const;
+    // A twentieth of the duration as "m:ss", minutes unlimited.
+    QString estimatedProcessingTime() const;
+
+    friend bool operator==(const TranscriptionFile& a, const TranscriptionFile& b) { return a.m_id == b.m_id; }
+
+private:
+    QUuid m_id;
+    QUrl m_url;
+    QString m_filename;
+    double m_duration;
+};

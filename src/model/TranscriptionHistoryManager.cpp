@@ -1,0 +1,183 @@
+#include "model/TranscriptionHistoryManager.h"
+
+#include "model/JsonArraySplitter.h"
+#include "model/StoredFile.h"
+#include "platform/paths/AppPaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLocale>
+#include <QLoggingCategory>
+#include <QStringList>
+
+#include <unicode/datefmt.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include <memory>
+
+Q_LOGGING_CATEGORY(lcTranscriptionHistoryManager, "com.parlanscribe.TranscriptionHistoryManager")
+
+namespace {
+
+QJsonArray toJsonArray(const QList<TranscriptionRecord>& records)
+{
+    QJsonArray array;
+    for (const TranscriptionRecord& record : records) array.append(record.toJson());
+    return array;
+}
+
+// Medium date and short time in the user's locale and time zone ("Mar 1, 2025, 2:05 PM"); Qt's
+// QLocale knows only long and short forms, ICU has the medium one.
+class DateTimeText final {
+public:
+    DateTimeText()
+        : m_format(icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium, icu::DateFormat::kShort,
+                                                          icu::Locale(QLocale().name().toLatin1().constData())))
+    {
+    }
+
+    QString operator()(const QDateTime& timestamp) const
+    {
+        if (!m_format) return QLocale().toString(timestamp.toLocalTime(), QLocale::ShortFormat);
+        icu::UnicodeString text;
+        m_format->format(static_cast<UDate>(timestamp.toMSecsSinceEpoch()), text);
+        return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+    }
+
+private:
+    std::unique_ptr<icu::DateFormat> m_format;
+};
+
+}  // namespace
+
+TranscriptionHistoryManager::TranscriptionHistoryManager(QObject* parent) : QObject(parent)
+{
+    load();
+}
+
+QString TranscriptionHistoryManager::historyFileURL()
+{
+    return QDir(AppPaths::dataDirectory()).filePath(QStringLiteral("history.json"));
+}
+
+void TranscriptionHistoryManager::load()
+{
+    const QString path = historyFileURL();
+    QFile file(path);
+    if (!file.exists()) return;
+
+    bool damaged = false;
+    QList<QJsonValue> elements;
+    if (!file.open(QIODevice::ReadOnly)) {
+        damaged = true;
+    } else {
+        const QByteArray bytes = file.readAll();
+        file.close();
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+        if (error.error == QJsonParseError::NoError && document.isArray()) {
+            for (const QJsonValue value : document.array()) elements.append(value);
+        } else if (const auto parts = JsonArraySplitter::split(bytes)) {
+            // Not valid as a whole (cut off, or one element broken): recover element by element.
+            damaged = true;
+            for (const QByteArray& part : parts->elements) {
+                const QJsonDocument element = QJsonDocument::fromJson(part);
+                elements.append(element.isObject() ? QJsonValue(element.object()) : QJsonValue());
+            }
+        } else {
+            damaged = true;
+        }
+    }
+
+    QList<TranscriptionRecord> records;
+    for (const QJsonValue& element : elements) {
+        if (std::optional<TranscriptionRecord> record = TranscriptionRecord::fromJson(element))
+            records.append(std::move(*record));
+    }
+    const qsizetype skipped = elements.size() - records.size();
+    m_records = std::move(records);
+    if (!damaged && skipped == 0) return;
+
+    // The next save would replace the file with only what could be read: keep the original first.
+    const std::optional<QString> kept = StoredFile::keepAside(path, StoredFile::AsideMode::Move);
+    if (!kept) {
+        qCWarning(lcTranscriptionHistoryManager).noquote()
+            << QStringLiteral("history.json is damaged and could not be kept aside; loaded %1 records").arg(m_records.size());
+        return;
+    }
+    qCWarning(lcTranscriptionHistoryManager).noquote()
+        << QStringLiteral("history.json is damaged: loaded %1 records, skipped %2; kept the file as %3")
+               .arg(m_records.size())
+               .arg(skipped)
+               .arg(*kept);
+    // Make the file mirror the loaded records again; the original stays beside it.
+    save();
+}
+
+void TranscriptionHistoryManager::save()
+{
+    const QByteArray bytes = QJsonDocument(toJsonArray(m_records)).toJson(QJsonDocument::Compact);
+    const Result<void, QString> written = StoredFile::writeAtomically(historyFileURL(), bytes);
+    if (!written) qCWarning(lcTranscriptionHistoryManager).noquote() << "Could not save history.json:" << written.error();
+}
+
+void TranscriptionHistoryManager::addRecord(const QString& text, const std::optional<QString>& language,
+                                            TranscriptionSource source)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty()) return;
+    m_records.prepend(TranscriptionRecord{QUuid::createUuid(), trimmed, QDateTime::currentDateTimeUtc(), language, source});
+    emit recordsChanged();
+    save();
+}
+
+void TranscriptionHistoryManager::deleteRecord(const QUuid& id)
+{
+    m_records.removeIf([&](const TranscriptionRecord& record) { return record.id == id; });
+    emit recordsChanged();
+    save();
+}
+
+void TranscriptionHistoryManager::clearAll()
+{
+    const bool wasEmpty = m_records.isEmpty();
+    m_records.clear();
+    if (!wasEmpty) emit recordsChanged();
+    save();
+}
+
+Result<void, QString> TranscriptionHistoryManager::exportJSON(const QString& path) const
+{
+    // QJsonObject keeps its keys sorted, so the members come as id, language, source, text, timestamp.
+    const QByteArray bytes = QJsonDocument(toJsonArray(m_records)).toJson(QJsonDocument::Indented);
+    Result<void, QString> written = StoredFile::writeAtomically(path, bytes);
+    if (written)
+        qCInfo(lcTranscriptionHistoryManager).noquote()
+            << QStringLiteral("Exported %1 records (JSON) to %2").arg(m_records.size()).arg(path);
+    return written;
+}
+
+Result<void, QString> TranscriptionHistoryManager::exportText(const QString& path) const
+{
+    Result<void, QString> written = StoredFile::writeAtomically(path, plainText(m_records).toUtf8());
+    if (written)
+        qCInfo(lcTranscriptionHistoryManager).noquote()
+            << QStringLiteral("Exported %1 records (TXT) to %2").arg(m_records.size()).arg(path);
+    return written;
+}
+
+QString TranscriptionHistoryManager::plainText(const QList<TranscriptionRecord>& records)
+{
+    const DateTimeText dateText;
+    QStringList blocks;
+    blocks.reserve(records.size());
+    for (const TranscriptionRecord& record : records) {
+        blocks.append(QStringLiteral("[%1] [%2] [%3]\n%4")
+                          .arg(dateText(record.timestamp), record.language.value_or(QStringLiteral("auto")),
+                               exportLabel(record.source), record.text));
+    }
+    return blocks.join(QStringLiteral("\n\n"));
+}

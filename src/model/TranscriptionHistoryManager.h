@@ -1,0 +1,54 @@
+#pragma once
+
+#include "model/TranscriptionRecord.h"
+#include "platform/core/Result.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+// The one history store: every finished transcription, newest first, mirrored in "history.json"
+// in the data folder. Main thread only; every operation completes before it returns. It is the
+// only writer of the file, and rewrites it whole (atomically) after each change.
+class TranscriptionHistoryManager final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QList<TranscriptionRecord> records READ records NOTIFY recordsChanged)
+
+public:
+    // Loads "history.json". Records that can't be decoded are skipped (and the file kept aside, so
+    // the next save can't destroy them); a missing file gives an empty history.
+    explicit TranscriptionHistoryManager(QObject* parent = nullptr);
+
+    const QList<TranscriptionRecord>& records() const { return m_records; }
+
+    // Trims the text; an empty result adds nothing. Otherwise a new record goes to the front and
+    // the file is saved.
+    void addRecord(const QString& text, const std::optional<QString>& language, TranscriptionSource source);
+    // Removes every record with this id; notifies and saves even when none matched.
+    void deleteRecord(const QUuid& id);
+    void deleteRecord(const TranscriptionRecord& record) { deleteRecord(record.id); }
+    void clearAll();
+
+    // Every record as pretty-printed JSON with sorted keys. The error is the file system's message.
+    Result<void, QString> exportJSON(const QString& path) const;
+    // Every record as UTF-8 text: a header "[date] [language or auto] [mic|file]", a line feed and
+    // the text, records separated by a blank line. Dates in the user's locale and time zone.
+    Result<void, QString> exportText(const QString& path) const;
+
+    // The text of the plain-text export, for the records given.
+    static QString plainText(const QList<TranscriptionRecord>& records);
+
+    // …/Parlanscribe/history.json; the folder is created on every call.
+    static QString historyFileURL();
+
+signals:
+    void recordsChanged();
+
+private:
+    void load();
+    void save();
+
+    QList<TranscriptionRecord> m_records;
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "model/TranscriptionSource.h"
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+// One history entry. Equal when all five fields are.
+struct TranscriptionRecord {
+    QUuid id;
+    QString text;                     // trimmed
+    QDateTime timestamp;              // when it was added (UTC)
+    std::optional<QString> language;  // the recognition language code; none for automatic detection
+    TranscriptionSource source = TranscriptionSource::Microphone;
+
+    // {"id":"<UPPER-CASE UUID>","text":…,"timestamp":"YYYY-MM-DDTHH:MM:SSZ","language":…,"source":…};
+    // "language" is left out when there is none, and fractions of a second are not written.
+    QJsonObject toJson() const;
+    // "id", "text", "timestamp" and "source" are required; "language" may be missing or null.
+    // Members in any order; unknown members are ignored.
+    static std::optional<TranscriptionRecord> fromJson(const QJsonValue& value);
+
+    friend bool operator==(const TranscriptionRecord&, const TranscriptionRecord&) = default;
+};

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "model/DictionaryConfig.h"
+#include "model/HotkeyConfig.h"
+#include "model/InsertionMode.h"
+#include "model/TTSEngineType.h"
+#include "model/TranscriptionLanguage.h"
+
+#include <QByteArray>
+#include <QLocale>
+#include <QString>
+
+#include <optional>
+
+// The one record of user preferences, stored whole as compact JSON in "settings.json" (keys are the
+// field names). The live copy is AppState::settings(); every writer changes it and then calls
+// save() on the whole record, on the main thread.
+struct UserSettings {
+    HotkeyConfig hotkey;
+    TranscriptionLanguage language = TranscriptionLanguage::Russian;
+    InsertionMode insertionMode = InsertionMode::CopyOnly;
+    double vadSensitivity = 0.5;
+    QString modelName = QStringLiteral("large-v3-turbo");
+    bool launchAtLogin = false;
+    bool showFloatingIndicator = true;
+    DictionaryConfig dictionary;
+    bool hasPromptedForAccessibility = false;
+    bool hasCompletedOnboarding = false;
+    QString translationTargetLanguage;  // the locale's language code when made, see the constructor
+    bool enableFinalRetranscription = true;
+    QString llmModelId = QStringLiteral("qwen3-4b-q4km");
+    TTSEngineType ttsEngine = TTSEngineType::System;
+    QString ttsVoiceEN;  // empty: the default "en-US" voice
+    QString ttsVoiceRU;  // empty: the default "ru-RU" voice
+    float ttsRate = 0.5f;
+    float ttsPitch = 1.0f;
+    float ttsVolume = 1.0f;
+    float ttsParagraphPause = 0.5f;
+    std::optional<QString> ttsSpeaker;  // none: the model's first speaker; none differs from ""
+    float ttsTemperature = 0.3f;
+    float ttsTopP = 0.8f;
+    float ttsRepetitionPenalty = 1.1f;
+    float ttsEosLogitBias = 3.0f;
+
+    // Every field at its default; the translation target is the current locale's language.
+    UserSettings();
+
+    // Field by field; floats by value, so a NaN never compares equal.
+    friend bool operator==(const UserSettings&, const UserSettings&) = default;
+
+    // The locale's language code ("de", "ru"), or "en" when it has none.
+    static QString defaultTranslationTargetLanguage(const QLocale& locale = QLocale());
+
+    // Compact JSON; none when a number can't be written (NaN or infinite).
+    std::optional<QByteArray> encode() const;
+    // Strict, all or nothing: every key but "ttsSpeaker" present with a value of the right kind,
+    // enumerations by exact raw value, numbers within their field's range. Unknown keys are ignored.
+    static std::optional<UserSettings> decode(const QByteArray& json);
+
+    // …/Parlanscribe/settings.json; the folder is created on every call.
+    static QString fileURL();
+    // The stored record, or the defaults when there is no file or it can't be decoded. A file that
+    // exists but can't be used is kept aside first, so the next save cannot destroy the user's copy.
+    static UserSettings load();
+    // Writes the whole record atomically. A failure is logged; the record in memory is unaffected.
+    void save() const;
+};
