@@ -1,0 +1,9 @@
+#include "modelsupport/Conv1d.h"
+
+Conv1d::Conv1d(std::int64_t inChannels, std::int64_t outChannels, std::int64_t kernelSize, std::int64_t groups, bool hasBias)
+    : weight({outChannels, inChannels / groups, kernelSize}),
+      bias({outChannels}, hasBias ? Parameter::Presence::required : Parameter::Presence::optional, Parameter::Storage::float32)
+{
+    registerParameter("weight", weight);
+    registerParameter("bias", bias);
+}

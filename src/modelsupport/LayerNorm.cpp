@@ -1,0 +1,14 @@
+#include "modelsupport/LayerNorm.h"
+
+LayerNorm::LayerNorm(std::int64_t dims, float eps)
+    : weight({dims}, Parameter::Presence::required, Parameter::Storage::float32),
+      bias({dims}, Parameter::Presence::required, Parameter::Storage::float32), eps(eps)
+{
+    registerParameter("weight", weight);
+    registerParameter("bias", bias);
+}
+
+ggml_tensor* LayerNorm::forward(ggml_context* ctx0, ggml_tensor* x) const
+{
+    return ggml_add(ctx0, ggml_mul(ctx0, ggml_norm(ctx0, x, eps), weight.tensor()), bias.tensor());
+}

@@ -1,0 +1,127 @@
+#include "modelsupport/Parameter.h"
+
+#include "modelsupport/WeightRepack.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+std::vector<std::int64_t> withoutUnitAxes(const std::vector<std::int64_t>& shape)
+{
+    std::vector<std::int64_t> out;
+    std::copy_if(shape.begin(), shape.end(), std::back_inserter(out), [](std::int64_t d) { return d != 1; });
+    return out;
+}
+
+std::string shapeText(const std::vector<std::int64_t>& shape)
+{
+    std::string text = "(";
+    for (std::size_t i = 0; i < shape.size(); ++i) text += (i ? ", " : "") + std::to_string(shape[i]);
+    return text + ")";
+}
+
+// Row-major copy of `bytes` (shape `shape`, elements of `size` bytes) with its axes reordered.
+std::vector<std::uint8_t> permuted(const std::byte* bytes, const std::vector<std::int64_t>& shape, std::span<const int> axes,
+                                   std::size_t size)
+{
+    const std::size_t rank = shape.size();
+    std::vector<std::int64_t> srcStride(rank, 1), outShape(rank);
+    for (std::size_t i = rank - 1; i > 0; --i) srcStride[i - 1] = srcStride[i] * shape[i];
+    for (std::size_t i = 0; i < rank; ++i) outShape[i] = shape[static_cast<std::size_t>(axes[i])];
+    std::int64_t count = 1;
+    for (std::int64_t d : shape) count *= d;
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(count) * size);
+    std::vector<std::int64_t> index(rank, 0);  // position in the output
+    for (std::int64_t n = 0; n < count; ++n) {
+        std::int64_t src = 0;
+        for (std::size_t i = 0; i < rank; ++i) src += index[i] * srcStride[static_cast<std::size_t>(axes[i])];
+        std::memcpy(out.data() + n * size, bytes + src * static_cast<std::int64_t>(size), size);
+        for (std::size_t i = rank; i-- > 0;) {
+            if (++index[i] < outShape[i]) break;
+            index[i] = 0;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+Parameter::Parameter(std::vector<std::int64_t> shape, Presence presence, Storage storage)
+    : m_shape(std::move(shape)), m_presence(presence), m_storage(storage)
+{
+}
+
+Result<bool, WeightLoadingError> Parameter::loadFrom(const WeightMap& weights, const std::string& key, std::span<const int> axes)
+{
+    const auto it = weights.find(key);
+    if (it == weights.end()) return false;
+    const WeightArray& array = it->second;
+    const auto incompatible = [&](const std::string& what) {
+        return unexpected(WeightLoadingError{WeightLoadingError::Kind::incompatibleWeights, key + ": " + what});
+    };
+
+    ggml_type type;
+    switch (array.dtype) {
+    case SafetensorsDType::F32: type = GGML_TYPE_F32; break;
+    case SafetensorsDType::F16: type = GGML_TYPE_F16; break;
+    case SafetensorsDType::BF16: type = GGML_TYPE_BF16; break;
+    default: return incompatible("dtype " + std::string(toString(array.dtype)) + " where a float array is expected");
+    }
+
+    if (!axes.empty()) {
+        bool valid = axes.size() == array.shape.size();
+        std::vector<bool> seen(axes.size(), false);
+        for (int a : axes) {
+            valid = valid && a >= 0 && static_cast<std::size_t>(a) < axes.size() && !seen[static_cast<std::size_t>(a)];
+            if (valid) seen[static_cast<std::size_t>(a)] = true;
+        }
+        if (!valid) return incompatible("stored shape " + shapeText(array.shape) + " cannot be reordered as asked");
+    }
+    std::vector<std::int64_t> shape = array.shape;
+    for (std::size_t i = 0; i < axes.size(); ++i) shape[i] = array.shape[static_cast<std::size_t>(axes[i])];
+    if (withoutUnitAxes(shape) != withoutUnitAxes(m_shape))
+        return incompatible("shape " + shapeText(shape) + " where " + shapeText(m_shape) + " is expected");
+
+    m_owned.clear();
+    m_view = nullptr;
+    m_viewSize = 0;
+    m_file.reset();
+    if (m_storage == Storage::float32 && type != GGML_TYPE_F32) {
+        const std::vector<float> values = float32Values(array);
+        const auto* bytes = reinterpret_cast<const std::byte*>(values.data());
+        if (axes.empty()) m_owned.assign(reinterpret_cast<const std::uint8_t*>(bytes), reinterpret_cast<const std::uint8_t*>(bytes) + values.size() * sizeof(float));
+        else m_owned = permuted(bytes, array.shape, axes, sizeof(float));
+        type = GGML_TYPE_F32;
+    } else if (!axes.empty()) {
+        m_owned = permuted(array.data, array.shape, axes, elementSize(array.dtype));
+    } else {
+        m_view = array.data;
+        m_viewSize = array.size;
+        m_file = array.file;
+    }
+    m_type = type;
+    m_key = key;
+    m_hasData = true;
+    return true;
+}
+
+void Parameter::setData(std::string key, ggml_type type, std::vector<std::uint8_t> data)
+{
+    m_key = std::move(key);
+    m_type = type;
+    m_owned = std::move(data);
+    m_view = nullptr;
+    m_viewSize = 0;
+    m_file.reset();
+    m_hasData = true;
+}
+
+void Parameter::attachTensor(ggml_tensor* tensor)
+{
+    m_tensor = tensor;
+    m_owned = {};
+    m_view = nullptr;
+    m_viewSize = 0;
+    m_file.reset();
+}

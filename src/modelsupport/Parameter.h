@@ -1,0 +1,65 @@
+#pragma once
+
+#include "modelsupport/SafetensorsFile.h"
+#include "modelsupport/WeightLoadingError.h"
+#include "platform/core/Result.h"
+
+#include <ggml.h>
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+// One named array of a module. It is declared with the shape the checkpoint stores (outermost
+// axis first; the ggml tensor has the reverse order in ne). Loading checks dtype and shape and
+// keeps the data on the host; ModuleWeights::upload then creates the ggml tensor and drops the
+// host copy. Not thread-safe: a model is loaded by one task before anyone computes with it.
+class Parameter final {
+public:
+    enum class Presence { required, optional };
+    // asStored: F32, F16 and BF16 go to ggml as they are (matrices for mul_mat and get_rows).
+    // float32: converted to F32, for arrays used in element-wise ops (norm weights, biases).
+    enum class Storage { asStored, float32 };
+
+    explicit Parameter(std::vector<std::int64_t> shape, Presence presence = Presence::required,
+                       Storage storage = Storage::asStored);
+    Parameter(const Parameter&) = delete;
+    Parameter& operator=(const Parameter&) = delete;
+
+    const std::vector<std::int64_t>& shape() const { return m_shape; }
+    bool isRequired() const { return m_presence == Presence::required; }
+    bool hasData() const { return m_hasData; }
+    const std::string& key() const { return m_key; }  // the key it was loaded from
+    ggml_type type() const { return m_type; }
+    // Valid after ModuleWeights::upload, for as long as the ModuleWeights lives; nullptr for an
+    // optional parameter the checkpoint did not have.
+    ggml_tensor* tensor() const { return m_tensor; }
+
+    // Takes `weights[key]`, whose shape must equal the declared one (axes of length 1 aside) after
+    // `axes` reorders the stored axes (stored axis axes[i] becomes axis i; empty: as stored).
+    // An absent key returns false and changes nothing.
+    Result<bool, WeightLoadingError> loadFrom(const WeightMap& weights, const std::string& key,
+                                              std::span<const int> axes = {});
+    // Data prepared elsewhere (a repacked quantized matrix) for the declared shape.
+    void setData(std::string key, ggml_type type, std::vector<std::uint8_t> data);
+
+    // Host bytes awaiting upload.
+    const void* hostData() const { return m_owned.empty() ? m_view : m_owned.data(); }
+    std::size_t hostSize() const { return m_owned.empty() ? m_viewSize : m_owned.size(); }
+    void attachTensor(ggml_tensor* tensor);  // also releases the host copy
+
+private:
+    std::vector<std::int64_t> m_shape;
+    Presence m_presence;
+    Storage m_storage;
+    bool m_hasData = false;
+    std::string m_key;
+    ggml_type m_type = GGML_TYPE_F32;
+    std::vector<std::uint8_t> m_owned;
+    const void* m_view = nullptr;  // into a mapped checkpoint that m_file keeps alive
+    std::size_t m_viewSize = 0;
+    std::shared_ptr<const MappedFile> m_file;
+    ggml_tensor* m_tensor = nullptr;
+};
