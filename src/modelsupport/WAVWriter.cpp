@@ -1,0 +1,92 @@
+#include "modelsupport/WAVWriter.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+void append16(std::string& out, std::uint16_t v)
+{
+    out.push_back(static_cast<char>(v & 0xFF));
+    out.push_back(static_cast<char>(v >> 8));
+}
+
+void append32(std::string& out, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+std::int16_t pcm16(float v)
+{
+    if (!(v < 1.0f)) return 32767;  // also NaN
+    return static_cast<std::int16_t>(std::max(v, -1.0f) * 32767.0f);
+}
+
+WAVWriteError failure(const std::filesystem::path& path, int error)
+{
+    return {"Cannot write " + path.filename().string() + ": " + std::strerror(error)};
+}
+
+}  // namespace
+
+namespace WAVWriter {
+
+std::string encode(std::span<const float> samples, int sampleRate)
+{
+    const auto dataBytes = static_cast<std::uint32_t>(2 * samples.size());
+    std::string out;
+    out.reserve(44 + dataBytes);
+    out += "RIFF";
+    append32(out, 36 + dataBytes);
+    out += "WAVEfmt ";
+    append32(out, 16);
+    append16(out, 1);  // integer PCM
+    append16(out, 1);  // mono
+    append32(out, static_cast<std::uint32_t>(sampleRate));
+    append32(out, static_cast<std::uint32_t>(sampleRate) * 2);
+    append16(out, 2);
+    append16(out, 16);
+    out += "data";
+    append32(out, dataBytes);
+    for (float v : samples) append16(out, static_cast<std::uint16_t>(pcm16(v)));
+    return out;
+}
+
+Result<void, WAVWriteError> write(std::span<const float> samples, int sampleRate, const std::filesystem::path& destination)
+{
+    if (samples.size() > kMaxSamples || sampleRate < 0)
+        return unexpected(WAVWriteError{"Cannot write " + destination.filename().string() + ": too long for a WAV file"});
+    const std::string bytes = encode(samples, sampleRate);
+
+    std::string temporary = destination.string() + ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) return unexpected(failure(destination, errno));
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const int error = n < 0 ? errno : ENOSPC;
+            ::close(fd);
+            ::unlink(temporary.c_str());
+            return unexpected(failure(destination, error));
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    ::fchmod(fd, 0644);
+    if (::close(fd) != 0 || ::rename(temporary.c_str(), destination.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        return unexpected(failure(destination, error));
+    }
+    return {};
+}
+
+}  // namespace WAVWriter
