@@ -1,0 +1,153 @@
+#include "model/AppState.h"
+#include "platform/l10n/L10n.h"
+#include "support/TempHome.h"
+
+#include <QMetaProperty>
+#include <QSignalSpy>
+#include <QTest>
+
+class AppStateTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { L10n::install(QLocale(QLocale::English)); }
+
+    void startsWithInitialValues()
+    {
+        TempHome home;
+        const AppState state;
+        QVERIFY(state.pipelineStatus() == PipelineStatus::idle());
+        QVERIFY(state.currentTranscription().isEmpty() && state.confirmedText().isEmpty() && state.pendingText().isEmpty());
+        QCOMPARE(state.audioLevel(), 0.0f);
+        QCOMPARE(state.retranscriptionProgress(), 0.0);
+        QCOMPARE(state.modelDownloadProgress(), 0.0);
+        QCOMPARE(state.llmDownloadProgress(), 0.0);
+        QVERIFY(!state.lastError() && !state.llmDownloadError());
+        QVERIFY(!state.isModelLoaded() && !state.isLLMDownloading() && !state.isLLMDownloaded());
+        QVERIFY(state.downloadedLLMModelIds().isEmpty());
+        QVERIFY(state.settings() == UserSettings());
+        QVERIFY(state.selectedSettingsTab() == SettingsTab::General);
+        QCOMPARE(state.statusText(), L10n::text("status.idle"));
+    }
+
+    void loadsTheSettingsFile()
+    {
+        TempHome home;
+        UserSettings stored;
+        stored.language = TranscriptionLanguage::Spanish;
+        stored.hasCompletedOnboarding = true;
+        stored.save();
+        const AppState state;
+        QVERIFY(state.settings() == stored);
+    }
+
+    void storesNotifyOnlyWhenTheValueDiffers_data()
+    {
+        QTest::addColumn<QByteArray>("property");
+        QTest::addColumn<QVariant>("other");
+        UserSettings otherSettings;
+        otherSettings.insertionMode = InsertionMode::AutoInsert;
+        QTest::newRow("pipelineStatus") << QByteArray("pipelineStatus") << QVariant::fromValue(PipelineStatus::recording());
+        QTest::newRow("currentTranscription") << QByteArray("currentTranscription") << QVariant(QStringLiteral("a b"));
+        QTest::newRow("confirmedText") << QByteArray("confirmedText") << QVariant(QStringLiteral("a"));
+        QTest::newRow("pendingText") << QByteArray("pendingText") << QVariant(QStringLiteral("b"));
+        QTest::newRow("audioLevel") << QByteArray("audioLevel") << QVariant(0.25f);
+        QTest::newRow("retranscriptionProgress") << QByteArray("retranscriptionProgress") << QVariant(0.5);
+        QTest::newRow("lastError") << QByteArray("lastError")
+                                   << QVariant::fromValue(std::optional(AppError(AppError::Kind::ModelNotLoaded)));
+        QTest::newRow("isModelLoaded") << QByteArray("isModelLoaded") << QVariant(true);
+        QTest::newRow("modelDownloadProgress") << QByteArray("modelDownloadProgress") << QVariant(0.1);
+        QTest::newRow("settings") << QByteArray("settings") << QVariant::fromValue(otherSettings);
+        QTest::newRow("llmDownloadProgress") << QByteArray("llmDownloadProgress") << QVariant(1.0);
+        QTest::newRow("isLLMDownloading") << QByteArray("isLLMDownloading") << QVariant(true);
+        QTest::newRow("isLLMDownloaded") << QByteArray("isLLMDownloaded") << QVariant(true);
+        QTest::newRow("llmDownloadError") << QByteArray("llmDownloadError")
+                                          << QVariant::fromValue(std::optional(QString()));
+        QTest::newRow("downloadedLLMModelIds") << QByteArray("downloadedLLMModelIds")
+                                               << QVariant::fromValue(QSet<QString>{QStringLiteral("qwen3-4b-q4km")});
+        QTest::newRow("selectedSettingsTab") << QByteArray("selectedSettingsTab") << QVariant::fromValue(SettingsTab::Tts);
+    }
+
+    void storesNotifyOnlyWhenTheValueDiffers()
+    {
+        QFETCH(QByteArray, property);
+        QFETCH(QVariant, other);
+        TempHome home;
+        AppState state;
+        const QMetaProperty meta = state.metaObject()->property(state.metaObject()->indexOfProperty(property));
+        QVERIFY(meta.isValid() && meta.hasNotifySignal());
+        QCOMPARE(meta.metaType(), other.metaType());
+        QSignalSpy changed(&state, meta.notifySignal());
+
+        QVERIFY(meta.write(&state, meta.read(&state)));
+        QCOMPARE(changed.count(), 0);
+        QVERIFY(meta.write(&state, other));
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(meta.write(&state, other));
+        QCOMPARE(changed.count(), 1);
+    }
+
+    void errorStatusesCompareByPayload()
+    {
+        TempHome home;
+        AppState state;
+        state.setPipelineStatus(PipelineStatus::error(AppError::modelNotFound(QStringLiteral("a"))));
+        QSignalSpy changed(&state, &AppState::pipelineStatusChanged);
+        state.setPipelineStatus(PipelineStatus::error(AppError::modelNotFound(QStringLiteral("a"))));
+        QCOMPARE(changed.count(), 0);
+        state.setPipelineStatus(PipelineStatus::error(AppError::modelNotFound(QStringLiteral("b"))));
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(state.statusText().contains(QStringLiteral("b")));
+        QVERIFY(!state.isActive());
+    }
+
+    void derivedValuesFollowTheStatus()
+    {
+        TempHome home;
+        AppState state;
+        const QMetaObject* meta = state.metaObject();
+        const QMetaMethod statusChanged = QMetaMethod::fromSignal(&AppState::pipelineStatusChanged);
+        QCOMPARE(meta->property(meta->indexOfProperty("isActive")).notifySignal(), statusChanged);
+        QCOMPARE(meta->property(meta->indexOfProperty("statusText")).notifySignal(), statusChanged);
+
+        QSignalSpy changed(&state, &AppState::pipelineStatusChanged);
+        state.setPipelineStatus(PipelineStatus::recording());
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(state.isActive());
+        QCOMPARE(state.statusText(), L10n::text("status.recording"));
+        state.setPipelineStatus(PipelineStatus::inserting());
+        QVERIFY(!state.isActive());
+    }
+
+    void changesInsideTheSettingsAlwaysNotify()
+    {
+        TempHome home;
+        AppState state;
+        QSignalSpy changed(&state, &AppState::settingsChanged);
+        state.setSettings(UserSettings());
+        QCOMPARE(changed.count(), 0);
+        state.updateSettings([](UserSettings& s) { s.language = s.language; });
+        QCOMPARE(changed.count(), 1);
+        state.updateSettings([](UserSettings& s) { s.language = TranscriptionLanguage::English; });
+        QCOMPARE(changed.count(), 2);
+        QVERIFY(state.settings().language == TranscriptionLanguage::English);
+        // Nothing is saved by the state itself.
+        QVERIFY(!QFile::exists(UserSettings::fileURL()));
+    }
+
+    void setsCompareByContent()
+    {
+        TempHome home;
+        AppState state;
+        QSet<QString> first;
+        first << QStringLiteral("a") << QStringLiteral("b") << QStringLiteral("c");
+        state.setDownloadedLLMModelIds(first);
+        QSignalSpy changed(&state, &AppState::downloadedLLMModelIdsChanged);
+        QSet<QString> reordered;
+        reordered << QStringLiteral("c") << QStringLiteral("a") << QStringLiteral("b");
+        state.setDownloadedLLMModelIds(reordered);
+        QCOMPARE(changed.count(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(AppStateTest)
+#include "AppStateTest.moc"

@@ -1,0 +1,267 @@
+#include "model/TranscriptionHistoryManager.h"
+#include "platform/log/Log.h"
+#include "support/TempHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+const char* const goodA = R"({"id":"0F8FAD5B-D9CB-469F-A165-70867728950E","text":"first","timestamp":"2025-03-01T14:05:09Z","language":"en","source":"microphone"})";
+const char* const goodB = R"({"source":"file","timestamp":"2025-02-28T08:00:00Z","text":"second","id":"7c9e6679-7425-40de-944b-e07fc1f90ae7","extra":[1,{"x":"]"}]})";
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QStringList texts(const QList<TranscriptionRecord>& records)
+{
+    QStringList result;
+    for (const TranscriptionRecord& record : records) result.append(record.text);
+    return result;
+}
+
+QStringList asideFiles(const TempHome& home)
+{
+    return QDir(home.dataDirectory()).entryList({QStringLiteral("history.json.invalid-*")});
+}
+
+TranscriptionRecord record(const QString& text, const QDateTime& timestamp, std::optional<QString> language,
+                           TranscriptionSource source)
+{
+    return TranscriptionRecord{QUuid::createUuid(), text, timestamp, std::move(language), source};
+}
+
+}  // namespace
+
+class TranscriptionHistoryManagerTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        // Before ICU first reads the zone: the text export formats in the local time zone.
+        qputenv("TZ", "UTC");
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+
+    void addsTrimmedRecordsNewestFirst()
+    {
+        TempHome home;
+        TranscriptionHistoryManager history;
+        QSignalSpy changed(&history, &TranscriptionHistoryManager::recordsChanged);
+        history.addRecord(QStringLiteral(" \n\t "), QStringLiteral("en"), TranscriptionSource::Microphone);
+        history.addRecord(QString(), std::nullopt, TranscriptionSource::File);
+        QCOMPARE(changed.count(), 0);
+        QVERIFY(!QFile::exists(TranscriptionHistoryManager::historyFileURL()));
+
+        history.addRecord(QStringLiteral("  hello\n"), std::nullopt, TranscriptionSource::Microphone);
+        history.addRecord(QStringLiteral("world"), QStringLiteral("en"), TranscriptionSource::File);
+        QCOMPARE(changed.count(), 2);
+        QCOMPARE(texts(history.records()), (QStringList{"world", "hello"}));
+
+        const QByteArray file = readFile(TranscriptionHistoryManager::historyFileURL());
+        QVERIFY(!file.contains('\n'));
+        const QJsonArray array = QJsonDocument::fromJson(file).array();
+        QCOMPARE(array.size(), 2);
+        QCOMPARE(array[0].toObject().value(QStringLiteral("text")).toString(), QStringLiteral("world"));
+        QCOMPARE(array[0].toObject().value(QStringLiteral("language")).toString(), QStringLiteral("en"));
+        QVERIFY(!array[1].toObject().contains(QStringLiteral("language")));
+        QCOMPARE(array[1].toObject().value(QStringLiteral("source")).toString(), QStringLiteral("microphone"));
+        const QString id = array[1].toObject().value(QStringLiteral("id")).toString();
+        QCOMPARE(id, id.toUpper());
+        QCOMPARE(QUuid(id), history.records()[1].id);
+    }
+
+    void reloadKeepsWholeSeconds()
+    {
+        TempHome home;
+        TranscriptionRecord added;
+        {
+            TranscriptionHistoryManager history;
+            history.addRecord(QStringLiteral("hello"), QStringLiteral("ru"), TranscriptionSource::File);
+            added = history.records().first();
+        }
+        const TranscriptionHistoryManager reloaded;
+        QCOMPARE(reloaded.records().size(), 1);
+        const TranscriptionRecord& loaded = reloaded.records().first();
+        QCOMPARE(loaded.timestamp.time().msec(), 0);
+        QCOMPARE(loaded.timestamp.toSecsSinceEpoch(), added.timestamp.toSecsSinceEpoch());
+        added.timestamp = loaded.timestamp;
+        QVERIFY(loaded == added);
+    }
+
+    void loadsWhatCanBeRead_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QStringList>("loaded");
+        QTest::addColumn<bool>("keptAside");
+        const QByteArray a(goodA), b(goodB);
+        const auto list = [](std::initializer_list<QByteArray> elements) {
+            QByteArrayList parts(elements);
+            return "[" + parts.join(',') + "]";
+        };
+        const QByteArray noSource = R"({"id":"E1B7F2A4-3C55-4D0B-9A57-1D2B3C4D5E6F","text":"x","timestamp":"2025-03-01T14:05:09Z"})";
+        QByteArray badSource = noSource;
+        badSource.insert(badSource.size() - 1, R"(,"source":"keyboard")");
+        const QByteArray badTimestamp = QByteArray(goodA).replace("2025-03-01T14:05:09Z", "yesterday");
+        const QByteArray badId = QByteArray(goodA).replace("0F8FAD5B-D9CB-469F", "0F8FAD5B-D9CB-469G");
+        const QByteArray nullLanguage = QByteArray(goodA).replace(R"("en")", "null");
+
+        QTest::newRow("members in any order, extra members") << list({a, b}) << QStringList{"first", "second"} << false;
+        QTest::newRow("null language") << list({nullLanguage}) << QStringList{"first"} << false;
+        QTest::newRow("offset timestamp")
+            << list({QByteArray(goodA).replace("14:05:09Z", "16:05:09+02:00")}) << QStringList{"first"} << false;
+        QTest::newRow("empty array") << QByteArray(" [ ] ") << QStringList() << false;
+        QTest::newRow("record without source") << list({a, noSource, b}) << QStringList{"first", "second"} << true;
+        QTest::newRow("unknown source") << list({badSource, a}) << QStringList{"first"} << true;
+        QTest::newRow("bad timestamp") << list({b, badTimestamp}) << QStringList{"second"} << true;
+        QTest::newRow("malformed id") << list({badId, b}) << QStringList{"second"} << true;
+        QTest::newRow("broken element") << "[" + a + ",{\"id\":,}," + b + "]" << QStringList{"first", "second"} << true;
+        QTest::newRow("truncated") << list({a, b}).left(a.size() + 40) << QStringList{"first"} << true;
+        QTest::newRow("not JSON") << QByteArray("\x00\x01garbage", 9) << QStringList() << true;
+        QTest::newRow("object") << QByteArray(goodA) << QStringList() << true;
+    }
+
+    void loadsWhatCanBeRead()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QStringList, loaded);
+        QFETCH(bool, keptAside);
+        TempHome home;
+        const QString path = TranscriptionHistoryManager::historyFileURL();
+        writeFile(path, content);
+
+        Log::Capture capture;
+        const TranscriptionHistoryManager history;
+        QCOMPARE(texts(history.records()), loaded);
+
+        const QStringList aside = asideFiles(home);
+        QCOMPARE(aside.size(), keptAside ? 1 : 0);
+        if (!keptAside) {
+            QCOMPARE(readFile(path), content);  // a good file is left as it is
+            return;
+        }
+        QCOMPARE(readFile(home.dataDirectory() + QLatin1Char('/') + aside[0]), content);
+        QVERIFY(capture.contains(aside[0]));
+        QVERIFY(!capture.contains(home.path()));
+        // The history file again holds exactly what was loaded.
+        QCOMPARE(texts(TranscriptionHistoryManager().records()), loaded);
+        QCOMPARE(asideFiles(home).size(), 1);
+    }
+
+    void deleteAndClearRewriteTheFile()
+    {
+        TempHome home;
+        TranscriptionHistoryManager history;
+        history.addRecord(QStringLiteral("one"), std::nullopt, TranscriptionSource::Microphone);
+        history.addRecord(QStringLiteral("two"), std::nullopt, TranscriptionSource::Microphone);
+        const QString path = TranscriptionHistoryManager::historyFileURL();
+        QSignalSpy changed(&history, &TranscriptionHistoryManager::recordsChanged);
+
+        QVERIFY(QFile::remove(path));
+        history.deleteRecord(QUuid::createUuid());
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(texts(history.records()), (QStringList{"two", "one"}));
+        QVERIFY(QFile::exists(path));
+
+        history.deleteRecord(history.records().last());
+        QCOMPARE(texts(history.records()), QStringList{"two"});
+        QCOMPARE(texts(TranscriptionHistoryManager().records()), QStringList{"two"});
+
+        history.clearAll();
+        QCOMPARE(changed.count(), 3);
+        QVERIFY(history.records().isEmpty());
+        QCOMPARE(readFile(path), QByteArray("[]"));
+    }
+
+    void jsonExportIsPrettyWithSortedKeys()
+    {
+        TempHome home;
+        TranscriptionHistoryManager history;
+        history.addRecord(QStringLiteral("old"), QStringLiteral("en"), TranscriptionSource::File);
+        history.addRecord(QStringLiteral("new"), std::nullopt, TranscriptionSource::Microphone);
+        const QString path = home.filePath(QStringLiteral("transcription-history.json"));
+        Log::Capture capture;
+        QVERIFY(history.exportJSON(path).has_value());
+        QVERIFY(capture.contains(QStringLiteral("Exported 2 records (JSON) to ") + path));
+
+        const QByteArray text = readFile(path);
+        QList<QByteArray> keys;
+        for (const QByteArray& line : text.split('\n')) {
+            const QByteArray trimmed = line.trimmed();
+            if (trimmed.startsWith('"')) {
+                QVERIFY(line.startsWith(' '));
+                keys.append(trimmed.mid(1, trimmed.indexOf('"', 1) - 1));
+            }
+        }
+        QCOMPARE(keys, (QList<QByteArray>{"id", "source", "text", "timestamp", "id", "language", "source", "text", "timestamp"}));
+        const QJsonArray array = QJsonDocument::fromJson(text).array();
+        QCOMPARE(array.size(), 2);
+        QCOMPARE(array[0].toObject().value(QStringLiteral("text")).toString(), QStringLiteral("new"));
+    }
+
+    void plainTextLayout()
+    {
+        const QList<TranscriptionRecord> records{
+            record(QStringLiteral("Hello\nthere"), QDateTime(QDate(2025, 3, 1), QTime(14, 5, 9), Qt::UTC), std::nullopt,
+                   TranscriptionSource::Microphone),
+            record(QStringLiteral("Second"), QDateTime(QDate(2024, 12, 31), QTime(23, 59), Qt::UTC), QStringLiteral("en"),
+                   TranscriptionSource::File),
+        };
+        QString text = TranscriptionHistoryManager::plainText(records);
+        text.replace(QChar(0x202F), QLatin1Char(' '));  // ICU puts a narrow no-break space before AM/PM
+        QCOMPARE(text, QStringLiteral("[Mar 1, 2025, 2:05 PM] [auto] [mic]\nHello\nthere\n\n"
+                                      "[Dec 31, 2024, 11:59 PM] [en] [file]\nSecond"));
+        QCOMPARE(TranscriptionHistoryManager::plainText({}), QString());
+    }
+
+    void textExportWritesUtf8AndLogsThePath()
+    {
+        TempHome home;
+        TranscriptionHistoryManager history;
+        const QString path = home.filePath(QStringLiteral("transcription-history.txt"));
+        Log::Capture capture;
+        QVERIFY(history.exportText(path).has_value());
+        QVERIFY(QFile::exists(path));
+        QCOMPARE(readFile(path), QByteArray());
+        QVERIFY(capture.contains(QStringLiteral("com.parlanscribe.TranscriptionHistoryManager: Exported 0 records (TXT) to ") + path));
+
+        history.addRecord(QStringLiteral("Привет, мир"), QStringLiteral("ru"), TranscriptionSource::Microphone);
+        QVERIFY(history.exportText(path).has_value());
+        const QByteArray bytes = readFile(path);
+        QVERIFY(!bytes.startsWith("\xEF\xBB\xBF"));
+        QVERIFY(bytes.endsWith(QStringLiteral("[ru] [mic]\nПривет, мир").toUtf8()));
+    }
+
+    void failedExportsReportTheErrorAndLogNothing()
+    {
+        TempHome home;
+        TranscriptionHistoryManager history;
+        history.addRecord(QStringLiteral("x"), std::nullopt, TranscriptionSource::Microphone);
+        const QString path = home.filePath(QStringLiteral("missing-folder/out.json"));
+        Log::Capture capture;
+        const Result<void, QString> json = history.exportJSON(path);
+        const Result<void, QString> text = history.exportText(path);
+        QVERIFY(!json && !json.error().isEmpty());
+        QVERIFY(!text && !text.error().isEmpty());
+        QVERIFY(!capture.contains(QStringLiteral("Exported")));
+        QCOMPARE(history.records().size(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TranscriptionHistoryManagerTest)
+#include "TranscriptionHistoryManagerTest.moc"
