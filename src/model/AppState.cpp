@@ -1,10 +1,13 @@
 #include "model/AppState.h"
 
+#include <QThread>
+
 AppState::AppState(QObject* parent) : QObject(parent), m_settings(UserSettings::load()) {}
 
 template <typename T>
 void AppState::store(T& field, const T& value, void (AppState::*changed)())
 {
+    Q_ASSERT(QThread::currentThread() == thread());
     const bool same = field == value;
     field = value;
     if (!same) emit(this->*changed)();
@@ -62,6 +65,7 @@ void AppState::setSettings(const UserSettings& settings)
 
 void AppState::updateSettings(const std::function<void(UserSettings&)>& change)
 {
+    Q_ASSERT(QThread::currentThread() == thread());
     change(m_settings);
     emit settingsChanged();
 }
