@@ -1,0 +1,3 @@
+#include "summarization/SummarizationService.h"
+
+SummarizationService::SummarizationService(QObject* parent) : QObject(parent) {}
