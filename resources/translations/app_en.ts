@@ -3,6 +3,86 @@
 <TS version="2.1" language="en">
     <context>
         <name />
+        <message id="common.insert">
+            <source>common.insert</source>
+            <translation>Insert</translation>
+        </message>
+        <message id="common.speaking">
+            <source>common.speaking</source>
+            <translation>Listening…</translation>
+        </message>
+        <message id="common.stop">
+            <source>common.stop</source>
+            <translation>Stop</translation>
+        </message>
+        <message id="launcher.menu">
+            <source>launcher.menu</source>
+            <translation>Menu</translation>
+        </message>
+        <message id="launcher.noTray">
+            <source>launcher.noTray</source>
+            <translation>No system tray was found, so this window keeps Parlanscribe within reach.</translation>
+        </message>
+        <message id="menu.checkForUpdates">
+            <source>menu.checkForUpdates</source>
+            <translation>Check for Updates…</translation>
+        </message>
+        <message id="menu.dictionary">
+            <source>menu.dictionary</source>
+            <translation>Dictionary</translation>
+        </message>
+        <message id="menu.history">
+            <source>menu.history</source>
+            <translation>History</translation>
+        </message>
+        <message id="menu.language">
+            <source>menu.language</source>
+            <translation>Language</translation>
+        </message>
+        <message id="menu.lastTranscription">
+            <source>menu.lastTranscription</source>
+            <translation>Last Transcription</translation>
+        </message>
+        <message id="menu.quit">
+            <source>menu.quit</source>
+            <translation>Quit Parlanscribe</translation>
+        </message>
+        <message id="menu.settings">
+            <source>menu.settings</source>
+            <translation>Settings…</translation>
+        </message>
+        <message id="menu.startRecording">
+            <source>menu.startRecording</source>
+            <translation>Start Dictation</translation>
+        </message>
+        <message id="menu.stopRecording">
+            <source>menu.stopRecording</source>
+            <translation>Stop Dictation</translation>
+        </message>
+        <message id="menu.textToSpeech">
+            <source>menu.textToSpeech</source>
+            <translation>Text to Speech</translation>
+        </message>
+        <message id="menu.tools">
+            <source>menu.tools</source>
+            <translation>Tools</translation>
+        </message>
+        <message id="menu.transcribeFile">
+            <source>menu.transcribeFile</source>
+            <translation>Transcribe File…</translation>
+        </message>
+        <message id="menu.transcription">
+            <source>menu.transcription</source>
+            <translation>Transcription</translation>
+        </message>
+        <message id="retranscription.improving">
+            <source>retranscription.improving</source>
+            <translation>Improving accuracy…</translation>
+        </message>
+        <message id="retranscription.skip">
+            <source>retranscription.skip</source>
+            <translation>Skip</translation>
+        </message>
         <message id="update.available">
             <source>update.available</source>
             <translation>Parlanscribe %1 is available; you have %2.</translation>

@@ -3,6 +3,86 @@
 <TS version="2.1" language="es">
     <context>
         <name />
+        <message id="common.insert">
+            <source>common.insert</source>
+            <translation>Insertar</translation>
+        </message>
+        <message id="common.speaking">
+            <source>common.speaking</source>
+            <translation>Escuchando…</translation>
+        </message>
+        <message id="common.stop">
+            <source>common.stop</source>
+            <translation>Detener</translation>
+        </message>
+        <message id="launcher.menu">
+            <source>launcher.menu</source>
+            <translation>Menú</translation>
+        </message>
+        <message id="launcher.noTray">
+            <source>launcher.noTray</source>
+            <translation>No se encontró la bandeja del sistema; esta ventana mantiene Parlanscribe a mano.</translation>
+        </message>
+        <message id="menu.checkForUpdates">
+            <source>menu.checkForUpdates</source>
+            <translation>Buscar actualizaciones…</translation>
+        </message>
+        <message id="menu.dictionary">
+            <source>menu.dictionary</source>
+            <translation>Diccionario</translation>
+        </message>
+        <message id="menu.history">
+            <source>menu.history</source>
+            <translation>Historial</translation>
+        </message>
+        <message id="menu.language">
+            <source>menu.language</source>
+            <translation>Idioma</translation>
+        </message>
+        <message id="menu.lastTranscription">
+            <source>menu.lastTranscription</source>
+            <translation>Última transcripción</translation>
+        </message>
+        <message id="menu.quit">
+            <source>menu.quit</source>
+            <translation>Salir de Parlanscribe</translation>
+        </message>
+        <message id="menu.settings">
+            <source>menu.settings</source>
+            <translation>Ajustes…</translation>
+        </message>
+        <message id="menu.startRecording">
+            <source>menu.startRecording</source>
+            <translation>Iniciar dictado</translation>
+        </message>
+        <message id="menu.stopRecording">
+            <source>menu.stopRecording</source>
+            <translation>Detener dictado</translation>
+        </message>
+        <message id="menu.textToSpeech">
+            <source>menu.textToSpeech</source>
+            <translation>Texto a voz</translation>
+        </message>
+        <message id="menu.tools">
+            <source>menu.tools</source>
+            <translation>Herramientas</translation>
+        </message>
+        <message id="menu.transcribeFile">
+            <source>menu.transcribeFile</source>
+            <translation>Transcribir archivo…</translation>
+        </message>
+        <message id="menu.transcription">
+            <source>menu.transcription</source>
+            <translation>Transcripción</translation>
+        </message>
+        <message id="retranscription.improving">
+            <source>retranscription.improving</source>
+            <translation>Mejorando la precisión…</translation>
+        </message>
+        <message id="retranscription.skip">
+            <source>retranscription.skip</source>
+            <translation>Omitir</translation>
+        </message>
         <message id="update.available">
             <source>update.available</source>
             <translation>Parlanscribe %1 está disponible; tienes la %2.</translation>

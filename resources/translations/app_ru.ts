@@ -3,6 +3,86 @@
 <TS version="2.1" language="ru">
     <context>
         <name />
+        <message id="common.insert">
+            <source>common.insert</source>
+            <translation>Вставить</translation>
+        </message>
+        <message id="common.speaking">
+            <source>common.speaking</source>
+            <translation>Слушаю…</translation>
+        </message>
+        <message id="common.stop">
+            <source>common.stop</source>
+            <translation>Стоп</translation>
+        </message>
+        <message id="launcher.menu">
+            <source>launcher.menu</source>
+            <translation>Меню</translation>
+        </message>
+        <message id="launcher.noTray">
+            <source>launcher.noTray</source>
+            <translation>Системный лоток не найден, поэтому Parlanscribe доступен из этого окна.</translation>
+        </message>
+        <message id="menu.checkForUpdates">
+            <source>menu.checkForUpdates</source>
+            <translation>Проверить обновления…</translation>
+        </message>
+        <message id="menu.dictionary">
+            <source>menu.dictionary</source>
+            <translation>Словарь</translation>
+        </message>
+        <message id="menu.history">
+            <source>menu.history</source>
+            <translation>История</translation>
+        </message>
+        <message id="menu.language">
+            <source>menu.language</source>
+            <translation>Язык</translation>
+        </message>
+        <message id="menu.lastTranscription">
+            <source>menu.lastTranscription</source>
+            <translation>Последняя расшифровка</translation>
+        </message>
+        <message id="menu.quit">
+            <source>menu.quit</source>
+            <translation>Выйти из Parlanscribe</translation>
+        </message>
+        <message id="menu.settings">
+            <source>menu.settings</source>
+            <translation>Настройки…</translation>
+        </message>
+        <message id="menu.startRecording">
+            <source>menu.startRecording</source>
+            <translation>Начать диктовку</translation>
+        </message>
+        <message id="menu.stopRecording">
+            <source>menu.stopRecording</source>
+            <translation>Остановить диктовку</translation>
+        </message>
+        <message id="menu.textToSpeech">
+            <source>menu.textToSpeech</source>
+            <translation>Озвучивание текста</translation>
+        </message>
+        <message id="menu.tools">
+            <source>menu.tools</source>
+            <translation>Инструменты</translation>
+        </message>
+        <message id="menu.transcribeFile">
+            <source>menu.transcribeFile</source>
+            <translation>Расшифровать файл…</translation>
+        </message>
+        <message id="menu.transcription">
+            <source>menu.transcription</source>
+            <translation>Расшифровка</translation>
+        </message>
+        <message id="retranscription.improving">
+            <source>retranscription.improving</source>
+            <translation>Уточняю текст…</translation>
+        </message>
+        <message id="retranscription.skip">
+            <source>retranscription.skip</source>
+            <translation>Пропустить</translation>
+        </message>
         <message id="update.available">
             <source>update.available</source>
             <translation>Доступна версия Parlanscribe %1; у вас %2.</translation>

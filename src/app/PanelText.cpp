@@ -42,11 +42,11 @@ QString PanelText::toHtml(const QColor& primary, const QColor& secondary) const
 {
     QColor faded = secondary;
     faded.setAlphaF(secondary.alphaF() * 0.25);
-    QString html = QStringLiteral("<span style=\"white-space:pre-wrap\">");
+    QString html = QStringLiteral("<p style=\"margin:0; line-height:122%; white-space:pre-wrap\">");
     if (!confirmed.isEmpty())
         html += QStringLiteral("<span style=\"color:%1\">%2</span>").arg(cssColor(primary), confirmed.toHtmlEscaped());
     html += separator;
     if (!maskedPending.isEmpty())
         html += QStringLiteral("<span style=\"color:%1\">%2</span>").arg(cssColor(faded), maskedPending);
-    return html + QStringLiteral("</span>");
+    return html + QStringLiteral("</p>");
 }

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVariantAnimation>
+#include <QtMath>
 
 #include <algorithm>
 #include <cmath>
@@ -26,11 +27,26 @@ qreal WaveformView::barHeight(qreal level)
     return std::max(level * kMaxBarHeight, kMinBarHeight);
 }
 
+void WaveformView::setBarColor(const QColor& color)
+{
+    m_color = color;
+    update();
+}
+
 void WaveformView::setLevel(float level)
 {
     if (level == m_level) return;
     m_level = level;
     appendLevel(level);
+}
+
+void WaveformView::reset(float level)
+{
+    m_animation->stop();
+    m_level = level;
+    m_levels = QList<qreal>(m_barCount, 0.0);
+    m_previous = m_levels;
+    update();
 }
 
 void WaveformView::appendLevel(float level)
@@ -54,7 +70,7 @@ void WaveformView::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(palette().color(QPalette::ButtonText));
+    painter.setBrush(m_color);
     const qreal t = m_animation->state() == QAbstractAnimation::Running ? m_animation->currentValue().toReal() : 1.0;
     const qreal midY = height() / 2.0;
     for (int i = 0; i < m_barCount; ++i) {

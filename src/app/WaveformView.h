@@ -21,10 +21,15 @@ public:
     void setLevel(float level);
     float level() const { return m_level; }
 
+    // Back to silence on every bar; `level` becomes the value later changes are compared with.
+    void reset(float level);
+
     // The levels the bars show, oldest first; always barCount values.
     const QList<qreal>& animatedLevels() const { return m_levels; }
 
     static qreal barHeight(qreal level);
+
+    void setBarColor(const QColor& color);
 
     QSize sizeHint() const override;
 
@@ -36,6 +41,7 @@ private:
 
     int m_barCount;
     qreal m_spacing;
+    QColor m_color{Qt::white};
     float m_level = 0;
     QList<qreal> m_levels;
     QList<qreal> m_previous;  // what the bars showed before the last append, for the transition

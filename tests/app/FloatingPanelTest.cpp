@@ -1,0 +1,130 @@
+#include "app/AppDelegate.h"
+#include "app/FloatingPanel.h"
+#include "app/TranscriptionView.h"
+#include "app/UpdateManager.h"
+#include "model/AppState.h"
+#include "platform/l10n/L10n.h"
+#include "support/TempHome.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+
+namespace {
+
+// Runs xdotool against the test display: real X input, not Qt's synthetic events.
+QString xdotool(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    process.waitForFinished(5000);
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+struct Fixture {
+    TempHome home;
+    AppState appState;
+    UpdateManager updates{QUrl(), QStringLiteral("1.0")};
+    AppDelegate delegate{updates, QStringLiteral("1.0")};
+    int stops = 0;
+
+    TranscriptionView* newContent()
+    {
+        return new TranscriptionView(appState, {[this] { ++stops; }, {}, {}, {}});
+    }
+};
+
+}  // namespace
+
+class FloatingPanelTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        L10n::install(QLocale(QLocale::English));
+        if (QGuiApplication::platformName() != QLatin1String("xcb")) QSKIP("needs the test X display");
+    }
+
+    void panelNeverTakesTheKeyboardFromTheFocusedWindow()
+    {
+        QLineEdit editor;
+        editor.setWindowTitle(QStringLiteral("editor"));
+        editor.setGeometry(100, 100, 300, 40);
+        editor.show();
+        editor.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&editor));
+        editor.setFocus();
+        const QString editorWindow = QString::number(editor.winId());
+        QTRY_COMPARE(xdotool({QStringLiteral("getwindowfocus")}), editorWindow);
+
+        Fixture f;
+        f.appState.setPipelineStatus(PipelineStatus::recording());
+        f.delegate.showPanel(f.newContent());
+        FloatingPanel* panel = f.delegate.floatingPanel();
+        QVERIFY(QTest::qWaitForWindowExposed(panel));
+
+        // A real click on Stop works but leaves the keyboard where it was.
+        auto* stop = panel->findChild<QPushButton*>(QStringLiteral("stopButton"));
+        const QPoint target = stop->mapToGlobal(stop->rect().center());
+        xdotool({QStringLiteral("mousemove"), QString::number(target.x()), QString::number(target.y()), QStringLiteral("click"),
+                 QStringLiteral("1")});
+        QTRY_COMPARE(f.stops, 1);
+        QTest::qWait(100);
+        QCOMPARE(xdotool({QStringLiteral("getwindowfocus")}), editorWindow);
+        QVERIFY(editor.isActiveWindow());
+
+        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("typed")});
+        QTRY_COMPARE(editor.text(), QStringLiteral("typed"));
+        QVERIFY(!panel->isActiveWindow());
+    }
+
+    void panelSitsAboveTheScreenBottomAndKeepsItsBottomEdgeWhileGrowing()
+    {
+        Fixture f;
+        f.appState.setPipelineStatus(PipelineStatus::recording());
+        f.delegate.showPanel(f.newContent());
+        FloatingPanel* panel = f.delegate.floatingPanel();
+        QVERIFY(QTest::qWaitForWindowExposed(panel));
+
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        const QRect shown = panel->geometry();
+        QCOMPARE(shown.y() + shown.height(), area.y() + area.height() - AppDelegate::kBottomOffset);
+        QVERIFY(qAbs(shown.center().x() - area.center().x()) <= 1);
+
+        f.appState.setConfirmedText(QStringLiteral("A sentence that keeps going. ").repeated(12));
+        QTRY_VERIFY(panel->geometry().height() > shown.height());
+        QCOMPARE(panel->geometry().bottom(), shown.bottom());
+        QCOMPARE(panel->geometry().x(), shown.x());
+
+        f.appState.setConfirmedText(QStringLiteral("Short."));
+        QTRY_VERIFY(panel->geometry().height() < shown.height() + 30);
+        QCOMPARE(panel->geometry().bottom(), shown.bottom());
+    }
+
+    void panelIsMadeOnceAndHidingUnpinsIt()
+    {
+        Fixture f;
+        f.delegate.hidePanel();  // nothing to hide yet
+        QVERIFY(!f.delegate.floatingPanel());
+
+        f.delegate.showPanel(f.newContent());
+        FloatingPanel* first = f.delegate.floatingPanel();
+        first->setFrame(QRectF(20, 30, first->width(), first->height()));  // a drag to elsewhere
+        f.delegate.showPanel(f.newContent());
+        QCOMPARE(f.delegate.floatingPanel(), first);
+        QTRY_COMPARE(first->findChildren<TranscriptionView*>().size(), 1);
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        QCOMPARE(first->geometry().bottom() + 1, area.bottom() + 1 - AppDelegate::kBottomOffset);  // re-centred
+
+        f.delegate.applicationWillTerminate();
+        QVERIFY(first->isHidden());
+        QVERIFY(!first->pinnedBottom());
+    }
+};
+
+QTEST_MAIN(FloatingPanelTest)
+#include "FloatingPanelTest.moc"

@@ -1,0 +1,181 @@
+#include "app/PanelTextView.h"
+#include "app/TranscriptionView.h"
+#include "app/WaveformView.h"
+#include "model/AppState.h"
+#include "platform/l10n/L10n.h"
+#include "support/TempHome.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+Q_DECLARE_METATYPE(PipelineStatus)
+Q_DECLARE_METATYPE(InsertionMode)
+Q_DECLARE_METATYPE(TranscriptionView::Controls)
+
+namespace {
+
+struct Fixture {
+    TempHome home;
+    AppState appState;
+    QStringList calls;
+    TranscriptionView view{appState,
+                           {[this] { calls << QStringLiteral("stop"); }, [this] { calls << QStringLiteral("insert"); },
+                            [this] { calls << QStringLiteral("cancel"); }, [this] { calls << QStringLiteral("skip"); }}};
+
+    Fixture() { view.show(); }
+
+    void set(const PipelineStatus& status, InsertionMode mode, const QString& confirmed, const QString& pending)
+    {
+        appState.updateSettings([mode](UserSettings& s) { s.insertionMode = mode; });
+        appState.setConfirmedText(confirmed);
+        appState.setPendingText(pending);
+        appState.setPipelineStatus(status);
+    }
+
+    QPushButton* button(const char* name) { return view.findChild<QPushButton*>(QLatin1String(name)); }
+};
+
+}  // namespace
+
+class TranscriptionViewTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { L10n::install(QLocale(QLocale::English)); }
+
+    void showsTheControlThatFitsAndFiresItsCallback_data()
+    {
+        QTest::addColumn<PipelineStatus>("status");
+        QTest::addColumn<InsertionMode>("mode");
+        QTest::addColumn<QString>("confirmed");
+        QTest::addColumn<TranscriptionView::Controls>("controls");
+        QTest::addColumn<QString>("button");  // clicked; empty when there is none
+        QTest::addColumn<QString>("call");
+
+        using C = TranscriptionView::Controls;
+        const QString text = QStringLiteral("Some words");
+        QTest::newRow("recording, nothing yet") << PipelineStatus::recording() << InsertionMode::AutoInsert << QString() << C::Stop << QStringLiteral("stopButton") << QStringLiteral("stop");
+        QTest::newRow("transcribing") << PipelineStatus::transcribing() << InsertionMode::CopyOnly << text << C::Stop << QStringLiteral("stopButton") << QStringLiteral("stop");
+        QTest::newRow("retranscribing wins over active") << PipelineStatus::retranscribing() << InsertionMode::InsertOnButton << text << C::Retranscription << QStringLiteral("skipButton") << QStringLiteral("skip");
+        QTest::newRow("insert on button: insert") << PipelineStatus::idle() << InsertionMode::InsertOnButton << text << C::InsertOrCancel << QStringLiteral("insertButton") << QStringLiteral("insert");
+        QTest::newRow("insert on button: cancel, no text") << PipelineStatus::idle() << InsertionMode::InsertOnButton << QString() << C::InsertOrCancel << QStringLiteral("cancelButton") << QStringLiteral("cancel");
+        QTest::newRow("insert on button, error status") << PipelineStatus::error(AppError(AppError::Kind::PastePermissionDenied)) << InsertionMode::InsertOnButton << text << C::InsertOrCancel << QStringLiteral("cancelButton") << QStringLiteral("cancel");
+        QTest::newRow("auto insert, idle") << PipelineStatus::idle() << InsertionMode::AutoInsert << text << C::None << QStringLiteral("") << QStringLiteral("");
+        QTest::newRow("copy only, idle") << PipelineStatus::idle() << InsertionMode::CopyOnly << text << C::None << QStringLiteral("") << QStringLiteral("");
+        QTest::newRow("loading") << PipelineStatus::loading() << InsertionMode::CopyOnly << QString() << C::None << QStringLiteral("") << QStringLiteral("");
+    }
+
+    void showsTheControlThatFitsAndFiresItsCallback()
+    {
+        QFETCH(PipelineStatus, status);
+        QFETCH(InsertionMode, mode);
+        QFETCH(QString, confirmed);
+        QFETCH(TranscriptionView::Controls, controls);
+        QFETCH(QString, button);
+        QFETCH(QString, call);
+
+        Fixture f;
+        f.set(status, mode, confirmed, QString());
+        QCOMPARE(f.view.controls(), controls);
+        const QStringList all{QStringLiteral("stopButton"), QStringLiteral("skipButton"), QStringLiteral("insertButton"),
+                              QStringLiteral("cancelButton")};
+        for (const QString& name : all) {
+            const bool expected = name == button || (controls == TranscriptionView::Controls::InsertOrCancel
+                                                     && (name == QLatin1String("insertButton") || name == QLatin1String("cancelButton")));
+            QCOMPARE(f.button(qPrintable(name))->isVisible(), expected);
+        }
+        // The spinner row stands in for the text until the first words arrive.
+        QCOMPARE(f.view.findChild<QWidget*>(QStringLiteral("placeholder"))->isVisible(), confirmed.isEmpty());
+        QCOMPARE(f.view.findChild<PanelTextView*>()->isVisible(), !confirmed.isEmpty());
+        if (button.isEmpty()) return;
+        QTest::mouseClick(f.button(qPrintable(button)), Qt::LeftButton);
+        QCOMPARE(f.calls, QStringList{call});
+    }
+
+    void insertNeedsTextAndItsKeysFollowTheButtons()
+    {
+        Fixture f;
+        f.set(PipelineStatus::idle(), InsertionMode::InsertOnButton, QString(), QString());
+        f.view.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f.view));
+        QVERIFY(!f.button("insertButton")->isEnabled());
+        QVERIFY(f.button("cancelButton")->isEnabled());
+        QTest::keyClick(&f.view, Qt::Key_Return);
+        QTest::qWait(50);
+        QVERIFY(f.calls.isEmpty());
+
+        f.appState.setPendingText(QStringLiteral("still pending"));  // pending text alone is enough
+        QVERIFY(f.button("insertButton")->isEnabled());
+        QTest::keyClick(&f.view, Qt::Key_Return);
+        QTRY_COMPARE(f.calls, QStringList{QStringLiteral("insert")});
+        QTest::keyClick(&f.view, Qt::Key_Escape);
+        QTRY_COMPARE(f.calls, (QStringList{QStringLiteral("insert"), QStringLiteral("cancel")}));
+    }
+
+    void textFollowsTheStateMasked()
+    {
+        Fixture f;
+        f.set(PipelineStatus::transcribing(), InsertionMode::CopyOnly, QStringLiteral("Hello"), QStringLiteral("wor ld"));
+        auto* text = f.view.findChild<PanelTextView*>();
+        QCOMPARE(text->text().plainText(), QStringLiteral("Hello \u2588\u2588\u2588 \u2588\u2588"));
+        f.appState.setPendingText(QString());
+        QCOMPARE(text->text().plainText(), QStringLiteral("Hello"));
+    }
+
+    void panelSizeStaysWithinItsBounds_data()
+    {
+        QTest::addColumn<int>("words");
+        QTest::newRow("one word") << 1;
+        QTest::newRow("a long dictation") << 400;
+    }
+
+    void panelSizeStaysWithinItsBounds()
+    {
+        QFETCH(int, words);
+        Fixture f;
+        f.set(PipelineStatus::recording(), InsertionMode::CopyOnly, QStringLiteral("word ").repeated(words).trimmed(), QString());
+        const QSize size = f.view.sizeHint();
+        QVERIFY(size.width() >= TranscriptionView::kMinimumWidth && size.width() <= TranscriptionView::kMaximumWidth);
+        QVERIFY(size.height() > 40 && size.height() <= TranscriptionView::kMaximumHeight);
+        if (words > 1) {
+            // Too long to fit: the text is clipped, and the Stop button keeps its room.
+            f.view.resize(size);
+            QTRY_VERIFY(f.view.findChild<PanelTextView*>()->isClipped());
+            const QPushButton* stop = f.button("stopButton");
+            QVERIFY(stop->mapTo(&f.view, QPoint(0, stop->height())).y() <= size.height());
+        }
+    }
+
+    void meterIsAShiftRegisterOfLevelChanges()
+    {
+        WaveformView meter(5, 3);
+        for (float level : {0.5f, 0.5f, 0.5f}) meter.setLevel(level);  // a steady level moves nothing
+        QCOMPARE(meter.animatedLevels(), (QList<qreal>{0, 0, 0, 0, 0.5}));
+        for (float level : {0.1f, 0.2f, 0.3f, 0.4f, 0.6f}) meter.setLevel(level);
+        QCOMPARE(meter.animatedLevels().first(), qreal(0.1f));  // the oldest dropped out on the left
+        QCOMPARE(meter.animatedLevels().last(), qreal(0.6f));
+        meter.setLevel(std::numeric_limits<float>::quiet_NaN());
+        QCOMPARE(meter.animatedLevels().last(), 0.0);
+        QCOMPARE(WaveformView::barHeight(0.5), 10.0);
+        QCOMPARE(WaveformView::barHeight(0.1), 4.0);
+        QCOMPARE(WaveformView::barHeight(1.0), 20.0);
+    }
+
+    void eachRecordingStartsTheMeterFromSilence()
+    {
+        Fixture f;
+        f.set(PipelineStatus::recording(), InsertionMode::CopyOnly, QString(), QString());
+        auto* meter = f.view.findChild<WaveformView*>();
+        f.appState.setAudioLevel(0.8f);
+        QCOMPARE(meter->animatedLevels().last(), qreal(0.8f));
+        f.appState.setAudioLevel(0.0f);
+        f.appState.setPipelineStatus(PipelineStatus::idle());
+        f.appState.setAudioLevel(0.3f);
+        f.appState.setPipelineStatus(PipelineStatus::recording());
+        QCOMPARE(meter->animatedLevels(), (QList<qreal>{0, 0, 0, 0, 0}));
+    }
+};
+
+QTEST_MAIN(TranscriptionViewTest)
+#include "TranscriptionViewTest.moc"
