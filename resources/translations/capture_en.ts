@@ -1,0 +1,43 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en">
+    <context>
+        <name />
+        <message id="audioError.converterFailed">
+            <source>audioError.converterFailed</source>
+            <translation>The microphone's audio format cannot be converted for recognition.</translation>
+        </message>
+        <message id="audioError.noInputDevice">
+            <source>audioError.noInputDevice</source>
+            <translation>No microphone was found. Connect a microphone and try again.</translation>
+        </message>
+        <message id="audioError.startFailed %@">
+            <source>audioError.startFailed %@</source>
+            <translation>The microphone could not be started: %1</translation>
+        </message>
+        <message id="modelError.checksumMismatch %@">
+            <source>modelError.checksumMismatch %@</source>
+            <translation>The downloaded model %1 is damaged (checksum mismatch). Please try again.</translation>
+        </message>
+        <message id="modelError.downloadFailed %@">
+            <source>modelError.downloadFailed %@</source>
+            <translation>The model download failed: %1</translation>
+        </message>
+        <message id="modelError.noModelAvailable">
+            <source>modelError.noModelAvailable</source>
+            <translation>No recognition model is available.</translation>
+        </message>
+        <message id="permissions.accessibility.noDisplay">
+            <source>permissions.accessibility.noDisplay</source>
+            <translation>No X11 display is reachable, so the global hotkey and automatic paste cannot work.</translation>
+        </message>
+        <message id="permissions.accessibility.noXTest">
+            <source>permissions.accessibility.noXTest</source>
+            <translation>The X server does not offer the XTest extension, so automatic paste cannot work.</translation>
+        </message>
+        <message id="permissions.accessibility.waylandSession">
+            <source>permissions.accessibility.waylandSession</source>
+            <translation>This is a Wayland session. The global hotkey and automatic paste work only with X11 applications here; sign in to an X11 session to use them everywhere, or use copy-only mode.</translation>
+        </message>
+    </context>
+</TS>

@@ -1,0 +1,53 @@
+#include "dictation/AudioEngine.h"
+
+#include <QLoggingCategory>
+
+#include <atomic>
+
+Q_LOGGING_CATEGORY(lcAudioEngine, "com.parlanscribe.AudioEngine")
+
+AudioEngine::AudioEngine(AudioCapture::Options options)
+    : m_options(std::move(options)), m_buffers(std::make_shared<AudioStream<AudioBuffer>>(BufferCapacity)),
+      m_levels(std::make_shared<AudioStream<float>>(1))
+{
+}
+
+AudioEngine::~AudioEngine()
+{
+    stop();
+}
+
+Result<void, AudioEngineError> AudioEngine::start()
+{
+    AudioCapture::Options options = m_options;
+    options.framesPerBuffer = FramesPerBuffer;
+    // The sink runs on the capture thread; it owns references to the streams only, never to the
+    // engine, and stop() ends it before the engine goes.
+    auto sink = [buffers = m_buffers, levels = m_levels, warned = std::make_shared<std::atomic<bool>>(false)](
+                    std::vector<float> samples, float level) {
+        levels->push(level);
+        if (samples.empty()) return;  // a buffer that could not be converted is dropped
+        if (!buffers->push(std::move(samples)) && !warned->exchange(true))
+            qCWarning(lcAudioEngine) << "Audio consumer fell behind; dropping the oldest buffers";
+    };
+    auto started = m_capture.start(options, std::move(sink));
+    if (started) return {};
+
+    const AudioCaptureError& error = started.error();
+    switch (error.kind) {
+    case AudioCaptureError::Kind::NoInputDevice:
+        return unexpected(AudioEngineError{AudioEngineError::Kind::NoInputDevice, error.detail});
+    case AudioCaptureError::Kind::ConverterFailed:
+        return unexpected(AudioEngineError{AudioEngineError::Kind::ConverterCreationFailed, error.detail});
+    case AudioCaptureError::Kind::StartFailed:
+        break;
+    }
+    return unexpected(AudioEngineError{AudioEngineError::Kind::StartFailed, error.detail});
+}
+
+void AudioEngine::stop()
+{
+    m_capture.stop();
+    m_buffers->finish();
+    m_levels->finish();
+}

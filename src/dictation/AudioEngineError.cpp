@@ -1,0 +1,19 @@
+#include "dictation/AudioEngineError.h"
+
+#include "platform/l10n/L10n.h"
+
+const char* localisationKey(AudioEngineError::Kind kind)
+{
+    switch (kind) {
+    case AudioEngineError::Kind::NoInputDevice: return QT_TRID_NOOP("audioError.noInputDevice");
+    case AudioEngineError::Kind::ConverterCreationFailed: return QT_TRID_NOOP("audioError.converterFailed");
+    case AudioEngineError::Kind::StartFailed: return QT_TRID_NOOP("audioError.startFailed %@");
+    }
+    return "";
+}
+
+QString AudioEngineError::localizedDescription() const
+{
+    if (kind == Kind::StartFailed) return L10n::format(localisationKey(kind), detail);
+    return L10n::text(localisationKey(kind));
+}

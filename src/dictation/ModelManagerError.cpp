@@ -1,0 +1,19 @@
+#include "dictation/ModelManagerError.h"
+
+#include "platform/l10n/L10n.h"
+
+const char* localisationKey(ModelManagerError::Kind kind)
+{
+    switch (kind) {
+    case ModelManagerError::Kind::ChecksumMismatch: return QT_TRID_NOOP("modelError.checksumMismatch %@");
+    case ModelManagerError::Kind::DownloadFailed: return QT_TRID_NOOP("modelError.downloadFailed %@");
+    case ModelManagerError::Kind::NoModelAvailable: return QT_TRID_NOOP("modelError.noModelAvailable");
+    }
+    return "";
+}
+
+QString ModelManagerError::localizedDescription() const
+{
+    if (kind == Kind::NoModelAvailable) return L10n::text(localisationKey(kind));
+    return L10n::format(localisationKey(kind), detail);
+}

@@ -1,0 +1,102 @@
+#include "dictation/PermissionManager.h"
+
+#include "platform/audio/AudioCapture.h"
+
+#include <QLoggingCategory>
+#include <QtGlobal>
+
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include <memory>
+
+Q_LOGGING_CATEGORY(lcPermissionManager, "com.parlanscribe.PermissionManager")
+
+namespace {
+
+struct XcbDisconnect {
+    void operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
+};
+
+// Microphone statuses in the numbering the log line explains.
+constexpr long StatusDenied = 2;
+constexpr long StatusAuthorized = 3;
+
+const char* boolText(bool value) { return value ? "true" : "false"; }
+
+const char* describe(PermissionManager::AccessibilityProblem problem)
+{
+    using Problem = PermissionManager::AccessibilityProblem;
+    switch (problem) {
+    case Problem::None: return "trusted";
+    case Problem::WaylandSession: return "Wayland session: keys and paste reach X11 windows only";
+    case Problem::NoDisplay: return "no X display reachable";
+    case Problem::NoXTest: return "the X server offers no XTest extension";
+    }
+    return "";
+}
+
+}  // namespace
+
+const char* localisationKey(PermissionManager::AccessibilityProblem problem)
+{
+    using Problem = PermissionManager::AccessibilityProblem;
+    switch (problem) {
+    case Problem::None: return "";
+    case Problem::WaylandSession: return QT_TRID_NOOP("permissions.accessibility.waylandSession");
+    case Problem::NoDisplay: return QT_TRID_NOOP("permissions.accessibility.noDisplay");
+    case Problem::NoXTest: return QT_TRID_NOOP("permissions.accessibility.noXTest");
+    }
+    return "";
+}
+
+QCoro::Task<bool> PermissionManager::requestMicrophoneAccess()
+{
+    const auto opened = AudioCapture::probe();
+    const long status = opened ? StatusAuthorized : StatusDenied;
+    qCInfo(lcPermissionManager, "Microphone authorization status: %ld (0=notDetermined, 1=restricted, 2=denied, 3=authorized)", status);
+    if (opened) {
+        qCInfo(lcPermissionManager, "Microphone: already authorized");
+        co_return true;
+    }
+    qCInfo(lcPermissionManager).noquote() << "Microphone: no usable input device:" << opened.error().detail;
+    qCCritical(lcPermissionManager, "Microphone: access DENIED by user");
+    co_return false;
+}
+
+PermissionManager::AccessibilityProblem PermissionManager::accessibilityProblem() const
+{
+    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) return AccessibilityProblem::WaylandSession;
+    int screen = 0;
+    // xcb_connect always returns a connection object, an errored one when no display answers.
+    std::unique_ptr<xcb_connection_t, XcbDisconnect> connection(xcb_connect(nullptr, &screen));
+    if (!connection || xcb_connection_has_error(connection.get())) return AccessibilityProblem::NoDisplay;
+    const xcb_query_extension_reply_t* xtest = xcb_get_extension_data(connection.get(), &xcb_test_id);
+    if (!xtest || !xtest->present) return AccessibilityProblem::NoXTest;
+    return AccessibilityProblem::None;
+}
+
+bool PermissionManager::checkAccessibility(bool prompt)
+{
+    const AccessibilityProblem problem = accessibilityProblem();
+    const bool trusted = problem == AccessibilityProblem::None;
+    qCInfo(lcPermissionManager, "Accessibility check (prompt=%s): trusted=%s", boolText(prompt), boolText(trusted));
+    if (!trusted) qCInfo(lcPermissionManager, "Accessibility not available: %s", describe(problem));
+    return trusted;
+}
+
+void PermissionManager::checkAutomationPermission()
+{
+    const AccessibilityProblem problem = accessibilityProblem();
+    if (problem != AccessibilityProblem::None) {
+        qCCritical(lcPermissionManager, "Automation permission not granted: %s", describe(problem));
+        return;
+    }
+    qCInfo(lcPermissionManager, "Automation permission granted");
+}
+
+bool PermissionManager::openAccessibilitySettings() const
+{
+    qCInfo(lcPermissionManager, "No accessibility settings page to open on this system");
+    return false;
+}

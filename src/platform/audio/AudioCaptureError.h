@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+// Why the microphone capture could not start.
+struct AudioCaptureError {
+    enum class Kind {
+        NoInputDevice,     // no input device, or one that reports no usable format
+        ConverterFailed,   // the converter to 16 kHz mono float could not be made
+        StartFailed,       // the audio system refused to open the device
+    };
+    Kind kind = Kind::NoInputDevice;
+    QString detail;  // short English text for logs
+};

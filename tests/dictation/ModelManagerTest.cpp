@@ -1,0 +1,228 @@
+#include "dictation/ModelManager.h"
+#include "platform/crypto/Sha256.h"
+#include "platform/l10n/L10n.h"
+#include "platform/log/Log.h"
+#include "support/LocalHttpServer.h"
+#include "support/TempHome.h"
+
+#include <QCoroTask>
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <QThread>
+
+#include <optional>
+
+Q_DECLARE_METATYPE(LocalHttpServer::Response)
+
+namespace {
+
+constexpr qint64 MiB = 1 << 20;
+
+QByteArray pattern(qint64 size)
+{
+    QByteArray data(size, Qt::Uninitialized);
+    for (qint64 i = 0; i < size; ++i) data[i] = static_cast<char>((i * 7 + i / 251) & 0xff);
+    return data;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& data)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(data);
+}
+
+// A test model served at /tiny/ggml-tiny-test.bin (2.5 MiB).
+struct Fixture {
+    TempHome home;
+    LocalHttpServer server;
+    QByteArray body = pattern(2 * MiB + MiB / 2);
+    ModelInfo info;
+
+    Fixture()
+    {
+        info.name = QStringLiteral("tiny-test");
+        info.filename = QStringLiteral("ggml-tiny-test.bin");
+        info.url = QUrl(QString::fromStdString(server.url("/tiny/ggml-tiny-test.bin")));
+        info.expectedSHA256 = QString::fromStdString(Sha256::ofData(body.toStdString()));
+        info.sizeBytes = 5 * MiB;
+    }
+    void serve(LocalHttpServer::Response response)
+    {
+        if (response.body.empty() && response.status == 200 && response.redirectTo.empty()) response.body = body.toStdString();
+        server.setResponse("/tiny/ggml-tiny-test.bin", std::move(response));
+    }
+    int requests() const { return server.requestCount("/tiny/ggml-tiny-test.bin"); }
+    // Everything in the data folder: the model file at most, never a temporary file.
+    QStringList dataFolder() const { return QDir(home.dataDirectory()).entryList(QDir::Files | QDir::Hidden); }
+};
+
+struct Outcome {
+    Result<QString, ModelManagerError> result = unexpected(ModelManagerError{});
+    QList<double> progress;
+    bool progressOnMainThread = true;
+};
+
+Outcome ensure(ModelManager& store, const ModelInfo& info)
+{
+    Outcome outcome;
+    QThread* main = QThread::currentThread();
+    auto onProgress = [&outcome, main](double fraction) {
+        outcome.progress.append(fraction);
+        outcome.progressOnMainThread = outcome.progressOnMainThread && QThread::currentThread() == main;
+    };
+    outcome.result = QCoro::waitFor(store.ensureModel(info, onProgress));
+    // Reports are queued to the main thread; let the last ones arrive.
+    QCoreApplication::processEvents();
+    return outcome;
+}
+
+}  // namespace
+
+class ModelManagerTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { L10n::install(QLocale(QLocale::English)); }
+
+    void downloadsVerifiesAndReportsProgress_data()
+    {
+        QTest::addColumn<LocalHttpServer::Response>("response");
+        QTest::addColumn<bool>("redirect");
+        QTest::addColumn<bool>("upperCaseDigest");
+        QTest::addColumn<QList<double>>("progress");
+        // 2.5 MiB: a report after each MiB and 1.0 at the end.
+        QTest::newRow("withLength") << LocalHttpServer::Response{} << false << false << QList<double>{0.4, 0.8, 1.0};
+        // Without a length the catalogue's 5 MiB is the total; the end still reports 1.0.
+        LocalHttpServer::Response chunked;
+        chunked.chunked = true;
+        QTest::newRow("withoutLength") << chunked << false << false << QList<double>{0.2, 0.4, 0.5, 1.0};
+        QTest::newRow("redirected") << LocalHttpServer::Response{} << true << false << QList<double>{0.4, 0.8, 1.0};
+        QTest::newRow("upperCaseDigest") << LocalHttpServer::Response{} << false << true << QList<double>{0.4, 0.8, 1.0};
+    }
+
+    void downloadsVerifiesAndReportsProgress()
+    {
+        QFETCH(LocalHttpServer::Response, response);
+        QFETCH(bool, redirect);
+        QFETCH(bool, upperCaseDigest);
+        QFETCH(QList<double>, progress);
+        Fixture f;
+        f.serve(response);
+        if (redirect) {
+            LocalHttpServer::Response moved;
+            moved.status = 302;
+            moved.redirectTo = "/tiny/ggml-tiny-test.bin";
+            f.server.setResponse("/resolve/ggml-tiny-test.bin", moved);
+            f.info.url = QUrl(QString::fromStdString(f.server.url("/resolve/ggml-tiny-test.bin")));
+        }
+        if (upperCaseDigest) f.info.expectedSHA256 = f.info.expectedSHA256.toUpper();
+
+        ModelManager store;
+        QCOMPARE(store.modelsDirectory(), f.home.dataDirectory());
+        QVERIFY(!QCoro::waitFor(store.modelFileExists(f.info)));
+        Outcome outcome = ensure(store, f.info);
+        QVERIFY2(outcome.result, qPrintable(outcome.result ? QString() : outcome.result.error().detail));
+        QCOMPARE(*outcome.result, QDir(f.home.dataDirectory()).filePath(f.info.filename));
+        QCOMPARE(readAll(*outcome.result), f.body);
+        // Reports come once the received bytes pass each MiB, so a little past each step.
+        QCOMPARE(outcome.progress.size(), progress.size());
+        for (qsizetype i = 0; i < progress.size(); ++i)
+            QVERIFY2(outcome.progress[i] >= progress[i] && outcome.progress[i] < progress[i] + 0.03,
+                     qPrintable(QString::number(outcome.progress[i])));
+        QCOMPARE(outcome.progress.last(), 1.0);
+        QVERIFY(outcome.progressOnMainThread);
+        QCOMPARE(f.dataFolder(), QStringList{f.info.filename});
+        QVERIFY(QCoro::waitFor(store.modelFileExists(f.info)));
+    }
+
+    void failedDownloadLeavesNoFile_data()
+    {
+        QTest::addColumn<LocalHttpServer::Response>("response");
+        QTest::addColumn<bool>("wrongDigest");
+        QTest::addColumn<ModelManagerError::Kind>("kind");
+        QTest::addColumn<QString>("detail");
+        LocalHttpServer::Response notFound;
+        notFound.status = 404;
+        notFound.body = "<html>Repository not found</html>";
+        QTest::newRow("notFound") << notFound << false << ModelManagerError::Kind::DownloadFailed << QStringLiteral("HTTP 404");
+        LocalHttpServer::Response serverError = notFound;
+        serverError.status = 500;
+        QTest::newRow("serverError") << serverError << false << ModelManagerError::Kind::DownloadFailed << QStringLiteral("HTTP 500");
+        LocalHttpServer::Response truncated;
+        truncated.closeAfterBytes = MiB + 10;
+        QTest::newRow("truncated") << truncated << false << ModelManagerError::Kind::DownloadFailed << QString();
+        QTest::newRow("wrongDigest") << LocalHttpServer::Response{} << true << ModelManagerError::Kind::ChecksumMismatch
+                                     << QStringLiteral("tiny-test");
+    }
+
+    void failedDownloadLeavesNoFile()
+    {
+        QFETCH(LocalHttpServer::Response, response);
+        QFETCH(bool, wrongDigest);
+        QFETCH(ModelManagerError::Kind, kind);
+        QFETCH(QString, detail);
+        Fixture f;
+        f.serve(response);
+        if (wrongDigest) f.info.expectedSHA256 = QString::fromStdString(Sha256::ofData("another model"));
+
+        ModelManager store;
+        Outcome outcome = ensure(store, f.info);
+        QVERIFY(!outcome.result);
+        QCOMPARE(outcome.result.error().kind, kind);
+        if (!detail.isEmpty()) QCOMPARE(outcome.result.error().detail, detail);
+        QVERIFY(f.dataFolder().isEmpty());
+    }
+
+    void existingFile_data()
+    {
+        QTest::addColumn<QByteArray>("existing");
+        QTest::addColumn<bool>("withDigest");
+        QTest::addColumn<int>("requests");
+        Fixture reference;
+        QTest::newRow("verifiedIsKept") << reference.body << true << 0;
+        QTest::newRow("corruptIsDownloadedAgain") << QByteArray("half a model") << true << 1;
+        QTest::newRow("anyIsKeptWithoutDigest") << QByteArray("half a model") << false << 0;
+    }
+
+    void existingFile()
+    {
+        QFETCH(QByteArray, existing);
+        QFETCH(bool, withDigest);
+        QFETCH(int, requests);
+        Fixture f;
+        f.serve({});
+        if (!withDigest) f.info.expectedSHA256.clear();
+        ModelManager store;
+        const QString path = store.modelPath(f.info);
+        writeFile(path, existing);
+
+        Log::Capture log;
+        Outcome outcome = ensure(store, f.info);
+        QVERIFY(outcome.result);
+        QCOMPARE(f.requests(), requests);
+        QCOMPARE(readAll(path), requests == 0 ? existing : f.body);
+        QCOMPARE(log.contains(QStringLiteral("Existing model failed checksum, re-downloading: tiny-test")), requests == 1);
+        QCOMPARE(log.contains(QStringLiteral("Model already exists and verified: tiny-test")), requests == 0);
+    }
+
+    void errorsReadAsCatalogueTexts()
+    {
+        const ModelManagerError mismatch{ModelManagerError::Kind::ChecksumMismatch, QStringLiteral("large-v3-turbo")};
+        QVERIFY(mismatch.localizedDescription().contains(QStringLiteral("large-v3-turbo")));
+        QVERIFY(!mismatch.localizedDescription().startsWith(QStringLiteral("modelError.")));
+        const ModelManagerError failed{ModelManagerError::Kind::DownloadFailed, QStringLiteral("HTTP 404")};
+        QVERIFY(failed.localizedDescription().contains(QStringLiteral("HTTP 404")));
+        const ModelManagerError none{ModelManagerError::Kind::NoModelAvailable, {}};
+        QVERIFY(!none.localizedDescription().startsWith(QStringLiteral("modelError.")));
+    }
+};
+
+QTEST_GUILESS_MAIN(ModelManagerTest)
+#include "ModelManagerTest.moc"
