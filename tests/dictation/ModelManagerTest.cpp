@@ -212,6 +212,25 @@ private slots:
         QCOMPARE(log.contains(QStringLiteral("Model already exists and verified: tiny-test")), requests == 0);
     }
 
+    void destroyingTheStoreCancelsItsDownload()
+    {
+        Fixture f;
+        LocalHttpServer::Response slow;
+        slow.pieceSize = 64 * 1024;
+        slow.delayPerPiece = std::chrono::milliseconds(40);  // 2.5 MiB in some 1.6 s
+        f.serve(slow);
+        auto store = std::make_unique<ModelManager>();
+        QList<double> progress;
+        auto task = store->ensureModel(f.info, [&progress](double fraction) { progress.append(fraction); });
+        QTRY_VERIFY(!progress.isEmpty());
+        store.reset();  // waits for the download, which ends at once
+
+        const auto result = QCoro::waitFor(std::move(task));
+        QVERIFY(!result);
+        QCOMPARE(result.error().kind, ModelManagerError::Kind::DownloadFailed);
+        QVERIFY(f.dataFolder().isEmpty());
+    }
+
     void errorsReadAsCatalogueTexts()
     {
         const ModelManagerError mismatch{ModelManagerError::Kind::ChecksumMismatch, QStringLiteral("large-v3-turbo")};

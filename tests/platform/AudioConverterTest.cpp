@@ -33,6 +33,7 @@ struct LevelCase {
     const char* name;
     std::vector<float> samples;
     float level;
+    friend void PrintTo(const LevelCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class AudioLevel : public ::testing::TestWithParam<LevelCase> {};

@@ -96,6 +96,7 @@ struct SuccessCase {
     bool chunked;
     bool redirect;
     bool upperCaseDigest;
+    friend void PrintTo(const SuccessCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class DownloadSuccess : public DownloadFixture, public ::testing::WithParamInterface<SuccessCase> {};
@@ -157,6 +158,7 @@ struct FailureCase {
     bool wrongDigest;
     Kind kind;
     long reportedStatus;
+    friend void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class DownloadFailure : public DownloadFixture, public ::testing::WithParamInterface<FailureCase> {};
