@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QObject>
+
+#include <memory>
+
+class AppState;
+class LauncherWindow;
+class MenuBarView;
+class QSystemTrayIcon;
+
+// Puts the application's menu where the user can reach it: a tray icon whose image follows the
+// dictation status, or, on a desktop without a system tray, the launcher window. Main thread only.
+class MenuBarExtra final : public QObject {
+    Q_OBJECT
+
+public:
+    // `trayAvailable` is normally QSystemTrayIcon::isSystemTrayAvailable().
+    MenuBarExtra(AppState& appState, MenuBarView& menuBarView, bool trayAvailable, QObject* parent = nullptr);
+    ~MenuBarExtra() override;
+
+    void show();
+
+    QSystemTrayIcon* trayIcon() const { return m_trayIcon.get(); }
+    LauncherWindow* launcherWindow() const { return m_launcher.get(); }
+    // The asset name of the image currently shown for the status.
+    QString currentIconName() const { return m_iconName; }
+
+private:
+    void refresh();
+
+    AppState& m_appState;
+    MenuBarView& m_menuBarView;
+    QString m_iconName;
+    std::unique_ptr<QSystemTrayIcon> m_trayIcon;
+    std::unique_ptr<LauncherWindow> m_launcher;
+};

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "model/PipelineStatus.h"
+#include "model/TranscriptionLanguage.h"
+
+#include <QColor>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <map>
+
+class AppState;
+class QAction;
+class QLabel;
+class QMenu;
+class QWidgetAction;
+class TranscriptionHistoryManager;
+class UpdateManager;
+
+// The application's menu, shown from the tray icon (or the launcher window where there is no
+// tray): the dictation status, start/stop, the recognition language, the latest text (a click
+// copies it), the tool windows, settings, the update check and quit. It follows AppState, the
+// history and the update checker live. Its only writes are the language setting (saved at once)
+// and the clipboard; everything else goes to the callbacks. Main thread only.
+class MenuBarView final : public QObject {
+    Q_OBJECT
+
+public:
+    struct Actions {
+        std::function<void()> onToggleRecording;
+        std::function<void()> onOpenFileTranscription;
+        std::function<void()> onOpenTextToSpeech;
+        std::function<void()> onOpenDictionary;
+        std::function<void()> onOpenHistory;
+        std::function<void()> onOpenSettings;
+        std::function<void()> onQuit;
+        // The dictation hotkey as pressed on this desktop ("Ctrl+Shift+Space"), shown after the
+        // start/stop text; read each time the menu refreshes. No suffix when unset or empty.
+        std::function<QString()> hotkeyText;
+    };
+
+    static constexpr int kTextTailLength = 80;
+
+    MenuBarView(AppState& appState, TranscriptionHistoryManager& historyManager, UpdateManager& updateManager,
+                Actions actions, QObject* parent = nullptr);
+    ~MenuBarView() override;
+
+    QMenu* menu() const { return m_menu.get(); }
+
+    // The icon asset for a status: "MenuBarIconError", "MenuBarIconActive" or "MenuBarIcon".
+    static QString iconName(const PipelineStatus& status);
+    static QColor statusColor(PipelineStatus::Kind kind);
+    // The last `length` user-perceived characters of a text (all of it when shorter).
+    static QString lastCharacters(const QString& text, int length = kTextTailLength);
+
+private:
+    void build();
+    void refresh();
+    void refreshStatus();
+    void refreshTranscription();
+    void selectLanguage(TranscriptionLanguage language);
+    void copyNewestRecord();
+    QAction* addItem(const char* key, const char* iconTheme, const char* objectName, std::function<void()> action);
+    static void call(const std::function<void()>& action);
+
+    AppState& m_appState;
+    TranscriptionHistoryManager& m_historyManager;
+    UpdateManager& m_updateManager;
+    Actions m_actions;
+
+    std::unique_ptr<QMenu> m_menu;
+    QLabel* m_statusDot = nullptr;
+    QLabel* m_statusText = nullptr;
+    QAction* m_toggle = nullptr;
+    std::map<TranscriptionLanguage, QAction*> m_languages;
+    QWidgetAction* m_transcriptionHeader = nullptr;
+    QLabel* m_transcriptionHeaderLabel = nullptr;
+    QWidgetAction* m_liveText = nullptr;
+    QLabel* m_liveTextLabel = nullptr;
+    QAction* m_lastText = nullptr;
+    QAction* m_transcriptionSeparator = nullptr;
+    QAction* m_checkForUpdates = nullptr;
+};

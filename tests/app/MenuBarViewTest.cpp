@@ -1,0 +1,239 @@
+#include "app/LauncherWindow.h"
+#include "app/MenuBarExtra.h"
+#include "app/MenuBarView.h"
+#include "app/UpdateManager.h"
+#include "model/AppState.h"
+#include "model/TranscriptionHistoryManager.h"
+#include "model/UserSettings.h"
+#include "platform/l10n/L10n.h"
+#include "support/LocalHttpServer.h"
+#include "support/TempHome.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+Q_DECLARE_METATYPE(PipelineStatus)
+
+namespace {
+
+struct Fixture {
+    TempHome home;
+    AppState appState;
+    TranscriptionHistoryManager history;
+    UpdateManager updates{QUrl(), QStringLiteral("1.0")};
+    QStringList calls;
+    QString hotkey = QStringLiteral("Ctrl+Shift+Space");
+    MenuBarView view{appState, history, updates,
+                     {[this] { calls << QStringLiteral("toggle"); }, [this] { calls << QStringLiteral("file"); },
+                      [this] { calls << QStringLiteral("tts"); }, [this] { calls << QStringLiteral("dictionary"); },
+                      [this] { calls << QStringLiteral("history"); }, [this] { calls << QStringLiteral("settings"); },
+                      [this] { calls << QStringLiteral("quit"); }, [this] { return hotkey; }}};
+
+    QAction* action(const QString& name) { return view.menu()->findChild<QAction*>(name); }
+    QLabel* label(const char* name) { return view.menu()->findChild<QLabel*>(QLatin1String(name)); }
+    bool shows(const QString& name) { return action(name)->isVisible(); }
+};
+
+}  // namespace
+
+class MenuBarViewTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { L10n::install(QLocale(QLocale::English)); }
+
+    void followsTheDictationStatus_data()
+    {
+        QTest::addColumn<PipelineStatus>("status");
+        QTest::addColumn<QString>("icon");
+        QTest::addColumn<QColor>("dot");
+        QTest::addColumn<QString>("toggle");
+        QTest::addColumn<QString>("statusLine");
+
+        const QColor red(0xe5, 0x48, 0x4d);
+        const QString start = QStringLiteral("Start Dictation (Ctrl+Shift+Space)");
+        const QString stop = QStringLiteral("Stop Dictation (Ctrl+Shift+Space)");
+        QTest::newRow("idle") << PipelineStatus::idle() << QStringLiteral("MenuBarIcon") << QColor(0x8e, 0x8e, 0x93) << start << QStringLiteral("status.idle");
+        QTest::newRow("loading") << PipelineStatus::loading() << QStringLiteral("MenuBarIcon") << QColor(0xf5, 0x9e, 0x0b) << start << QStringLiteral("status.loading");
+        QTest::newRow("inserting") << PipelineStatus::inserting() << QStringLiteral("MenuBarIcon") << QColor(0x30, 0xa4, 0x6c) << start << QStringLiteral("status.inserting");
+        QTest::newRow("recording") << PipelineStatus::recording() << QStringLiteral("MenuBarIconActive") << red << stop << QStringLiteral("status.recording");
+        QTest::newRow("transcribing") << PipelineStatus::transcribing() << QStringLiteral("MenuBarIconActive") << red << stop << QStringLiteral("status.transcribing");
+        QTest::newRow("retranscribing") << PipelineStatus::retranscribing() << QStringLiteral("MenuBarIconActive") << red << stop << QStringLiteral("status.retranscribing");
+        QTest::newRow("error") << PipelineStatus::error(AppError::modelNotFound(QStringLiteral("tiny"))) << QStringLiteral("MenuBarIconError")
+                               << red << start << QStringLiteral("");
+    }
+
+    void followsTheDictationStatus()
+    {
+        QFETCH(PipelineStatus, status);
+        QFETCH(QString, icon);
+        QFETCH(QColor, dot);
+        QFETCH(QString, toggle);
+        QFETCH(QString, statusLine);
+
+        Fixture f;
+        MenuBarExtra extra(f.appState, f.view, false);
+        f.appState.setPipelineStatus(status);
+        QCOMPARE(extra.currentIconName(), icon);
+        QCOMPARE(MenuBarView::statusColor(status.kind()), dot);
+        QCOMPARE(f.action(QStringLiteral("toggleRecording"))->text(), toggle);
+        const QString expectedLine = statusLine.isEmpty() ? status.appError()->errorDescription() : L10n::text(qPrintable(statusLine));
+        QCOMPARE(f.label("statusText")->text(), expectedLine);
+        QVERIFY(!expectedLine.startsWith(QLatin1String("status.")) && !expectedLine.startsWith(QLatin1String("error.")));
+        QCOMPARE(extra.launcherWindow()->findChild<QLabel*>(QStringLiteral("launcherStatus"))->text(), expectedLine);
+
+        f.action(QStringLiteral("toggleRecording"))->trigger();  // dispatching by status is the callback's job
+        QCOMPARE(f.calls, QStringList{QStringLiteral("toggle")});
+
+        // Without a combination on this desktop the label carries no empty brackets.
+        f.hotkey.clear();
+        f.appState.updateSettings([](UserSettings&) {});
+        QVERIFY(!f.action(QStringLiteral("toggleRecording"))->text().contains(QLatin1Char('(')));
+    }
+
+    void toolEntriesCallTheirCallbacks_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("call");
+        QTest::newRow("history") << QStringLiteral("history") << QStringLiteral("history");
+        QTest::newRow("transcribe file") << QStringLiteral("transcribeFile") << QStringLiteral("file");
+        QTest::newRow("text to speech") << QStringLiteral("textToSpeech") << QStringLiteral("tts");
+        QTest::newRow("dictionary") << QStringLiteral("dictionary") << QStringLiteral("dictionary");
+        QTest::newRow("settings") << QStringLiteral("settings") << QStringLiteral("settings");
+        QTest::newRow("quit") << QStringLiteral("quit") << QStringLiteral("quit");
+    }
+
+    void toolEntriesCallTheirCallbacks()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, call);
+        Fixture f;
+        QVERIFY(f.action(entry)->isEnabled());
+        f.action(entry)->trigger();
+        QCOMPARE(f.calls, QStringList{call});
+    }
+
+    void transcriptionSectionShowsLiveTextOrTheNewestRecord()
+    {
+        Fixture f;
+        // Nothing recorded and not dictating: no section at all.
+        QVERIFY(!f.shows(QStringLiteral("lastTranscription")));
+        QVERIFY(!f.label("transcriptionHeader")->parentWidget()->isVisibleTo(f.view.menu()));
+
+        f.appState.setPipelineStatus(PipelineStatus::recording());
+        QCOMPARE(f.label("transcriptionHeader")->text(), L10n::text("menu.transcription"));
+        QCOMPARE(f.label("liveText")->text(), L10n::text("common.speaking"));
+        const QString live = QStringLiteral("x").repeated(120) + QStringLiteral("y").repeated(80);
+        f.appState.setCurrentTranscription(live);
+        QCOMPARE(f.label("liveText")->text(), QStringLiteral("y").repeated(80));
+
+        const QString record = QStringLiteral("Tom & Jerry met at noon.");
+        f.history.addRecord(record, QStringLiteral("en"), TranscriptionSource::Microphone);
+        QVERIFY(!f.shows(QStringLiteral("lastTranscription")));  // live text wins while dictating
+
+        // Loading, inserting and error show the newest record, not the live text.
+        for (const PipelineStatus& status : {PipelineStatus::loading(), PipelineStatus::inserting(), PipelineStatus::idle()}) {
+            f.appState.setPipelineStatus(status);
+            QVERIFY(f.shows(QStringLiteral("lastTranscription")));
+            QVERIFY(!f.label("liveText")->parentWidget()->isVisibleTo(f.view.menu()));
+            QCOMPARE(f.label("transcriptionHeader")->text(), L10n::text("menu.lastTranscription"));
+        }
+        // "&" is shown as it is, not taken as a mnemonic.
+        QCOMPARE(f.action(QStringLiteral("lastTranscription"))->text(), QStringLiteral("Tom && Jerry met at noon."));
+    }
+
+    void copyingPutsTheWholeRecordOnTheClipboardAsPlainText()
+    {
+        Fixture f;
+        const QString record = QStringLiteral("Long record ") + QStringLiteral("z").repeated(150);
+        f.history.addRecord(record, std::nullopt, TranscriptionSource::File);
+        QVERIFY(f.action(QStringLiteral("lastTranscription"))->text().size() < record.size());
+        f.action(QStringLiteral("lastTranscription"))->trigger();
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        QCOMPARE(data->text(), record);
+        QVERIFY(!data->hasFormat(QStringLiteral("x-kde-passwordManagerHint")));
+    }
+
+    void choosingALanguageMovesTheCheckAndSavesTheSettings()
+    {
+        Fixture f;
+        QVERIFY(f.action(QStringLiteral("language.ru"))->isChecked());
+        QSignalSpy settingsChanged(&f.appState, &AppState::settingsChanged);
+        f.action(QStringLiteral("language.en"))->trigger();
+        QVERIFY(f.appState.settings().language == TranscriptionLanguage::English);
+        QVERIFY(f.action(QStringLiteral("language.en"))->isChecked());
+        QVERIFY(!f.action(QStringLiteral("language.ru"))->isChecked());
+        QCOMPARE(settingsChanged.count(), 1);
+        QFile file(UserSettings::fileURL());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().contains("\"language\":\"en\""));
+        QVERIFY(UserSettings::load().language == TranscriptionLanguage::English);
+    }
+
+    void updateEntryFollowsWhetherACheckIsPossible()
+    {
+        LocalHttpServer server;
+        server.setBody("/feed.json", "{\"version\":\"1.0\",\"url\":\"https://example.org/\"}");
+        TempHome home;
+        AppState appState;
+        TranscriptionHistoryManager history;
+        UpdateManager updates(QUrl(QString::fromStdString(server.url("/feed.json"))), QStringLiteral("1.0"));
+        MenuBarView view(appState, history, updates, {});
+        QAction* check = view.menu()->findChild<QAction*>(QStringLiteral("checkForUpdates"));
+        QVERIFY(!check->isEnabled());
+        updates.start();
+        QVERIFY(!check->isEnabled());  // not before the first report
+        QTRY_VERIFY(check->isEnabled());
+        QSignalSpy finished(&updates, &UpdateManager::checkFinished);
+        check->trigger();
+        QVERIFY(!check->isEnabled());
+        QTRY_COMPARE(finished.count(), 1);
+        QVERIFY(check->isEnabled());
+        QCOMPARE(server.requestCount("/feed.json"), 1);
+    }
+
+    void launcherWindowOffersTheSameMenuWithoutATray()
+    {
+        Fixture f;
+        MenuBarExtra extra(f.appState, f.view, false);
+        QVERIFY(!extra.trayIcon());
+        extra.show();
+        LauncherWindow* launcher = extra.launcherWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(launcher));
+        QCOMPARE(launcher->findChild<QToolButton*>(QStringLiteral("launcherMenuButton"))->menu(), f.view.menu());
+        launcher->close();  // closing keeps the only way into the application
+        QVERIFY(!launcher->isHidden());
+    }
+
+    void lastCharactersCountsWhatTheUserSees_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<QString>("tail");
+        const QString accented = QStringLiteral("e") + QChar(0x0301);
+        QTest::newRow("shorter") << QStringLiteral("thirty characters of text here") << 80 << QStringLiteral("thirty characters of text here");
+        QTest::newRow("exactly") << QStringLiteral("abc") << 3 << QStringLiteral("abc");
+        QTest::newRow("longer") << QStringLiteral("abcdef") << 2 << QStringLiteral("ef");
+        QTest::newRow("combining marks stay whole") << (QStringLiteral("ab") + accented + accented) << 2 << (accented + accented);
+        QTest::newRow("empty") << QString() << 80 << QString();
+    }
+
+    void lastCharactersCountsWhatTheUserSees()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, length);
+        QFETCH(QString, tail);
+        QCOMPARE(MenuBarView::lastCharacters(text, length), tail);
+    }
+};
+
+QTEST_MAIN(MenuBarViewTest)
+#include "MenuBarViewTest.moc"

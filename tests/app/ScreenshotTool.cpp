@@ -1,0 +1,196 @@
+// Renders every window and panel state of the desktop shell to PNG files, for review:
+//   parlanscribe-screenshots OUTPUT_DIR [LANGUAGE]
+// Runs against a throw-away data folder, so the user's settings and history are never touched.
+
+#include "app/AppDelegate.h"
+#include "app/AppIcons.h"
+#include "app/FloatingPanel.h"
+#include "app/LauncherWindow.h"
+#include "app/MenuBarExtra.h"
+#include "app/MenuBarView.h"
+#include "app/TranscriptionView.h"
+#include "app/UpdateAlert.h"
+#include "app/UpdateManager.h"
+#include "model/AppState.h"
+#include "model/TranscriptionHistoryManager.h"
+#include "platform/l10n/L10n.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+
+namespace {
+
+QString g_output;
+
+void save(const QImage& image, const QString& name)
+{
+    const QString path = QDir(g_output).filePath(name + QStringLiteral(".png"));
+    if (!image.save(path)) std::fprintf(stderr, "could not write %s\n", qPrintable(path));
+    else std::printf("%s\n", qPrintable(path));
+}
+
+// The panel over a desktop-like backdrop, so its rounded translucent surface shows as it would.
+void savePanel(FloatingPanel& panel, const QString& name)
+{
+    QTest::qWait(150);  // layout, spinner and meter animations settle
+    const QPixmap shot = panel.grab();
+    const QSize margin(48, 40);
+    QImage canvas(shot.size() / shot.devicePixelRatio() + margin * 2, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&canvas);
+    QLinearGradient backdrop(0, 0, canvas.width(), canvas.height());
+    backdrop.setColorAt(0, QColor(0x6d, 0x83, 0xc7));
+    backdrop.setColorAt(0.55, QColor(0xc9, 0x8f, 0xb4));
+    backdrop.setColorAt(1, QColor(0xe9, 0xc2, 0x8f));
+    painter.fillRect(canvas.rect(), backdrop);
+    painter.setPen(QColor(255, 255, 255, 120));
+    painter.drawText(QRect(14, 8, canvas.width(), 24), QStringLiteral("Other application window"));
+    painter.drawPixmap(QPoint(margin.width(), margin.height()), shot);
+    painter.end();
+    save(canvas, name);
+}
+
+void saveWidget(QWidget& widget, const QString& name)
+{
+    QTest::qWait(100);
+    save(widget.grab().toImage(), name);
+}
+
+void saveIcons()
+{
+    QImage sheet(560, 200, QImage::Format_ARGB32_Premultiplied);
+    sheet.fill(QColor(0xf4, 0xf4, 0xf6));
+    QPainter painter(&sheet);
+    painter.setRenderHint(QPainter::Antialiasing);
+    AppIcons::icon(QStringLiteral("AppIcon")).paint(&painter, QRect(16, 16, 168, 168));
+    const QStringList tray{QStringLiteral("MenuBarIcon"), QStringLiteral("MenuBarIconActive"), QStringLiteral("MenuBarIconError")};
+    for (int i = 0; i < tray.size(); ++i) {
+        const QRect dark(210 + i * 115, 16, 100, 80), light(210 + i * 115, 104, 100, 80);
+        painter.fillRect(dark, QColor(0x24, 0x24, 0x28));
+        painter.fillRect(light, QColor(0xe6, 0xe6, 0xea));
+        AppIcons::icon(tray[i]).paint(&painter, QRect(dark.center().x() - 22, dark.y() + 6, 44, 44));
+        AppIcons::icon(tray[i]).paint(&painter, QRect(light.center().x() - 22, light.y() + 6, 44, 44));
+        AppIcons::icon(tray[i]).paint(&painter, QRect(dark.center().x() - 11, dark.y() + 54, 22, 22));
+        AppIcons::icon(tray[i]).paint(&painter, QRect(light.center().x() - 11, light.y() + 54, 22, 22));
+    }
+    painter.end();
+    save(sheet, QStringLiteral("icons"));
+}
+
+void saveMenu(QMenu& menu, const QString& name)
+{
+    menu.popup(QPoint(40, 40));
+    QTest::qWait(150);
+    save(menu.grab().toImage(), name);
+    menu.hide();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
+    qputenv("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")).toUtf8());
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s OUTPUT_DIR [LANGUAGE]\n", argv[0]);
+        return 2;
+    }
+    g_output = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(g_output);
+    L10n::install(argc > 2 ? QLocale(QString::fromLocal8Bit(argv[2])) : QLocale(QLocale::English));
+
+    AppState appState;
+    TranscriptionHistoryManager history;
+    UpdateManager updates(QUrl(QStringLiteral("https://updates.invalid/feed.json")), QStringLiteral("0.1.0"));
+    AppDelegate delegate(updates, QStringLiteral("0.1.0"));
+    delegate.applicationDidFinishLaunching();
+
+    const QString confirmed = QStringLiteral("Let's meet on Thursday at ten to go over the release notes,");
+    const QString pending = QStringLiteral("and bring the draft");
+    auto showPanel = [&] { delegate.showPanel(new TranscriptionView(appState, {})); };
+
+    appState.updateSettings([](UserSettings& s) { s.insertionMode = InsertionMode::CopyOnly; });
+    appState.setPipelineStatus(PipelineStatus::recording());
+    showPanel();
+    appState.setAudioLevel(0.15f);
+    savePanel(*delegate.floatingPanel(), QStringLiteral("panel-recording-listening"));
+
+    appState.setPipelineStatus(PipelineStatus::transcribing());
+    appState.setConfirmedText(confirmed);
+    appState.setPendingText(pending);
+    for (float level : {0.2f, 0.55f, 0.9f, 0.4f, 0.7f}) {
+        appState.setAudioLevel(level);
+        QTest::qWait(120);
+    }
+    savePanel(*delegate.floatingPanel(), QStringLiteral("panel-recording"));
+
+    appState.setPipelineStatus(PipelineStatus::retranscribing());
+    appState.setConfirmedText(confirmed + QStringLiteral(" and bring the draft."));
+    appState.setPendingText(QString());
+    appState.setRetranscriptionProgress(0.45);
+    savePanel(*delegate.floatingPanel(), QStringLiteral("panel-retranscribing"));
+
+    appState.updateSettings([](UserSettings& s) { s.insertionMode = InsertionMode::InsertOnButton; });
+    appState.setPipelineStatus(PipelineStatus::idle());
+    appState.setAudioLevel(0);
+    savePanel(*delegate.floatingPanel(), QStringLiteral("panel-insert"));
+
+    appState.setConfirmedText(QString());
+    savePanel(*delegate.floatingPanel(), QStringLiteral("panel-insert-empty"));
+
+    appState.updateSettings([](UserSettings& s) { s.insertionMode = InsertionMode::CopyOnly; });
+    appState.setConfirmedText(QStringLiteral("The meeting moved to Friday."));
+    appState.setPipelineStatus(PipelineStatus::error(AppError(AppError::Kind::PastePermissionDenied)));
+    savePanel(*delegate.floatingPanel(), QStringLiteral("panel-error"));
+
+    appState.setPipelineStatus(PipelineStatus::recording());
+    QString longText;
+    for (int i = 0; i < 14; ++i)
+        longText += QStringLiteral("Sentence %1 of a long dictation keeps going so the panel must show its newest lines. ").arg(i + 1);
+    appState.setConfirmedText(longText.trimmed());
+    appState.setPendingText(QStringLiteral("still being recognised"));
+    savePanel(*delegate.floatingPanel(), QStringLiteral("panel-long"));
+    delegate.hidePanel();
+
+    // Menu and the launcher window that stands in for the tray.
+    appState.setConfirmedText(QString());
+    appState.setPendingText(QString());
+    appState.setPipelineStatus(PipelineStatus::idle());
+    history.addRecord(QStringLiteral("Please send the signed contract to Anna & Marco before the end of the week."),
+                      QStringLiteral("en"), TranscriptionSource::Microphone);
+    MenuBarView::Actions menuActions;
+    menuActions.hotkeyText = [] { return QStringLiteral("Ctrl+Shift+Space"); };
+    MenuBarView menuView(appState, history, updates, menuActions);
+    MenuBarExtra extra(appState, menuView, false);
+    extra.show();
+    QTest::qWait(50);
+    saveWidget(*extra.launcherWindow(), QStringLiteral("launcher-idle"));
+    saveMenu(*menuView.menu(), QStringLiteral("menu-idle"));
+
+    appState.setPipelineStatus(PipelineStatus::recording());
+    appState.setCurrentTranscription(confirmed + QStringLiteral(" and bring the draft"));
+    saveWidget(*extra.launcherWindow(), QStringLiteral("launcher-recording"));
+    saveMenu(*menuView.menu(), QStringLiteral("menu-recording"));
+
+    appState.setPipelineStatus(PipelineStatus::error(AppError::modelNotFound(QStringLiteral("large-v3-turbo"))));
+    saveWidget(*extra.launcherWindow(), QStringLiteral("launcher-error"));
+    saveMenu(*menuView.menu(), QStringLiteral("menu-error"));
+
+    UpdateAlert alert;
+    alert.show(UpdateCheck{{QStringLiteral("0.2.0"), QUrl(QStringLiteral("https://example.org/releases/0.2.0"))}, true},
+               QStringLiteral("0.1.0"));
+    saveWidget(*alert.box(), QStringLiteral("update-available"));
+    alert.show(UpdateCheckResult(unexpected(UpdateError::network)), QStringLiteral("0.1.0"));
+    saveWidget(*alert.box(), QStringLiteral("update-failed"));
+
+    saveIcons();
+    return 0;
+}
