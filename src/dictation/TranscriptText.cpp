@@ -1,0 +1,209 @@
+#include "dictation/TranscriptText.h"
+
+#include <unicode/brkiter.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
+#include <memory>
+
+namespace TranscriptText {
+namespace {
+
+// Words are made of letters, combining marks (which belong to the letter before them) and numbers.
+bool isWordCodePoint(char32_t c)
+{
+    return (U_GET_GC_MASK(UChar32(c)) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
+}
+
+icu::UnicodeString toIcu(const QString& text)
+{
+    return icu::UnicodeString(reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()));
+}
+
+QString fromIcu(const icu::UnicodeString& text)
+{
+    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+}
+
+QString lowerCase(const QString& text)
+{
+    icu::UnicodeString value = toIcu(text);
+    value.toLower(icu::Locale::getRoot());
+    return fromIcu(value);
+}
+
+QString fromCodePoints(const QList<uint>& codePoints, qsizetype from, qsizetype to)
+{
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(codePoints.constData() + from), to - from);
+}
+
+// Positions of whole-word occurrences of `needle` in `haystack` (code points, compared as given):
+// where the needle begins or ends with a word character, the neighbour there must not be one.
+QList<qsizetype> wholeWordMatches(const QList<uint>& haystack, const QList<uint>& needle)
+{
+    QList<qsizetype> matches;
+    const qsizetype n = needle.size();
+    if (n == 0) return matches;
+    const bool wordStart = isWordCodePoint(needle.first());
+    const bool wordEnd = isWordCodePoint(needle.last());
+    for (qsizetype i = 0; i + n <= haystack.size();) {
+        bool equal = true;
+        for (qsizetype k = 0; k < n && equal; ++k) equal = haystack[i + k] == needle[k];
+        const bool boundedBefore = !wordStart || i == 0 || !isWordCodePoint(haystack[i - 1]);
+        const bool boundedAfter = !wordEnd || i + n == haystack.size() || !isWordCodePoint(haystack[i + n]);
+        if (equal && boundedBefore && boundedAfter) {
+            matches.append(i);
+            i += n;
+        } else {
+            ++i;
+        }
+    }
+    return matches;
+}
+
+// Replaces the whole-word matches of `needle` found in `key` (a same-length image of `text`, for
+// instance its case folding) by `replacement`.
+QString replaceMatches(const QList<uint>& text, const QList<uint>& key, const QList<uint>& needle, const QString& replacement)
+{
+    QString result;
+    qsizetype copied = 0;
+    for (qsizetype at : wholeWordMatches(key, needle)) {
+        result += fromCodePoints(text, copied, at);
+        result += replacement;
+        copied = at + needle.size();
+    }
+    result += fromCodePoints(text, copied, text.size());
+    return result;
+}
+
+QList<uint> folded(const QList<uint>& codePoints)
+{
+    QList<uint> result = codePoints;
+    for (uint& c : result) c = uint(u_foldCase(UChar32(c), U_FOLD_CASE_DEFAULT));
+    return result;
+}
+
+QString collapseBlanks(QString text)
+{
+    while (text.contains(QLatin1String("  "))) text.replace(QLatin1String("  "), QLatin1String(" "));
+    return text;
+}
+
+}  // namespace
+
+QStringList splitWords(const QString& text)
+{
+    return text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+QString filterHallucinations(const QString& text)
+{
+    QStringList kept;
+    QString previous;
+    int run = 0;
+    for (const QString& word : splitWords(text)) {
+        const QString lowered = lowerCase(word);
+        run = lowered == previous ? run + 1 : 1;
+        previous = lowered;
+        if (run <= 2) kept.append(word);
+    }
+    static const QStringList phrases = {
+        QStringLiteral("И т.К."), QStringLiteral("И т.к."), QStringLiteral("и т.к."), QStringLiteral("итк"),
+        QStringLiteral("ИТК"), QStringLiteral("Редактор субтитров"), QStringLiteral("Корректор"), QStringLiteral("Субтитры"),
+    };
+    QString result = kept.join(QLatin1Char(' '));
+    for (const QString& phrase : phrases) {
+        const QList<uint> codePoints = result.toUcs4();
+        result = replaceMatches(codePoints, codePoints, phrase.toUcs4(), QString());
+    }
+    return collapseBlanks(result).trimmed();
+}
+
+std::optional<QString> buildInitialPrompt(const std::optional<QString>& language, const QStringList& promptTerms)
+{
+    QStringList parts;
+    if (language == QLatin1String("ru")) parts.append(QStringLiteral("Привет, это русский текст."));
+    else if (language == QLatin1String("en")) parts.append(QStringLiteral("Hello, this is English text."));
+    if (!promptTerms.isEmpty()) parts.append(promptTerms.join(QLatin1String(", ")));
+    if (parts.isEmpty()) return std::nullopt;
+    return parts.join(QLatin1Char(' '));
+}
+
+QString applyReplacements(const QString& text, const QList<DictionaryEntry>& replacements)
+{
+    QString result = text;
+    for (const DictionaryEntry& entry : replacements) {
+        if (entry.from.isEmpty()) continue;
+        const QList<uint> codePoints = result.toUcs4();
+        result = replaceMatches(codePoints, folded(codePoints), folded(entry.from.toUcs4()), entry.to);
+    }
+    return result;
+}
+
+QString cleanupTranscript(const QString& text)
+{
+    const icu::UnicodeString value = toIcu(collapseBlanks(text.trimmed()));
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> clusters(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status)) return fromIcu(value);
+    clusters->setText(value);
+
+    icu::UnicodeString result;
+    bool capitalise = true;
+    for (int32_t start = clusters->first(), end = clusters->next(); end != icu::BreakIterator::DONE;
+         start = end, end = clusters->next()) {
+        icu::UnicodeString cluster(value, start, end - start);
+        const UChar32 first = cluster.char32At(0);
+        if (capitalise && (U_GET_GC_MASK(first) & U_GC_L_MASK)) {
+            cluster.toUpper(icu::Locale::getRoot());
+            capitalise = false;
+        } else if (first == u'.' || first == u'!' || first == u'?') {
+            // A sentence ends only where the mark is followed by whitespace or the end.
+            capitalise = end == value.length() || u_isUWhiteSpace(value.char32At(end));
+        }
+        result += cluster;
+    }
+    return fromIcu(result);
+}
+
+QString normalizedWord(const QString& word)
+{
+    QString result;
+    for (char32_t c : lowerCase(word).toUcs4())
+        if (isWordCodePoint(c)) result += QString::fromUcs4(&c, 1);
+    return result;
+}
+
+int overlapLength(const QStringList& tail, const QStringList& head, bool normalized, int limit)
+{
+    const QStringList last = tail.mid(qMax<qsizetype>(0, tail.size() - limit));
+    const QStringList first = head.mid(0, limit);
+    auto key = [normalized](const QString& word) { return normalized ? normalizedWord(word) : word; };
+    int best = 0;
+    for (int j = 1; j <= qMin(last.size(), first.size()); ++j) {
+        bool equal = true;
+        for (int k = 0; k < j && equal; ++k) equal = key(last[last.size() - j + k]) == key(first[k]);
+        if (equal) best = j;
+    }
+    return best;
+}
+
+QString joinWindowTexts(const QStringList& texts)
+{
+    if (texts.isEmpty()) return {};
+    if (texts.size() == 1) return texts.first();
+    QString result = texts.first();
+    for (qsizetype i = 1; i < texts.size(); ++i) {
+        const QStringList next = splitWords(texts[i]);
+        const int overlap = overlapLength(splitWords(result), next, false);
+        if (overlap == 0) {
+            result += QLatin1Char(' ') + texts[i];
+        } else {
+            const QString rest = next.mid(overlap).join(QLatin1Char(' '));
+            if (!rest.isEmpty()) result += QLatin1Char(' ') + rest;
+        }
+    }
+    return result.trimmed();
+}
+
+}  // namespace TranscriptText

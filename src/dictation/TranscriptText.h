@@ -1,0 +1,46 @@
+#pragma once
+
+#include "model/DictionaryEntry.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// Text helpers shared by the recognition engine, the streaming pipeline and the final
+// re-transcription. Letters, digits and case follow Unicode (ICU) for every script.
+namespace TranscriptText {
+
+// Splits at blanks (U+0020), dropping empty pieces.
+QStringList splitWords(const QString& text);
+
+// Keeps at most two of each run of words equal ignoring case, then removes the phrases Whisper
+// invents over silence ("Субтитры", "Редактор субтитров", …) where they stand as whole words.
+QString filterHallucinations(const QString& text);
+
+// The recogniser's prompt: a sample sentence in the language ("ru", "en"), then the dictionary's
+// terms joined by ", "; none when there is neither.
+std::optional<QString> buildInitialPrompt(const std::optional<QString>& language, const QStringList& promptTerms);
+
+// Each replacement in order, on the result of the one before: whole-word occurrences of `from`,
+// compared ignoring case, become `to`. An empty `from` is skipped.
+QString applyReplacements(const QString& text, const QList<DictionaryEntry>& replacements);
+
+// Trims, collapses runs of blanks and capitalises the first letter and the first letter after
+// each sentence end (".", "!" or "?" followed by whitespace), so "3.5" and "example.com" keep
+// their case.
+QString cleanupTranscript(const QString& text);
+
+// Lower case, keeping only letters, combining marks and numbers: how two recognitions of the same
+// word are compared.
+QString normalizedWord(const QString& word);
+
+// The largest j (at most `limit`) such that the last j words of `tail` equal the first j words of
+// `head`; compared exactly, or by normalizedWord when `normalized` is set.
+int overlapLength(const QStringList& tail, const QStringList& head, bool normalized, int limit = 10);
+
+// Joins the texts of consecutive recognition windows, dropping the words their overlap repeats.
+QString joinWindowTexts(const QStringList& texts);
+
+}  // namespace TranscriptText

@@ -1,0 +1,243 @@
+#include "dictation/TranscriptionPipeline.h"
+
+#include "dictation/TranscriptText.h"
+#include "platform/log/Log.h"
+
+#include <QLoggingCategory>
+#include <QMetaObject>
+
+#include <cmath>
+
+Q_LOGGING_CATEGORY(lcTranscriptionPipeline, "com.parlanscribe.TranscriptionPipeline")
+
+namespace {
+
+float rootMeanSquare(const std::vector<float>& samples)
+{
+    if (samples.empty()) return 0.0f;
+    double sum = 0.0;
+    for (float sample : samples) sum += double(sample) * double(sample);
+    return float(std::sqrt(sum / double(samples.size())));
+}
+
+}  // namespace
+
+TranscriptionPipeline::Agreement TranscriptionPipeline::agree(const QStringList& previousWords, const QString& previousPending,
+                                                              const QStringList& newWords)
+{
+    if (previousWords.isEmpty()) return {QString(), newWords.join(QLatin1Char(' '))};
+    // Chunks share one second of audio: the new chunk starts with the words the previous one
+    // ended with. Align on them so they are neither repeated nor lost.
+    const int shared = TranscriptText::overlapLength(previousWords, newWords, true);
+    return {previousPending, newWords.mid(shared).join(QLatin1Char(' '))};
+}
+
+TranscriptionPipeline::TranscriptionPipeline(std::shared_ptr<WhisperEngine> engine, QObject* parent)
+    : QObject(parent), m_engine(std::move(engine))
+{
+}
+
+TranscriptionPipeline::~TranscriptionPipeline()
+{
+    if (m_chunkRunning) m_engine->abort();
+}
+
+void TranscriptionPipeline::start(std::shared_ptr<AudioBufferStream> buffers, std::optional<QString> language,
+                                  DictionaryConfig dictionary, ResultHandler onResult)
+{
+    ++m_session;
+    m_running = true;
+    m_inputEnded = false;
+    m_chunkRunning = false;
+    m_sampleBuffer.clear();
+    m_unrecognised = 0;
+    m_fullRecording.clear();
+    m_previousWords.clear();
+    m_previousPending.clear();
+    m_consecutiveSilentChunks = 0;
+    m_fullConfirmedText.clear();
+    m_language = std::move(language);
+    m_dictionary = std::move(dictionary);
+    m_onResult = std::move(onResult);
+    m_stream = buffers;
+    qCInfo(lcTranscriptionPipeline).noquote() << "TranscriptionPipeline started with language:"
+                                              << m_language.value_or(QStringLiteral("auto"));
+    m_consumer = consume(QPointer(this), std::move(buffers), m_session);
+}
+
+QCoro::Task<> TranscriptionPipeline::consume(QPointer<TranscriptionPipeline> self, std::shared_ptr<AudioBufferStream> stream,
+                                             quint64 session)
+{
+    while (true) {
+        std::optional<std::vector<float>> buffer = co_await stream->next();
+        if (!self || self->m_session != session || self->m_inputEnded) co_return;
+        if (!buffer) {
+            self->endOfInput();
+            co_return;
+        }
+        self->receive(*buffer);
+    }
+}
+
+void TranscriptionPipeline::receive(const std::vector<float>& buffer)
+{
+    if (buffer.empty()) return;
+    m_sampleBuffer.insert(m_sampleBuffer.end(), buffer.begin(), buffer.end());
+    m_fullRecording.insert(m_fullRecording.end(), buffer.begin(), buffer.end());
+    m_unrecognised += qsizetype(buffer.size());
+    maybeLaunchChunk();
+}
+
+void TranscriptionPipeline::endOfInput()
+{
+    m_inputEnded = true;
+    m_stream.reset();
+    maybeLaunchChunk();
+}
+
+bool TranscriptionPipeline::chunkDue() const
+{
+    const auto buffered = qsizetype(m_sampleBuffer.size());
+    if (buffered >= chunkSamples) return true;
+    // At the end only samples no chunk has heard are worth a last chunk.
+    return m_inputEnded && m_unrecognised > 0 && buffered > tailLimitSamples;
+}
+
+void TranscriptionPipeline::maybeLaunchChunk()
+{
+    if (m_running && !m_chunkRunning && chunkDue()) launchChunk();
+}
+
+void TranscriptionPipeline::launchChunk()
+{
+    std::vector<float> chunk = std::move(m_sampleBuffer);
+    m_sampleBuffer.clear();
+    if (qsizetype(chunk.size()) > backlogLimitSamples) {
+        const qsizetype skipped = qsizetype(chunk.size()) - chunkSamples;
+        qCWarning(lcTranscriptionPipeline).noquote()
+            << QStringLiteral("Live recognition fell %1 s behind; skipping ahead (the recording keeps every sample)")
+                   .arg(double(skipped) / 16000.0, 0, 'f', 1);
+        chunk.erase(chunk.begin(), chunk.begin() + skipped);
+        // The skipped audio separates the chunks: nothing to align on.
+        confirmPending();
+        m_previousWords.clear();
+    }
+    const auto carried = std::min<qsizetype>(qsizetype(chunk.size()), overlapSamples);
+    m_sampleBuffer.assign(chunk.end() - carried, chunk.end());
+    m_unrecognised = 0;
+
+    const float level = rootMeanSquare(chunk);
+    if (level < silenceThreshold) {
+        qCDebug(lcTranscriptionPipeline).noquote()
+            << QString::asprintf("Skipping chunk - RMS %f below threshold %f", double(level), double(silenceThreshold));
+        ++m_consecutiveSilentChunks;
+        if (m_consecutiveSilentChunks >= silentChunksToConfirm && !m_previousPending.isEmpty()) {
+            qCInfo(lcTranscriptionPipeline).noquote()
+                << QString::asprintf("Auto-confirming pending text after %d silent chunks", m_consecutiveSilentChunks);
+            confirmPending();
+        }
+        return;
+    }
+    m_consecutiveSilentChunks = 0;
+    m_chunkRunning = true;
+    m_chunkTask = recogniseChunk(std::move(chunk), m_session);
+}
+
+QCoro::Task<> TranscriptionPipeline::recogniseChunk(std::vector<float> chunk, quint64 session)
+{
+    QPointer self(this);
+    const std::shared_ptr<WhisperEngine> engine = m_engine;
+    const std::optional<QString> language = m_language;
+    const std::optional<QString> prompt = TranscriptText::buildInitialPrompt(language, m_dictionary.promptTerms);
+    Result<QString, WhisperError> result = co_await engine->transcribe(std::move(chunk), language, prompt);
+    if (!self || m_session != session) co_return;  // stopped meanwhile: the result is dropped
+    m_chunkRunning = false;
+    // Queued, so a chunk never starts from inside the one that is ending.
+    QMetaObject::invokeMethod(this, [this] { maybeLaunchChunk(); }, Qt::QueuedConnection);
+    if (!result) {
+        if (result.error().kind == WhisperError::Kind::Aborted)
+            qCDebug(lcTranscriptionPipeline) << "Chunk recognition aborted";
+        else
+            qCCritical(lcTranscriptionPipeline).noquote() << "Transcription failed:" << result.error().description();
+        co_return;
+    }
+    handleText(*result);
+}
+
+void TranscriptionPipeline::handleText(const QString& text)
+{
+    const QStringList words = TranscriptText::splitWords(text);
+    const Agreement agreement = agree(m_previousWords, m_previousPending, words);
+    m_previousWords = words;
+    m_previousPending = agreement.pending;
+    if (!agreement.confirmed.isEmpty()) appendConfirmed(polished(agreement.confirmed));
+    report(polished(agreement.pending));
+}
+
+void TranscriptionPipeline::confirmPending()
+{
+    if (m_previousPending.isEmpty()) return;
+    appendConfirmed(polished(m_previousPending));
+    m_previousPending.clear();
+    m_previousWords.clear();
+    m_sampleBuffer.clear();
+    report(QString());
+}
+
+void TranscriptionPipeline::appendConfirmed(const QString& text)
+{
+    if (text.isEmpty()) return;
+    if (!m_fullConfirmedText.isEmpty()) m_fullConfirmedText += QLatin1Char(' ');
+    m_fullConfirmedText += text;
+}
+
+QString TranscriptionPipeline::polished(const QString& text) const
+{
+    return TranscriptText::cleanupTranscript(TranscriptText::applyReplacements(text, m_dictionary.replacements));
+}
+
+void TranscriptionPipeline::report(const QString& pending)
+{
+    if (!m_onResult) return;
+    const ResultHandler handler = m_onResult;  // the handler may stop the pipeline
+    handler(m_fullConfirmedText, pending);
+}
+
+QCoro::Task<TranscriptionPipeline::Finished> TranscriptionPipeline::finish()
+{
+    QPointer self(this);
+    if (!m_running) co_return Finished{m_fullConfirmedText, std::move(m_fullRecording)};
+    const quint64 session = m_session;
+    // What the capture delivered before the stop belongs to the dictation.
+    if (m_stream)
+        while (std::optional<std::vector<float>> buffer = m_stream->tryNext()) receive(*buffer);
+    m_inputEnded = true;
+    m_stream.reset();
+    while (true) {
+        if (m_chunkRunning && m_chunkTask) {
+            co_await *m_chunkTask;
+            if (!self || m_session != session) co_return Finished{};
+            continue;
+        }
+        if (!chunkDue()) break;
+        launchChunk();
+    }
+    confirmPending();
+    m_running = false;
+    m_onResult = {};
+    co_return Finished{m_fullConfirmedText, std::move(m_fullRecording)};
+}
+
+QCoro::Task<> TranscriptionPipeline::stop()
+{
+    QPointer self(this);
+    m_onResult = {};
+    ++m_session;
+    m_running = false;
+    m_inputEnded = true;
+    m_stream.reset();
+    if (!m_chunkRunning || !m_chunkTask) co_return;
+    m_engine->abort();
+    co_await *m_chunkTask;
+    if (self) m_chunkRunning = false;
+}

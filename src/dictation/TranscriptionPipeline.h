@@ -1,0 +1,113 @@
+#pragma once
+
+#include "dictation/WhisperEngine.h"
+#include "model/DictionaryConfig.h"
+#include "platform/audio/AudioStream.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// Live recognition of a dictation. Cuts the microphone stream into chunks of about four seconds
+// that overlap by one second, skips silent chunks, has the engine recognise the others, and
+// splits what it hears into confirmed text (settled) and pending text (the newest words, which
+// the next chunk may still revise). Every sample received is also kept whole for the final
+// re-transcription.
+//
+// The stream is drained as buffers arrive, also while a chunk is being recognised, so no audio is
+// lost when recognition is slow; the live text then skips ahead to stay near real time.
+//
+// Lives on the main thread; results are reported there, synchronously.
+class TranscriptionPipeline final : public QObject {
+    Q_OBJECT
+public:
+    using AudioBufferStream = AudioStream<std::vector<float>>;
+    using ResultHandler = std::function<void(const QString& confirmed, const QString& pending)>;
+
+    static constexpr qsizetype chunkSamples = 64000;      // 4 s at 16 kHz
+    static constexpr qsizetype overlapSamples = 16000;    // 1 s carried into the next chunk
+    static constexpr qsizetype tailLimitSamples = 4800;   // a last chunk needs more than 0.3 s
+    static constexpr qsizetype backlogLimitSamples = 2 * chunkSamples;
+    static constexpr float silenceThreshold = 0.03f;      // root mean square below it is silence
+    static constexpr int silentChunksToConfirm = 2;
+
+    // How a chunk's words settle against the previous chunk's: the previous pending words become
+    // confirmed, and the new chunk's words that repeat the previous chunk's last ones (the shared
+    // second of audio) are dropped; the rest is pending.
+    struct Agreement {
+        QString confirmed;
+        QString pending;
+    };
+    static Agreement agree(const QStringList& previousWords, const QString& previousPending, const QStringList& newWords);
+
+    struct Finished {
+        QString text;                  // the whole confirmed text
+        std::vector<float> recording;  // every sample received
+    };
+
+    explicit TranscriptionPipeline(std::shared_ptr<WhisperEngine> engine, QObject* parent = nullptr);
+    ~TranscriptionPipeline() override;
+
+    // Starts a dictation: resets the texts and the recording and consumes `buffers` until it ends
+    // or finish()/stop() is called. Expects a stopped or finished pipeline.
+    void start(std::shared_ptr<AudioBufferStream> buffers, std::optional<QString> language, DictionaryConfig dictionary,
+               ResultHandler onResult);
+
+    // Ends the dictation keeping every word: takes the buffers already delivered, lets the chunk
+    // in flight finish, recognises the samples no chunk has covered yet, confirms the pending text,
+    // reports the final text once more and hands over the recording.
+    QCoro::Task<Finished> finish();
+
+    // Ends the dictation at once: no more reports, the chunk in flight is aborted, unrecognised
+    // samples are dropped. Returns once that chunk has ended.
+    QCoro::Task<> stop();
+
+    // Every sample received since start(), until finish() hands it over.
+    const std::vector<float>& fullRecordingBuffer() const { return m_fullRecording; }
+    bool isRunning() const { return m_running; }
+
+private:
+    static QCoro::Task<> consume(QPointer<TranscriptionPipeline> self, std::shared_ptr<AudioBufferStream> stream,
+                                 quint64 session);
+    QCoro::Task<> recogniseChunk(std::vector<float> chunk, quint64 session);
+    void receive(const std::vector<float>& buffer);
+    void endOfInput();
+    bool chunkDue() const;
+    void maybeLaunchChunk();
+    void launchChunk();
+    void handleText(const QString& text);
+    void confirmPending();
+    void appendConfirmed(const QString& text);
+    QString polished(const QString& text) const;
+    void report(const QString& pending);
+
+    std::shared_ptr<WhisperEngine> m_engine;
+
+    // Bumped by start() and stop(): consumers and chunk results of an older dictation are ignored.
+    quint64 m_session = 0;
+    bool m_running = false;
+    bool m_inputEnded = false;
+    std::shared_ptr<AudioBufferStream> m_stream;
+    std::optional<QCoro::Task<>> m_consumer;
+    std::optional<QCoro::Task<>> m_chunkTask;
+    bool m_chunkRunning = false;
+
+    std::vector<float> m_sampleBuffer;   // the next chunk so far, starting with the last one's final second
+    qsizetype m_unrecognised = 0;        // samples at the end of m_sampleBuffer no chunk has covered
+    std::vector<float> m_fullRecording;
+    QStringList m_previousWords;
+    QString m_previousPending;
+    int m_consecutiveSilentChunks = 0;
+    QString m_fullConfirmedText;
+
+    std::optional<QString> m_language;
+    DictionaryConfig m_dictionary;
+    ResultHandler m_onResult;
+};

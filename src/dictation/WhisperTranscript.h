@@ -1,0 +1,12 @@
+#pragma once
+
+#include "dictation/WhisperSegment.h"
+
+#include <QList>
+#include <QString>
+
+// What one recognition gives: the filtered full text and the segments in recognition order.
+struct WhisperTranscript {
+    QString text;
+    QList<WhisperSegment> segments;
+};

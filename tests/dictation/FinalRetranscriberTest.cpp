@@ -1,0 +1,88 @@
+// The final re-transcription on real whisper.cpp with a scripted model: windows, progress,
+// dictionary and clean-up, cancellation and errors.
+#include "dictation/FinalRetranscriber.h"
+
+#include "ScriptedEngine.h"
+
+#include <QCoroTask>
+#include <QTest>
+
+class FinalRetranscriberTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_engine = scriptedEngine(m_dir, {" hello", " world"});
+        QVERIFY(m_engine);
+    }
+
+    // Each window says "hello world"; the join drops what the overlap repeats. A last window of
+    // one sample gives no text and is left out.
+    void windowsAndProgress_data()
+    {
+        QTest::addColumn<qsizetype>("samples");
+        QTest::addColumn<QList<double>>("progress");
+        QTest::newRow("one call") << qsizetype(480000) << QList<double>{};
+        QTest::newRow("one sample more") << qsizetype(480001) << QList<double>{0.5, 1.0};
+        QTest::newRow("two steps exactly") << qsizetype(928000) << QList<double>{0.5, 1.0};
+        QTest::newRow("single-sample window") << qsizetype(928001) << QList<double>{1.0 / 3, 2.0 / 3, 1.0};
+    }
+    void windowsAndProgress()
+    {
+        QFETCH(qsizetype, samples);
+        QFETCH(QList<double>, progress);
+        QList<double> reported;
+        FinalRetranscriber retranscriber;
+        const auto text = QCoro::waitFor(retranscriber.retranscribe(speech(double(samples) / 16000.0), std::nullopt, {}, m_engine,
+                                                                    [&](double fraction) { reported.append(fraction); }));
+        QVERIFY(text);
+        QCOMPARE(*text, QStringLiteral("Hello world"));
+        QCOMPARE(reported.size(), progress.size());
+        for (qsizetype i = 0; i < progress.size(); ++i) QVERIFY(qFuzzyCompare(reported[i], progress[i]));
+    }
+
+    void appliesTheDictionaryThenCleansUp()
+    {
+        DictionaryConfig dictionary;
+        DictionaryEntry entry;
+        entry.from = QStringLiteral("WORLD");
+        entry.to = QStringLiteral("there.  friend");
+        dictionary.replacements = {entry};
+        dictionary.promptTerms = {QStringLiteral("Parlanscribe")};
+        FinalRetranscriber retranscriber;
+        const auto text = QCoro::waitFor(retranscriber.retranscribe(speech(40.0), QStringLiteral("en"), dictionary, m_engine, {}));
+        QVERIFY(text);
+        QCOMPARE(*text, QStringLiteral("Hello there. Friend"));
+    }
+
+    void cancelStopsBeforeTheNextWindow()
+    {
+        FinalRetranscriber retranscriber;
+        int windows = 0;
+        const auto text = QCoro::waitFor(retranscriber.retranscribe(speech(90.0), std::nullopt, {}, m_engine, [&](double) {
+            ++windows;
+            retranscriber.cancel();
+        }));
+        QVERIFY(!text);
+        QCOMPARE(text.error().kind, WhisperError::Kind::Aborted);
+        QCOMPARE(windows, 1);
+    }
+
+    void cancelAbortsTheRunningWindow()
+    {
+        FinalRetranscriber retranscriber;
+        auto task = retranscriber.retranscribe(speech(30.0), std::nullopt, {}, m_engine, {});
+        retranscriber.cancel();
+        const auto text = QCoro::waitFor(task);
+        QVERIFY(!text);
+        QCOMPARE(text.error().kind, WhisperError::Kind::Aborted);
+    }
+
+private:
+    QTemporaryDir m_dir;
+    std::shared_ptr<WhisperEngine> m_engine;
+};
+
+QTEST_GUILESS_MAIN(FinalRetranscriberTest)
+#include "FinalRetranscriberTest.moc"

@@ -1,0 +1,245 @@
+// The recognition engine on real whisper.cpp with scripted models: exact texts and segment times,
+// the filters, abort, shared models and load failures.
+#include "dictation/WhisperEngine.h"
+#include "platform/log/Log.h"
+
+#include "ScriptedEngine.h"
+
+#include <QCoroTask>
+#include <QFile>
+#include <QTest>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using Segments = QList<WhisperSegment>;
+
+WhisperTranscript transcribeSegments(WhisperEngine& engine, std::vector<float> samples,
+                                     std::optional<QString> language = std::nullopt,
+                                     std::optional<QString> prompt = std::nullopt)
+{
+    auto result = QCoro::waitFor(engine.transcribeWithSegments(std::move(samples), std::move(language), std::move(prompt)));
+    if (!result) qWarning("recognition failed: %s", qPrintable(result.error().description()));
+    return result ? *result : WhisperTranscript{QStringLiteral("<failed>"), {}};
+}
+
+Result<QString, WhisperError> transcribe(WhisperEngine& engine, std::vector<float> samples,
+                                         std::optional<QString> language = std::nullopt)
+{
+    return QCoro::waitFor(engine.transcribe(std::move(samples), std::move(language), std::nullopt));
+}
+
+// Raises the abort flag over and over from another thread while `work` runs, so the abort lands
+// during the recognition whatever the timing.
+template <typename Work>
+auto whileAborting(WhisperEngine& engine, Work work)
+{
+    std::atomic<bool> done = false;
+    std::thread aborter([&] {
+        while (!done) {
+            engine.abort();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    auto result = work();
+    done = true;
+    aborter.join();
+    return result;
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Segments)
+
+class WhisperEngineTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_engine = scriptedEngine(m_dir, {" hello", " world"});
+        QVERIFY(m_engine);
+    }
+
+    void givesTheScriptedWords_data()
+    {
+        QTest::addColumn<std::optional<QString>>("language");
+        QTest::addColumn<std::optional<QString>>("prompt");
+        QTest::newRow("detected") << std::optional<QString>() << std::optional<QString>();
+        QTest::newRow("english with prompt") << std::optional<QString>("en")
+                                             << std::optional<QString>("Hello, this is English text. Parlanscribe");
+        QTest::newRow("russian with prompt") << std::optional<QString>("ru")
+                                             << std::optional<QString>("Привет, это русский текст.");
+        QTest::newRow("spanish") << std::optional<QString>("es") << std::optional<QString>();
+    }
+    void givesTheScriptedWords()
+    {
+        QFETCH(std::optional<QString>, language);
+        QFETCH(std::optional<QString>, prompt);
+        const WhisperTranscript transcript = transcribeSegments(*m_engine, speech(1.0), language, prompt);
+        QCOMPARE(transcript.text, QStringLiteral("hello world"));
+        QCOMPARE(transcript.segments, (Segments{{QStringLiteral("hello world"), 0.0, 1.0}}));
+        const auto text = QCoro::waitFor(m_engine->transcribe(speech(1.0), language, prompt));
+        QVERIFY(text);
+        QCOMPARE(*text, transcript.text);
+    }
+
+    void segmentTimesAreCentisecondsOverHundred()
+    {
+        auto engine = scriptedEngine(m_dir, {" one", " two", " three", " four", " five", " six"}, [](WhisperModelSpec& spec) {
+            spec.wordsPerSegment = 2;
+            spec.segmentSeconds = 1.5;
+        });
+        QVERIFY(engine);
+        const WhisperTranscript transcript = transcribeSegments(*engine, speech(5.0));
+        QCOMPARE(transcript.segments, (Segments{{"one two", 0.0, 1.5}, {"three four", 1.52, 3.0}, {"five six", 3.02, 4.5}}));
+        QCOMPARE(transcript.text, QStringLiteral("one two three four five six"));
+        const auto text = transcribe(*engine, speech(5.0));
+        QVERIFY(text);
+        QCOMPARE(*text, transcript.text);
+    }
+
+    // The full text is filtered; segment texts are not.
+    void filtersTheFullText_data()
+    {
+        QTest::addColumn<QStringList>("words");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("segment");
+        QTest::newRow("repeated words") << QStringList{" the", " The", " THE", " end"} << "the The end" << "the The THE end";
+        QTest::newRow("hallucinated phrase") << QStringList{" Субтитры"} << "" << "Субтитры";
+        QTest::newRow("two-word phrase") << QStringList{" Спасибо.", " Редактор", " субтитров"} << "Спасибо."
+                                         << "Спасибо. Редактор субтитров";
+    }
+    void filtersTheFullText()
+    {
+        QFETCH(QStringList, words);
+        QFETCH(QString, text);
+        QFETCH(QString, segment);
+        std::vector<std::string> script;
+        for (const QString& word : words) script.push_back(word.toStdString());
+        auto engine = scriptedEngine(m_dir, script);
+        QVERIFY(engine);
+        const WhisperTranscript transcript = transcribeSegments(*engine, speech(1.0));
+        QCOMPARE(transcript.text, text);
+        QCOMPARE(transcript.segments, (Segments{{segment, 0.0, 1.0}}));
+    }
+
+    void dropsSegmentsWithoutSpeech_data()
+    {
+        QTest::addColumn<double>("noSpeech");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("segments");
+        QTest::newRow("likely speech") << 0.2 << "hello" << 1;
+        QTest::newRow("likely silence") << 0.9 << "" << 0;
+    }
+    void dropsSegmentsWithoutSpeech()
+    {
+        QFETCH(double, noSpeech);
+        QFETCH(QString, text);
+        QFETCH(int, segments);
+        auto engine = scriptedEngine(m_dir, {" hello"}, [noSpeech](WhisperModelSpec& spec) { spec.noSpeechProbability = noSpeech; });
+        QVERIFY(engine);
+        // whisper.cpp measures it while detecting the language.
+        const WhisperTranscript transcript = transcribeSegments(*engine, speech(1.0));
+        QCOMPARE(transcript.text, text);
+        QCOMPARE(transcript.segments.size(), segments);
+    }
+
+    // whisper.cpp would decode the previous run's audio for no samples, and fails to detect the
+    // language of a single one: both are simply no speech.
+    void tooLittleAudioIsNoSpeech()
+    {
+        QVERIFY(transcribe(*m_engine, speech(1.0)));
+        for (size_t count : {size_t(0), size_t(1), size_t(1599)}) {
+            const auto text = transcribe(*m_engine, std::vector<float>(count, 0.2f));
+            QVERIFY2(text, qPrintable(QString::number(count)));
+            QCOMPARE(*text, QString());
+        }
+    }
+
+    void abortEndsARunningRecognition()
+    {
+        const auto result = whileAborting(*m_engine, [&] { return transcribe(*m_engine, speech(300.0)); });
+        QVERIFY(!result);
+        QCOMPARE(result.error().kind, WhisperError::Kind::Aborted);
+        QCOMPARE(result.error().description(), QStringLiteral("Транскрипция отменена"));
+    }
+
+    // An abort ends what was asked for before it, also a call still waiting for its turn, and is
+    // forgotten by later calls.
+    void abortCoversEarlierCallsOnly()
+    {
+        m_engine->abort();
+        auto running = m_engine->transcribe(speech(300.0), std::nullopt, std::nullopt);
+        auto waiting = m_engine->transcribe(speech(1.0), std::nullopt, std::nullopt);
+        m_engine->abort();
+        auto later = m_engine->transcribe(speech(1.0), std::nullopt, std::nullopt);
+        const auto runningResult = QCoro::waitFor(running);
+        const auto waitingResult = QCoro::waitFor(waiting);
+        const auto laterResult = QCoro::waitFor(later);
+        QVERIFY(!runningResult && runningResult.error().kind == WhisperError::Kind::Aborted);
+        QVERIFY(!waitingResult && waitingResult.error().kind == WhisperError::Kind::Aborted);
+        QVERIFY(laterResult);
+        QCOMPARE(*laterResult, QStringLiteral("hello world"));
+    }
+
+    // Two engines on one model recognise at the same time; aborting one leaves the other alone.
+    void siblingsShareTheModel()
+    {
+        auto sibling = m_engine->sibling();
+        QVERIFY(sibling);
+        QCOMPARE((*sibling)->modelPath(), m_engine->modelPath());
+        auto first = m_engine->transcribe(speech(40.0), std::nullopt, std::nullopt);
+        auto second = (*sibling)->transcribe(speech(60.0), QStringLiteral("en"), std::nullopt);
+        (*sibling)->abort();
+        const auto firstResult = QCoro::waitFor(first);
+        const auto secondResult = QCoro::waitFor(second);
+        QVERIFY(firstResult);
+        QVERIFY(firstResult->startsWith(QStringLiteral("hello world")));
+        QVERIFY(!secondResult && secondResult.error().kind == WhisperError::Kind::Aborted);
+        const auto again = transcribe(**sibling, speech(1.0));
+        QVERIFY(again);
+        QCOMPARE(*again, QStringLiteral("hello world"));
+    }
+
+    void loadFailureNamesThePath_data()
+    {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::newRow("missing") << QByteArray();
+        QTest::newRow("not a model") << QByteArray("just some text, not a ggml file\n");
+        QTest::newRow("truncated model") << QByteArray("lmgg\x00\x00", 6);
+    }
+    void loadFailureNamesThePath()
+    {
+        QFETCH(QByteArray, contents);
+        const QString path = m_dir.filePath(QStringLiteral("broken-%1.bin").arg(QTest::currentDataTag()));
+        if (!contents.isNull()) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(contents);
+        }
+        const auto engine = WhisperEngine::load(path);
+        QVERIFY(!engine);
+        QCOMPARE(engine.error().kind, WhisperError::Kind::ModelLoadFailed);
+        QCOMPARE(engine.error().description(), QStringLiteral("Не удалось загрузить модель: ") + path);
+    }
+
+    void logsThePromptLengthOnly()
+    {
+        Log::Capture capture;
+        QVERIFY(QCoro::waitFor(m_engine->transcribe(speech(1.0), QStringLiteral("en"), QStringLiteral("secret words"))));
+        QVERIFY(capture.contains(
+            QStringLiteral("WhisperEngine.transcribe called with language='en' prompt='<12 characters>'")));
+        QVERIFY(!capture.contains(QStringLiteral("secret")));
+    }
+
+private:
+    QTemporaryDir m_dir;
+    std::shared_ptr<WhisperEngine> m_engine;
+};
+
+QTEST_GUILESS_MAIN(WhisperEngineTest)
+#include "WhisperEngineTest.moc"
