@@ -1,0 +1,39 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en">
+    <context>
+        <name />
+        <message id="hotkey.error.alreadyGrabbed">
+            <source>hotkey.error.alreadyGrabbed</source>
+            <translation>Another application already uses this key combination.</translation>
+        </message>
+        <message id="hotkey.error.noDisplay">
+            <source>hotkey.error.noDisplay</source>
+            <translation>The global hotkey needs an X11 display, and none could be reached.</translation>
+        </message>
+        <message id="hotkey.error.unmappedKey">
+            <source>hotkey.error.unmappedKey</source>
+            <translation>The hotkey's key does not exist on this keyboard.</translation>
+        </message>
+        <message id="hotkey.error.waylandSession">
+            <source>hotkey.error.waylandSession</source>
+            <translation>This Wayland session does not let applications watch the keyboard, so the global hotkey is off. Log in to an X11 session to use it, or start dictation from the menu.</translation>
+        </message>
+        <message id="paste.error.noDisplay">
+            <source>paste.error.noDisplay</source>
+            <translation>Cannot paste: no X11 display could be reached. The text is on the clipboard.</translation>
+        </message>
+        <message id="paste.error.noPasteKey">
+            <source>paste.error.noPasteKey</source>
+            <translation>Cannot paste: no key on this keyboard produces Ctrl+V. The text is on the clipboard.</translation>
+        </message>
+        <message id="paste.error.noSyntheticInput">
+            <source>paste.error.noSyntheticInput</source>
+            <translation>Cannot paste: the X server does not accept synthetic key presses (XTEST). The text is on the clipboard.</translation>
+        </message>
+        <message id="paste.error.waylandSession">
+            <source>paste.error.waylandSession</source>
+            <translation>This Wayland session does not let applications type into other windows. The text is on the clipboard: paste it with Ctrl+V.</translation>
+        </message>
+    </context>
+</TS>

@@ -1,0 +1,39 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="es">
+    <context>
+        <name />
+        <message id="hotkey.error.alreadyGrabbed">
+            <source>hotkey.error.alreadyGrabbed</source>
+            <translation>Otra aplicación ya usa esta combinación de teclas.</translation>
+        </message>
+        <message id="hotkey.error.noDisplay">
+            <source>hotkey.error.noDisplay</source>
+            <translation>El atajo global necesita una pantalla X11 y no se pudo conectar con ninguna.</translation>
+        </message>
+        <message id="hotkey.error.unmappedKey">
+            <source>hotkey.error.unmappedKey</source>
+            <translation>La tecla del atajo no existe en este teclado.</translation>
+        </message>
+        <message id="hotkey.error.waylandSession">
+            <source>hotkey.error.waylandSession</source>
+            <translation>Esta sesión de Wayland no permite a las aplicaciones vigilar el teclado, así que el atajo global está desactivado. Inicie una sesión X11 para usarlo o empiece a dictar desde el menú.</translation>
+        </message>
+        <message id="paste.error.noDisplay">
+            <source>paste.error.noDisplay</source>
+            <translation>No se pudo pegar: no hay conexión con una pantalla X11. El texto está en el portapapeles.</translation>
+        </message>
+        <message id="paste.error.noPasteKey">
+            <source>paste.error.noPasteKey</source>
+            <translation>No se pudo pegar: ninguna tecla de este teclado produce Ctrl+V. El texto está en el portapapeles.</translation>
+        </message>
+        <message id="paste.error.noSyntheticInput">
+            <source>paste.error.noSyntheticInput</source>
+            <translation>No se pudo pegar: el servidor X no acepta pulsaciones de teclas simuladas (XTEST). El texto está en el portapapeles.</translation>
+        </message>
+        <message id="paste.error.waylandSession">
+            <source>paste.error.waylandSession</source>
+            <translation>Esta sesión de Wayland no permite a las aplicaciones escribir en otras ventanas. El texto está en el portapapeles: péguelo con Ctrl+V.</translation>
+        </message>
+    </context>
+</TS>

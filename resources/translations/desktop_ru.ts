@@ -1,0 +1,39 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ru">
+    <context>
+        <name />
+        <message id="hotkey.error.alreadyGrabbed">
+            <source>hotkey.error.alreadyGrabbed</source>
+            <translation>Это сочетание клавиш уже занято другим приложением.</translation>
+        </message>
+        <message id="hotkey.error.noDisplay">
+            <source>hotkey.error.noDisplay</source>
+            <translation>Для глобальной горячей клавиши нужен дисплей X11, но подключиться к нему не удалось.</translation>
+        </message>
+        <message id="hotkey.error.unmappedKey">
+            <source>hotkey.error.unmappedKey</source>
+            <translation>Клавиши из сочетания нет на этой клавиатуре.</translation>
+        </message>
+        <message id="hotkey.error.waylandSession">
+            <source>hotkey.error.waylandSession</source>
+            <translation>В сеансе Wayland приложениям нельзя следить за клавиатурой, поэтому глобальная горячая клавиша отключена. Войдите в сеанс X11 или запускайте диктовку из меню.</translation>
+        </message>
+        <message id="paste.error.noDisplay">
+            <source>paste.error.noDisplay</source>
+            <translation>Вставить не удалось: нет подключения к дисплею X11. Текст в буфере обмена.</translation>
+        </message>
+        <message id="paste.error.noPasteKey">
+            <source>paste.error.noPasteKey</source>
+            <translation>Вставить не удалось: на этой клавиатуре нет клавиш для Ctrl+V. Текст в буфере обмена.</translation>
+        </message>
+        <message id="paste.error.noSyntheticInput">
+            <source>paste.error.noSyntheticInput</source>
+            <translation>Вставить не удалось: X-сервер не принимает искусственные нажатия клавиш (XTEST). Текст в буфере обмена.</translation>
+        </message>
+        <message id="paste.error.waylandSession">
+            <source>paste.error.waylandSession</source>
+            <translation>В сеансе Wayland приложениям нельзя вводить текст в чужие окна. Текст в буфере обмена: вставьте его сочетанием Ctrl+V.</translation>
+        </message>
+    </context>
+</TS>

@@ -1,0 +1,73 @@
+#include "dictation/HotkeyManager.h"
+
+#include "platform/x11/HotkeyKeyMap.h"
+
+#include <QLoggingCategory>
+#include <QMetaObject>
+
+Q_LOGGING_CATEGORY(lcHotkeyManager, "com.parlanscribe.HotkeyManager")
+
+namespace {
+HotkeyCombination combinationOf(const HotkeyConfig& config)
+{
+    return {config.keyCode, config.modifiers};
+}
+}  // namespace
+
+HotkeyManager::HotkeyManager(const HotkeyConfig& config, QObject* parent)
+    : HotkeyManager(config, createHotkeyListener(), parent)
+{
+}
+
+HotkeyManager::HotkeyManager(const HotkeyConfig& config, std::unique_ptr<HotkeyListener> listener, QObject* parent)
+    : QObject(parent), m_config(config), m_listener(std::move(listener))
+{
+}
+
+HotkeyManager::~HotkeyManager()
+{
+    stop();
+}
+
+void HotkeyManager::setOnHotkey(std::function<void()> handler)
+{
+    m_onHotkey = std::move(handler);
+}
+
+Result<void, HotkeyError> HotkeyManager::start()
+{
+    if (m_listener->isListening()) return {};
+    // The listener calls back on its own thread; the queued call runs on this object's (main)
+    // thread and is dropped if this object is gone by then.
+    auto started = m_listener->start(combinationOf(m_config), [this] {
+        QMetaObject::invokeMethod(this, &HotkeyManager::handlePressed, Qt::QueuedConnection);
+    });
+    if (!started) {
+        qCWarning(lcHotkeyManager) << "Hotkey manager not started:" << toString(started.error());
+        return started;
+    }
+    qCInfo(lcHotkeyManager) << "Hotkey manager started";
+    return {};
+}
+
+void HotkeyManager::stop()
+{
+    if (!m_listener->isListening()) return;
+    m_listener->stop();
+    qCInfo(lcHotkeyManager) << "Hotkey manager stopped";
+}
+
+bool HotkeyManager::isListening() const
+{
+    return m_listener->isListening();
+}
+
+QString HotkeyManager::combinationText() const
+{
+    return HotkeyKeyMap::displayText(combinationOf(m_config));
+}
+
+void HotkeyManager::handlePressed()
+{
+    if (m_onHotkey) m_onHotkey();
+}

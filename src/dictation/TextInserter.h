@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/clipboard/ClipboardManager.h"
+#include "platform/core/Result.h"
+#include "platform/x11/PasteError.h"
+#include "platform/x11/PasteKeystroke.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <memory>
+
+// Puts a finished dictation into the application that has the keyboard focus: borrows the
+// clipboard (text marked as concealed), sends Ctrl+V, then gives the clipboard back its previous
+// contents, every format, unless someone wrote to it in the meantime. Main thread only; the
+// clipboard is served from this thread's event loop, which the waits leave free.
+class TextInserter final : public QObject {
+    Q_OBJECT
+public:
+    explicit TextInserter(QObject* parent = nullptr);
+    TextInserter(std::unique_ptr<PasteKeystroke> keystroke, QObject* parent = nullptr);
+    ~TextInserter() override;
+
+    // Pastes text into the focused window. Empty text does nothing and succeeds. When no paste
+    // keystroke can be sent the text stays on the clipboard, so the user can paste it by hand,
+    // and the reason is returned.
+    QCoro::Task<Result<void, PasteError>> insertText(QString text);
+
+    // Puts text on the clipboard as plain text and leaves it there. Empty text does nothing.
+    void copyToClipboard(const QString& text);
+
+    // Between writing the clipboard and the keystroke.
+    static constexpr std::chrono::milliseconds kSettleDelay{100};
+    // How long to wait for the user to let go of modifier keys (the hotkey's Ctrl+Shift, say)
+    // before sending Ctrl+V anyway, and how often to look.
+    static constexpr std::chrono::milliseconds kModifierReleaseTimeout{1000};
+    static constexpr std::chrono::milliseconds kModifierPollInterval{20};
+    // X11 hands clipboard data over only when the target asks for it, after it has handled the
+    // keystroke: restoring earlier would paste the previous contents. Measured under Xvfb, a Qt
+    // QLineEdit in another process had read and inserted the text a median 2-5 ms after the
+    // keystroke (at most 40 ms) when idle, and a median 2-8 ms (at most 73 ms) with every core
+    // busy. Heavier toolkits on a loaded desktop take longer, hence the wide margin.
+    static constexpr std::chrono::milliseconds kRestoreDelay{500};
+
+private:
+    QCoro::Task<void> waitForModifierRelease();
+
+    ClipboardManager m_clipboard;
+    std::unique_ptr<PasteKeystroke> m_keystroke;
+};

@@ -1,0 +1,25 @@
+#include "platform/x11/PasteError.h"
+
+#include <QtGlobal>
+
+const char* localisationKey(PasteError error)
+{
+    switch (error) {
+    case PasteError::NoDisplay: return QT_TRID_NOOP("paste.error.noDisplay");
+    case PasteError::WaylandSession: return QT_TRID_NOOP("paste.error.waylandSession");
+    case PasteError::NoSyntheticInput: return QT_TRID_NOOP("paste.error.noSyntheticInput");
+    case PasteError::NoPasteKey: return QT_TRID_NOOP("paste.error.noPasteKey");
+    }
+    return "";
+}
+
+const char* toString(PasteError error)
+{
+    switch (error) {
+    case PasteError::NoDisplay: return "no X display";
+    case PasteError::WaylandSession: return "Wayland session";
+    case PasteError::NoSyntheticInput: return "X server without XTEST";
+    case PasteError::NoPasteKey: return "no key produces Control or V";
+    }
+    return "";
+}

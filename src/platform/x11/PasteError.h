@@ -1,0 +1,12 @@
+#pragma once
+
+// Why a synthetic paste keystroke could not be sent.
+enum class PasteError {
+    NoDisplay,         // no X display reachable
+    WaylandSession,    // synthetic X11 input would reach X11 windows only
+    NoSyntheticInput,  // the X server lacks the XTEST extension
+    NoPasteKey,        // no key of the current keyboard map produces V or Control
+};
+
+const char* localisationKey(PasteError error);
+const char* toString(PasteError error);  // for log lines

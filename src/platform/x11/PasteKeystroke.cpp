@@ -1,0 +1,27 @@
+#include "platform/x11/PasteKeystroke.h"
+
+#include "platform/x11/X11PasteKeystroke.h"
+
+#include <QtGlobal>
+
+namespace {
+
+class UnavailablePasteKeystroke final : public PasteKeystroke {
+public:
+    explicit UnavailablePasteKeystroke(PasteError reason) : m_reason(reason) {}
+    Result<bool, PasteError> modifiersHeld() override { return unexpected(m_reason); }
+    Result<void, PasteError> send() override { return unexpected(m_reason); }
+
+private:
+    PasteError m_reason;
+};
+
+}  // namespace
+
+std::unique_ptr<PasteKeystroke> createPasteKeystroke()
+{
+    // Synthetic X11 input reaches only XWayland windows there; better to fail visibly.
+    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return std::make_unique<UnavailablePasteKeystroke>(PasteError::WaylandSession);
+    return std::make_unique<X11PasteKeystroke>();
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "platform/x11/PasteKeystroke.h"
+
+#include <memory>
+
+// The X11 back end: XTEST key events (Control down, V down, V up, Control up) that the server
+// delivers to the focused window as if typed. Keeps one X connection of its own, opened on
+// first use and reopened after the server went away. Main thread only.
+class X11PasteKeystroke final : public PasteKeystroke {
+public:
+    X11PasteKeystroke();
+    ~X11PasteKeystroke() override;
+
+    Result<bool, PasteError> modifiersHeld() override;
+    Result<void, PasteError> send() override;
+
+private:
+    struct Connection;
+    Result<Connection*, PasteError> connection();
+
+    std::unique_ptr<Connection> m_connection;
+};

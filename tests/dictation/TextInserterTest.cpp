@@ -1,0 +1,149 @@
+#include "dictation/TextInserter.h"
+#include "platform/log/Log.h"
+
+#include "TargetWindowFormats.h"
+#include "TargetWindowProcess.h"
+
+#include <QClipboard>
+#include <QCoroTask>
+#include <QGuiApplication>
+#include <QTest>
+
+using Formats = std::vector<std::pair<QString, QByteArray>>;
+Q_DECLARE_METATYPE(Formats)
+
+// The clipboard is read back with xclip, a client of its own, exactly as another application
+// would read it; this process keeps serving it while xclip runs.
+class TextInserterTest : public QObject {
+    Q_OBJECT
+private:
+    static ToolResult xclip(const QStringList& arguments, const QByteArray& input = {})
+    {
+        return runTool(QStringLiteral("xclip"), QStringList{QStringLiteral("-selection"), QStringLiteral("clipboard")} + arguments, input);
+    }
+    static QByteArray clipboardData(const QString& target)
+    {
+        const ToolResult read = xclip({QStringLiteral("-t"), target, QStringLiteral("-o")});
+        return read.exitCode == 0 ? read.output : QByteArrayLiteral("<not available>");
+    }
+    static QStringList clipboardTargets()
+    {
+        const ToolResult read = xclip({QStringLiteral("-t"), QStringLiteral("TARGETS"), QStringLiteral("-o")});
+        return read.exitCode == 0 ? QString::fromUtf8(read.output).split(QLatin1Char('\n'), Qt::SkipEmptyParts) : QStringList{};
+    }
+    // Another process takes the clipboard with one plain text.
+    static bool ownByXclip(const QByteArray& text)
+    {
+        return xclip({QStringLiteral("-i")}, text).exitCode == 0 && clipboardData(QStringLiteral("UTF8_STRING")) == text;
+    }
+
+    // Takes the clipboard, then gives it up: a background xclip serving it ends.
+    static void emptyClipboard()
+    {
+        QGuiApplication::clipboard()->setText(QStringLiteral("reset"));
+        QGuiApplication::clipboard()->clear();
+    }
+
+private slots:
+    void init()
+    {
+        emptyClipboard();
+        QVERIFY(clipboardTargets().isEmpty());
+    }
+    void cleanup() { emptyClipboard(); }
+
+    void pasteLandsAndPreviousContentsComeBack_data()
+    {
+        QTest::addColumn<QString>("previousOwner");
+        QTest::addColumn<Formats>("previous");
+        QTest::newRow("several formats, binary too") << "target" << Formats(TargetWindowFormats::sample());
+        QTest::newRow("plain text") << "xclip" << Formats{{"UTF8_STRING", "copied before"}};
+        QTest::newRow("empty clipboard") << "" << Formats{};
+    }
+    void pasteLandsAndPreviousContentsComeBack()
+    {
+        QFETCH(QString, previousOwner);
+        QFETCH(Formats, previous);
+        if (previousOwner == QLatin1String("xclip")) QVERIFY(ownByXclip(previous.front().second));
+        TargetWindowProcess window(previousOwner == QLatin1String("target") ? QStringList{"--own-clipboard"} : QStringList{});
+        QVERIFY(window.start());
+
+        Log::Capture log;
+        TextInserter inserter;
+        const auto inserted = QCoro::waitFor(inserter.insertText(QStringLiteral("dictated words")));
+        QVERIFY(inserted.has_value());
+        QTRY_COMPARE(window.text(), QStringLiteral("dictated words"));
+
+        if (previous.empty()) QCOMPARE(clipboardTargets(), QStringList{});
+        for (const auto& [format, bytes] : previous) QCOMPARE(clipboardData(format), bytes);
+        QVERIFY(log.contains(QStringLiteral("<14 characters>")));
+        QVERIFY(!log.contains(QStringLiteral("dictated")));
+    }
+
+    void writeAfterThePasteIsKept()
+    {
+        QVERIFY(ownByXclip("copied before"));
+        // The target copies something of its own the moment the paste arrives, well inside the
+        // wait before the restore.
+        TargetWindowProcess window({QStringLiteral("--copy-on-paste"), QStringLiteral("copied meanwhile")});
+        QVERIFY(window.start());
+        TextInserter inserter;
+        QVERIFY(QCoro::waitFor(inserter.insertText(QStringLiteral("dictated words"))).has_value());
+        QVERIFY(window.waitFor(QStringLiteral("COPIED")));
+        QCOMPARE(window.text(), QStringLiteral("dictated words"));
+        QCOMPARE(clipboardData(QStringLiteral("UTF8_STRING")), QByteArray("copied meanwhile"));
+    }
+
+    void waitsForHeldModifiersBeforePasting()
+    {
+        TargetWindowProcess window;
+        QVERIFY(window.start());
+        TextInserter inserter;
+        // The user is still on Shift from the hotkey: Ctrl+Shift+V would not paste.
+        QCOMPARE(runTool(QStringLiteral("xdotool"), {QStringLiteral("keydown"), QStringLiteral("shift")}).exitCode, 0);
+        auto insertion = inserter.insertText(QStringLiteral("dictated words"));
+        QTest::qWait(300);
+        QCOMPARE(runTool(QStringLiteral("xdotool"), {QStringLiteral("keyup"), QStringLiteral("shift")}).exitCode, 0);
+        QVERIFY(QCoro::waitFor(std::move(insertion)).has_value());
+        QTRY_COMPARE(window.text(), QStringLiteral("dictated words"));
+    }
+
+    void failedPasteLeavesTheConcealedTextOnTheClipboard()
+    {
+        QVERIFY(ownByXclip("copied before"));
+        qputenv("WAYLAND_DISPLAY", "wayland-0");  // no synthetic paste in such a session
+        TextInserter inserter;
+        qunsetenv("WAYLAND_DISPLAY");
+        const auto inserted = QCoro::waitFor(inserter.insertText(QStringLiteral("dictated words")));
+        QVERIFY(!inserted);
+        QCOMPARE(inserted.error(), PasteError::WaylandSession);
+        QVERIFY(clipboardTargets().contains(QStringLiteral("x-kde-passwordManagerHint")));
+        QCOMPARE(clipboardData(QStringLiteral("x-kde-passwordManagerHint")), QByteArray("secret"));
+        QCOMPARE(clipboardData(QStringLiteral("UTF8_STRING")), QByteArray("dictated words"));
+    }
+
+    void copyOnlyLeavesPlainText()
+    {
+        QVERIFY(ownByXclip("copied before"));
+        TextInserter inserter;
+        inserter.copyToClipboard(QStringLiteral("dictated words"));
+        QCOMPARE(clipboardData(QStringLiteral("UTF8_STRING")), QByteArray("dictated words"));
+        QVERIFY(!clipboardTargets().contains(QStringLiteral("x-kde-passwordManagerHint")));
+    }
+
+    void emptyTextTouchesNothing()
+    {
+        QVERIFY(ownByXclip("copied before"));
+        TargetWindowProcess window;
+        QVERIFY(window.start());
+        TextInserter inserter;
+        inserter.copyToClipboard(QString());
+        QVERIFY(QCoro::waitFor(inserter.insertText(QString())).has_value());
+        QVERIFY(!QGuiApplication::clipboard()->ownsClipboard());
+        QCOMPARE(clipboardData(QStringLiteral("UTF8_STRING")), QByteArray("copied before"));
+        QVERIFY(!window.waitFor(QStringLiteral("TEXT "), 300));
+    }
+};
+
+QTEST_MAIN(TextInserterTest)
+#include "TextInserterTest.moc"
