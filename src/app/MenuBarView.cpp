@@ -5,6 +5,7 @@
 #include "model/TranscriptionHistoryManager.h"
 #include "platform/l10n/L10n.h"
 #include "platform/log/Log.h"
+#include "platform/x11/HotkeyKeyMap.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -142,6 +143,12 @@ QString MenuBarView::lastCharacters(const QString& text, int length)
     return text.mid(finder.position());
 }
 
+QString MenuBarView::hotkeyText() const
+{
+    const HotkeyConfig& hotkey = m_appState.settings().hotkey;
+    return HotkeyKeyMap::displayText(HotkeyCombination{hotkey.keyCode, hotkey.modifiers});
+}
+
 void MenuBarView::call(const std::function<void()>& action)
 {
     if (action) action();
@@ -245,7 +252,7 @@ void MenuBarView::refreshStatus()
     m_statusText->setText(m_appState.statusText());
 
     const bool active = m_appState.isActive();
-    const QString hotkey = m_actions.hotkeyText ? m_actions.hotkeyText() : QString();
+    const QString hotkey = hotkeyText();
     QString text = L10n::text(active ? "menu.stopRecording" : "menu.startRecording");
     if (!hotkey.isEmpty()) text += QStringLiteral(" (%1)").arg(hotkey);
     m_toggle->setText(menuText(text));

@@ -36,9 +36,6 @@ public:
         std::function<void()> onOpenHistory;
         std::function<void()> onOpenSettings;
         std::function<void()> onQuit;
-        // The dictation hotkey as pressed on this desktop ("Ctrl+Shift+Space"), shown after the
-        // start/stop text; read each time the menu refreshes. No suffix when unset or empty.
-        std::function<QString()> hotkeyText;
     };
 
     static constexpr int kTextTailLength = 80;
@@ -54,6 +51,10 @@ public:
     static QColor statusColor(PipelineStatus::Kind kind);
     // The last `length` user-perceived characters of a text (all of it when shorter).
     static QString lastCharacters(const QString& text, int length = kTextTailLength);
+
+    // The settings' hotkey as pressed on this desktop ("Ctrl+Shift+Space"), shown after the
+    // start/stop text; empty when the stored key has no equivalent here.
+    QString hotkeyText() const;
 
 private:
     void build();

@@ -30,12 +30,11 @@ struct Fixture {
     TranscriptionHistoryManager history;
     UpdateManager updates{QUrl(), QStringLiteral("1.0")};
     QStringList calls;
-    QString hotkey = QStringLiteral("Ctrl+Shift+Space");
     MenuBarView view{appState, history, updates,
                      {[this] { calls << QStringLiteral("toggle"); }, [this] { calls << QStringLiteral("file"); },
                       [this] { calls << QStringLiteral("tts"); }, [this] { calls << QStringLiteral("dictionary"); },
                       [this] { calls << QStringLiteral("history"); }, [this] { calls << QStringLiteral("settings"); },
-                      [this] { calls << QStringLiteral("quit"); }, [this] { return hotkey; }}};
+                      [this] { calls << QStringLiteral("quit"); }}};
 
     QAction* action(const QString& name) { return view.menu()->findChild<QAction*>(name); }
     QLabel* label(const char* name) { return view.menu()->findChild<QLabel*>(QLatin1String(name)); }
@@ -93,9 +92,10 @@ private slots:
         f.action(QStringLiteral("toggleRecording"))->trigger();  // dispatching by status is the callback's job
         QCOMPARE(f.calls, QStringList{QStringLiteral("toggle")});
 
-        // Without a combination on this desktop the label carries no empty brackets.
-        f.hotkey.clear();
-        f.appState.updateSettings([](UserSettings&) {});
+        // The label shows the combination in force; a stored key without one here shows none.
+        f.appState.updateSettings([](UserSettings& s) { s.hotkey.modifiers = HotkeyConfig::optionFlag; });
+        QVERIFY(f.action(QStringLiteral("toggleRecording"))->text().endsWith(QLatin1String(" (Alt+Space)")));
+        f.appState.updateSettings([](UserSettings& s) { s.hotkey.keyCode = 0x3F; });  // the Fn key
         QVERIFY(!f.action(QStringLiteral("toggleRecording"))->text().contains(QLatin1Char('(')));
     }
 

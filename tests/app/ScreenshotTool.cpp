@@ -166,9 +166,7 @@ int main(int argc, char** argv)
     appState.setPipelineStatus(PipelineStatus::idle());
     history.addRecord(QStringLiteral("Please send the signed contract to Anna & Marco before the end of the week."),
                       QStringLiteral("en"), TranscriptionSource::Microphone);
-    MenuBarView::Actions menuActions;
-    menuActions.hotkeyText = [] { return QStringLiteral("Ctrl+Shift+Space"); };
-    MenuBarView menuView(appState, history, updates, menuActions);
+    MenuBarView menuView(appState, history, updates, {});
     MenuBarExtra extra(appState, menuView, false);
     extra.show();
     QTest::qWait(50);
