@@ -5,6 +5,7 @@
 #include "platform/x11/X11HotkeyListener.h"
 
 #include "TargetWindowProcess.h"
+#include "X11TestMain.h"
 
 #include <QTest>
 #include <QThread>
@@ -98,7 +99,5 @@ private slots:
     }
 };
 
-// A GUI application keeps a connection to the display open throughout: the X server resets
-// itself, refusing connections for a moment, whenever its last client disconnects.
-QTEST_MAIN(HotkeyManagerTest)
+PARLANSCRIBE_X11_TEST_MAIN(HotkeyManagerTest)
 #include "HotkeyManagerTest.moc"

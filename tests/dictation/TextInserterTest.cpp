@@ -3,6 +3,7 @@
 
 #include "TargetWindowFormats.h"
 #include "TargetWindowProcess.h"
+#include "X11TestMain.h"
 
 #include <QClipboard>
 #include <QCoroTask>
@@ -145,5 +146,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TextInserterTest)
+PARLANSCRIBE_X11_TEST_MAIN(TextInserterTest)
 #include "TextInserterTest.moc"

@@ -3,6 +3,7 @@
 #include "platform/x11/X11HotkeyListener.h"
 
 #include "TargetWindowProcess.h"
+#include "X11TestMain.h"
 
 #include <QTest>
 
@@ -161,7 +162,5 @@ private slots:
     }
 };
 
-// A GUI application keeps a connection to the display open throughout: the X server resets
-// itself, refusing connections for a moment, whenever its last client disconnects.
-QTEST_MAIN(X11HotkeyListenerTest)
+PARLANSCRIBE_X11_TEST_MAIN(X11HotkeyListenerTest)
 #include "X11HotkeyListenerTest.moc"

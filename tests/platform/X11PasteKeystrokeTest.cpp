@@ -3,6 +3,7 @@
 #include "platform/x11/X11PasteKeystroke.h"
 
 #include "TargetWindowProcess.h"
+#include "X11TestMain.h"
 
 #include <QTest>
 
@@ -61,5 +62,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(X11PasteKeystrokeTest)
+PARLANSCRIBE_X11_TEST_MAIN(X11PasteKeystrokeTest)
 #include "X11PasteKeystrokeTest.moc"

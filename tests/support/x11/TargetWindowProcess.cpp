@@ -1,6 +1,9 @@
 #include "TargetWindowProcess.h"
+#include "X11TestMain.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
@@ -122,4 +125,18 @@ std::uint16_t x11ModifierState()
     }
     xcb_disconnect(connection);
     return state;
+}
+
+bool waitForX11Display(int timeoutMs)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (true) {
+        xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+        const bool connected = !xcb_connection_has_error(connection);
+        xcb_disconnect(connection);
+        if (connected) return true;
+        if (waited.elapsed() > timeoutMs) return false;
+        QThread::msleep(20);
+    }
 }
