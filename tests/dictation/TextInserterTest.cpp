@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QCoroTask>
 #include <QGuiApplication>
+#include <QSet>
 #include <QTest>
 
 using Formats = std::vector<std::pair<QString, QByteArray>>;
@@ -75,7 +76,9 @@ private slots:
         QVERIFY(inserted.has_value());
         QTRY_COMPARE(window.text(), QStringLiteral("dictated words"));
 
-        if (previous.empty()) QCOMPARE(clipboardTargets(), QStringList{});
+        const QStringList targets = clipboardTargets();
+        if (previous.empty()) QCOMPARE(targets, QStringList{});
+        QCOMPARE(QSet<QString>(targets.begin(), targets.end()).size(), targets.size());  // each offered once
         for (const auto& [format, bytes] : previous) QCOMPARE(clipboardData(format), bytes);
         QVERIFY(log.contains(QStringLiteral("<14 characters>")));
         QVERIFY(!log.contains(QStringLiteral("dictated")));

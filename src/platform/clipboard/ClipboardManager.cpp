@@ -3,11 +3,30 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QStringList>
 
 ClipboardManager::ClipboardManager()
     : m_clipboard(QGuiApplication::clipboard())
 {
 }
+
+namespace {
+
+// Names the toolkit lists beside the owner's real formats: the X selection protocol's own
+// targets, which every owner answers itself, and Qt's in-process image type, which stands for
+// formats that are saved under their own names anyway. Put back as data they would be served
+// as bogus duplicates.
+bool isOwnerProtocolFormat(const QString& format)
+{
+    static const QStringList names = {
+        QStringLiteral("TARGETS"), QStringLiteral("MULTIPLE"), QStringLiteral("TIMESTAMP"),
+        QStringLiteral("SAVE_TARGETS"), QStringLiteral("DELETE"), QStringLiteral("INCR"),
+        QStringLiteral("application/x-qt-image"),
+    };
+    return names.contains(format);
+}
+
+}  // namespace
 
 ClipboardSnapshot ClipboardManager::snapshot() const
 {
@@ -15,6 +34,7 @@ ClipboardSnapshot ClipboardManager::snapshot() const
     const QMimeData* data = m_clipboard->mimeData(QClipboard::Clipboard);
     if (!data) return snapshot;
     for (const QString& format : data->formats()) {
+        if (isOwnerProtocolFormat(format)) continue;
         const QByteArray bytes = data->data(format);
         // A format the owner lists but cannot convert gives nothing; keep what can be put back.
         if (!bytes.isNull()) snapshot.formats.emplace_back(format, bytes);
