@@ -203,10 +203,11 @@ Result<void, HotkeyError> X11HotkeyListener::start(const HotkeyCombination& comb
     if (failure) {
         // Some variants may have been granted; let them all go before giving up.
         session->ungrab();
+        const QString reason = *failure == kBadAccess ? QStringLiteral("another application holds it")
+                                                      : QStringLiteral("X error %1").arg(*failure);
         qCWarning(lcX11HotkeyListener).noquote()
-            << QStringLiteral("Cannot grab %1: another application holds it (X error %2). Will retry at the next start.")
-                   .arg(HotkeyKeyMap::displayText(combination)).arg(*failure);
-        if (*failure != kBadAccess) qCWarning(lcX11HotkeyListener) << "Unexpected X error while grabbing.";
+            << QStringLiteral("Cannot grab %1: %2. Will retry at the next start.")
+                   .arg(HotkeyKeyMap::displayText(combination), reason);
         return unexpected(HotkeyError::AlreadyGrabbed);
     }
 
