@@ -1,9 +1,11 @@
+#include "app/ParlanscribeApp.h"
 #include "platform/l10n/L10n.h"
 #include "platform/log/Log.h"
 
 #include <QApplication>
 #include <QLoggingCategory>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <csignal>
 #include <sys/socket.h>
@@ -53,6 +55,8 @@ int main(int argc, char** argv)
     quitOnTerminationSignals(app);
 
     qCInfo(lcApp) << "Parlanscribe" << PARLANSCRIBE_VERSION << "started.";
+    ParlanscribeApp parlanscribe;
+    QTimer::singleShot(0, &parlanscribe, &ParlanscribeApp::launch);
     const int code = app.exec();
     qCInfo(lcApp) << "Parlanscribe stopped.";
     return code;

@@ -1,0 +1,417 @@
+#include "app/AppCoordinator.h"
+
+#include "model/AppState.h"
+#include "model/TranscriptionHistoryManager.h"
+#include "platform/log/Log.h"
+#include "speech/TextToSpeechService.h"
+
+#include <QCoroFuture>
+#include <QCoroSignal>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+Q_LOGGING_CATEGORY(lcAppCoordinator, "com.parlanscribe.AppCoordinator")
+
+namespace {
+// A recording must be longer than this to be recognised once more as a whole (5 s at 16 kHz).
+constexpr std::size_t kRetranscriptionMinimumSamples = 80000;
+}  // namespace
+
+AppCoordinator::AppCoordinator(AppState& appState, TranscriptionHistoryManager& historyManager,
+                               TextToSpeechService& speech, QObject* parent)
+    : AppCoordinator(appState, historyManager, speech, Managers{}, parent)
+{
+}
+
+AppCoordinator::AppCoordinator(AppState& appState, TranscriptionHistoryManager& historyManager,
+                               TextToSpeechService& speech, Managers managers, QObject* parent)
+    : QObject(parent), m_appState(appState), m_historyManager(historyManager), m_speech(speech),
+      m_permissionManager(managers.permissionManager ? std::move(managers.permissionManager)
+                                                     : std::make_unique<PermissionManager>()),
+      m_textInserter(managers.textInserter ? std::move(managers.textInserter) : std::make_unique<TextInserter>()),
+      m_modelManager(managers.modelManager ? std::move(managers.modelManager) : std::make_unique<ModelManager>()),
+      m_hotkeyManager(managers.hotkeyManager ? std::move(managers.hotkeyManager)
+                                             : std::make_unique<HotkeyManager>(appState.settings().hotkey)),
+      m_modelInfo(ModelInfo::defaultModel())
+{
+    // The listener calls back on the main thread; a QPointer keeps a late call harmless.
+    m_hotkeyManager->setOnHotkey([self = QPointer(this)] {
+        if (self) self->handleHotkey();
+    });
+}
+
+AppCoordinator::~AppCoordinator()
+{
+    // Quitting mid-dictation: end the capture and the recognition in flight before the pieces go.
+    if (m_retranscriber) m_retranscriber->cancel();
+    cancelLevelMonitor();
+    teardownCapture();
+    if (m_whisperEngine) m_whisperEngine->abort();
+}
+
+void AppCoordinator::handleHotkey()
+{
+    switch (m_appState.pipelineStatus().kind()) {
+    case PipelineStatus::Kind::Idle:
+    // A failed start must not leave dictation unreachable: the next toggle tries again.
+    case PipelineStatus::Kind::Error:
+        startRecording();
+        break;
+    case PipelineStatus::Kind::Recording:
+    case PipelineStatus::Kind::Transcribing:
+        stopRecording();
+        break;
+    case PipelineStatus::Kind::Retranscribing:
+        skipRetranscription();
+        break;
+    case PipelineStatus::Kind::Loading:
+    case PipelineStatus::Kind::Inserting:
+        break;
+    }
+}
+
+// --- set-up and model loading ---
+
+QCoro::Task<> AppCoordinator::setup()
+{
+    QPointer self(this);
+    const bool microphone = co_await m_permissionManager->requestMicrophoneAccess();
+    if (!self) co_return;
+    if (!microphone) fail(AppError(AppError::Kind::MicrophoneUnavailable));
+
+    const bool prompted = m_appState.settings().hasPromptedForAccessibility;
+    const bool trusted = m_permissionManager->checkAccessibility(!prompted);
+    qCInfo(lcAppCoordinator) << "Accessibility enabled:" << trusted;
+    m_permissionManager->checkAutomationPermission();
+    if (!prompted) {
+        m_appState.updateSettings([](UserSettings& settings) { settings.hasPromptedForAccessibility = true; });
+        m_appState.settings().save();
+    }
+
+    co_await loadModel();
+    if (!self) co_return;
+    // The hotkey starts whatever the load gave: a later start then reports what is missing.
+    (void)m_hotkeyManager->start();
+}
+
+QCoro::Task<> AppCoordinator::loadModel()
+{
+    QPointer self(this);
+    // Two loads racing would each store their own engine; let them take turns instead.
+    while (m_loadInProgress) {
+        co_await qCoro(this, &AppCoordinator::modelLoadFinished);
+        if (!self) co_return;
+    }
+    m_loadInProgress = true;
+    m_appState.setPipelineStatus(PipelineStatus::loading());
+    const ModelInfo info = m_modelInfo;
+
+    auto failLoad = [this, &info](const QString& why) {
+        qCCritical(lcAppCoordinator).noquote() << "Model loading failed:" << why;
+        const AppError error = AppError::modelNotFound(info.name);
+        qCCritical(lcAppCoordinator).noquote() << "Model loading localized:" << error.errorDescription();
+        fail(error);
+    };
+
+    QString path = m_modelManager->modelPath(info);
+    // GCC 12 destroys a temporary twice when it is an argument of a coroutine inside a co_await
+    // expression, or converts implicitly to one of its parameters: tasks are made from named
+    // arguments first and awaited afterwards.
+    auto existence = m_modelManager->modelFileExists(info);
+    const bool exists = co_await std::move(existence);
+    if (!self) co_return;
+    std::optional<QString> failure;
+    if (!exists) {
+        ModelManager::ProgressHandler onProgress = [self](double fraction) {
+            if (self) self->m_appState.setModelDownloadProgress(fraction);
+        };
+        auto download = m_modelManager->ensureModel(info, std::move(onProgress));
+        auto ensured = co_await std::move(download);
+        if (!self) co_return;
+        if (ensured) path = *ensured;
+        else failure = ensured.error().localizedDescription();
+    }
+
+    if (!failure) {
+        qCInfo(lcAppCoordinator) << "Model path:" << QFileInfo(path).fileName();
+        qCInfo(lcAppCoordinator) << "File exists:" << QFileInfo::exists(path);
+        if (!QFileInfo::exists(path)) failure = QStringLiteral("the model file is missing");
+    }
+
+    if (!failure) {
+        qCInfo(lcAppCoordinator) << "Loading whisper engine...";
+        // Reading and preparing the weights takes seconds: keep the interface responsive meanwhile.
+        auto loading = QtConcurrent::run([path] { return WhisperEngine::load(path); });
+        auto loaded = co_await loading;
+        if (!self) co_return;
+        if (loaded) {
+            qCInfo(lcAppCoordinator) << "Whisper engine created";
+            if (m_pipeline) co_await m_pipeline->stop();
+            if (!self) co_return;
+            m_whisperEngine = *loaded;
+            m_pipeline = std::make_unique<TranscriptionPipeline>(m_whisperEngine);
+            m_loadedModelPath = path;
+            m_appState.setModelLoaded(true);
+            m_appState.setPipelineStatus(PipelineStatus::idle());
+            qCInfo(lcAppCoordinator) << "Model loaded successfully";
+        } else {
+            failure = loaded.error().description();
+        }
+    }
+    if (failure) failLoad(*failure);
+
+    m_loadInProgress = false;
+    emit modelLoadFinished();
+}
+
+// --- one recording ---
+
+void AppCoordinator::startRecording()
+{
+    m_speech.systemEngine().stop();
+    m_speech.stop();
+
+    m_appState.setCurrentTranscription({});
+    m_appState.setConfirmedText({});
+    m_appState.setPendingText({});
+    m_appState.setRetranscriptionProgress(0);
+    m_appState.setLastError(std::nullopt);
+    if (m_appState.pipelineStatus().kind() == PipelineStatus::Kind::Error)
+        m_appState.setPipelineStatus(PipelineStatus::idle());
+
+    if (!m_appState.isModelLoaded() || !m_pipeline) {
+        fail(AppError(AppError::Kind::ModelNotLoaded));
+        return;
+    }
+
+    AudioCapture::Options options;
+    options.deviceId = m_audioDeviceId;
+    auto engine = std::make_unique<AudioEngine>(options);
+    if (auto started = engine->start(); !started) {
+        qCCritical(lcAppCoordinator).noquote() << "Audio engine start failed:" << started.error().localizedDescription();
+        fail(AppError(AppError::Kind::MicrophoneUnavailable));
+        return;
+    }
+    m_audioEngine = std::move(engine);
+    ++m_dictation;
+    m_stopInProgress = false;
+    m_finishStarted = false;
+
+    m_levelMonitorCancelled = std::make_shared<bool>(false);
+    runLevelMonitor(m_audioEngine->audioLevels(), m_levelMonitorCancelled);
+    m_appState.setPipelineStatus(PipelineStatus::recording());
+
+    // The language and dictionary of a recording are those in force when it started.
+    const UserSettings settings = m_appState.settings();
+    m_pipeline->start(m_audioEngine->audioBuffers(), recognitionCode(settings.language), settings.dictionary,
+                      [self = QPointer(this)](const QString& confirmed, const QString& pending) {
+                          if (self) self->handlePipelineResult(confirmed, pending);
+                      });
+}
+
+QCoro::Task<> AppCoordinator::runLevelMonitor(std::shared_ptr<AudioStream<float>> levels, std::shared_ptr<bool> cancelled)
+{
+    QPointer self(this);
+    while (auto level = co_await levels->next()) {
+        if (*cancelled || !self) co_return;
+        self->m_appState.setAudioLevel(*level);
+    }
+}
+
+void AppCoordinator::handlePipelineResult(const QString& confirmed, const QString& pending)
+{
+    m_appState.setConfirmedText(confirmed);
+    m_appState.setPendingText(pending);
+    m_appState.setCurrentTranscription(pending.isEmpty() ? confirmed : confirmed + QLatin1Char(' ') + pending);
+    qCInfo(lcAppCoordinator).noquote() << "Transcription: confirmed=" + Log::redacted(confirmed)
+                                       << "pending=" + Log::redacted(pending);
+    if (m_appState.pipelineStatus().kind() == PipelineStatus::Kind::Recording)
+        m_appState.setPipelineStatus(PipelineStatus::transcribing());
+}
+
+void AppCoordinator::stopRecording()
+{
+    // A second press while the recording is being stopped must not finish the same text twice.
+    if (m_stopInProgress) return;
+    m_stopInProgress = true;
+    cancelLevelMonitor();
+    runStopSequence();
+}
+
+QCoro::Task<> AppCoordinator::runStopSequence()
+{
+    QPointer self(this);
+    // Recognise what the live chunks haven't covered yet, so a short dictation or the last words
+    // of a long one are never lost, even when the final pass is skipped.
+    const quint64 dictation = m_dictation;
+    std::vector<float> samples;
+    if (m_pipeline) {
+        auto finished = co_await m_pipeline->finish();
+        if (!self || m_dictation != dictation) co_return;  // cancelled meanwhile
+        samples = std::move(finished.recording);
+    }
+    teardownCapture();
+    m_appState.setAudioLevel(0);
+    promotePendingText();
+
+    const UserSettings settings = m_appState.settings();
+    if (settings.enableFinalRetranscription && samples.size() > kRetranscriptionMinimumSamples && m_whisperEngine) {
+        m_appState.setPipelineStatus(PipelineStatus::retranscribing());
+        m_appState.setRetranscriptionProgress(0);
+        runRetranscription(std::move(samples), recognitionCode(settings.language), settings.dictionary, m_whisperEngine);
+    } else {
+        co_await finishTranscription();
+    }
+}
+
+void AppCoordinator::promotePendingText()
+{
+    const QString pending = m_appState.pendingText();
+    if (pending.isEmpty()) return;
+    const QString confirmed = m_appState.confirmedText();
+    m_appState.setConfirmedText(confirmed.isEmpty() ? pending : confirmed + QLatin1Char(' ') + pending);
+    m_appState.setPendingText({});
+    m_appState.setCurrentTranscription(m_appState.confirmedText());
+}
+
+QCoro::Task<> AppCoordinator::runRetranscription(std::vector<float> samples, std::optional<QString> language,
+                                                 DictionaryConfig dictionary, std::shared_ptr<WhisperEngine> engine)
+{
+    QPointer self(this);
+    auto retranscriber = std::make_shared<FinalRetranscriber>();
+    m_retranscriber = retranscriber;
+    FinalRetranscriber::ProgressHandler onProgress = [self](double fraction) {
+        if (self) self->m_appState.setRetranscriptionProgress(fraction);
+    };
+    auto retranscription = retranscriber->retranscribe(std::move(samples), std::move(language), std::move(dictionary),
+                                                       std::move(engine), std::move(onProgress));
+    auto result = co_await std::move(retranscription);
+    // Whoever skipped or cancelled finishes the dictation; this task only reports.
+    if (!self || m_retranscriber != retranscriber) {
+        if (!result && result.error().kind == WhisperError::Kind::Aborted)
+            qCInfo(lcAppCoordinator) << "Retranscription cancelled, keeping streaming text";
+        co_return;
+    }
+    m_retranscriber.reset();
+    if (result) {
+        // An empty result would throw away what the user saw being recognised: keep the streamed text.
+        if (!result->trimmed().isEmpty()) {
+            m_appState.setConfirmedText(*result);
+            m_appState.setCurrentTranscription(*result);
+            qCInfo(lcAppCoordinator).noquote() << "Retranscription complete:" << Log::redacted(*result);
+        } else {
+            qCInfo(lcAppCoordinator) << "Retranscription gave no text, keeping streaming text";
+        }
+    } else {
+        qCWarning(lcAppCoordinator).noquote() << "Retranscription failed:" << result.error().description();
+    }
+    co_await finishTranscription();
+}
+
+void AppCoordinator::skipRetranscription()
+{
+    if (!m_retranscriber) return;  // already skipped or finished: one finish per dictation
+    qCInfo(lcAppCoordinator) << "Skipping retranscription";
+    auto retranscriber = std::move(m_retranscriber);
+    retranscriber->cancel();
+    if (m_whisperEngine) m_whisperEngine->abort();
+    finishTranscription();
+}
+
+QCoro::Task<> AppCoordinator::finishTranscription()
+{
+    if (m_finishStarted) co_return;
+    m_finishStarted = true;
+    QPointer self(this);
+    const QString text = m_appState.confirmedText();
+    const UserSettings settings = m_appState.settings();
+    if (!text.isEmpty()) {
+        m_historyManager.addRecord(text, recognitionCode(settings.language), TranscriptionSource::Microphone);
+        switch (settings.insertionMode) {
+        case InsertionMode::AutoInsert: {
+            auto paste = pasteText(text);
+            co_await std::move(paste);
+            if (!self) co_return;
+            break;
+        }
+        case InsertionMode::InsertOnButton:
+            break;
+        case InsertionMode::CopyOnly:
+            m_textInserter->copyToClipboard(text);
+            break;
+        }
+    }
+    if (m_appState.settings().insertionMode != InsertionMode::InsertOnButton && m_onDismissPanel) m_onDismissPanel();
+    m_appState.setPipelineStatus(PipelineStatus::idle());
+    m_stopInProgress = false;
+    emit dictationFinished();
+}
+
+QCoro::Task<> AppCoordinator::insertText()
+{
+    QPointer self(this);
+    const QString text = m_appState.confirmedText();
+    qCInfo(lcAppCoordinator).noquote() << "insertText called with:" << Log::redacted(text);
+    if (!text.isEmpty()) {
+        auto paste = pasteText(text);
+        co_await std::move(paste);
+        if (!self) co_return;
+    }
+    m_appState.setPipelineStatus(PipelineStatus::idle());
+}
+
+QCoro::Task<> AppCoordinator::pasteText(QString text)
+{
+    QPointer self(this);
+    auto insertion = m_textInserter->insertText(text);
+    auto pasted = co_await std::move(insertion);
+    if (!self) co_return;
+    if (!pasted) {
+        // The text stays on the clipboard for the user to paste by hand.
+        qCWarning(lcAppCoordinator) << "Paste failed:" << toString(pasted.error());
+        fail(AppError(AppError::Kind::PastePermissionDenied));
+    }
+}
+
+void AppCoordinator::cancelRecording()
+{
+    cancelLevelMonitor();
+    ++m_dictation;
+    if (m_retranscriber) {
+        m_retranscriber->cancel();
+        m_retranscriber.reset();
+    }
+    [](QPointer<AppCoordinator> self) -> QCoro::Task<> {
+        if (self->m_pipeline) co_await self->m_pipeline->stop();
+        if (!self) co_return;
+        self->teardownCapture();
+        self->m_appState.setAudioLevel(0);
+        self->m_appState.setCurrentTranscription({});
+        self->m_appState.setConfirmedText({});
+        self->m_appState.setPendingText({});
+        self->m_appState.setRetranscriptionProgress(0);
+        self->m_appState.setPipelineStatus(PipelineStatus::idle());
+        self->m_stopInProgress = false;
+        self->m_finishStarted = true;  // nothing of a cancelled dictation is finished later
+    }(QPointer(this));
+}
+
+void AppCoordinator::teardownCapture()
+{
+    if (m_audioEngine) m_audioEngine->stop();
+    m_audioEngine.reset();
+}
+
+void AppCoordinator::cancelLevelMonitor()
+{
+    if (m_levelMonitorCancelled) *m_levelMonitorCancelled = true;
+    m_levelMonitorCancelled.reset();
+}
+
+void AppCoordinator::fail(const AppError& error)
+{
+    m_appState.setLastError(error);
+    m_appState.setPipelineStatus(PipelineStatus::error(error));
+}

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "dictation/AudioEngine.h"
+#include "dictation/FinalRetranscriber.h"
+#include "dictation/HotkeyManager.h"
+#include "dictation/ModelManager.h"
+#include "dictation/PermissionManager.h"
+#include "dictation/TextInserter.h"
+#include "dictation/TranscriptionPipeline.h"
+#include "dictation/WhisperEngine.h"
+#include "model/AppError.h"
+#include "model/ModelInfo.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AppState;
+class TextToSpeechService;
+class TranscriptionHistoryManager;
+
+// The controller of live dictation: set-up (permissions, model, hotkey), one recording from
+// start to the handling of the finished text, and cancellation. It is the only writer of the
+// dictation fields of AppState and runs at most one dictation at a time.
+//
+// Main thread only. Its tasks hold it through QPointer and end quietly when it is gone.
+class AppCoordinator final : public QObject {
+    Q_OBJECT
+public:
+    // The dictation's pieces; the default ones talk to the desktop, tests may pass their own.
+    struct Managers {
+        std::unique_ptr<PermissionManager> permissionManager;
+        std::unique_ptr<TextInserter> textInserter;
+        std::unique_ptr<ModelManager> modelManager;
+        std::unique_ptr<HotkeyManager> hotkeyManager;  // made from the settings' hotkey when null
+    };
+
+    AppCoordinator(AppState& appState, TranscriptionHistoryManager& historyManager, TextToSpeechService& speech,
+                   QObject* parent = nullptr);
+    AppCoordinator(AppState& appState, TranscriptionHistoryManager& historyManager, TextToSpeechService& speech,
+                   Managers managers, QObject* parent = nullptr);
+    ~AppCoordinator() override;
+
+    AppState& appState() const { return m_appState; }
+    PermissionManager& permissionManager() const { return *m_permissionManager; }
+    HotkeyManager& hotkeyManager() const { return *m_hotkeyManager; }
+    TextInserter& textInserter() const { return *m_textInserter; }
+    ModelManager& modelManager() const { return *m_modelManager; }
+    // The engine of the loaded model, shared with whoever needs a sibling engine on it.
+    const std::shared_ptr<WhisperEngine>& whisperEngine() const { return m_whisperEngine; }
+    const std::optional<QString>& loadedModelPath() const { return m_loadedModelPath; }
+
+    // Hides the floating panel; set by the application object.
+    void setOnDismissPanel(std::function<void()> action) { m_onDismissPanel = std::move(action); }
+    // The recognition model to load; ModelInfo::defaultModel() unless a test says otherwise.
+    void setModelInfo(ModelInfo info) { m_modelInfo = std::move(info); }
+    // The microphone to record from (QAudioDevice::id()); empty is the default input.
+    void setAudioDeviceId(QByteArray id) { m_audioDeviceId = std::move(id); }
+
+    // The start/stop toggle of the hotkey, the menu, the panel and onboarding's test step.
+    void handleHotkey();
+    // Microphone, accessibility and automation checks, model loading, hotkey start. Never fails.
+    QCoro::Task<> setup();
+    // Loads the recognition model, downloading it when its file is missing; the outcome shows in
+    // AppState only. Loads run one after another, never two at once.
+    QCoro::Task<> loadModel();
+
+    void startRecording();
+    void stopRecording();
+    void skipRetranscription();
+    void promotePendingText();
+    QCoro::Task<> insertText();
+    void cancelRecording();
+
+signals:
+    void modelLoadFinished();
+    // A dictation ended and its text was handled (or there was none); for tests and the harness.
+    void dictationFinished();
+
+private:
+    struct ModelLoad;
+    QCoro::Task<> runLevelMonitor(std::shared_ptr<AudioStream<float>> levels, std::shared_ptr<bool> cancelled);
+    void handlePipelineResult(const QString& confirmed, const QString& pending);
+    QCoro::Task<> runStopSequence();
+    QCoro::Task<> runRetranscription(std::vector<float> samples, std::optional<QString> language,
+                                     DictionaryConfig dictionary, std::shared_ptr<WhisperEngine> engine);
+    QCoro::Task<> finishTranscription();
+    QCoro::Task<> pasteText(QString text);
+    void teardownCapture();
+    void cancelLevelMonitor();
+    void fail(const AppError& error);
+    std::optional<QString> languageCode() const;
+
+    AppState& m_appState;
+    TranscriptionHistoryManager& m_historyManager;
+    TextToSpeechService& m_speech;
+    std::unique_ptr<PermissionManager> m_permissionManager;
+    std::unique_ptr<TextInserter> m_textInserter;
+    std::unique_ptr<ModelManager> m_modelManager;
+    std::unique_ptr<HotkeyManager> m_hotkeyManager;
+
+    ModelInfo m_modelInfo;
+    QByteArray m_audioDeviceId;
+    std::unique_ptr<AudioEngine> m_audioEngine;
+    std::shared_ptr<WhisperEngine> m_whisperEngine;
+    std::unique_ptr<TranscriptionPipeline> m_pipeline;
+    std::optional<QString> m_loadedModelPath;
+    std::function<void()> m_onDismissPanel;
+
+    std::shared_ptr<bool> m_levelMonitorCancelled;     // set to stop the running level copier
+    std::shared_ptr<FinalRetranscriber> m_retranscriber; // the running re-transcription, if any
+    bool m_loadInProgress = false;
+    quint64 m_dictation = 0;  // bumped by each start and cancel: late steps of an older one stop
+    // One stop sequence and one finish per dictation, however often the toggle is pressed.
+    bool m_stopInProgress = false;
+    bool m_finishStarted = false;
+};
