@@ -12,6 +12,8 @@
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <utility>
+
 Q_LOGGING_CATEGORY(lcAppCoordinator, "com.parlanscribe.AppCoordinator")
 
 namespace {
@@ -214,8 +216,11 @@ void AppCoordinator::startRecording()
 QCoro::Task<> AppCoordinator::runLevelMonitor(std::shared_ptr<AudioStream<float>> levels, std::shared_ptr<bool> cancelled)
 {
     QPointer self(this);
+    bool first = true;
+    // Each captured buffer brings one level, so the first level marks the first audio.
     while (auto level = co_await levels->next()) {
         if (*cancelled || !self) co_return;
+        if (std::exchange(first, false)) emit self->captureStarted();
         self->m_appState.setAudioLevel(*level);
     }
 }
@@ -252,7 +257,9 @@ QCoro::Task<> AppCoordinator::runStopSequence()
         if (!self || m_dictation != dictation) co_return;  // cancelled meanwhile
         samples = std::move(finished.recording);
     }
+    emit liveRecognitionEnded();
     teardownCapture();
+    emit captureStopped();
     m_appState.setAudioLevel(0);
     promotePendingText();
 
@@ -324,6 +331,7 @@ QCoro::Task<> AppCoordinator::finishTranscription()
 {
     if (m_finishStarted) co_return;
     m_finishStarted = true;
+    emit finishStarted();
     QPointer self(this);
     const QString text = m_appState.confirmedText();
     const UserSettings settings = m_appState.settings();

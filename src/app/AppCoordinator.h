@@ -80,6 +80,14 @@ signals:
     void modelLoadFinished();
     // A dictation ended and its text was handled (or there was none); for tests and the harness.
     void dictationFinished();
+    // Timing marks along one dictation, for benchmarks and diagnostics; the application doesn't
+    // listen. The first captured buffer has reached the coordinator; at the stop, the live
+    // recognition has ended, then the capture is shut down, then the final text is settled and
+    // its saving and insertion begin.
+    void captureStarted();
+    void liveRecognitionEnded();
+    void captureStopped();
+    void finishStarted();
 
 private:
     struct ModelLoad;

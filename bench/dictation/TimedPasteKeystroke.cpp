@@ -1,0 +1,32 @@
+#include "TimedPasteKeystroke.h"
+
+#include "TargetWindowProcess.h"
+
+TimedPasteKeystroke::TimedPasteKeystroke(std::unique_ptr<PasteKeystroke> inner)
+    : m_inner(std::move(inner))
+{
+}
+
+Result<bool, PasteError> TimedPasteKeystroke::modifiersHeld()
+{
+    Call call{monotonicMicroseconds(), 0};
+    auto held = m_inner->modifiersHeld();
+    call.end = monotonicMicroseconds();
+    m_modifierChecks.push_back(call);
+    return held;
+}
+
+Result<void, PasteError> TimedPasteKeystroke::send()
+{
+    Call call{monotonicMicroseconds(), 0};
+    auto sent = m_inner->send();
+    call.end = monotonicMicroseconds();
+    m_sends.push_back(call);
+    return sent;
+}
+
+void TimedPasteKeystroke::clear()
+{
+    m_modifierChecks.clear();
+    m_sends.clear();
+}
