@@ -109,7 +109,8 @@ void ParlanscribeApp::openFileTranscription()
 
 void ParlanscribeApp::quit()
 {
-    QCoreApplication::quit();
+    // Not quit(): the launcher window declines to close, which would cancel it.
+    QCoreApplication::exit(0);
 }
 
 void ParlanscribeApp::setupFileTranscriptionEngine()

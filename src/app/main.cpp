@@ -28,11 +28,13 @@ void quitOnTerminationSignals(QApplication& app)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalFds) != 0) return;
     auto* notifier = new QSocketNotifier(g_signalFds[1], QSocketNotifier::Read, &app);
-    QObject::connect(notifier, &QSocketNotifier::activated, &app, [&app] {
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
         char byte;
         [[maybe_unused]] auto got = ::read(g_signalFds[1], &byte, 1);
         qCInfo(lcApp) << "Termination requested.";
-        app.quit();
+        // exit(), not quit(): quit() first asks every window to close, and the launcher window
+        // declines (it only minimises), which would cancel the termination.
+        QCoreApplication::exit(0);
     });
     struct sigaction action {};
     action.sa_handler = onSignal;

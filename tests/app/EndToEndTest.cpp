@@ -1,0 +1,155 @@
+// The main road of the whole program, as a user meets it: the real parlanscribe binary with a
+// generated scripted model in its data folder, a focused target window in another process, sound
+// played into the test microphone and the hotkey pressed twice through XTest. The text must land
+// in the window, in the history, and the clipboard must hold what it held before.
+#include "support/MicFeeder.h"
+#include "support/TempHome.h"
+#include "TargetWindowFormats.h"
+#include "TargetWindowProcess.h"
+#include "X11TestMain.h"
+
+#include "TestAudio.h"
+#include "WhisperModelWriter.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTest>
+
+namespace {
+
+// settings.json as a user who finished onboarding and wants the text pasted would have it.
+QByteArray settingsJson()
+{
+    QJsonObject dictionary{{"promptTerms", QJsonArray()}, {"replacements", QJsonArray()}};
+    QJsonObject settings{
+        {"hotkey", QJsonObject{{"keyCode", 49}, {"modifiers", 768}}},
+        {"language", "en"}, {"insertionMode", "autoInsert"}, {"vadSensitivity", 0.5},
+        {"modelName", "large-v3-turbo"}, {"launchAtLogin", false}, {"showFloatingIndicator", true},
+        {"dictionary", dictionary}, {"hasPromptedForAccessibility", true}, {"hasCompletedOnboarding", true},
+        {"translationTargetLanguage", "en"}, {"enableFinalRetranscription", false},
+        {"llmModelId", "qwen3-4b-q4km"}, {"ttsEngine", "system"}, {"ttsVoiceEN", ""}, {"ttsVoiceRU", ""},
+        {"ttsRate", 0.5}, {"ttsPitch", 1.0}, {"ttsVolume", 1.0}, {"ttsParagraphPause", 0.5},
+        {"ttsTemperature", 0.3}, {"ttsTopP", 0.8}, {"ttsRepetitionPenalty", 1.1}, {"ttsEosLogitBias", 3.0},
+    };
+    return QJsonDocument(settings).toJson(QJsonDocument::Compact);
+}
+
+// Collects the application's log lines (stderr) as they come.
+class AppProcess final {
+public:
+    explicit AppProcess(const TempHome& home)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+        env.insert(QStringLiteral("PARLANSCRIBE_LOG_STDERR"), QStringLiteral("1"));
+        env.insert(QStringLiteral("PARLANSCRIBE_HUB_URL"), QStringLiteral("http://127.0.0.1:9"));  // never used
+        m_process.setProcessEnvironment(env);
+        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        QObject::connect(&m_process, &QProcess::readyReadStandardError, [this] {
+            m_log += QString::fromUtf8(m_process.readAllStandardError());
+        });
+        m_process.start(QStringLiteral(PARLANSCRIBE_BINARY), {});
+    }
+    ~AppProcess()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.terminate();
+            if (!m_process.waitForFinished(10000)) m_process.kill();
+        }
+    }
+    bool waitForLog(const QString& fragment, int timeoutMs)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!m_log.contains(fragment)) {
+            if (timer.elapsed() > timeoutMs || m_process.state() == QProcess::NotRunning) return false;
+            QTest::qWait(20);
+        }
+        return true;
+    }
+    const QString& log() const { return m_log; }
+    // Ends the process as the desktop does at logout; true when it exited cleanly.
+    bool terminate()
+    {
+        m_process.terminate();
+        return m_process.waitForFinished(10000) && m_process.exitStatus() == QProcess::NormalExit
+               && m_process.exitCode() == 0;
+    }
+
+private:
+    QProcess m_process;
+    QString m_log;
+};
+
+}  // namespace
+
+class EndToEndTest : public QObject {
+    Q_OBJECT
+private slots:
+    void hotkeyDictationPastesIntoTheFocusedWindow()
+    {
+        TempHome home;
+        QVERIFY(QDir().mkpath(home.dataDirectory()));
+        WhisperModelSpec spec = WhisperModelSpec::tinyTest();
+        spec.words = {" hello", " world"};
+        std::string error;
+        QVERIFY2(writeWhisperModel(QDir(home.dataDirectory()).filePath("ggml-large-v3-turbo.bin").toStdString(), spec, error),
+                 error.c_str());
+        QFile settings(QDir(home.dataDirectory()).filePath("settings.json"));
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write(settingsJson());
+        settings.close();
+
+        TargetWindowProcess target({QStringLiteral("--own-clipboard")});
+        QVERIFY(target.start());
+
+        AppProcess app(home);
+        QVERIFY2(app.waitForLog(QStringLiteral("Model loaded successfully"), 60000), qPrintable(app.log()));
+        QVERIFY2(app.waitForLog(QStringLiteral("Hotkey manager started"), 10000), qPrintable(app.log()));
+
+        MicFeeder mic(TestAudio::tone(2.0));
+        QVERIFY(mic.isOpen());
+        QCOMPARE(runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+shift+space")}).exitCode, 0);
+        QVERIFY2(app.waitForLog(QStringLiteral("Capturing from"), 10000), qPrintable(app.log()));
+        QTRY_VERIFY_WITH_TIMEOUT(mic.finished(), 10000);
+        QCOMPARE(runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+shift+space")}).exitCode, 0);
+
+        // The text arrives in the target window; the hotkey itself never did.
+        const auto pasted = target.waitFor(QStringLiteral("TEXT "), 60000);
+        QVERIFY2(pasted.has_value(), qPrintable(app.log()));
+        QVERIFY(!target.keys().contains(QStringLiteral("Ctrl+Shift+Space")));
+
+        // One history record, and it is exactly what was pasted.
+        const QString historyPath = QDir(home.dataDirectory()).filePath("history.json");
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(historyPath), 10000);
+        QFile historyFile(historyPath);
+        QVERIFY(historyFile.open(QIODevice::ReadOnly));
+        const QJsonArray history = QJsonDocument::fromJson(historyFile.readAll()).array();
+        QCOMPARE(history.size(), 1);
+        const QString recorded = history.first().toObject().value("text").toString();
+        QVERIFY2(recorded.contains(QStringLiteral("ello world"), Qt::CaseInsensitive), qPrintable(recorded));
+        QTRY_COMPARE_WITH_TIMEOUT(target.text(), recorded, 5000);
+        QCOMPARE(history.first().toObject().value("source").toString(), QStringLiteral("microphone"));
+
+        // Once the paste has been read, the clipboard holds the window's formats again.
+        QTRY_VERIFY_WITH_TIMEOUT(app.log().contains(QStringLiteral("Previous clipboard contents restored")), 5000);
+        for (const auto& [format, data] : TargetWindowFormats::sample()) {
+            const ToolResult read = runTool(QStringLiteral("xclip"), {"-selection", "clipboard", "-t", format, "-o"});
+            QCOMPARE(read.exitCode, 0);
+            QCOMPARE(read.output, data);
+        }
+
+        // The log never carries the dictated words.
+        QVERIFY(!app.log().contains(QStringLiteral("ello world"), Qt::CaseInsensitive));
+        QVERIFY2(app.terminate(), qPrintable(app.log().right(2000)));
+    }
+};
+
+PARLANSCRIBE_X11_TEST_MAIN(EndToEndTest)
+#include "EndToEndTest.moc"
