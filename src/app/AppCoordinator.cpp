@@ -118,8 +118,7 @@ QCoro::Task<> AppCoordinator::loadModel()
     };
 
     QString path = m_modelManager->modelPath(info);
-    // GCC 12 destroys a temporary twice when it is an argument of a coroutine inside a co_await
-    // expression, or converts implicitly to one of its parameters: tasks are made from named
+    // GCC 12 destroys a lambda twice inside a co_await expression: tasks are made from named
     // arguments first and awaited afterwards.
     auto existence = m_modelManager->modelFileExists(info);
     const bool exists = co_await std::move(existence);

@@ -20,6 +20,17 @@ QCoro::Task<Result<QString, WhisperError>> FinalRetranscriber::retranscribe(std:
                                                                            std::shared_ptr<WhisperEngine> engine,
                                                                            ProgressHandler onProgress)
 {
+    // A plain function handing named values to the coroutine: GCC 12 destroys a lambda twice when it
+    // converts to a std::function parameter of a coroutine.
+    return run(std::move(samples), std::move(language), std::move(dictionary), std::move(engine), std::move(onProgress));
+}
+
+QCoro::Task<Result<QString, WhisperError>> FinalRetranscriber::run(std::vector<float> samples,
+                                                                  std::optional<QString> language,
+                                                                  DictionaryConfig dictionary,
+                                                                  std::shared_ptr<WhisperEngine> engine,
+                                                                  ProgressHandler onProgress)
+{
     // Nothing of `this` is used after the first wait: the owner may drop the re-transcriber.
     const std::shared_ptr<std::atomic<bool>> cancelled = m_cancelled;
     m_engine = engine;

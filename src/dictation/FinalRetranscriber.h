@@ -37,6 +37,10 @@ public:
     void cancel();
 
 private:
+    QCoro::Task<Result<QString, WhisperError>> run(std::vector<float> samples, std::optional<QString> language,
+                                                  DictionaryConfig dictionary, std::shared_ptr<WhisperEngine> engine,
+                                                  ProgressHandler onProgress);
+
     std::shared_ptr<std::atomic<bool>> m_cancelled;
     std::weak_ptr<WhisperEngine> m_engine;
 };

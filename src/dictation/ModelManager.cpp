@@ -44,9 +44,10 @@ QCoro::Task<bool> ModelManager::modelFileExists(ModelInfo info)
 
 QCoro::Task<Result<QString, ModelManagerError>> ModelManager::ensureModel(ModelInfo info, ProgressHandler onProgress)
 {
-    auto task = m_executor.run(
+    // A plain function returning the executor's task, not a coroutine: GCC 12 destroys a lambda
+    // twice when it converts to a std::function parameter of a coroutine.
+    return m_executor.run(
         [this, info = std::move(info), onProgress = std::move(onProgress)] { return ensureModelBlocking(info, onProgress); });
-    co_return co_await std::move(task);
 }
 
 void ModelManager::reportProgress(const ProgressHandler& onProgress, double fraction)

@@ -128,8 +128,13 @@ QCoro::Task<int> dictate(Options options)
     std::printf("final:     %s\n", qPrintable(finished.text));
     if (options.retranscribe) {
         FinalRetranscriber retranscriber;
-        auto text = co_await retranscriber.retranscribe(std::move(finished.recording), options.language, {}, *engine,
-                                                        [](double fraction) { std::fprintf(stderr, "retranscription %.0f%%\n", fraction * 100); });
+        // Named first: GCC 12 destroys a lambda inside a co_await expression twice.
+        FinalRetranscriber::ProgressHandler onProgress = [](double fraction) {
+            std::fprintf(stderr, "retranscription %.0f%%\n", fraction * 100);
+        };
+        auto retranscription = retranscriber.retranscribe(std::move(finished.recording), options.language, {}, *engine,
+                                                          std::move(onProgress));
+        auto text = co_await std::move(retranscription);
         if (!text) {
             std::fprintf(stderr, "retranscription failed: %s\n", qPrintable(text.error().description()));
             co_return 1;
