@@ -2,21 +2,14 @@
 // dictionary and clean-up, cancellation and errors.
 #include "dictation/FinalRetranscriber.h"
 
-#include "ScriptedEngine.h"
+#include "ScriptedEngineTestCase.h"
 
 #include <QCoroTask>
 #include <QTest>
 
-class FinalRetranscriberTest : public QObject {
+class FinalRetranscriberTest : public ScriptedEngineTestCase {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_dir.isValid());
-        m_engine = scriptedEngine(m_dir, {" hello", " world"});
-        QVERIFY(m_engine);
-    }
-
     // Each window says "hello world"; the join drops what the overlap repeats. A last window of
     // one sample gives no text and is left out.
     void windowsAndProgress_data()
@@ -78,10 +71,6 @@ private slots:
         QVERIFY(!text);
         QCOMPARE(text.error().kind, WhisperError::Kind::Aborted);
     }
-
-private:
-    QTemporaryDir m_dir;
-    std::shared_ptr<WhisperEngine> m_engine;
 };
 
 QTEST_GUILESS_MAIN(FinalRetranscriberTest)

@@ -4,7 +4,7 @@
 #include "dictation/TranscriptionPipeline.h"
 #include "platform/log/Log.h"
 
-#include "ScriptedEngine.h"
+#include "ScriptedEngineTestCase.h"
 
 #include <QCoroTask>
 #include <QTest>
@@ -28,16 +28,9 @@ std::vector<float> constant(double seconds, float value)
 
 }  // namespace
 
-class TranscriptionPipelineTest : public QObject {
+class TranscriptionPipelineTest : public ScriptedEngineTestCase {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_dir.isValid());
-        m_engine = scriptedEngine(m_dir, {" hello", " world"});
-        QVERIFY(m_engine);
-    }
-
     void init()
     {
         m_pipeline = std::make_unique<TranscriptionPipeline>(m_engine);
@@ -187,8 +180,6 @@ private:
                           [this](const QString& confirmed, const QString& pending) { m_reports.append({confirmed, pending}); });
     }
 
-    QTemporaryDir m_dir;
-    std::shared_ptr<WhisperEngine> m_engine;
     std::unique_ptr<TranscriptionPipeline> m_pipeline;
     std::shared_ptr<TranscriptionPipeline::AudioBufferStream> m_stream;
     Reports m_reports;

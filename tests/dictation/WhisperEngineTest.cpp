@@ -3,7 +3,7 @@
 #include "dictation/WhisperEngine.h"
 #include "platform/log/Log.h"
 
-#include "ScriptedEngine.h"
+#include "ScriptedEngineTestCase.h"
 
 #include <QCoroTask>
 #include <QFile>
@@ -54,16 +54,9 @@ auto whileAborting(WhisperEngine& engine, Work work)
 
 Q_DECLARE_METATYPE(Segments)
 
-class WhisperEngineTest : public QObject {
+class WhisperEngineTest : public ScriptedEngineTestCase {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_dir.isValid());
-        m_engine = scriptedEngine(m_dir, {" hello", " world"});
-        QVERIFY(m_engine);
-    }
-
     void givesTheScriptedWords_data()
     {
         QTest::addColumn<std::optional<QString>>("language");
@@ -235,10 +228,6 @@ private slots:
             QStringLiteral("WhisperEngine.transcribe called with language='en' prompt='<12 characters>'")));
         QVERIFY(!capture.contains(QStringLiteral("secret")));
     }
-
-private:
-    QTemporaryDir m_dir;
-    std::shared_ptr<WhisperEngine> m_engine;
 };
 
 QTEST_GUILESS_MAIN(WhisperEngineTest)
