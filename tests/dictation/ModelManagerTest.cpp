@@ -4,10 +4,10 @@
 #include "platform/log/Log.h"
 #include "support/LocalHttpServer.h"
 #include "support/TempHome.h"
+#include "support/TestFiles.h"
 
 #include <QCoroTask>
 #include <QDir>
-#include <QFile>
 #include <QTest>
 #include <QThread>
 
@@ -24,19 +24,6 @@ QByteArray pattern(qint64 size)
     QByteArray data(size, Qt::Uninitialized);
     for (qint64 i = 0; i < size; ++i) data[i] = static_cast<char>((i * 7 + i / 251) & 0xff);
     return data;
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& data)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(data);
 }
 
 // A test model served at /tiny/ggml-tiny-test.bin (2.5 MiB).
@@ -130,7 +117,7 @@ private slots:
         Outcome outcome = ensure(store, f.info);
         QVERIFY2(outcome.result, qPrintable(outcome.result ? QString() : outcome.result.error().detail));
         QCOMPARE(*outcome.result, QDir(f.home.dataDirectory()).filePath(f.info.filename));
-        QCOMPARE(readAll(*outcome.result), f.body);
+        QCOMPARE(TestFiles::read(*outcome.result), f.body);
         // Reports come once the received bytes pass each MiB, so a little past each step.
         QCOMPARE(outcome.progress.size(), progress.size());
         for (qsizetype i = 0; i < progress.size(); ++i)
@@ -201,13 +188,13 @@ private slots:
         if (!withDigest) f.info.expectedSHA256.clear();
         ModelManager store;
         const QString path = store.modelPath(f.info);
-        writeFile(path, existing);
+        QVERIFY(TestFiles::write(path, existing));
 
         Log::Capture log;
         Outcome outcome = ensure(store, f.info);
         QVERIFY(outcome.result);
         QCOMPARE(f.requests(), requests);
-        QCOMPARE(readAll(path), requests == 0 ? existing : f.body);
+        QCOMPARE(TestFiles::read(path), requests == 0 ? existing : f.body);
         QCOMPARE(log.contains(QStringLiteral("Existing model failed checksum, re-downloading: tiny-test")), requests == 1);
         QCOMPARE(log.contains(QStringLiteral("Model already exists and verified: tiny-test")), requests == 0);
     }

@@ -1,6 +1,7 @@
 #include "model/TranscriptionHistoryManager.h"
 #include "platform/log/Log.h"
 #include "support/TempHome.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,19 +15,6 @@ namespace {
 
 const char* const goodA = R"({"id":"0F8FAD5B-D9CB-469F-A165-70867728950E","text":"first","timestamp":"2025-03-01T14:05:09Z","language":"en","source":"microphone"})";
 const char* const goodB = R"({"source":"file","timestamp":"2025-02-28T08:00:00Z","text":"second","id":"7c9e6679-7425-40de-944b-e07fc1f90ae7","extra":[1,{"x":"]"}]})";
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 QStringList texts(const QList<TranscriptionRecord>& records)
 {
@@ -73,7 +61,7 @@ private slots:
         QCOMPARE(changed.count(), 2);
         QCOMPARE(texts(history.records()), (QStringList{"world", "hello"}));
 
-        const QByteArray file = readFile(TranscriptionHistoryManager::historyFileURL());
+        const QByteArray file = TestFiles::read(TranscriptionHistoryManager::historyFileURL());
         QVERIFY(!file.contains('\n'));
         const QJsonArray array = QJsonDocument::fromJson(file).array();
         QCOMPARE(array.size(), 2);
@@ -143,7 +131,7 @@ private slots:
         QFETCH(bool, keptAside);
         TempHome home;
         const QString path = TranscriptionHistoryManager::historyFileURL();
-        writeFile(path, content);
+        QVERIFY(TestFiles::write(path, content));
 
         Log::Capture capture;
         const TranscriptionHistoryManager history;
@@ -152,10 +140,10 @@ private slots:
         const QStringList aside = asideFiles(home);
         QCOMPARE(aside.size(), keptAside ? 1 : 0);
         if (!keptAside) {
-            QCOMPARE(readFile(path), content);  // a good file is left as it is
+            QCOMPARE(TestFiles::read(path), content);  // a good file is left as it is
             return;
         }
-        QCOMPARE(readFile(home.dataDirectory() + QLatin1Char('/') + aside[0]), content);
+        QCOMPARE(TestFiles::read(home.dataDirectory() + QLatin1Char('/') + aside[0]), content);
         QVERIFY(capture.contains(aside[0]));
         QVERIFY(!capture.contains(home.path()));
         // The history file again holds exactly what was loaded.
@@ -185,7 +173,7 @@ private slots:
         history.clearAll();
         QCOMPARE(changed.count(), 3);
         QVERIFY(history.records().isEmpty());
-        QCOMPARE(readFile(path), QByteArray("[]"));
+        QCOMPARE(TestFiles::read(path), QByteArray("[]"));
     }
 
     void jsonExportIsPrettyWithSortedKeys()
@@ -199,7 +187,7 @@ private slots:
         QVERIFY(history.exportJSON(path).has_value());
         QVERIFY(capture.contains(QStringLiteral("Exported 2 records (JSON) to ") + path));
 
-        const QByteArray text = readFile(path);
+        const QByteArray text = TestFiles::read(path);
         QList<QByteArray> keys;
         for (const QByteArray& line : text.split('\n')) {
             const QByteArray trimmed = line.trimmed();
@@ -237,12 +225,12 @@ private slots:
         Log::Capture capture;
         QVERIFY(history.exportText(path).has_value());
         QVERIFY(QFile::exists(path));
-        QCOMPARE(readFile(path), QByteArray());
+        QCOMPARE(TestFiles::read(path), QByteArray());
         QVERIFY(capture.contains(QStringLiteral("com.parlanscribe.TranscriptionHistoryManager: Exported 0 records (TXT) to ") + path));
 
         history.addRecord(QStringLiteral("Привет, мир"), QStringLiteral("ru"), TranscriptionSource::Microphone);
         QVERIFY(history.exportText(path).has_value());
-        const QByteArray bytes = readFile(path);
+        const QByteArray bytes = TestFiles::read(path);
         QVERIFY(!bytes.startsWith("\xEF\xBB\xBF"));
         QVERIFY(bytes.endsWith(QStringLiteral("[ru] [mic]\nПривет, мир").toUtf8()));
     }

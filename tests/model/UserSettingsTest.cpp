@@ -1,6 +1,7 @@
 #include "model/UserSettings.h"
 #include "platform/log/Log.h"
 #include "support/TempHome.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,19 +52,6 @@ QByteArray withDictionary(const QJsonValue& terms, const QJsonArray& replacement
 {
     return withMember(QStringLiteral("dictionary"),
                       QJsonObject{{QStringLiteral("promptTerms"), terms}, {QStringLiteral("replacements"), replacements}});
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
 }
 
 }  // namespace
@@ -251,7 +239,7 @@ private slots:
         TempHome home;
         const QString path = UserSettings::fileURL();
         const QByteArray original = withMember(QStringLiteral("language"), QStringLiteral("de"));
-        writeFile(path, original);
+        QVERIFY(TestFiles::write(path, original));
 
         Log::Capture capture;
         UserSettings settings = UserSettings::load();
@@ -261,7 +249,7 @@ private slots:
 
         const QStringList aside = QDir(home.dataDirectory()).entryList({QStringLiteral("settings.json.invalid-*")});
         QCOMPARE(aside.size(), 1);
-        QCOMPARE(readFile(home.dataDirectory() + QLatin1Char('/') + aside[0]), original);
+        QCOMPARE(TestFiles::read(home.dataDirectory() + QLatin1Char('/') + aside[0]), original);
         QVERIFY(UserSettings::load().language == TranscriptionLanguage::English);
         QVERIFY(capture.contains(aside[0]));
         QVERIFY(!capture.contains(home.path()));  // file names only
@@ -272,13 +260,13 @@ private slots:
         TempHome home;
         UserSettings settings;
         settings.save();
-        const QByteArray saved = readFile(UserSettings::fileURL());
+        const QByteArray saved = TestFiles::read(UserSettings::fileURL());
         QVERIFY(!saved.isEmpty());
 
         Log::Capture capture;
         settings.ttsVolume = std::numeric_limits<float>::infinity();
         settings.save();
-        QCOMPARE(readFile(UserSettings::fileURL()), saved);
+        QCOMPARE(TestFiles::read(UserSettings::fileURL()), saved);
         QVERIFY(capture.contains(QStringLiteral("com.parlanscribe.UserSettings: Settings not saved")));
 
         // A folder in the file's place makes the write itself fail.
