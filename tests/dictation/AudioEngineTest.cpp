@@ -1,57 +1,18 @@
 #include "dictation/AudioEngine.h"
 #include "platform/l10n/L10n.h"
+#include "support/MicFeeder.h"
 
 #include <QCoroTask>
 #include <QTest>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <cmath>
 #include <numbers>
-#include <thread>
 
 Q_DECLARE_METATYPE(AudioCapture::Options)
 
 namespace {
 
-constexpr int MicRate = 16000;
-
-// Plays samples into the test microphone (a PulseAudio pipe source reading float32le 16 kHz mono
-// from a FIFO) at the pace of real time, and keeps the FIFO open until destroyed: a FIFO without
-// a writer would end the source's data.
-class MicFeeder final {
-public:
-    explicit MicFeeder(std::vector<float> samples)
-    {
-        const QByteArray path = qgetenv("PARLANSCRIBE_TEST_MIC_FIFO");
-        m_fd = path.isEmpty() ? -1 : ::open(path.constData(), O_WRONLY | O_CLOEXEC);
-        if (m_fd < 0) return;
-        m_thread = std::thread([this, samples = std::move(samples)] {
-            const std::size_t block = MicRate / 50;  // 20 ms
-            auto next = std::chrono::steady_clock::now();
-            for (std::size_t at = 0; at < samples.size() && !m_stop; at += block) {
-                const std::size_t n = std::min(block, samples.size() - at);
-                if (::write(m_fd, samples.data() + at, n * sizeof(float)) < 0) break;
-                next += std::chrono::milliseconds(20);
-                std::this_thread::sleep_until(next);
-            }
-        });
-    }
-    ~MicFeeder()
-    {
-        m_stop = true;
-        if (m_thread.joinable()) m_thread.join();
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    bool isOpen() const { return m_fd >= 0; }
-
-private:
-    int m_fd = -1;
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-};
+constexpr int MicRate = MicFeeder::kSampleRate;
 
 // Silence, a 440 Hz tone of amplitude 0.5, silence.
 std::vector<float> toneBurst(double before, double tone, double after)
