@@ -1,13 +1,11 @@
 #include "Qwen3TTS/TextChunker.h"
+#include "modelsupport/Utf8Text.h"
 
-#include <unicode/ubrk.h>
 #include <unicode/uchar.h>
-#include <unicode/utext.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
 #include <array>
-#include <memory>
 #include <span>
 
 namespace {
@@ -23,24 +21,6 @@ constexpr std::array<std::string_view, 9> kPrepositions{
     " in the ", " on the ", " at the ", " for the ", " with the ", " to the ", " from the ", " into the ", " onto the ",
 };
 
-// Byte offsets of the grapheme cluster boundaries of `text`, 0 and text.size() included.
-std::vector<std::size_t> graphemeBoundaries(std::string_view text)
-{
-    std::vector<std::size_t> bounds{0};
-    if (text.empty()) return bounds;
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UText, decltype(&utext_close)> ut(
-        utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status), &utext_close);
-    std::unique_ptr<UBreakIterator, decltype(&ubrk_close)> it(ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status), &ubrk_close);
-    if (U_SUCCESS(status)) ubrk_setUText(it.get(), ut.get(), &status);
-    if (U_FAILURE(status)) {  // fall back to bytes rather than fail: chunking never fails
-        for (std::size_t i = 1; i <= text.size(); ++i) bounds.push_back(i);
-        return bounds;
-    }
-    for (int32_t b = ubrk_next(it.get()); b != UBRK_DONE; b = ubrk_next(it.get())) bounds.push_back(static_cast<std::size_t>(b));
-    return bounds;
-}
-
 UChar32 codePointAt(std::string_view text, std::size_t offset)
 {
     UChar32 c;
@@ -49,25 +29,14 @@ UChar32 codePointAt(std::string_view text, std::size_t offset)
     return c;
 }
 
+bool isWhiteSpace(UChar32 c)
+{
+    return u_isUWhiteSpace(c);
+}
+
 std::string_view trimmed(std::string_view text)
 {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    int32_t begin = 0, end = static_cast<int32_t>(text.size());
-    while (begin < end) {
-        int32_t next = begin;
-        UChar32 c;
-        U8_NEXT(bytes, next, end, c);
-        if (c < 0 || !u_isUWhiteSpace(c)) break;
-        begin = next;
-    }
-    while (end > begin) {
-        int32_t previous = end;
-        UChar32 c;
-        U8_PREV(bytes, begin, previous, c);
-        if (c < 0 || !u_isUWhiteSpace(c)) break;
-        end = previous;
-    }
-    return text.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
+    return Utf8Text::trimmed(text, isWhiteSpace);
 }
 
 struct Word {
@@ -92,7 +61,7 @@ std::vector<Word> words(std::string_view text)
 
 std::optional<std::size_t> sentenceEndByte(std::string_view text, std::size_t* characters = nullptr)
 {
-    const std::vector<std::size_t> bounds = graphemeBoundaries(text);
+    const std::vector<std::size_t> bounds = Utf8Text::graphemeBoundaries(text);
     std::optional<std::size_t> end;
     for (std::size_t i = 0; i + 1 < bounds.size(); ++i) {
         const std::string_view character = text.substr(bounds[i], bounds[i + 1] - bounds[i]);

@@ -1,9 +1,8 @@
 #include "modelsupport/Qwen3Tokenizer.h"
+#include "modelsupport/Utf8Text.h"
 
 #include <nlohmann/json.hpp>
-#include <unicode/ubrk.h>
 #include <unicode/uchar.h>
-#include <unicode/utext.h>
 #include <unicode/utf8.h>
 
 #include <array>
@@ -12,7 +11,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <memory>
 
 namespace {
 
@@ -80,24 +78,6 @@ std::optional<int> parseId(const std::string& text)
     return static_cast<int>(text[0] == '-' ? -value : value);
 }
 
-// Byte offsets of the grapheme cluster boundaries of `text`, 0 and text.size() included.
-std::vector<std::size_t> graphemeBoundaries(std::string_view text)
-{
-    std::vector<std::size_t> bounds{0};
-    if (text.empty()) return bounds;
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UText, decltype(&utext_close)> ut(
-        utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status), &utext_close);
-    std::unique_ptr<UBreakIterator, decltype(&ubrk_close)> it(ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status), &ubrk_close);
-    if (U_SUCCESS(status)) ubrk_setUText(it.get(), ut.get(), &status);
-    if (U_FAILURE(status)) {
-        for (std::size_t i = 1; i <= text.size(); ++i) bounds.push_back(i);
-        return bounds;
-    }
-    for (int32_t b = ubrk_next(it.get()); b != UBRK_DONE; b = ubrk_next(it.get())) bounds.push_back(static_cast<std::size_t>(b));
-    return bounds;
-}
-
 bool isValidUTF8(std::string_view text)
 {
     const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
@@ -119,27 +99,6 @@ bool isLineBreak(UChar32 c)
 bool isBlank(UChar32 c)
 {
     return c == '\t' || u_charType(c) == U_SPACE_SEPARATOR;
-}
-
-std::string_view trimmedBlanks(std::string_view text)
-{
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    int32_t begin = 0, end = static_cast<int32_t>(text.size());
-    while (begin < end) {
-        int32_t next = begin;
-        UChar32 c;
-        U8_NEXT(bytes, next, end, c);
-        if (c < 0 || !isBlank(c)) break;
-        begin = next;
-    }
-    while (end > begin) {
-        int32_t previous = end;
-        UChar32 c;
-        U8_PREV(bytes, begin, previous, c);
-        if (c < 0 || !isBlank(c)) break;
-        end = previous;
-    }
-    return text.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
 }
 
 }  // namespace
@@ -231,7 +190,7 @@ std::vector<std::string> Qwen3Tokenizer::preTokenize(std::string_view text)
 {
     std::vector<std::string> pieces;
     std::string current;
-    const std::vector<std::size_t> bounds = graphemeBoundaries(text);
+    const std::vector<std::size_t> bounds = Utf8Text::graphemeBoundaries(text);
     for (std::size_t i = 0; i + 1 < bounds.size(); ++i) {
         const std::string_view character = text.substr(bounds[i], bounds[i + 1] - bounds[i]);
         if (character == " " || character == "\n" || character == "\t") {
@@ -308,7 +267,7 @@ std::vector<int> Qwen3Tokenizer::encode(std::string_view text) const
 {
     std::vector<int> ids;
     if (m_bpeMerges.empty()) {
-        const std::vector<std::size_t> bounds = graphemeBoundaries(text);
+        const std::vector<std::size_t> bounds = Utf8Text::graphemeBoundaries(text);
         for (std::size_t i = 0; i + 1 < bounds.size(); ++i) {
             const auto it = m_tokenToId.find(std::string(text.substr(bounds[i], bounds[i + 1] - bounds[i])));
             if (it != m_tokenToId.end()) ids.push_back(it->second);
@@ -338,7 +297,7 @@ std::string Qwen3Tokenizer::decode(std::span<const int> ids) const
         }
         text += token.starts_with(kSpaceMark) ? decodeByteLevel(" " + token.substr(kSpaceMark.size())) : decodeByteLevel(token);
     }
-    return std::string(trimmedBlanks(text));
+    return std::string(Utf8Text::trimmed(text, isBlank));
 }
 
 std::optional<int> Qwen3Tokenizer::tokenId(std::string_view token) const
