@@ -52,26 +52,6 @@ std::vector<float> benchAudio(double seconds)
     return samples;
 }
 
-// The parameters WhisperEngine sets, for the bare call.
-whisper_full_params bareParams(int threads)
-{
-    whisper_full_params params = whisper_full_default_params(WHISPER_SAMPLING_GREEDY);
-    params.n_threads = threads;
-    params.translate = false;
-    params.single_segment = false;
-    params.print_special = false;
-    params.print_progress = false;
-    params.print_timestamps = false;
-    params.language = "auto";
-    params.detect_language = false;
-    params.suppress_blank = true;
-    params.suppress_nst = true;
-    params.entropy_thold = 1.2f;
-    params.logprob_thold = -0.2f;
-    params.no_speech_thold = 0.3f;
-    return params;
-}
-
 long peakResidentKb()
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -135,7 +115,7 @@ Timing timeRecognition(WhisperEngine& engine, whisper_context* bare, const std::
                 timing.engine.push_back(seconds(timer));
                 if (text) timing.words = int(text->split(QLatin1Char(' '), Qt::SkipEmptyParts).size());
             } else {
-                whisper_full(bare, bareParams(threads), audio.data(), int(audio.size()));
+                whisper_full(bare, WhisperEngine::fullParams(threads, nullptr, nullptr), audio.data(), int(audio.size()));
                 timing.bare.push_back(seconds(timer));
             }
         }

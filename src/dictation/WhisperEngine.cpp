@@ -119,6 +119,11 @@ void WhisperEngine::abort()
     m_abortEpoch.fetch_add(1);
 }
 
+void WhisperEngine::waitUntilIdle()
+{
+    m_executor.runSync([] {});
+}
+
 QCoro::Task<Result<QString, WhisperError>> WhisperEngine::transcribe(std::vector<float> samples,
                                                                     std::optional<QString> language,
                                                                     std::optional<QString> prompt)
@@ -153,6 +158,26 @@ QCoro::Task<Result<WhisperTranscript, WhisperError>> WhisperEngine::run(std::vec
     });
 }
 
+whisper_full_params WhisperEngine::fullParams(int threads, const char* language, const char* initialPrompt)
+{
+    whisper_full_params params = whisper_full_default_params(WHISPER_SAMPLING_GREEDY);
+    params.n_threads = threads;
+    params.translate = false;
+    params.single_segment = false;
+    params.print_special = false;
+    params.print_progress = false;
+    params.print_timestamps = false;
+    if (initialPrompt) params.initial_prompt = initialPrompt;
+    params.language = language && *language ? language : "auto";
+    params.detect_language = false;
+    params.suppress_blank = true;
+    params.suppress_nst = true;
+    params.entropy_thold = 1.2f;
+    params.logprob_thold = -0.2f;
+    params.no_speech_thold = 0.3f;
+    return params;
+}
+
 Result<WhisperTranscript, WhisperError> WhisperEngine::recognise(const std::vector<float>& samples, const QByteArray& language,
                                                                  const QByteArray& prompt, bool hasPrompt, bool withSegments,
                                                                  uint64_t abortEpoch)
@@ -166,21 +191,7 @@ Result<WhisperTranscript, WhisperError> WhisperEngine::recognise(const std::vect
     AbortCheck check{&m_abortEpoch, abortEpoch};
     if (check.raised()) return unexpected(WhisperError{WhisperError::Kind::Aborted, {}});
 
-    whisper_full_params params = whisper_full_default_params(WHISPER_SAMPLING_GREEDY);
-    params.n_threads = m_threads;
-    params.translate = false;
-    params.single_segment = false;
-    params.print_special = false;
-    params.print_progress = false;
-    params.print_timestamps = false;
-    if (hasPrompt) params.initial_prompt = prompt.constData();
-    params.language = language.isEmpty() ? "auto" : language.constData();
-    params.detect_language = false;
-    params.suppress_blank = true;
-    params.suppress_nst = true;
-    params.entropy_thold = 1.2f;
-    params.logprob_thold = -0.2f;
-    params.no_speech_thold = 0.3f;
+    whisper_full_params params = fullParams(m_threads, language.constData(), hasPrompt ? prompt.constData() : nullptr);
     params.abort_callback = [](void* data) { return static_cast<const AbortCheck*>(data)->raised(); };
     params.abort_callback_user_data = &check;
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 struct whisper_context;
+struct whisper_full_params;
 struct whisper_state;
 
 // The speech recogniser over one loaded Whisper model. Turns 16 kHz mono float samples into
@@ -51,6 +52,9 @@ public:
     // Ends every recognition asked for before this call, at whisper.cpp's next check; later
     // calls are not affected.
     void abort();
+    // Blocks until every recognition asked for so far has ended. With abort() first, this is how
+    // an owner that is going away makes sure no recognition outlives it.
+    void waitUntilIdle();
 
     QString modelPath() const;
 
@@ -58,6 +62,11 @@ public:
     static constexpr float noSpeechLimit = 0.5f;
     // whisper.cpp recognises nothing in less than 100 ms (and fails to detect its language).
     static constexpr size_t minimumSamples = 1600;
+
+    // The whisper.cpp parameters of every recognition, without the abort callback: greedy
+    // decoding on `threads`, `language` ("ru", "en", …; null or empty detects it) and the
+    // `initialPrompt` (null for none). The strings must outlive the whisper_full call.
+    static whisper_full_params fullParams(int threads, const char* language, const char* initialPrompt);
 
 private:
     struct Model;
