@@ -50,7 +50,12 @@ AppCoordinator::~AppCoordinator()
     if (m_retranscriber) m_retranscriber->cancel();
     cancelLevelMonitor();
     teardownCapture();
-    if (m_whisperEngine) m_whisperEngine->abort();
+    // A skipped re-transcription or a live chunk may still be recognising on the engine's thread,
+    // and its task keeps the engine alive: end it here so no recognition outlives the coordinator.
+    if (m_whisperEngine) {
+        m_whisperEngine->abort();
+        m_whisperEngine->waitUntilIdle();
+    }
 }
 
 void AppCoordinator::handleHotkey()
