@@ -2,6 +2,7 @@
 
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <atomic>
 
 Q_LOGGING_CATEGORY(lcAudioEngine, "com.parlanscribe.AudioEngine")
@@ -23,9 +24,19 @@ Result<void, AudioEngineError> AudioEngine::start()
     options.framesPerBuffer = FramesPerBuffer;
     // The sink runs on the capture thread; it owns references to the streams only, never to the
     // engine, and stop() ends it before the engine goes.
-    auto sink = [buffers = m_buffers, levels = m_levels, warned = std::make_shared<std::atomic<bool>>(false)](
-                    std::vector<float> samples, float level) {
-        levels->push(level);
+    struct LevelWindow {
+        bool first = true;  // the first buffer's level goes out at once: the meter wakes with the mic
+        int buffers = 0;
+        float loudest = 0.0f;
+    };
+    auto sink = [buffers = m_buffers, levels = m_levels, warned = std::make_shared<std::atomic<bool>>(false),
+                 window = std::make_shared<LevelWindow>()](std::vector<float> samples, float level) {
+        // Only the capture thread touches the window.
+        window->loudest = std::max(window->loudest, level);
+        if (++window->buffers >= BuffersPerLevel || window->first) {
+            levels->push(window->loudest);
+            *window = {.first = false};
+        }
         if (samples.empty()) return;  // a buffer that could not be converted is dropped
         if (!buffers->push(std::move(samples)) && !warned->exchange(true))
             qCWarning(lcAudioEngine) << "Audio consumer fell behind; dropping the oldest buffers";

@@ -144,7 +144,8 @@ Result<void, AudioCaptureError> AudioCapture::start(const Options& options, Sink
 
     Result<void, AudioCaptureError> result;
     Worker* worker = m_worker.get();
-    const int framesPerBuffer = options.framesPerBuffer;
+    // 0 asks for 20 ms buffers at whatever rate the device runs.
+    const int framesPerBuffer = options.framesPerBuffer > 0 ? options.framesPerBuffer : std::max(1, format.sampleRate() / 50);
     QMetaObject::invokeMethod(m_context, [&] {
         worker->device = std::make_unique<SinkDevice>(*worker->converter, framesPerBuffer, worker->sink);
         worker->source = std::make_unique<QAudioSource>(device, format);

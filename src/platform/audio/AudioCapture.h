@@ -29,7 +29,8 @@ public:
     struct Options {
         QByteArray deviceId;                // empty: the default input
         std::optional<QAudioFormat> format; // empty: the device's preferred format
-        int framesPerBuffer = 4096;         // frames of the captured format per delivered buffer
+        int framesPerBuffer = 4096;         // frames of the captured format per delivered buffer;
+                                            // 0: 20 ms at the device's rate
     };
 
     AudioCapture();
