@@ -1,6 +1,7 @@
 #include "app/LauncherWindow.h"
 
 #include "app/AppIcons.h"
+#include "app/LabelStyle.h"
 #include "app/MenuBarView.h"
 #include "model/AppState.h"
 #include "platform/l10n/L10n.h"
@@ -53,14 +54,7 @@ LauncherWindow::LauncherWindow(AppState& appState, QMenu* menu, QWidget* parent)
     auto* hint = new QLabel(L10n::text("launcher.noTray"), this);
     hint->setObjectName(QStringLiteral("launcherHint"));
     hint->setWordWrap(true);
-    QPalette hintPalette = hint->palette();
-    QColor hintColor = hintPalette.color(QPalette::WindowText);
-    hintColor.setAlphaF(0.6);
-    hintPalette.setColor(QPalette::WindowText, hintColor);
-    hint->setPalette(hintPalette);
-    QFont hintFont = hint->font();
-    hintFont.setPointSizeF(hintFont.pointSizeF() * 0.9);
-    hint->setFont(hintFont);
+    LabelStyle::fade(hint, 0.9, 0.6);
     texts->addWidget(hint);
     layout->addLayout(texts, 1);
 

@@ -1,5 +1,6 @@
 #include "app/MenuBarView.h"
 
+#include "app/LabelStyle.h"
 #include "app/UpdateManager.h"
 #include "model/AppState.h"
 #include "model/TranscriptionHistoryManager.h"
@@ -64,28 +65,16 @@ QLabel* addLabel(QMenu* menu, QWidgetAction*& action, const char* objectName, in
 
 QLabel* styleHeader(QLabel* label)
 {
+    LabelStyle::fade(label, 0.82, 0.5);
     QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * 0.82);
     font.setWeight(QFont::DemiBold);
     label->setFont(font);
-    QPalette palette = label->palette();
-    QColor color = palette.color(QPalette::WindowText);
-    color.setAlphaF(0.5);
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
     return label;
 }
 
 void styleCaption(QLabel* label)
 {
-    QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * 0.9);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    QColor color = palette.color(QPalette::WindowText);
-    color.setAlphaF(0.7);
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
+    LabelStyle::fade(label, 0.9, 0.7);
 }
 
 }  // namespace
