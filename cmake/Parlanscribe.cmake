@@ -15,12 +15,3 @@ function(parlanscribe_add_catalogues target)
     endforeach()
     qt_add_resources(${target} "catalogues" PREFIX "/i18n" BASE "${qm_dir}" FILES ${qm_files})
 endfunction()
-
-# An area library whose files are added in blocks by target_sources; until the first file lands it
-# builds from an empty translation unit.
-function(parlanscribe_finish_area_library target)
-    get_target_property(sources ${target} SOURCES)
-    if(NOT sources)
-        target_sources(${target} PRIVATE "${PROJECT_SOURCE_DIR}/cmake/empty.cpp")
-    endif()
-endfunction()

@@ -1,1 +1,0 @@
-// Gives an area library a translation unit before its first source lands.
