@@ -141,9 +141,10 @@ QCoro::Task<> AppCoordinator::loadModel()
     }
 
     if (!failure) {
+        const bool present = QFileInfo::exists(path);
         qCInfo(lcAppCoordinator) << "Model path:" << QFileInfo(path).fileName();
-        qCInfo(lcAppCoordinator) << "File exists:" << QFileInfo::exists(path);
-        if (!QFileInfo::exists(path)) failure = QStringLiteral("the model file is missing");
+        qCInfo(lcAppCoordinator) << "File exists:" << present;
+        if (!present) failure = QStringLiteral("the model file is missing");
     }
 
     if (!failure) {
