@@ -44,6 +44,10 @@ public:
     // busy. Heavier toolkits on a loaded desktop take longer, hence the wide margin.
     static constexpr std::chrono::milliseconds kRestoreDelay{500};
 
+signals:
+    // The paste keystroke has gone to the focused window; what remains is the clipboard restore.
+    void keystrokeSent();
+
 private:
     QCoro::Task<void> waitForModifierRelease();
 
