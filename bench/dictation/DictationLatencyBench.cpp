@@ -392,7 +392,7 @@ void Bench::printStopTable()
         const std::vector<double> rests = values(rest);
         int retranscribed = 0;
         for (const Dictation& d : row.dictations) retranscribed += d.retranscribed ? 1 : 0;
-        std::printf("%-9s %-5s %-9s %4zu | %8.1f | %9.1f %9.1f %9.1f %9.1f %6.0f %7.1f %8.1f | %9.1f %8.1f %9.1f %9.1f | %8.1f "
+        std::printf("%-9s %-5s %-9s %4zu | %8.1f | %9.1f %9.1f %9.1f %9.1f %6.0f %7.1f %8.1f | %9.1f %8.1f %9.1f %9.1f | %8.1f %8.1f "
                     "%3d/%zu\n",
                     qPrintable(row.recording), row.retranscribe ? "on" : "off", row.foreignClipboard ? "1 MB PNG" : "empty",
                     row.dictations.size(), col([](const Dictation& d) { return d.total; }),

@@ -175,16 +175,18 @@ void MenuBarView::build()
         row->setSpacing(7);
         m_statusDot = new QLabel(holder);
         m_statusDot->setObjectName(QStringLiteral("statusDot"));
-        m_statusDot->setFixedSize(8, 8);
-        row->addWidget(m_statusDot);
+        // As tall as the first line of the status, so a wrapped status keeps the dot beside its start.
+        m_statusDot->setFixedSize(8, QFontMetrics(m_menu->font()).height());
+        m_statusDot->setAlignment(Qt::AlignCenter);
+        row->addWidget(m_statusDot, 0, Qt::AlignTop);
         m_statusText = new QLabel(holder);
         m_statusText->setObjectName(QStringLiteral("statusText"));
         m_statusText->setTextFormat(Qt::PlainText);
         // Error descriptions say what to do and can be long.
         m_statusText->setWordWrap(true);
-        m_statusText->setMaximumWidth(kMenuTextWidth);
+        m_statusText->setFixedWidth(kMenuTextWidth);
         styleCaption(m_statusText);
-        row->addWidget(m_statusText, 1);
+        row->addWidget(m_statusText, 1, Qt::AlignLeft | Qt::AlignTop);
         auto* status = new QWidgetAction(menu);
         status->setObjectName(QStringLiteral("statusLine"));
         status->setDefaultWidget(holder);
