@@ -221,6 +221,24 @@ private slots:
         QVERIFY2(third.terminate(), qPrintable(third.log().right(2000)));
     }
 
+    // Another client holds the hotkey (here another user's copy, with its own data folder): the
+    // user is told once, where notifications go on this desktop (no notification service and no
+    // tray here, so the launcher window).
+    void hotkeyHeldElsewhereIsToldToTheUser()
+    {
+        TempHome holderHome, home;
+        QVERIFY(QDir().mkpath(holderHome.dataDirectory()) && QDir().mkpath(home.dataDirectory()));
+        AppProcess holder(holderHome);
+        QVERIFY2(holder.waitForLog(QStringLiteral("Hotkey manager started"), 30000), qPrintable(holder.log()));
+        AppProcess app(home);
+        const QString told = QStringLiteral("shown in the menu's place: Global hotkey unavailable");
+        QVERIFY2(app.waitForLog(told, 30000), qPrintable(app.log()));
+        QTest::qWait(500);
+        QCOMPARE(app.log().count(told), 1);
+        QVERIFY2(app.terminate(), qPrintable(app.log().right(2000)));
+        QVERIFY(holder.terminate());
+    }
+
     // --help and --version answer without a display and without starting anything.
     void helpAndVersionAnswerAndExit()
     {
