@@ -239,6 +239,26 @@ private slots:
         QVERIFY(holder.terminate());
     }
 
+    // One value the strict decoding refuses: the defaults take over, the file is kept aside, and
+    // the user is told (the notification names the kept copy).
+    void unreadableSettingsAreTold()
+    {
+        TempHome home;
+        QVERIFY(QDir().mkpath(home.dataDirectory()));
+        QByteArray settings = settingsJson();
+        settings.replace("\"insertionMode\":\"autoInsert\"", "\"insertionMode\":\"paste\"");
+        QFile file(QDir(home.dataDirectory()).filePath("settings.json"));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(settings) == settings.size());
+        file.close();
+
+        AppProcess app(home);
+        QVERIFY2(app.waitForLog(QStringLiteral("shown in the menu's place: Settings could not be read"), 30000),
+                 qPrintable(app.log()));
+        const QStringList kept = QDir(home.dataDirectory()).entryList({QStringLiteral("settings.json.invalid-*")});
+        QCOMPARE(kept.size(), 1);
+        QVERIFY2(app.terminate(), qPrintable(app.log().right(2000)));
+    }
+
     // --help and --version answer without a display and without starting anything.
     void helpAndVersionAnswerAndExit()
     {
