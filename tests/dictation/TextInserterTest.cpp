@@ -7,6 +7,7 @@
 
 #include <QClipboard>
 #include <QCoroTask>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QSet>
 #include <QTest>
@@ -33,10 +34,17 @@ private:
         const ToolResult read = xclip({QStringLiteral("-t"), QStringLiteral("TARGETS"), QStringLiteral("-o")});
         return read.exitCode == 0 ? QString::fromUtf8(read.output).split(QLatin1Char('\n'), Qt::SkipEmptyParts) : QStringList{};
     }
-    // Another process takes the clipboard with one plain text.
+    // Another process takes the clipboard with one plain text. xclip forks its server before the
+    // server takes the selection, so wait until it really serves the text.
     static bool ownByXclip(const QByteArray& text)
     {
-        return xclip({QStringLiteral("-i")}, text).exitCode == 0 && clipboardData(QStringLiteral("UTF8_STRING")) == text;
+        if (xclip({QStringLiteral("-i")}, text).exitCode != 0) return false;
+        QDeadlineTimer deadline(10'000);
+        while (clipboardData(QStringLiteral("UTF8_STRING")) != text) {
+            if (deadline.hasExpired()) return false;
+            QTest::qWait(20);
+        }
+        return true;
     }
 
     // Takes the clipboard, then gives it up: a background xclip serving it ends.
