@@ -44,6 +44,7 @@ public:
     AppDelegate& appDelegate() { return m_appDelegate; }
     FileTranscriptionCoordinator& fileTranscriptionCoordinator() { return m_fileTranscriptionCoordinator; }
     MenuBarExtra* menuBarExtra() const { return m_menuBarExtra.get(); }
+    TextToSpeechService& speech() { return m_speech; }
 
     // Scenes of later features register here ("history", "dictionary", "textToSpeech",
     // "fileTranscription", "settings").

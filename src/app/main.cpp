@@ -1,6 +1,7 @@
 #include "app/ParlanscribeApp.h"
 #include "platform/l10n/L10n.h"
 #include "platform/log/Log.h"
+#include "speech/TextToSpeechView.h"
 
 #include <QApplication>
 #include <QLoggingCategory>
@@ -58,6 +59,9 @@ int main(int argc, char** argv)
 
     qCInfo(lcApp) << "Parlanscribe" << PARLANSCRIBE_VERSION << "started.";
     ParlanscribeApp parlanscribe;
+    parlanscribe.registerWindow(QStringLiteral("textToSpeech"), [&parlanscribe] {
+        return new TextToSpeechView(parlanscribe.appState(), parlanscribe.speech());
+    });
     QTimer::singleShot(0, &parlanscribe, &ParlanscribeApp::launch);
     const int code = app.exec();
     qCInfo(lcApp) << "Parlanscribe stopped.";

@@ -181,7 +181,8 @@ QCoro::Task<> TextToSpeechService::preloadQwen3ModelIfNeeded(UserSettings settin
 QString TextToSpeechService::generationStatusText() const
 {
     if (m_isGenerating && m_qwen3Engine->totalChunks() > 1)
-        return L10n::format(QT_TRID_NOOP("tts.generatingProgress "), m_qwen3Engine->completedChunks(), m_qwen3Engine->totalChunks());
+        return L10n::format(QT_TRID_NOOP("tts.generatingProgress "), QString::number(m_qwen3Engine->completedChunks()),
+                            QString::number(m_qwen3Engine->totalChunks()));
     return L10n::text(QT_TRID_NOOP("tts.generating"));
 }
 
