@@ -51,7 +51,7 @@ std::filesystem::path temporaryBeside(const std::filesystem::path& destination)
     std::random_device random;
     char suffix[17];
     std::snprintf(suffix, sizeof suffix, "%08x%08x", random(), random());
-    return destination.parent_path() / ("." + destination.filename().string() + "." + suffix + ".part");
+    return destination.parent_path() / ("." + destination.filename().string() + "." + suffix + ".m4a");
 }
 
 class Encoder {
