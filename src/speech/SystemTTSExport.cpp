@@ -54,13 +54,6 @@ QString temporaryPath(const QString& extension)
     return QDir(QDir::tempPath()).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + extension);
 }
 
-TTSExportError conversionError(const M4AExportError& error)
-{
-    if (error.kind == M4AExportError::Kind::Cancelled) return TTSExportError::cancelled();
-    if (error.kind == M4AExportError::Kind::EncoderFailed) return TTSExportError::failed(-1, QStringLiteral("Cannot create audio export session"));
-    return TTSExportError::failed(-2, QStringLiteral("Audio conversion failed: %1").arg(QString::fromStdString(error.detail)));
-}
-
 }  // namespace
 
 QCoro::Task<Result<void, TTSExportError>> SystemTTSEngine::exportToFile(QString text, std::optional<QString> language,

@@ -231,12 +231,7 @@ QCoro::Task<Result<void, TTSExportError>> TextToSpeechService::exportQwen3ToFile
         QtConcurrent::run([source, target, cancel] { return M4AExport::convert(source, target, *cancel); });
     const Result<void, M4AExportError> converted = co_await conversion;
     QFile::remove(wavPath);
-    if (!converted) {
-        if (converted.error().kind == M4AExportError::Kind::Cancelled) co_return finish(unexpected(TTSExportError::cancelled()));
-        if (converted.error().kind == M4AExportError::Kind::EncoderFailed)
-            co_return finish(unexpected(TTSExportError::failed(-1, QStringLiteral("Cannot create audio export session"))));
-        co_return finish(unexpected(TTSExportError::failed(-2, QStringLiteral("Audio conversion failed: %1").arg(QString::fromStdString(converted.error().detail)))));
-    }
+    if (!converted) co_return finish(unexpected(conversionError(converted.error())));
     qCInfo(lcTextToSpeechService).noquote() << "Qwen3 audio exported to:" << QFileInfo(destination).fileName();
     co_return finish({});
 }

@@ -2,6 +2,7 @@
 
 #include "model/AppState.h"
 #include "platform/l10n/L10n.h"
+#include "speech/SpeechViewStyle.h"
 #include "speech/TextToSpeechService.h"
 
 #include <QButtonGroup>
@@ -28,14 +29,7 @@ QLabel* secondary(const QString& text, QWidget* parent, double scale = 0.88)
 {
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
-    QPalette palette = label->palette();
-    QColor color = palette.color(QPalette::WindowText);
-    color.setAlphaF(0.65f);
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * scale);
-    label->setFont(font);
+    SpeechViewStyle::secondary(label, scale);
     return label;
 }
 

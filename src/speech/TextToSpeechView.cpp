@@ -3,6 +3,7 @@
 #include "model/AppState.h"
 #include "platform/l10n/L10n.h"
 #include "speech/Qwen3TTSEngine.h"
+#include "speech/SpeechViewStyle.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -64,16 +65,7 @@ void tint(QPushButton* button, const QColor& color)
 
 void setSecondary(QLabel* label, bool caption)
 {
-    QPalette palette = label->palette();
-    QColor text = palette.color(QPalette::WindowText);
-    text.setAlphaF(0.65f);
-    palette.setColor(QPalette::WindowText, text);
-    label->setPalette(palette);
-    if (caption) {
-        QFont font = label->font();
-        font.setPointSizeF(font.pointSizeF() * 0.88);
-        label->setFont(font);
-    }
+    SpeechViewStyle::secondary(label, caption ? 0.88 : 1.0);
 }
 
 }  // namespace
