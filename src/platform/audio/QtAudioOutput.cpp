@@ -36,8 +36,12 @@ public:
         tick();
     }
 
+    // Stops for good; later ticks do nothing. The worker itself is deleted only after its thread
+    // has ended: closing a sink can run queued events, so a delete queued there would pull the
+    // worker away under its own feet.
     void release()
     {
+        m_released = true;
         m_timer.stop();
         closeSink();
     }
@@ -78,6 +82,7 @@ private:
 
     void tick()
     {
+        if (m_released) return;
         std::vector<Marker> due;
         quint64 stream = 0;
         {
@@ -158,6 +163,7 @@ private:
     qint64 m_delivered = 0;
     int m_bufferMs = kDeviceBufferMs;
     QElapsedTimer m_lastDelivery;
+    bool m_released = false;
 };
 
 QtAudioOutput::QtAudioOutput()
@@ -177,17 +183,16 @@ QtAudioOutput::~QtAudioOutput()
         m_queue.running = false;
         m_queue.markers.clear();
     }
-    QMetaObject::invokeMethod(m_context, [this] { m_worker.reset(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(m_context, [this] { m_worker->release(); }, Qt::BlockingQueuedConnection);
     m_thread.quit();
     m_thread.wait();
+    m_worker.reset();  // its thread has ended: nothing of it runs any more
     delete m_context;
 }
 
 void QtAudioOutput::wake()
 {
-    QMetaObject::invokeMethod(m_context, [this] {
-        if (m_worker) m_worker->wake();
-    });
+    QMetaObject::invokeMethod(m_context, [this] { m_worker->wake(); });
 }
 
 void QtAudioOutput::begin(int sampleRate)

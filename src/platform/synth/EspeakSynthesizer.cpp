@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
+#include <tuple>
 #include <vector>
 
 Q_LOGGING_CATEGORY(lcEspeakSynthesizer, "com.parlanscribe.EspeakSynthesizer")
@@ -87,9 +88,51 @@ struct Render {
 
 thread_local Render* t_render = nullptr;
 
+// libespeak-ng is one state per process: it is initialised once, its voices read once, and only
+// one render runs at a time, whichever synthesiser asks.
+struct EspeakLibrary {
+    int sampleRate = 0;
+    QList<SpeechVoice> voices;
+    std::vector<std::tuple<QString, int, qsizetype>> languages;  // code, priority, index in voices
+    std::mutex renderMutex;
+
+    static EspeakLibrary& instance()
+    {
+        static EspeakLibrary library;
+        return library;
+    }
+
+private:
+    EspeakLibrary();
+};
+
 int synthCallback(short* wav, int count, espeak_EVENT* events)
 {
     return t_render && !t_render->deliver(wav, count, events) ? 1 : 0;
+}
+
+EspeakLibrary::EspeakLibrary()
+{
+    const int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, kBufferMs, nullptr, espeakINITIALIZE_DONT_EXIT);
+    if (rate <= 0) {
+        qCCritical(lcEspeakSynthesizer) << "libespeak-ng could not be initialised.";
+        return;
+    }
+    sampleRate = rate;
+    espeak_SetSynthCallback(synthCallback);
+    for (const espeak_VOICE** voice = espeak_ListVoices(nullptr); voice && *voice; ++voice) {
+        const espeak_VOICE* v = *voice;
+        if (!v->identifier || !v->name || !v->languages || !v->languages[0]) continue;
+        SpeechVoice entry;
+        entry.identifier = QString::fromUtf8(v->identifier);
+        entry.name = QString::fromUtf8(v->name);
+        entry.language = QString::fromUtf8(v->languages + 1).toLower();
+        voices.append(entry);
+        // Every language the voice declares, with its priority (lower is preferred).
+        for (const char* language = v->languages; *language; language += std::strlen(language + 1) + 2)
+            languages.emplace_back(QString::fromUtf8(language + 1).toLower(), static_cast<int>(language[0]), voices.size() - 1);
+    }
+    qCInfo(lcEspeakSynthesizer).nospace() << "libespeak-ng ready at " << rate << " Hz, " << voices.size() << " voices.";
 }
 
 }  // namespace
@@ -98,26 +141,11 @@ EspeakSynthesizer::EspeakSynthesizer(std::unique_ptr<AudioOutput> output, Callba
     : m_output(std::move(output)), m_callbacks(std::move(callbacks)), m_queue(std::make_unique<RenderQueue>())
 {
     m_queue->runSync([this] {
-        const int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, kBufferMs, nullptr, espeakINITIALIZE_DONT_EXIT);
-        if (rate <= 0) {
-            qCCritical(lcEspeakSynthesizer) << "libespeak-ng could not be initialised.";
-            return;
-        }
-        m_sampleRate = rate;
-        espeak_SetSynthCallback(synthCallback);
-        for (const espeak_VOICE** voice = espeak_ListVoices(nullptr); voice && *voice; ++voice) {
-            const espeak_VOICE* v = *voice;
-            if (!v->identifier || !v->name || !v->languages || !v->languages[0]) continue;
-            SpeechVoice entry;
-            entry.identifier = QString::fromUtf8(v->identifier);
-            entry.name = QString::fromUtf8(v->name);
-            entry.language = QString::fromUtf8(v->languages + 1).toLower();
-            m_voices.append(entry);
-            // Every language the voice declares, with its priority (lower is preferred).
-            for (const char* language = v->languages; *language; language += std::strlen(language + 1) + 2)
-                m_languages.push_back({QString::fromUtf8(language + 1).toLower(), static_cast<int>(language[0]), m_voices.size() - 1});
-        }
-        qCInfo(lcEspeakSynthesizer).nospace() << "libespeak-ng ready at " << rate << " Hz, " << m_voices.size() << " voices.";
+        const EspeakLibrary& library = EspeakLibrary::instance();
+        m_sampleRate = library.sampleRate;
+        m_voices = library.voices;
+        m_languages.clear();
+        for (const auto& [code, priority, voice] : library.languages) m_languages.push_back({code, priority, voice});
     });
 }
 
@@ -156,6 +184,7 @@ void EspeakSynthesizer::render(UtteranceId id, const SpeechUtterance& utterance,
         m_streamOpen = true;
     }
 
+    std::lock_guard library(EspeakLibrary::instance().renderMutex);
     const QByteArray voice = utterance.voiceIdentifier.toUtf8();
     if (voice.isEmpty() || espeak_SetVoiceByName(voice.constData()) != EE_OK) espeak_SetVoiceByName(kFallbackVoice);
     espeak_SetParameter(espeakRATE, std::clamp(utterance.wordsPerMinute, 80, 450), 0);
