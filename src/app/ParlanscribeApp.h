@@ -48,6 +48,7 @@ public:
     // Where failures the user must learn about are told (a desktop notification, else the tray or
     // the launcher window); exists from launch() on.
     UserNotifier* notifier() const { return m_notifier.get(); }
+    TextToSpeechService& speech() { return m_speech; }
 
     // Scenes of later features register here ("history", "dictionary", "textToSpeech",
     // "fileTranscription", "settings").

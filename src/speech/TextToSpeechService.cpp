@@ -1,23 +1,283 @@
 #include "speech/TextToSpeechService.h"
 
-TextToSpeechService::TextToSpeechService(QObject* parent) : QObject(parent) {}
+#include "modelsupport/WAVWriter.h"
+#include "platform/audio/M4AExport.h"
+#include "platform/audio/QtAudioOutput.h"
+#include "platform/l10n/L10n.h"
+
+#include <QCoroFuture>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QtEndian>
+
+#include <cstring>
+
+Q_LOGGING_CATEGORY(lcTextToSpeechService, "com.parlanscribe.TextToSpeechService")
+
+namespace {
+
+constexpr int kWavHeaderSize = 44;
+
+// Samples of an in-memory mono 16-bit PCM WAV file as makeWAVData() writes it; none when the
+// bytes are not such a file.
+std::optional<std::pair<int, std::vector<qint16>>> pcmOf(const QByteArray& wav)
+{
+    if (wav.size() < kWavHeaderSize || !wav.startsWith("RIFF") || wav.mid(8, 8) != "WAVEfmt " || wav.mid(36, 4) != "data")
+        return std::nullopt;
+    const auto* bytes = reinterpret_cast<const uchar*>(wav.constData());
+    const quint16 format = qFromLittleEndian<quint16>(bytes + 20);
+    const quint16 channels = qFromLittleEndian<quint16>(bytes + 22);
+    const quint32 rate = qFromLittleEndian<quint32>(bytes + 24);
+    const quint16 bits = qFromLittleEndian<quint16>(bytes + 34);
+    const quint32 dataSize = qFromLittleEndian<quint32>(bytes + 40);
+    if (format != 1 || channels != 1 || bits != 16 || rate == 0 || rate > 384000 || dataSize > static_cast<quint32>(wav.size() - kWavHeaderSize))
+        return std::nullopt;
+    std::vector<qint16> samples(dataSize / 2);
+    for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = qFromLittleEndian<qint16>(bytes + kWavHeaderSize + 2 * i);
+    return std::make_pair(static_cast<int>(rate), std::move(samples));
+}
+
+TTSExportError exportError(Qwen3TTSError error)
+{
+    if (error == Qwen3TTSError::Cancelled) return TTSExportError::cancelled();
+    return TTSExportError::failed(static_cast<int>(error) + 1, description(error));
+}
+
+}  // namespace
+
+TextToSpeechService::TextToSpeechService(QObject* parent)
+    : TextToSpeechService(std::make_unique<SystemTTSEngine>(), std::make_unique<Qwen3TTSEngine>(), std::make_unique<QtAudioOutput>(), parent)
+{
+}
+
+TextToSpeechService::TextToSpeechService(std::unique_ptr<SystemTTSEngine> systemEngine, std::unique_ptr<Qwen3TTSEngine> qwen3Engine,
+                                         std::unique_ptr<AudioOutput> player, QObject* parent)
+    : QObject(parent), m_systemEngine(std::move(systemEngine)), m_qwen3Engine(std::move(qwen3Engine)), m_player(std::move(player))
+{
+    connect(m_qwen3Engine.get(), &Qwen3TTSEngine::chunksChanged, this, &TextToSpeechService::generationStatusTextChanged);
+}
+
+TextToSpeechService::~TextToSpeechService()
+{
+    if (m_speakTask) *m_speakTask = true;
+    if (m_exportCancel) *m_exportCancel = true;
+    m_player.reset();  // joins its thread: no marker comes in after this
+}
+
+bool TextToSpeechService::shouldUseQwen3(const UserSettings& settings) const
+{
+    return settings.ttsEngine == TTSEngineType::Qwen3 && (m_qwen3Engine->isModelLoaded() || Qwen3TTSEngine::isModelDownloaded());
+}
+
+void TextToSpeechService::speak(const QString& text, const std::optional<QString>& language, const UserSettings& settings)
+{
+    const bool neural = shouldUseQwen3(settings);
+    setCurrentEngineType(neural ? TTSEngineType::Qwen3 : TTSEngineType::System);
+    stop();
+    if (!neural) {
+        m_systemEngine->speak(text, language, settings);
+        return;
+    }
+    m_systemEngine->stop();
+    m_speakTask = std::make_shared<std::atomic<bool>>(false);
+    runQwen3Speech(text, language, settings, m_qwen3Generation, m_speakTask);
+}
+
+QCoro::Task<> TextToSpeechService::runQwen3Speech(QString text, std::optional<QString> language, UserSettings settings,
+                                                  qint64 generation, std::shared_ptr<std::atomic<bool>> cancelled)
+{
+    QPointer<TextToSpeechService> self(this);
+    auto current = [&] { return self && !*cancelled && self->m_qwen3Generation == generation; };
+    auto failed = [&](const QString& message) {
+        if (!self || self->m_qwen3Generation != generation) return;
+        self->setGenerating(false);
+        self->setQwen3Playing(false);
+        qCCritical(lcTextToSpeechService).noquote() << "Qwen3 speak failed:" << message;
+    };
+
+    if (!m_qwen3Engine->isModelLoaded()) {
+        auto loading = m_qwen3Engine->loadModel();
+        const Result<void, QString> loaded = co_await std::move(loading);
+        if (!self) co_return;
+        if (!loaded) {
+            failed(loaded.error());
+            co_return;
+        }
+    }
+    if (!current()) co_return;
+    setGenerating(true);
+    auto generating = m_qwen3Engine->generate(text, language, settings.ttsSpeaker, settings.ttsTemperature, settings.ttsTopP,
+                                              settings.ttsRepetitionPenalty, settings.ttsEosLogitBias);
+    const Result<Qwen3TTSEngine::Speech, Qwen3TTSError> speech = co_await std::move(generating);
+    if (!self) co_return;
+    if (!speech) {
+        if (speech.error() == Qwen3TTSError::Cancelled) {
+            if (m_qwen3Generation == generation) setGenerating(false);
+            qCInfo(lcTextToSpeechService) << "Qwen3 speak cancelled";
+        } else {
+            failed(description(speech.error()));
+        }
+        co_return;
+    }
+    if (m_qwen3Generation != generation) co_return;
+    setGenerating(false);
+    if (*cancelled || speech->samples.empty()) co_return;
+    if (!play(makeWAVData(speech->samples, speech->sampleRate), generation)) {
+        failed(QStringLiteral("the audio could not be played"));
+        co_return;
+    }
+    const double duration = speech->sampleRate < 1 ? 0.0 : static_cast<double>(speech->samples.size()) / speech->sampleRate;
+    qCInfo(lcTextToSpeechService).noquote() << "Qwen3 playback started:" << QString::number(duration, 'f', 1) + QLatin1Char('s');
+}
+
+bool TextToSpeechService::play(const QByteArray& wav, qint64 generation)
+{
+    auto pcm = pcmOf(wav);
+    if (!pcm) return false;
+    m_player->begin(pcm->first);
+    m_player->write(pcm->second);
+    QPointer<TextToSpeechService> self(this);
+    m_player->mark([self, generation] {
+        QMetaObject::invokeMethod(self, [self, generation] {
+            if (self) self->playbackFinished(generation);
+        }, Qt::QueuedConnection);
+    });
+    m_playing = generation;
+    setQwen3Playing(true);
+    return true;
+}
+
+void TextToSpeechService::playbackFinished(qint64 generation)
+{
+    if (m_playing != generation) return;
+    m_playing.reset();
+    setQwen3Playing(false);
+}
 
 void TextToSpeechService::stop()
 {
-    ++m_generation;  // results of a generation still running are dropped when they arrive
-    if (m_isPlaying) {
-        m_isPlaying = false;
-        emit playingChanged();
-    }
-    if (m_isGenerating) {
-        m_isGenerating = false;
-        emit generatingChanged();
-    }
+    ++m_qwen3Generation;
+    if (m_speakTask) *m_speakTask = true;
+    m_speakTask.reset();
+    if (const auto& flag = m_qwen3Engine->cancellation()) flag->cancel();
+    m_player->stop();
+    m_playing.reset();
+    setQwen3Playing(false);
+    setGenerating(false);
 }
 
 QCoro::Task<> TextToSpeechService::preloadQwen3ModelIfNeeded(UserSettings settings)
 {
-    // The neural engine joins this service with the speech model; until then there is nothing to load.
-    Q_UNUSED(settings);
-    co_return;
+    if (settings.ttsEngine != TTSEngineType::Qwen3 || !Qwen3TTSEngine::isModelDownloaded() || m_qwen3Engine->isModelLoaded()) co_return;
+    auto loading = m_qwen3Engine->loadModel();
+    [[maybe_unused]] const Result<void, QString> loaded = co_await std::move(loading);  // the engine keeps its error text
+}
+
+QString TextToSpeechService::generationStatusText() const
+{
+    if (m_isGenerating && m_qwen3Engine->totalChunks() > 1)
+        return L10n::format(QT_TRID_NOOP("tts.generatingProgress "), QString::number(m_qwen3Engine->completedChunks()),
+                            QString::number(m_qwen3Engine->totalChunks()));
+    return L10n::text(QT_TRID_NOOP("tts.generating"));
+}
+
+QCoro::Task<Result<void, TTSExportError>> TextToSpeechService::exportQwen3ToFile(QString text, std::optional<QString> language,
+                                                                                 UserSettings settings, QString destination)
+{
+    QPointer<TextToSpeechService> self(this);
+    const auto cancel = std::make_shared<std::atomic<bool>>(false);
+    m_exportCancel = cancel;
+    setQwen3Exporting(true);
+    auto finish = [self, cancel](Result<void, TTSExportError> result) {
+        if (self && self->m_exportCancel == cancel) {
+            self->m_exportCancel.reset();
+            self->setGenerating(false);
+            self->setQwen3Exporting(false);
+        }
+        return result;
+    };
+
+    if (!m_qwen3Engine->isModelLoaded()) {
+        auto loading = m_qwen3Engine->loadModel();
+        const Result<void, QString> loaded = co_await std::move(loading);
+        if (!self) co_return unexpected(TTSExportError::cancelled());
+        if (!loaded) co_return finish(unexpected(TTSExportError::failed(-5, loaded.error())));
+    }
+    if (*cancel) co_return finish(unexpected(TTSExportError::cancelled()));
+    setGenerating(true);
+    auto generating = m_qwen3Engine->generate(text, language, settings.ttsSpeaker, settings.ttsTemperature, settings.ttsTopP,
+                                              settings.ttsRepetitionPenalty, settings.ttsEosLogitBias);
+    const Result<Qwen3TTSEngine::Speech, Qwen3TTSError> speech = co_await std::move(generating);
+    if (!self) co_return unexpected(TTSExportError::cancelled());
+    if (!speech) co_return finish(unexpected(exportError(speech.error())));
+    setGenerating(false);
+    // A cancel while the last chunk came in ends the export here, with no file.
+    if (*cancel) co_return finish(unexpected(TTSExportError::cancelled()));
+
+    const QString wavPath = QDir(QDir::tempPath()).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".wav"));
+    const auto written = WAVWriter::write(speech->samples, speech->sampleRate, wavPath.toStdString());
+    if (!written) {
+        QFile::remove(wavPath);
+        co_return finish(unexpected(TTSExportError::failed(-3, QString::fromStdString(written.error().description))));
+    }
+    const std::filesystem::path source = wavPath.toStdString();
+    const std::filesystem::path target = destination.toStdString();
+    QFuture<Result<void, M4AExportError>> conversion =
+        QtConcurrent::run([source, target, cancel] { return M4AExport::convert(source, target, *cancel); });
+    const Result<void, M4AExportError> converted = co_await conversion;
+    QFile::remove(wavPath);
+    if (!converted) co_return finish(unexpected(conversionError(converted.error())));
+    qCInfo(lcTextToSpeechService).noquote() << "Qwen3 audio exported to:" << QFileInfo(destination).fileName();
+    co_return finish({});
+}
+
+void TextToSpeechService::cancelExport()
+{
+    m_systemEngine->cancelRunningExport();
+    if (m_isQwen3Exporting) {
+        if (m_exportCancel) *m_exportCancel = true;
+        if (const auto& flag = m_qwen3Engine->cancellation()) flag->cancel();
+        setQwen3Exporting(false);
+    }
+    setGenerating(false);
+}
+
+QByteArray TextToSpeechService::makeWAVData(std::span<const float> samples, int sampleRate)
+{
+    const std::string bytes = WAVWriter::encode(samples, sampleRate);
+    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+void TextToSpeechService::setGenerating(bool generating)
+{
+    if (m_isGenerating == generating) return;
+    m_isGenerating = generating;
+    emit isGeneratingChanged();
+    emit generationStatusTextChanged();
+}
+
+void TextToSpeechService::setQwen3Playing(bool playing)
+{
+    if (m_isQwen3Playing == playing) return;
+    m_isQwen3Playing = playing;
+    emit isQwen3PlayingChanged();
+}
+
+void TextToSpeechService::setQwen3Exporting(bool exporting)
+{
+    if (m_isQwen3Exporting == exporting) return;
+    m_isQwen3Exporting = exporting;
+    emit isQwen3ExportingChanged();
+}
+
+void TextToSpeechService::setCurrentEngineType(TTSEngineType type)
+{
+    if (m_currentEngineType == type) return;
+    m_currentEngineType = type;
+    emit currentEngineTypeChanged();
 }

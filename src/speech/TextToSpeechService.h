@@ -1,38 +1,98 @@
 #pragma once
 
+#include "model/TTSEngineType.h"
 #include "model/UserSettings.h"
+#include "platform/audio/AudioOutput.h"
+#include "platform/core/Result.h"
+#include "speech/Qwen3TTSEngine.h"
 #include "speech/SystemTTSEngine.h"
+#include "speech/TTSExportError.h"
 
+#include <QByteArray>
 #include <QCoroTask>
 #include <QObject>
 
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <span>
+
 // The one speech-output service of the process, owned by the application object and handed to
-// whoever needs it. This slice carries what live dictation and start-up use.
+// whoever speaks: it picks the engine from the settings, speaks or stops, plays neural speech from
+// memory, exports neural speech to M4A, cancels exports of either engine and tells the views how
+// far neural generation has got.
+//
+// Main thread only. Neural speech is disowned, never waited for: every stop raises the
+// generation counter, and a speech task changes the service's state only while the counter still
+// holds the value it started with.
 class TextToSpeechService final : public QObject {
     Q_OBJECT
-    Q_PROPERTY(bool isPlaying READ isPlaying NOTIFY playingChanged)
-    Q_PROPERTY(bool isGenerating READ isGenerating NOTIFY generatingChanged)
+    Q_PROPERTY(bool isGenerating READ isGenerating NOTIFY isGeneratingChanged)
+    Q_PROPERTY(bool isQwen3Playing READ isQwen3Playing NOTIFY isQwen3PlayingChanged)
+    Q_PROPERTY(bool isQwen3Exporting READ isQwen3Exporting NOTIFY isQwen3ExportingChanged)
+    Q_PROPERTY(QString generationStatusText READ generationStatusText NOTIFY generationStatusTextChanged)
 public:
+    // libespeak-ng and the default sound output; the neural engine without a model until one is
+    // built in.
     explicit TextToSpeechService(QObject* parent = nullptr);
+    TextToSpeechService(std::unique_ptr<SystemTTSEngine> systemEngine, std::unique_ptr<Qwen3TTSEngine> qwen3Engine,
+                        std::unique_ptr<AudioOutput> player, QObject* parent = nullptr);
+    ~TextToSpeechService() override;
 
-    SystemTTSEngine& systemEngine() { return m_systemEngine; }
-    bool isPlaying() const { return m_isPlaying; }
+    SystemTTSEngine& systemEngine() { return *m_systemEngine; }
+    Qwen3TTSEngine& qwen3Engine() { return *m_qwen3Engine; }
     bool isGenerating() const { return m_isGenerating; }
+    bool isQwen3Playing() const { return m_isQwen3Playing; }
+    bool isQwen3Exporting() const { return m_isQwen3Exporting; }
+    TTSEngineType currentEngineType() const { return m_currentEngineType; }
+    qint64 qwen3Generation() const { return m_qwen3Generation; }
 
-    // Stops neural speech and playback; safe to call when nothing is spoken.
+    // Speaks with the engine shouldUseQwen3() picks; returns at once.
+    void speak(const QString& text, const std::optional<QString>& language, const UserSettings& settings);
+    // Ends neural speech: generation, playback and the speech task. System speech goes on.
     void stop();
-
-    // Loads the neural speech model ahead of use when that engine is chosen and its files are
-    // present. Reports nothing; returns at once in every other case.
+    // The neural engine is chosen and its model is loaded or complete on disk.
+    bool shouldUseQwen3(const UserSettings& settings) const;
+    // Loads the neural model ahead of use when it is chosen and on disk; reports nothing.
     QCoro::Task<> preloadQwen3ModelIfNeeded(UserSettings settings);
+    QString generationStatusText() const;
+
+    // Writes the neural speech of `text` to an M4A file at `destination`, replacing a file there
+    // only with a complete one. A stop, a newer neural speech or cancelExport() end it as cancelled.
+    QCoro::Task<Result<void, TTSExportError>> exportQwen3ToFile(QString text, std::optional<QString> language,
+                                                               UserSettings settings, QString destination);
+    // Cancels a running export of either engine.
+    void cancelExport();
+
+    // The bytes of a mono 16-bit PCM WAV file of the samples.
+    static QByteArray makeWAVData(std::span<const float> samples, int sampleRate);
 
 signals:
-    void playingChanged();
-    void generatingChanged();
+    void isGeneratingChanged();
+    void isQwen3PlayingChanged();
+    void isQwen3ExportingChanged();
+    void currentEngineTypeChanged();
+    void generationStatusTextChanged();
 
 private:
-    SystemTTSEngine m_systemEngine;
-    quint64 m_generation = 0;
-    bool m_isPlaying = false;
+    QCoro::Task<> runQwen3Speech(QString text, std::optional<QString> language, UserSettings settings, qint64 generation,
+                                 std::shared_ptr<std::atomic<bool>> cancelled);
+    bool play(const QByteArray& wav, qint64 generation);
+    void playbackFinished(qint64 generation);
+    void setGenerating(bool generating);
+    void setQwen3Playing(bool playing);
+    void setQwen3Exporting(bool exporting);
+    void setCurrentEngineType(TTSEngineType type);
+
+    std::unique_ptr<SystemTTSEngine> m_systemEngine;
+    std::unique_ptr<Qwen3TTSEngine> m_qwen3Engine;
+    std::unique_ptr<AudioOutput> m_player;  // plays neural speech; its markers hop to the main thread
     bool m_isGenerating = false;
+    bool m_isQwen3Playing = false;
+    bool m_isQwen3Exporting = false;
+    std::optional<qint64> m_playing;  // generation whose speech the player holds
+    std::shared_ptr<std::atomic<bool>> m_speakTask;  // the running speech task's cancel flag
+    std::shared_ptr<std::atomic<bool>> m_exportCancel;  // the running neural export's cancel flag
+    qint64 m_qwen3Generation = 0;
+    TTSEngineType m_currentEngineType = TTSEngineType::System;
 };

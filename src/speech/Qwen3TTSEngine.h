@@ -1,0 +1,108 @@
+#pragma once
+
+#include "model/TTSCancellationFlag.h"
+#include "platform/core/Result.h"
+#include "speech/Qwen3SpeechModel.h"
+#include "speech/Qwen3TTSError.h"
+
+#include <QCoroTask>
+#include <QFuture>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+// Adapts the neural speech model to the application: loads and unloads it, tells whether its
+// files are on disk, and turns a text of any length into one array of 24 kHz samples, chunk by
+// chunk off the main thread, cancelled by a newer generation or through its flag.
+//
+// Main thread only: every operation and every change of the observable fields happens there. The
+// only state shared with the synthesis thread is the generation's TTSCancellationFlag.
+class Qwen3TTSEngine final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool isModelLoaded READ isModelLoaded NOTIFY isModelLoadedChanged)
+    Q_PROPERTY(bool isDownloading READ isDownloading NOTIFY isDownloadingChanged)
+    Q_PROPERTY(double downloadProgress READ downloadProgress NOTIFY downloadProgressChanged)
+    Q_PROPERTY(bool isGenerating READ isGenerating NOTIFY isGeneratingChanged)
+    Q_PROPERTY(int completedChunks READ completedChunks NOTIFY chunksChanged)
+    Q_PROPERTY(int totalChunks READ totalChunks NOTIFY chunksChanged)
+public:
+    static constexpr int kSampleRate = 24000;
+    static constexpr int kSamplesPerFrame = 1920;
+    static constexpr const char* kModelRepository = "mlx-community/Qwen3-TTS-12Hz-0.6B-CustomVoice-4bit";
+    static constexpr const char* kTokenizerRepository = "Qwen/Qwen3-TTS-Tokenizer-12Hz";
+    static constexpr const char* kCacheFolder = "qwen3-speech";
+
+    struct Speech {
+        std::vector<float> samples;
+        int sampleRate = kSampleRate;
+    };
+
+    // `loader` none: this build has no neural model, and every load fails with a message saying so.
+    explicit Qwen3TTSEngine(Qwen3ModelLoader loader = {}, QObject* parent = nullptr);
+    ~Qwen3TTSEngine() override;
+
+    bool isModelLoaded() const { return m_isModelLoaded; }
+    bool isDownloading() const { return m_isDownloading; }
+    double downloadProgress() const { return m_downloadProgress; }
+    bool isGenerating() const { return m_isGenerating; }
+    const std::optional<QString>& error() const { return m_error; }
+    int completedChunks() const { return m_completedChunks; }
+    int totalChunks() const { return m_totalChunks; }
+    // The loaded model's speakers, sorted; empty without a model.
+    QStringList speakerNames() const;
+    // The flag of the generation under way, if any.
+    const std::shared_ptr<TTSCancellationFlag>& cancellation() const { return m_cancellation; }
+
+    // Loads the model (fetching missing files first); returns at once when loaded. The error is
+    // also kept in error().
+    QCoro::Task<Result<void, QString>> loadModel();
+    void unloadModel();
+    // Whether the model's and the speech tokenizer's files are complete in the model cache
+    // ($QWEN3_CACHE_DIR, else $QWEN3_ASR_CACHE_DIR, else the user's cache folder).
+    static bool isModelDownloaded();
+
+    // The speech of `text`. A newer generation, or raising cancellation(), ends it as Cancelled.
+    QCoro::Task<Result<Speech, Qwen3TTSError>> generate(QString text, std::optional<QString> language,
+                                                         std::optional<QString> speaker, float temperature, float topP,
+                                                         float repetitionPenalty, float eosLogitBias);
+
+    static QString languageName(const std::optional<QString>& code);
+    static QStringList splitIntoChunks(const QString& text, const std::optional<QString>& code);
+    static int tokenCap(const QString& chunk, const std::optional<QString>& code);
+    // User-perceived characters (grapheme clusters).
+    static int characterCount(const QString& text);
+
+signals:
+    void isModelLoadedChanged();
+    void isDownloadingChanged();
+    void downloadProgressChanged();
+    void isGeneratingChanged();
+    void errorChanged();
+    void chunksChanged();
+    void modelChanged();
+
+private:
+    void setModelLoaded(bool loaded);
+    void setDownloading(bool downloading);
+    void setDownloadProgress(double progress);
+    void setGenerating(bool generating);
+    void setError(const std::optional<QString>& error);
+    void setChunks(int completed, int total);
+
+    Qwen3ModelLoader m_loader;
+    bool m_isModelLoaded = false;
+    bool m_isDownloading = false;
+    double m_downloadProgress = 0;
+    bool m_isGenerating = false;
+    std::optional<QString> m_error;
+    int m_completedChunks = 0;
+    int m_totalChunks = 0;
+    std::shared_ptr<Qwen3SpeechModel> m_model;
+    std::shared_ptr<TTSCancellationFlag> m_cancellation;
+    std::optional<QFuture<std::vector<float>>> m_activeChunk;  // the chunk being synthesised
+    std::shared_ptr<TTSCancellationFlag> m_activeChunkFlag;   // whose chunk it is
+};

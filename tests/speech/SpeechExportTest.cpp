@@ -1,0 +1,169 @@
+// Real exports: the espeak-ng command renders, the FFmpeg libraries encode, ffprobe checks the
+// result. A stand-in command (a script on PATH) makes the command fail or hang where a test needs it.
+#include "platform/l10n/L10n.h"
+#include "speech/SystemTTSEngine.h"
+#include "support/TestFiles.h"
+
+#include <QCoroTask>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct Probe {
+    QString codec;
+    double duration = 0;
+    QString format;
+};
+
+Probe probe(const QString& path)
+{
+    QProcess ffprobe;
+    ffprobe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-print_format"), QStringLiteral("json"),
+                                              QStringLiteral("-show_streams"), QStringLiteral("-show_format"), path});
+    ffprobe.waitForFinished(20000);
+    const QJsonObject root = QJsonDocument::fromJson(ffprobe.readAllStandardOutput()).object();
+    const QJsonObject stream = root.value(QStringLiteral("streams")).toArray().first().toObject();
+    const QJsonObject format = root.value(QStringLiteral("format")).toObject();
+    return {stream.value(QStringLiteral("codec_name")).toString(), format.value(QStringLiteral("duration")).toString().toDouble(),
+            format.value(QStringLiteral("format_name")).toString()};
+}
+
+const QString kText = QStringLiteral("Exported speech has to sound like what the window reads aloud, word for word.");
+
+}  // namespace
+
+class SpeechExportTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QByteArray m_oldPath, m_oldTmp;
+
+    // A stand-in espeak-ng first on PATH running `body` (a shell script), until the test ends.
+    void useStandInCommand(const QString& body)
+    {
+        const QString bin = m_dir.filePath(QStringLiteral("bin"));
+        QDir().mkpath(bin);
+        const QString script = bin + QStringLiteral("/espeak-ng");
+        QVERIFY(TestFiles::write(script, ("#!/bin/sh\n" + body + "\n").toUtf8()));
+        QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("PATH", bin.toUtf8() + ":" + m_oldPath);
+    }
+
+    QStringList temporaryLeftovers() const
+    {
+        return QDir(m_dir.filePath(QStringLiteral("tmp"))).entryList(QDir::Files | QDir::Hidden);
+    }
+
+    QStringList destinationLeftovers() const
+    {
+        return QDir(m_dir.filePath(QStringLiteral("out"))).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        L10n::install(QLocale(QLocale::English));
+        m_oldPath = qgetenv("PATH");
+        m_oldTmp = qgetenv("TMPDIR");
+        QDir().mkpath(m_dir.filePath(QStringLiteral("tmp")));
+        QDir().mkpath(m_dir.filePath(QStringLiteral("out")));
+        qputenv("TMPDIR", m_dir.filePath(QStringLiteral("tmp")).toUtf8());  // so leftovers can be counted
+    }
+    void cleanup() { qputenv("PATH", m_oldPath); }
+    void cleanupTestCase() { qputenv("TMPDIR", m_oldTmp); }
+
+    void exportsAACInM4AOfTheSpokenLength()
+    {
+        SystemTTSEngine engine;
+        const QString destination = m_dir.filePath(QStringLiteral("out/speech.m4a"));
+        QVERIFY(TestFiles::write(destination, "an older file the export replaces"));
+        UserSettings settings;
+        auto exporting = engine.exportToFile(kText, QStringLiteral("en"), settings, destination);
+        QVERIFY(engine.isExporting());
+        const auto result = QCoro::waitFor(std::move(exporting));
+        QVERIFY2(result, result ? "" : qPrintable(result.error().description));
+        QVERIFY(!engine.isExporting());
+        const Probe m4a = probe(destination);
+        QCOMPARE(m4a.codec, QStringLiteral("aac"));
+        QVERIFY2(m4a.format.contains(QLatin1String("m4a")), qPrintable(m4a.format));
+
+        // The same text through the command alone, at the same voice and rate.
+        const QString wav = m_dir.filePath(QStringLiteral("reference.wav"));
+        QProcess::execute(QStringLiteral("espeak-ng"), {"-v", engine.voice(QStringLiteral("en"), settings)->identifier, "-s", "200", "-w", wav, kText});
+        const double expected = probe(wav).duration;
+        QVERIFY(expected > 2.0);
+        QVERIFY2(std::abs(m4a.duration - expected) < 0.15, qPrintable(QStringLiteral("%1 vs %2").arg(m4a.duration).arg(expected)));
+        QCOMPARE(temporaryLeftovers(), QStringList());
+        QCOMPARE(destinationLeftovers(), QStringList());
+    }
+
+    void blankTextAndSecondExportDoNothing()
+    {
+        SystemTTSEngine engine;
+        const QString destination = m_dir.filePath(QStringLiteral("out/blank.m4a"));
+        QVERIFY(QCoro::waitFor(engine.exportToFile(QStringLiteral(" \n "), std::nullopt, UserSettings(), destination)));
+        QVERIFY(!QFile::exists(destination));
+        QVERIFY(!engine.isExporting());
+
+        auto first = engine.exportToFile(kText, QStringLiteral("en"), UserSettings(), destination);
+        QVERIFY(QCoro::waitFor(engine.exportToFile(kText, QStringLiteral("en"), UserSettings(), m_dir.filePath(QStringLiteral("out/second.m4a")))));
+        QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("out/second.m4a"))));
+        QVERIFY(QCoro::waitFor(std::move(first)));
+        QCOMPARE(probe(destination).codec, QStringLiteral("aac"));
+        QFile::remove(destination);
+    }
+
+    // Every failure and every cancel leaves the user's file as it was and no temporary file behind.
+    void failuresKeepTheDestination_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<bool>("cancelled");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("description");
+        QTest::newRow("commandFails") << "exit 1" << false << false << 1 << "Speech synthesis failed (exit 1)";
+        QTest::newRow("cancelWhileRendering") << "sleep 20" << true << true << 0 << "";
+        // The command shrugs off the terminate request and ends well: the cancel must still hold.
+        QTest::newRow("cancelAfterRendering") << "trap '' TERM\nsleep 1\nexec /usr/bin/espeak-ng \"$@\"" << true << true << 0 << "";
+        QTest::newRow("unreadableSpeech") << "printf 'not audio' > \"$6\"" << false << false << -2 << "";
+    }
+
+    void failuresKeepTheDestination()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, cancel);
+        QFETCH(bool, cancelled);
+        QFETCH(int, code);
+        QFETCH(QString, description);
+        useStandInCommand(command);
+        SystemTTSEngine engine;
+        const QString destination = m_dir.filePath(QStringLiteral("out/keep.m4a"));
+        QVERIFY(TestFiles::write(destination, "the user's earlier export"));
+        auto exporting = engine.exportToFile(kText, QStringLiteral("en"), UserSettings(), destination);
+        if (cancel) {
+            QTest::qWait(300);
+            engine.cancelRunningExport();
+        }
+        const auto result = QCoro::waitFor(std::move(exporting));
+        QVERIFY(!result);
+        QCOMPARE(result.error().isCancelled(), cancelled);
+        if (!cancelled) {
+            QCOMPARE(result.error().code, code);
+            if (!description.isEmpty()) QCOMPARE(result.error().description, description);
+        }
+        QVERIFY(!engine.isExporting());
+        QCOMPARE(TestFiles::read(destination), QByteArray("the user's earlier export"));
+        QCOMPARE(temporaryLeftovers(), QStringList());
+        QCOMPARE(destinationLeftovers(), QStringList());
+    }
+};
+
+QTEST_GUILESS_MAIN(SpeechExportTest)
+#include "SpeechExportTest.moc"

@@ -1,0 +1,199 @@
+// The speech service: engine choice, neural speech generations that disown each other, playback
+// through the test sound server, neural export and its cancellation, over a scripted model.
+#include "ScriptedSpeechModel.h"
+#include "platform/audio/QtAudioOutput.h"
+#include "platform/l10n/L10n.h"
+#include "platform/synth/RecordingSpeechSynthesizer.h"
+#include "speech/TextToSpeechService.h"
+#include "support/TempHome.h"
+#include "support/TestFiles.h"
+
+#include <QCoroTask>
+#include <QDir>
+#include <QProcess>
+#include <QTest>
+#include <QtEndian>
+
+#include <condition_variable>
+
+namespace {
+
+// A loader that waits until released, so a test can act while the model "loads".
+struct GatedLoader {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool open = true;
+    std::shared_ptr<ScriptedSpeechModel> model = std::make_shared<ScriptedSpeechModel>();
+
+    void release()
+    {
+        std::lock_guard lock(mutex);
+        open = true;
+        changed.notify_all();
+    }
+};
+
+}  // namespace
+
+class TextToSpeechServiceTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TempHome> m_home;
+    std::shared_ptr<GatedLoader> m_gate;
+    RecordingSpeechSynthesizer* m_synth = nullptr;
+    std::unique_ptr<TextToSpeechService> m_service;
+
+    UserSettings neural() const
+    {
+        UserSettings settings;
+        settings.ttsEngine = TTSEngineType::Qwen3;
+        return settings;
+    }
+
+    // The model's files, complete, in the cache the environment names.
+    void putModelOnDisk()
+    {
+        const QString base = m_home->filePath(QStringLiteral("models/qwen3-speech/"));
+        const QString model = base + QStringLiteral("mlx-community_Qwen3-TTS-12Hz-0.6B-CustomVoice-4bit/");
+        const QString tokenizer = base + QStringLiteral("Qwen_Qwen3-TTS-Tokenizer-12Hz/");
+        QDir().mkpath(model);
+        QDir().mkpath(tokenizer);
+        for (const char* name : {"config.json", "model.safetensors", "vocab.json", "merges.txt", "tokenizer_config.json"})
+            TestFiles::write(model + QLatin1String(name), "{}");
+        for (const char* name : {"config.json", "model.safetensors"}) TestFiles::write(tokenizer + QLatin1String(name), "{}");
+    }
+
+private slots:
+    void initTestCase() { L10n::install(QLocale(QLocale::English)); }
+
+    void init()
+    {
+        m_home = std::make_unique<TempHome>();
+        qputenv("QWEN3_CACHE_DIR", m_home->filePath(QStringLiteral("models")).toUtf8());
+        m_gate = std::make_shared<GatedLoader>();
+        auto gate = m_gate;
+        auto system = std::make_unique<SystemTTSEngine>([this](SpeechSynthesizer::Callbacks callbacks) {
+            auto synth = std::make_unique<RecordingSpeechSynthesizer>(std::move(callbacks));
+            synth->installed = {SpeechVoice{"gmw/en-US", "English (America)", "en-us"}};
+            m_synth = synth.get();
+            return synth;
+        });
+        auto engine = std::make_unique<Qwen3TTSEngine>([gate](const std::function<void(double)>&) -> Result<std::shared_ptr<Qwen3SpeechModel>, std::string> {
+            std::unique_lock lock(gate->mutex);
+            gate->changed.wait(lock, [&] { return gate->open; });
+            return std::shared_ptr<Qwen3SpeechModel>(gate->model);
+        });
+        m_service = std::make_unique<TextToSpeechService>(std::move(system), std::move(engine), std::make_unique<QtAudioOutput>());
+    }
+
+    void cleanup()
+    {
+        m_gate->release();
+        m_service.reset();
+        m_home.reset();
+        qunsetenv("QWEN3_CACHE_DIR");
+    }
+
+    void absentModelFallsBackToTheSystemVoice()
+    {
+        QVERIFY(!m_service->shouldUseQwen3(neural()));
+        m_service->speak(QStringLiteral("Spoken by the system voice."), QStringLiteral("en"), neural());
+        QVERIFY(m_service->currentEngineType() == TTSEngineType::System);
+        QCOMPARE(m_synth->queued.size(), 1);
+        QVERIFY(!m_service->isGenerating());
+        putModelOnDisk();
+        QVERIFY(m_service->shouldUseQwen3(neural()));
+        QVERIFY(!m_service->shouldUseQwen3(UserSettings()));
+    }
+
+    void neuralSpeechPlaysThenEnds()
+    {
+        QVERIFY(QCoro::waitFor(m_service->qwen3Engine().loadModel()));
+        m_service->speak(QStringLiteral("Neural speech."), QStringLiteral("en"), neural());
+        QVERIFY(m_service->currentEngineType() == TTSEngineType::Qwen3);
+        QVERIFY(m_synth->stops >= 0);
+        QTRY_VERIFY_WITH_TIMEOUT(m_service->isQwen3Playing(), 5000);
+        QVERIFY(!m_service->isGenerating());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_service->isQwen3Playing(), 10000);
+    }
+
+    void stopDuringLoadingChangesNothingAfterwards()
+    {
+        putModelOnDisk();
+        m_gate->open = false;
+        m_service->speak(QStringLiteral("Never generated."), QStringLiteral("en"), neural());
+        QTest::qWait(50);
+        QVERIFY(m_service->qwen3Engine().isDownloading());
+        m_service->stop();
+        m_gate->release();
+        QTRY_VERIFY(m_service->qwen3Engine().isModelLoaded());
+        QTest::qWait(200);
+        QVERIFY(m_gate->model->callsSoFar().empty());
+        QVERIFY(!m_service->isGenerating());
+        QVERIFY(!m_service->isQwen3Playing());
+    }
+
+    void newerSpeechDisownsTheOlder()
+    {
+        QVERIFY(QCoro::waitFor(m_service->qwen3Engine().loadModel()));
+        m_gate->model->steps = 40;
+        m_service->speak(QStringLiteral("First request."), QStringLiteral("en"), neural());
+        QTRY_VERIFY(m_service->isGenerating());
+        QTest::qWait(50);
+        m_service->speak(QStringLiteral("Second request."), QStringLiteral("en"), neural());
+        QTRY_VERIFY_WITH_TIMEOUT(m_service->isQwen3Playing(), 5000);
+        const auto calls = m_gate->model->callsSoFar();
+        QCOMPARE(calls.size(), std::size_t(2));
+        QVERIFY(calls[0].cancelled);
+        QCOMPARE(calls[1].text, std::string("Second request."));
+        QVERIFY(!calls[1].cancelled);
+        m_service->stop();
+        QVERIFY(!m_service->isQwen3Playing());
+    }
+
+    void neuralExportWritesAACAndHonoursCancel()
+    {
+        QVERIFY(QCoro::waitFor(m_service->qwen3Engine().loadModel()));
+        const QString destination = m_home->filePath(QStringLiteral("neural.m4a"));
+        QVERIFY(TestFiles::write(destination, "earlier file"));
+        const auto done = QCoro::waitFor(m_service->exportQwen3ToFile(QStringLiteral("Exported."), QStringLiteral("en"), neural(), destination));
+        QVERIFY2(done, done ? "" : qPrintable(done.error().description));
+        QVERIFY(!m_service->isQwen3Exporting());
+        QProcess ffprobe;
+        ffprobe.start(QStringLiteral("ffprobe"), {"-v", "error", "-show_entries", "stream=codec_name", "-of", "csv=p=0", destination});
+        ffprobe.waitForFinished(10000);
+        QCOMPARE(ffprobe.readAllStandardOutput().trimmed(), QByteArray("aac"));
+
+        // Cancelled while generating, or by a stop: cancelled, and the file stays as it was.
+        m_gate->model->steps = 60;
+        const QByteArray before = TestFiles::read(destination);
+        for (int way = 0; way < 2; ++way) {
+            auto exporting = m_service->exportQwen3ToFile(QStringLiteral("Cancelled export."), QStringLiteral("en"), neural(), destination);
+            QTRY_VERIFY(m_service->isGenerating());
+            if (way == 0) m_service->cancelExport();
+            else m_service->stop();
+            const auto result = QCoro::waitFor(std::move(exporting));
+            QVERIFY(!result);
+            QVERIFY(result.error().isCancelled());
+            QVERIFY(!m_service->isQwen3Exporting());
+            QCOMPARE(TestFiles::read(destination), before);
+        }
+    }
+
+    void wavDataAndStatusText()
+    {
+        const QByteArray empty = TextToSpeechService::makeWAVData({}, 24000);
+        QCOMPARE(empty.size(), 44);
+        QCOMPARE(qFromLittleEndian<quint32>(empty.constData() + 4), 36u);
+        QCOMPARE(qFromLittleEndian<quint32>(empty.constData() + 40), 0u);
+        const float samples[] = {1.5f, -2.0f, 0.5f};
+        const QByteArray wav = TextToSpeechService::makeWAVData(samples, 24000);
+        QCOMPARE(qFromLittleEndian<qint16>(wav.constData() + 44), qint16(32767));
+        QCOMPARE(qFromLittleEndian<qint16>(wav.constData() + 46), qint16(-32767));
+        QCOMPARE(qFromLittleEndian<qint16>(wav.constData() + 48), qint16(16383));
+        QCOMPARE(m_service->generationStatusText(), L10n::text("tts.generating"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TextToSpeechServiceTest)
+#include "TextToSpeechServiceTest.moc"
