@@ -9,6 +9,7 @@
 #include "model/AppState.h"
 #include "model/TranscriptionHistoryManager.h"
 #include "speech/TextToSpeechService.h"
+#include "summarization/LLMDownloadHandlers.h"
 #include "summarization/LLMModelManager.h"
 #include "summarization/LlamaServerManager.h"
 
@@ -44,6 +45,9 @@ public:
     AppDelegate& appDelegate() { return m_appDelegate; }
     FileTranscriptionCoordinator& fileTranscriptionCoordinator() { return m_fileTranscriptionCoordinator; }
     MenuBarExtra* menuBarExtra() const { return m_menuBarExtra.get(); }
+    LlamaServerManager& llamaServerManager() { return m_llamaServerManager; }
+    // The settings window's download, cancel and delete actions for the summarisation model.
+    LLMDownloadHandlers& llmDownloads() { return m_llmDownloads; }
 
     // Scenes of later features register here ("history", "dictionary", "textToSpeech",
     // "fileTranscription", "settings").
@@ -77,6 +81,7 @@ private:
     FileTranscriptionCoordinator m_fileTranscriptionCoordinator;
     LlamaServerManager m_llamaServerManager;
     LLMModelManager m_llmModelManager;
+    LLMDownloadHandlers m_llmDownloads;
     std::unique_ptr<SummarizationService> m_summarizationService;
     UpdateManager m_updateManager;
     AppDelegate m_appDelegate;
