@@ -68,6 +68,12 @@ private:
     CancellationToken::Registration m_abort;
 };
 
+// Ends a reply whose rest is of no interest.
+void stopReading(QNetworkReply* reply)
+{
+    if (!reply->isFinished()) reply->abort();
+}
+
 int httpStatus(QNetworkReply* reply)
 {
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -109,7 +115,7 @@ QCoro::Task<HealthProbe> LlamaServerClient::probeHealth(int port, std::chrono::m
     }
     probe.httpStatus = httpStatus(scope.reply());
     if (probe.httpStatus == 0) probe.transportError = scope.reply()->errorString();
-    scope.reply()->abort();  // only the status matters
+    stopReading(scope.reply());  // only the status matters
     co_return probe;
 }
 
@@ -149,12 +155,12 @@ QCoro::Task<Result<ChatCompletion, ChatFailure>> LlamaServerClient::streamChatCo
         if (status == 503 && attempt < kChatAttempts) {
             qCInfo(m_category).noquote() << QStringLiteral("llama-server returned 503 (warming up), retry %1/%2...")
                                                  .arg(attempt).arg(kChatAttempts);
-            reply->abort();
+            stopReading(reply);
             if (!co_await sleepFor(m_timing.warmUpRetryDelay, cancel)) co_return unexpected(cancelled());
             continue;
         }
         if (status != 200) {
-            reply->abort();
+            stopReading(reply);
             co_return unexpected(generationFailed(QStringLiteral("llama-server returned status %1").arg(status)));
         }
 
@@ -168,15 +174,15 @@ QCoro::Task<Result<ChatCompletion, ChatFailure>> LlamaServerClient::streamChatCo
                 if (stream.state() != ChatStreamReader::State::Reading) break;
                 stream.finish();
                 if (stream.state() != ChatStreamReader::State::Reading) break;
-                if (reply->error() != QNetworkReply::NoError && reply->error() != QNetworkReply::RemoteHostClosedError)
-                    co_return unexpected(ChatFailure{ChatFailure::Kind::Network, reply->errorString()});
-                co_return unexpected(generationFailed(QStringLiteral("The answer from llama-server ended before it was complete")));
+                QString message = QStringLiteral("The answer from llama-server ended before it was complete");
+                if (reply->error() != QNetworkReply::NoError) message += QStringLiteral(" (%1)").arg(reply->errorString());
+                co_return unexpected(generationFailed(message));
             }
         }
         if (stream.state() == ChatStreamReader::State::Failed)
             co_return unexpected(generationFailed(QStringLiteral("llama-server error: %1").arg(stream.errorMessage())));
         // Lines after "[DONE]" are not read.
-        reply->abort();
+        stopReading(reply);
         co_return ChatCompletion{stream.text(), stream.timings()};
     }
 }
