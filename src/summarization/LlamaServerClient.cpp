@@ -134,12 +134,13 @@ QByteArray LlamaServerClient::chatRequestBody(const QList<ChatMessage>& messages
 }
 
 QCoro::Task<Result<ChatCompletion, ChatFailure>> LlamaServerClient::streamChatCompletion(int port,
-    QList<ChatMessage> messages, CancellationToken cancel, std::function<void(const QString&)> onText)
+    QList<ChatMessage> messages, CancellationToken cancel, std::function<void(const QString&)> onText, QString apiKey)
 {
     const QByteArray body = chatRequestBody(messages);
     QNetworkRequest request(serverUrl(port, QStringLiteral("/v1/chat/completions")));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     request.setTransferTimeout(static_cast<int>(m_timing.chatTimeout.count()));
+    if (!apiKey.isEmpty()) request.setRawHeader("Authorization", "Bearer " + apiKey.toUtf8());
 
     for (int attempt = 1;; ++attempt) {
         if (cancel.isCancelled()) co_return unexpected(cancelled());

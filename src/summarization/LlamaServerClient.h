@@ -72,8 +72,9 @@ public:
     // (the server still loading) is retried twice after a pause. The answer counts only when the
     // stream ends with "[DONE]"; a stream that breaks off or carries an error is a
     // GenerationFailed. `onText`, when given, sees each piece of text as it arrives.
+    // `apiKey`, when not empty, goes with the request as a bearer token.
     QCoro::Task<Result<ChatCompletion, ChatFailure>> streamChatCompletion(int port, QList<ChatMessage> messages,
-        CancellationToken cancel = {}, std::function<void(const QString&)> onText = {});
+        CancellationToken cancel = {}, std::function<void(const QString&)> onText = {}, QString apiKey = {});
 
     // The request body: compact JSON with exactly messages, stream, max_tokens and temperature.
     static QByteArray chatRequestBody(const QList<ChatMessage>& messages);

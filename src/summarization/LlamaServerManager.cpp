@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QTimer>
@@ -27,6 +28,13 @@ const QString kServerName = QStringLiteral("llama-server");
 LlamaServerError serverError(LlamaServerError::Kind kind, QString message = {})
 {
     return LlamaServerError{kind, std::move(message)};
+}
+
+QString newApiKey()
+{
+    quint32 words[8];
+    QRandomGenerator::system()->fillRange(words);
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(words), sizeof words).toHex());
 }
 
 bool isExecutableFile(const QString& path)
@@ -164,6 +172,10 @@ QCoro::Task<Result<void, LlamaServerError>> LlamaServerManager::launchAndWait(QS
     process->setArguments(serverArguments(modelPath, *port));
     process->setStandardInputFile(QProcess::nullDevice());
     process->setStandardOutputFile(QProcess::nullDevice());
+    const QString apiKey = newApiKey();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LLAMA_API_KEY"), apiKey);
+    process->setProcessEnvironment(environment);
     const pid_t parent = ::getpid();
     process->setChildProcessModifier([parent] {
         // Runs in the child between fork and exec: async-signal-safe calls only. The kernel sends
@@ -198,6 +210,7 @@ QCoro::Task<Result<void, LlamaServerError>> LlamaServerManager::launchAndWait(QS
         else terminate(m_process);
     }
     m_process = process;
+    m_apiKey = apiKey;
     emit processChanged();
     setCurrentModelPath(modelPath);
     const quint64 generation = ++m_generation;

@@ -22,6 +22,11 @@ class QProcess;
 // the server with a fixed argument vector (never a shell), forwards its error output to the log,
 // waits until it answers healthy, and then watches it; stop() ends it.
 //
+// The server listens on the loopback interface, which every local program and every web page in
+// the user's browser can reach, and it allows any origin: each launch gets a fresh random API key
+// (passed in its environment, never on the command line, which any user can read), and only our
+// client knows it.
+//
 // Every server this manager launched dies with the application: stop() and shutdown() end it, and
 // the child asks the kernel for SIGTERM should this process die first (a crash included).
 // Starts are serialised: a start waits for the one in flight. A start that fails or is cancelled
@@ -61,6 +66,8 @@ public:
     const QString& currentModelPath() const { return m_currentModelPath; }
     // The port of the most recently launched server; never reset.
     int port() const { return m_port; }
+    // The key the current server demands of chat requests (a bearer token); secret, never logged.
+    const QString& apiKey() const { return m_apiKey; }
     // The current server's process id; 0 when there is none or it has ended.
     qint64 processId() const;
     // The ids of every process of ours still alive, stopping ones included.
@@ -113,6 +120,7 @@ private:
     QString m_currentModelPath;
     int m_port = firstPort;
     QPointer<QProcess> m_process;
+    QString m_apiKey;
     // Raised by every launch and stop, so a start in flight can tell it has been superseded.
     quint64 m_generation = 0;
     bool m_startInFlight = false;

@@ -124,7 +124,8 @@ QCoro::Task<Result<QString, SummarizationError>> SummarizationService::streamCha
 {
     using Kind = SummarizationError::Kind;
     if (!m_serverManager) co_return unexpected(failure(Kind::ServerUnavailable));
-    auto exchange = m_client.streamChatCompletion(m_serverManager->port(), std::move(messages), cancel);
+    auto exchange = m_client.streamChatCompletion(m_serverManager->port(), std::move(messages), cancel, {},
+                                                  m_serverManager->apiKey());
     auto completion = co_await std::move(exchange);
     if (completion) co_return completion->text;
     const ChatFailure& error = completion.error();
