@@ -109,6 +109,10 @@ std::optional<int> LlamaServerManager::findAvailablePort(int first)
     for (int port = first; port < first + portCandidates; ++port) {
         const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (fd < 0) continue;
+        // Address reuse, as the server itself binds: a port whose last connections linger in
+        // TIME_WAIT after a stop is free for the server, and must not look taken.
+        const int reuse = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(static_cast<uint16_t>(port));

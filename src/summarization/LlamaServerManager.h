@@ -88,8 +88,8 @@ public:
     // dependency prefix the program was built with, then PATH. Empty when there is none.
     static QString serverBinaryPath();
 
-    // The first port from `first` to `first` + 10 that binds on 127.0.0.1 at the moment of the
-    // probe; none when all are taken.
+    // The first port from `first` to `first` + 10 that binds on 127.0.0.1 (with address reuse, as
+    // the server binds) at the moment of the probe; none when all are taken.
     static std::optional<int> findAvailablePort(int first);
 
     // The twelve arguments of the server's command line.
