@@ -23,12 +23,17 @@ constexpr auto kInsertDelay = std::chrono::milliseconds(150);
 
 ParlanscribeApp::ParlanscribeApp(QObject* parent)
     : QObject(parent),
+      m_llmDownloads(m_appState, m_llmModelManager, m_llamaServerManager),
       m_updateManager(UpdateManager::configuredFeedUrl(), QCoreApplication::applicationVersion()),
       m_appDelegate(m_updateManager, QCoreApplication::applicationVersion())
 {
     connect(&m_appState, &AppState::pipelineStatusChanged, this, &ParlanscribeApp::onStatusChanged);
     connect(&m_appState, &AppState::isModelLoadedChanged, this, &ParlanscribeApp::setupFileTranscriptionEngine);
-    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { m_appDelegate.applicationWillTerminate(); });
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        m_appDelegate.applicationWillTerminate();
+        // The language-model server is ours: it never outlives the application.
+        m_llamaServerManager.shutdown();
+    });
 }
 
 ParlanscribeApp::~ParlanscribeApp() = default;
@@ -180,6 +185,7 @@ void ParlanscribeApp::setupFileTranscriptionEngine()
     m_summarizationService->setServerManager(&m_llamaServerManager);
     m_summarizationService->setModelManager(&m_llmModelManager);
     m_fileTranscriptionCoordinator.setSummarizationService(m_summarizationService.get());
+    m_llmDownloads.refreshIsLLMDownloaded();
     qCInfo(lcParlanscribeApp) << "WhisperEngine for file transcription set successfully";
 }
 

@@ -10,6 +10,7 @@
 #include "model/AppState.h"
 #include "model/TranscriptionHistoryManager.h"
 #include "speech/TextToSpeechService.h"
+#include "summarization/LLMDownloadHandlers.h"
 #include "summarization/LLMModelManager.h"
 #include "summarization/LlamaServerManager.h"
 
@@ -49,6 +50,9 @@ public:
     // the launcher window); exists from launch() on.
     UserNotifier* notifier() const { return m_notifier.get(); }
     TextToSpeechService& speech() { return m_speech; }
+    LlamaServerManager& llamaServerManager() { return m_llamaServerManager; }
+    // The settings window's download, cancel and delete actions for the summarisation model.
+    LLMDownloadHandlers& llmDownloads() { return m_llmDownloads; }
 
     // Scenes of later features register here ("history", "dictionary", "textToSpeech",
     // "fileTranscription", "settings").
@@ -89,6 +93,7 @@ private:
     FileTranscriptionCoordinator m_fileTranscriptionCoordinator;
     LlamaServerManager m_llamaServerManager;
     LLMModelManager m_llmModelManager;
+    LLMDownloadHandlers m_llmDownloads;
     std::unique_ptr<SummarizationService> m_summarizationService;
     UpdateManager m_updateManager;
     AppDelegate m_appDelegate;

@@ -1,25 +1,192 @@
 #include "summarization/LLMModelManager.h"
 
+#include "platform/crypto/Sha256.h"
+#include "platform/net/FileDownloader.h"
 #include "platform/paths/AppPaths.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 
-QString LLMModelManager::modelsDirectory()
+#include <algorithm>
+#include <cmath>
+
+Q_LOGGING_CATEGORY(lcLLMModelManager, "com.parlanscribe.LLMModelManager")
+
+namespace {
+
+LLMModelManagerError managerError(LLMModelManagerError::Kind kind, QString detail = {})
+{
+    return LLMModelManagerError{kind, std::move(detail)};
+}
+
+double fractionOf(std::int64_t part, std::int64_t whole)
+{
+    if (whole < 1) return 0.0;
+    return std::min(1.0, static_cast<double>(part) / static_cast<double>(whole));
+}
+
+}  // namespace
+
+LLMModelManager::LLMModelManager(QObject* parent) : LLMModelManager(defaultModelsDirectory(), parent) {}
+
+LLMModelManager::LLMModelManager(QString modelsDirectory, QObject* parent)
+    : QObject(parent), m_modelsDirectory(std::move(modelsDirectory))
+{
+}
+
+LLMModelManager::~LLMModelManager()
+{
+    for (const auto& cancel : m_runningDownloads) *cancel = true;
+}
+
+QString LLMModelManager::defaultModelsDirectory()
 {
     return QDir(AppPaths::dataDirectory()).filePath(QStringLiteral("llm-models"));
 }
 
-std::optional<QString> LLMModelManager::modelPath(const LLMModelInfo& model)
+std::optional<QString> LLMModelManager::modelPath(const LLMModelInfo& model) const
 {
-    const QDir dir(modelsDirectory());
-    for (const auto& file : model.allFiles())
+    const QDir dir(m_modelsDirectory);
+    for (const LLMModelFile& file : model.allFiles())
         if (!QFileInfo::exists(dir.filePath(file.filename))) return std::nullopt;
     return dir.filePath(model.filename);
 }
 
-bool LLMModelManager::isModelDownloaded(const QString& modelId)
+bool LLMModelManager::isModelDownloaded(const QString& modelId) const
 {
     const auto model = LLMModelInfo::find(modelId);
     return model && modelPath(*model).has_value();
+}
+
+QCoro::Task<Result<QString, LLMModelManagerError>> LLMModelManager::downloadModel(LLMModelInfo model,
+    ProgressHandler onProgress, CancellationToken cancel)
+{
+    auto flag = std::make_shared<std::atomic<bool>>(cancel.isCancelled());
+    const auto registration = cancel.onCancel([flag] { *flag = true; });
+    QPointer self(this);
+    m_runningDownloads.insert(flag);
+    auto download = runDownload(DownloadJob{std::move(model), std::move(onProgress), flag});
+    auto result = co_await std::move(download);
+    if (self) m_runningDownloads.erase(flag);
+    co_return result;
+}
+
+QCoro::Task<Result<QString, LLMModelManagerError>> LLMModelManager::runDownload(DownloadJob job)
+{
+    // A plain function returning the executor's task, not a coroutine: GCC 12 destroys a lambda
+    // twice when it is a parameter of a coroutine call made inside a coroutine.
+    return m_downloads.run([this, job = std::move(job)] { return downloadBlocking(job); });
+}
+
+void LLMModelManager::reportProgress(const ProgressHandler& onProgress, double fraction)
+{
+    // Queued, not blocking: a main thread that is tearing the store down must not wait on us.
+    if (onProgress)
+        QMetaObject::invokeMethod(this, [onProgress, fraction] { onProgress(std::min(fraction, 1.0)); }, Qt::QueuedConnection);
+}
+
+Result<QString, LLMModelManagerError> LLMModelManager::downloadBlocking(const DownloadJob& job)
+{
+    using Kind = LLMModelManagerError::Kind;
+    const LLMModelInfo& model = job.model;
+    const QDir dir(m_modelsDirectory);
+    if (!QDir().mkpath(m_modelsDirectory))
+        return unexpected(managerError(Kind::DownloadFailed, QStringLiteral("Cannot create the folder %1").arg(dir.dirName())));
+
+    const std::int64_t total = model.totalSizeBytes();
+    std::int64_t done = 0;
+    double lastReported = -1;
+    auto report = [&](double fraction) {
+        if (fraction == lastReported) return;
+        lastReported = fraction;
+        reportProgress(job.onProgress, fraction);
+    };
+    const std::string expectedDigest = model.expectedSHA256.toLower().toStdString();
+    bool mainVerified = false;
+
+    const QList<LLMModelFile> files = model.allFiles();
+    for (qsizetype index = 0; index < files.size(); ++index) {
+        const LLMModelFile& file = files.at(index);
+        if (*job.cancel) return unexpected(managerError(Kind::Cancelled));
+        const QString destination = dir.filePath(file.filename);
+        if (QFileInfo::exists(destination)) {
+            done += file.sizeBytes;
+            report(fractionOf(done, total));
+            qCInfo(lcLLMModelManager).noquote() << "LLM model part already exists:" << file.filename;
+            continue;
+        }
+
+        qCInfo(lcLLMModelManager).noquote() << "Downloading:" << file.filename << "from" << file.url.toString();
+        const std::int64_t before = done;
+        const std::int64_t catalogueSize = file.sizeBytes;
+        FileDownloader::Request request;
+        request.url = file.url.toString().toStdString();
+        request.destination = destination.toStdString();
+        if (index == 0) request.expectedSha256 = expectedDigest;
+        request.cancel = job.cancel.get();
+        request.onProgress = [&](std::int64_t received, std::int64_t announced) {
+            // Without a Content-Length the catalogue's size stands in for the file's.
+            const double fileFraction = fractionOf(received, announced >= 1 ? announced : catalogueSize);
+            const auto bytes = static_cast<std::int64_t>(std::trunc(fileFraction * static_cast<double>(catalogueSize)));
+            report(fractionOf(before + bytes, total));
+        };
+        auto downloaded = FileDownloader().download(request);
+        if (!downloaded) {
+            const DownloadError& error = downloaded.error();
+            if (error.kind == DownloadError::Kind::Cancelled) {
+                qCInfo(lcLLMModelManager).noquote() << "Download cancelled:" << file.filename;
+                return unexpected(managerError(Kind::Cancelled));
+            }
+            qCCritical(lcLLMModelManager).nospace().noquote() << "Download of " << file.filename << " failed ("
+                                                              << toString(error.kind) << "): " << QString::fromStdString(error.detail);
+            if (error.kind == DownloadError::Kind::ChecksumMismatch) {
+                removeAllFiles(model);
+                return unexpected(managerError(Kind::ChecksumMismatch, model.name));
+            }
+            return unexpected(managerError(Kind::DownloadFailed,
+                QStringLiteral("%1: %2").arg(file.filename, QString::fromStdString(error.detail))));
+        }
+        if (index == 0 && !expectedDigest.empty()) mainVerified = true;
+        done += file.sizeBytes;
+        report(fractionOf(done, total));
+    }
+
+    const QString mainPath = dir.filePath(model.filename);
+    if (!expectedDigest.empty() && !mainVerified) {
+        // Read in pieces: these files are far larger than memory.
+        const auto digest = Sha256::ofFile(mainPath.toStdString());
+        if (!digest || *digest != expectedDigest) {
+            qCCritical(lcLLMModelManager).noquote() << "Checksum mismatch for" << model.filename;
+            removeAllFiles(model);
+            return unexpected(managerError(Kind::ChecksumMismatch, model.name));
+        }
+    }
+    report(1.0);
+    qCInfo(lcLLMModelManager).noquote() << QStringLiteral("LLM model downloaded: %1 (%2 file(s))").arg(model.name).arg(files.size());
+    return mainPath;
+}
+
+void LLMModelManager::removeAllFiles(const LLMModelInfo& model) const
+{
+    const QDir dir(m_modelsDirectory);
+    for (const LLMModelFile& file : model.allFiles()) QFile::remove(dir.filePath(file.filename));
+}
+
+QCoro::Task<Result<void, LLMModelManagerError>> LLMModelManager::deleteModel(LLMModelInfo model)
+{
+    return m_deletions.run([directory = m_modelsDirectory, model = std::move(model)]() -> Result<void, LLMModelManagerError> {
+        const QDir dir(directory);
+        const QList<LLMModelFile> files = model.allFiles();
+        for (const LLMModelFile& file : files) {
+            QFile existing(dir.filePath(file.filename));
+            if (!existing.exists()) continue;
+            if (!existing.remove())
+                return unexpected(managerError(LLMModelManagerError::Kind::DeleteFailed,
+                                               QStringLiteral("%1: %2").arg(file.filename, existing.errorString())));
+        }
+        qCInfo(lcLLMModelManager).noquote() << QStringLiteral("Deleted LLM model: %1 (%2 file(s))").arg(model.name).arg(files.size());
+        return {};
+    });
 }

@@ -1,18 +1,79 @@
 #pragma once
 
 #include "model/LLMModelInfo.h"
+#include "platform/core/CancellationToken.h"
+#include "platform/core/Result.h"
+#include "platform/core/SerialExecutor.h"
+#include "summarization/LLMModelManagerError.h"
 
+#include <QCoroTask>
+#include <QObject>
 #include <QString>
 
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <set>
 #include <optional>
 
-// The store of summarisation-model files in the data folder's "llm-models". This slice answers
-// where a model lives and whether it is complete; downloads join it with summarisation.
-class LLMModelManager final {
+// The store of summarisation-model files: every file of every catalogue model lives directly in
+// one folder ("llm-models" in the data folder) under its file name. A model is present when all
+// its files are there.
+//
+// Downloads run on their own worker thread, one at a time, file by file, through the shared
+// downloader: each file streams into a temporary file beside its destination (same filesystem;
+// these files are gigabytes), is checked against the HTTP status and the announced length, and
+// is renamed into place only when complete, so the folder never holds part of a file. The main
+// file's SHA-256 is checked, while it streams or from disk, when the catalogue gives one.
+// Deletions run on a second worker, so they never wait behind a download. Presence questions
+// only test that files exist and answer at once.
+//
+// Called on the main thread; progress is reported there. Running one download of a model at a
+// time, and not deleting a model while it downloads, is the caller's duty.
+class LLMModelManager final : public QObject {
+    Q_OBJECT
 public:
-    static QString modelsDirectory();
+    explicit LLMModelManager(QObject* parent = nullptr);
+    explicit LLMModelManager(QString modelsDirectory, QObject* parent = nullptr);
+    ~LLMModelManager() override;
+
+    // "llm-models" in the application's data folder.
+    static QString defaultModelsDirectory();
+    const QString& modelsDirectory() const { return m_modelsDirectory; }
+
     // The main file's path when every file of the model is present, else none.
-    static std::optional<QString> modelPath(const LLMModelInfo& model);
+    std::optional<QString> modelPath(const LLMModelInfo& model) const;
     // False for an id the catalogue doesn't have.
-    static bool isModelDownloaded(const QString& modelId);
+    bool isModelDownloaded(const QString& modelId) const;
+
+    // Overall fraction of the model's catalogue size, 0 to 1, on the main thread.
+    using ProgressHandler = std::function<void(double fraction)>;
+
+    // Downloads every missing file of the model, skipping present ones, and verifies the main
+    // file when the catalogue gives a digest (a mismatch removes all the model's files). The last
+    // progress report of a success is 1. Gives the main file's path.
+    QCoro::Task<Result<QString, LLMModelManagerError>> downloadModel(LLMModelInfo model, ProgressHandler onProgress,
+                                                                      CancellationToken cancel = {});
+
+    // Removes every present file of the model; the first failure stops it.
+    QCoro::Task<Result<void, LLMModelManagerError>> deleteModel(LLMModelInfo model);
+
+private:
+    struct DownloadJob {
+        LLMModelInfo model;
+        ProgressHandler onProgress;
+        std::shared_ptr<std::atomic<bool>> cancel;
+    };
+    QCoro::Task<Result<QString, LLMModelManagerError>> runDownload(DownloadJob job);
+    Result<QString, LLMModelManagerError> downloadBlocking(const DownloadJob& job);
+    void reportProgress(const ProgressHandler& onProgress, double fraction);
+    void removeAllFiles(const LLMModelInfo& model) const;
+
+    QString m_modelsDirectory;
+    // The cancel flags of running downloads, raised when the store goes so that it never waits
+    // for a whole download to end.
+    std::set<std::shared_ptr<std::atomic<bool>>> m_runningDownloads;
+    // Declared last: destroyed first, so running jobs end before the members they use.
+    SerialExecutor m_deletions;
+    SerialExecutor m_downloads;
 };

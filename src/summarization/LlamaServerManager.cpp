@@ -1,12 +1,358 @@
 #include "summarization/LlamaServerManager.h"
 
-LlamaServerManager::LlamaServerManager(QObject* parent) : QObject(parent) {}
+#include "summarization/Wakeup.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QStringDecoder>
+#include <QTimer>
+
+#include <arpa/inet.h>
+#include <csignal>
+#include <netinet/in.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+Q_LOGGING_CATEGORY(lcLlamaServerManager, "com.parlanscribe.LlamaServerManager")
+
+namespace {
+
+const QString kServerName = QStringLiteral("llama-server");
+
+LlamaServerError serverError(LlamaServerError::Kind kind, QString message = {})
+{
+    return LlamaServerError{kind, std::move(message)};
+}
+
+QString newApiKey()
+{
+    quint32 words[8];
+    QRandomGenerator::system()->fillRange(words);
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(words), sizeof words).toHex());
+}
+
+bool isExecutableFile(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.isFile() && info.isExecutable();
+}
+
+// Watches a running server until `cancel`: probes it every interval and logs what is wrong.
+// It never changes the manager's state, restarts or stops the server.
+QCoro::Task<> runHealthMonitor(QPointer<LlamaServerManager> self, LlamaServerClient* client, CancellationToken cancel,
+                               std::chrono::milliseconds interval, std::chrono::milliseconds timeout)
+{
+    while (!cancel.isCancelled()) {
+        auto pause = sleepFor(interval, cancel);
+        if (!co_await std::move(pause) || !self) co_return;
+        auto probeTask = client->probeHealth(self->port(), timeout, cancel);
+        const HealthProbe probe = co_await std::move(probeTask);
+        if (cancel.isCancelled() || !self) co_return;
+        if (probe.httpStatus == 0)
+            qCCritical(lcLlamaServerManager).noquote() << "llama-server health check error:" << probe.transportError;
+        else if (!probe.isHealthy())
+            qCCritical(lcLlamaServerManager).noquote() << "llama-server health check failed:" << probe.httpStatus;
+    }
+}
+
+}  // namespace
+
+LlamaServerManager::LlamaServerManager(QObject* parent) : LlamaServerManager(Config{}, parent) {}
+
+LlamaServerManager::LlamaServerManager(Config config, QObject* parent)
+    : QObject(parent), m_config(std::move(config)), m_client(lcLlamaServerManager())
+{
+}
+
+LlamaServerManager::~LlamaServerManager()
+{
+    shutdown();
+}
+
+qint64 LlamaServerManager::processId() const
+{
+    return m_process && m_process->state() != QProcess::NotRunning ? m_process->processId() : 0;
+}
+
+QList<qint64> LlamaServerManager::liveProcessIds() const
+{
+    QList<qint64> ids;
+    for (QProcess* process : findChildren<QProcess*>(Qt::FindDirectChildrenOnly))
+        if (process->state() != QProcess::NotRunning) ids.append(process->processId());
+    return ids;
+}
+
+QString LlamaServerManager::serverBinaryPath()
+{
+    QStringList candidates;
+    if (QCoreApplication::instance()) {
+        const QDir appDir(QCoreApplication::applicationDirPath());
+        candidates << appDir.filePath(kServerName)
+                   << appDir.filePath(QStringLiteral("../libexec/parlanscribe/") + kServerName);
+    }
+#ifdef PARLANSCRIBE_DEPS_PREFIX
+    candidates << QStringLiteral(PARLANSCRIBE_DEPS_PREFIX "/bin/") + kServerName;
+#endif
+    for (const QString& candidate : candidates)
+        if (isExecutableFile(candidate)) return QFileInfo(candidate).absoluteFilePath();
+    return QStandardPaths::findExecutable(kServerName);
+}
+
+std::optional<int> LlamaServerManager::findAvailablePort(int first)
+{
+    for (int port = first; port < first + portCandidates; ++port) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) continue;
+        // Address reuse, as the server itself binds: a port whose last connections linger in
+        // TIME_WAIT after a stop is free for the server, and must not look taken.
+        const int reuse = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+        ::close(fd);
+        if (bound) return port;
+    }
+    return std::nullopt;
+}
+
+QStringList LlamaServerManager::serverArguments(const QString& modelPath, int port)
+{
+    return {QStringLiteral("-m"), modelPath, QStringLiteral("--host"), QStringLiteral("127.0.0.1"),
+            QStringLiteral("--port"), QString::number(port), QStringLiteral("-ngl"), QStringLiteral("99"),
+            QStringLiteral("--ctx-size"), QStringLiteral("4096"), QStringLiteral("--parallel"), QStringLiteral("1")};
+}
+
+QCoro::Task<Result<void, LlamaServerError>> LlamaServerManager::start(QString modelPath, CancellationToken cancel)
+{
+    QPointer self(this);
+    while (m_startInFlight) {
+        Wakeup wakeup;
+        wakeup.wakeOn(this, &LlamaServerManager::startSettled);
+        wakeup.wakeOn(this, &QObject::destroyed);
+        wakeup.wakeOn(cancel);
+        co_await wakeup.wait();
+        if (!self || cancel.isCancelled()) co_return unexpected(serverError(LlamaServerError::Kind::Cancelled));
+    }
+    if (m_isRunning && m_currentModelPath == modelPath) co_return {};
+
+    m_startInFlight = true;
+    auto launch = launchAndWait(modelPath, cancel);
+    auto result = co_await std::move(launch);
+    if (self) {
+        m_startInFlight = false;
+        emit startSettled();
+    }
+    co_return result;
+}
+
+QCoro::Task<Result<void, LlamaServerError>> LlamaServerManager::launchAndWait(QString modelPath, CancellationToken cancel)
+{
+    using Kind = LlamaServerError::Kind;
+    QPointer self(this);
+    if (m_isRunning) stop();
+
+    const QString executable = m_config.executable.isEmpty() ? serverBinaryPath() : m_config.executable;
+    if (executable.isEmpty() || !isExecutableFile(executable)) co_return unexpected(serverError(Kind::BinaryNotFound));
+
+    // Every port taken: another program's server could answer our requests, so none starts.
+    const std::optional<int> port = findAvailablePort(m_config.firstPort);
+    if (!port)
+        co_return unexpected(serverError(Kind::LaunchFailed, QStringLiteral("No free local port from %1 to %2")
+                                                                 .arg(m_config.firstPort)
+                                                                 .arg(m_config.firstPort + portCandidates - 1)));
+    setPort(*port);
+
+    QPointer<QProcess> process = new QProcess(this);
+    process->setProgram(executable);
+    process->setArguments(serverArguments(modelPath, *port));
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    const QString apiKey = newApiKey();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LLAMA_API_KEY"), apiKey);
+    process->setProcessEnvironment(environment);
+    const pid_t parent = ::getpid();
+    process->setChildProcessModifier([parent] {
+        // Runs in the child between fork and exec: async-signal-safe calls only. The kernel sends
+        // SIGTERM when the thread that forked us (the main thread) ends, so a crash of the
+        // application never leaves the server behind; if the parent is already gone, end now.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent) ::_exit(127);
+    });
+    QProcess* raw = process;
+    connect(raw, &QProcess::readyReadStandardError, this, [this, raw] { logServerOutput(raw); });
+    connect(raw, &QProcess::finished, this, [this, raw](int exitCode) { handleTermination(raw, exitCode); });
+
+    process->start();
+    {
+        Wakeup wakeup;
+        wakeup.wakeOn(raw, &QProcess::stateChanged);
+        wakeup.wakeOn(raw, &QProcess::errorOccurred);
+        while (process && process->state() == QProcess::Starting) co_await wakeup.wait();
+    }
+    if (!self) co_return unexpected(serverError(Kind::Cancelled));
+    if (!process || process->state() != QProcess::Running) {
+        const QString reason = process ? process->errorString() : QStringLiteral("The process is gone");
+        if (process) {
+            process->disconnect(this);
+            process->deleteLater();
+        }
+        co_return unexpected(serverError(Kind::LaunchFailed, reason));
+    }
+
+    if (m_process) {  // an ended server of ours, kept until now
+        if (m_process->state() == QProcess::NotRunning) m_process->deleteLater();
+        else terminate(m_process);
+    }
+    m_process = process;
+    m_apiKey = apiKey;
+    emit processChanged();
+    setCurrentModelPath(modelPath);
+    const quint64 generation = ++m_generation;
+    qCInfo(lcLlamaServerManager).noquote() << QStringLiteral("llama-server launched on port %1, pid: %2, model: %3")
+                                                  .arg(*port).arg(process->processId()).arg(modelPath);
+
+    // Ends this launch's server when the start does not succeed, unless something newer owns
+    // the manager's state by now.
+    auto abandon = [&]() {
+        if (self && m_generation == generation) stop();
+    };
+    for (int attempt = 1; attempt <= m_config.healthAttempts; ++attempt) {
+        auto pause = sleepFor(m_config.healthInterval, cancel);
+        const bool slept = co_await std::move(pause);
+        if (!self || m_generation != generation) co_return unexpected(serverError(Kind::Cancelled));
+        if (!slept) {
+            abandon();
+            co_return unexpected(serverError(Kind::Cancelled));
+        }
+        if (!process || process->state() == QProcess::NotRunning) {
+            const int code = process ? process->exitCode() : -1;
+            co_return unexpected(serverError(Kind::LaunchFailed, QStringLiteral("Process exited with code %1").arg(code)));
+        }
+        auto probeTask = m_client.probeHealth(*port, m_config.healthProbeTimeout, cancel);
+        const HealthProbe probe = co_await std::move(probeTask);
+        if (!self || m_generation != generation) co_return unexpected(serverError(Kind::Cancelled));
+        if (cancel.isCancelled()) {
+            abandon();
+            co_return unexpected(serverError(Kind::Cancelled));
+        }
+        if (probe.isHealthy()) {
+            qCInfo(lcLlamaServerManager) << "llama-server is healthy";
+            setRunning(true);
+            startHealthMonitor();
+            co_return {};
+        }
+    }
+    abandon();
+    co_return unexpected(serverError(Kind::StartupTimeout));
+}
 
 void LlamaServerManager::stop()
 {
-    m_currentModelPath.clear();
-    if (m_isRunning) {
-        m_isRunning = false;
-        emit runningChanged();
+    stopHealthMonitor();
+    ++m_generation;
+    if (m_process) {
+        if (m_process->state() != QProcess::NotRunning) {
+            terminate(m_process);
+            qCInfo(lcLlamaServerManager) << "llama-server terminated";
+        } else {
+            m_process->deleteLater();
+        }
+        m_process = nullptr;
+        emit processChanged();
     }
+    setRunning(false);
+    setCurrentModelPath(QString());
+}
+
+void LlamaServerManager::shutdown(std::chrono::milliseconds grace)
+{
+    stop();
+    for (QProcess* process : findChildren<QProcess*>(Qt::FindDirectChildrenOnly)) {
+        if (process->state() == QProcess::NotRunning) continue;
+        process->disconnect(this);
+        if (!process->waitForFinished(static_cast<int>(grace.count()))) {
+            process->kill();
+            process->waitForFinished(1'000);
+        }
+    }
+}
+
+void LlamaServerManager::terminate(QProcess* process)
+{
+    process->terminate();
+    QTimer::singleShot(m_config.terminateGrace, process, [process] {
+        if (process->state() != QProcess::NotRunning) {
+            qCWarning(lcLlamaServerManager) << "llama-server ignored SIGTERM, killing it";
+            process->kill();
+        }
+    });
+}
+
+void LlamaServerManager::handleTermination(QProcess* process, int exitCode)
+{
+    qCInfo(lcLlamaServerManager).noquote() << "llama-server exited with code" << exitCode;
+    logServerOutput(process);
+    if (process != m_process) {
+        // A replaced or stopped server: its end says nothing about the current one.
+        process->deleteLater();
+        return;
+    }
+    setRunning(false);
+    setCurrentModelPath(QString());
+    stopHealthMonitor();
+}
+
+void LlamaServerManager::logServerOutput(QProcess* process)
+{
+    const QByteArray bytes = process->readAllStandardError();
+    if (bytes.isEmpty()) return;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder(bytes);
+    if (decoder.hasError()) return;
+    qCInfo(lcLlamaServerManager).noquote() << "llama-server:" << text.trimmed();
+}
+
+void LlamaServerManager::startHealthMonitor()
+{
+    stopHealthMonitor();
+    m_monitor = std::make_unique<CancellationSource>();
+    runHealthMonitor(QPointer(this), &m_client, m_monitor->token(), m_config.monitorInterval, m_config.monitorProbeTimeout);
+}
+
+void LlamaServerManager::stopHealthMonitor()
+{
+    if (!m_monitor) return;
+    m_monitor->cancel();
+    m_monitor.reset();
+}
+
+void LlamaServerManager::setRunning(bool running)
+{
+    if (m_isRunning == running) return;
+    m_isRunning = running;
+    emit isRunningChanged();
+}
+
+void LlamaServerManager::setCurrentModelPath(const QString& path)
+{
+    if (m_currentModelPath == path) return;
+    m_currentModelPath = path;
+    emit currentModelPathChanged();
+}
+
+void LlamaServerManager::setPort(int port)
+{
+    if (m_port == port) return;
+    m_port = port;
+    emit portChanged();
 }

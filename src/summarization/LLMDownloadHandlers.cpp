@@ -1,0 +1,133 @@
+#include "summarization/LLMDownloadHandlers.h"
+
+#include "model/AppState.h"
+#include "summarization/LLMModelManager.h"
+#include "summarization/LlamaServerManager.h"
+#include "summarization/Wakeup.h"
+
+#include <QLoggingCategory>
+#include <QPointer>
+
+// These handlers are the application object's own; they log under its name.
+Q_LOGGING_CATEGORY(lcLLMDownloads, "com.parlanscribe.ParlanscribeApp")
+
+LLMDownloadHandlers::LLMDownloadHandlers(AppState& appState, LLMModelManager& modelManager,
+                                         LlamaServerManager& serverManager, QObject* parent)
+    : QObject(parent), m_appState(appState), m_modelManager(modelManager), m_serverManager(serverManager)
+{
+    // Choosing another model in the settings changes which model "downloaded" speaks of.
+    connect(&m_appState, &AppState::settingsChanged, this, &LLMDownloadHandlers::refreshIsLLMDownloaded);
+}
+
+LLMDownloadHandlers::~LLMDownloadHandlers()
+{
+    if (m_download) m_download->cancel.cancel();
+}
+
+std::optional<LLMModelInfo> LLMDownloadHandlers::chosenModel() const
+{
+    return LLMModelInfo::find(m_appState.settings().llmModelId);
+}
+
+void LLMDownloadHandlers::downloadLLMModel()
+{
+    const std::optional<LLMModelInfo> model = chosenModel();
+    if (!model) return;
+    if (m_download) {
+        qCInfo(lcLLMDownloads).noquote() << "LLM download already running:" << m_download->model.name;
+        return;
+    }
+    m_appState.setLLMDownloading(true);
+    m_appState.setLLMDownloadProgress(0.0);
+    m_appState.setLLMDownloadError(std::nullopt);
+    m_download = RunningDownload{*model, CancellationSource()};
+    runDownload(*model, m_download->cancel.token());
+}
+
+QCoro::Task<> LLMDownloadHandlers::runDownload(LLMModelInfo model, CancellationToken cancel)
+{
+    QPointer self(this);
+    QPointer<AppState> state(&m_appState);
+    LLMModelManager::ProgressHandler onProgress = [state, cancel](double fraction) {
+        // Reports still queued when the user cancelled must not move the bar again.
+        if (state && !cancel.isCancelled()) state->setLLMDownloadProgress(fraction);
+    };
+    auto download = m_modelManager.downloadModel(model, std::move(onProgress), cancel);
+    const auto result = co_await std::move(download);
+    if (!self) co_return;
+    m_download.reset();
+    m_appState.setLLMDownloading(false);
+    if (result) {
+        qCInfo(lcLLMDownloads).noquote() << "LLM model downloaded:" << model.name;
+        refreshIsLLMDownloaded();
+        refreshDownloadedLLMModelIds();
+    } else if (result.error().isCancelled()) {
+        qCInfo(lcLLMDownloads) << "LLM download cancelled";
+    } else {
+        const QString description = result.error().localizedDescription();
+        m_appState.setLLMDownloadError(description);
+        qCCritical(lcLLMDownloads).noquote() << "LLM download failed:" << description;
+    }
+    emit downloadFinished();
+}
+
+void LLMDownloadHandlers::cancelLLMDownload()
+{
+    if (m_download) m_download->cancel.cancel();
+    m_appState.setLLMDownloading(false);
+}
+
+void LLMDownloadHandlers::deleteLLMModel()
+{
+    const std::optional<LLMModelInfo> model = chosenModel();
+    if (!model) return;
+    // Nothing may hold the files open while they go, whatever model the server runs.
+    m_serverManager.stop();
+    runDelete(*model);
+}
+
+QCoro::Task<> LLMDownloadHandlers::runDelete(LLMModelInfo model)
+{
+    QPointer self(this);
+    if (m_download && m_download->model.id == model.id) {
+        // A download that went on would bring the files back; end it first.
+        m_download->cancel.cancel();
+        Wakeup wakeup;
+        wakeup.wakeOn(this, &LLMDownloadHandlers::downloadFinished);
+        while (self && m_download && m_download->model.id == model.id) co_await wakeup.wait();
+        if (!self) co_return;
+    }
+    auto deletion = m_modelManager.deleteModel(model);
+    const auto result = co_await std::move(deletion);
+    if (!self) co_return;
+    if (result) {
+        qCInfo(lcLLMDownloads).noquote() << "LLM model deleted:" << model.name;
+    } else {
+        const QString description = result.error().localizedDescription();
+        m_appState.setLLMDownloadError(description);
+        qCCritical(lcLLMDownloads).noquote() << "LLM model delete failed:" << description;
+    }
+    // A deletion that failed half-way leaves some files: the disk tells what is left.
+    refreshIsLLMDownloaded();
+    refreshDownloadedLLMModelIds();
+    emit deleteFinished();
+}
+
+void LLMDownloadHandlers::refreshLLMStatus()
+{
+    refreshIsLLMDownloaded();
+    refreshDownloadedLLMModelIds();
+}
+
+void LLMDownloadHandlers::refreshIsLLMDownloaded()
+{
+    m_appState.setLLMDownloaded(m_modelManager.isModelDownloaded(m_appState.settings().llmModelId));
+}
+
+void LLMDownloadHandlers::refreshDownloadedLLMModelIds()
+{
+    QSet<QString> ids;
+    for (const LLMModelInfo& model : LLMModelInfo::availableModels())
+        if (m_modelManager.modelPath(model)) ids.insert(model.id);
+    m_appState.setDownloadedLLMModelIds(ids);
+}

@@ -1,0 +1,20 @@
+#include "summarization/LLMModelManagerError.h"
+
+#include "platform/l10n/L10n.h"
+
+const char* localisationKey(LLMModelManagerError::Kind kind)
+{
+    switch (kind) {
+    case LLMModelManagerError::Kind::ChecksumMismatch: return QT_TRID_NOOP("modelError.checksumMismatch %@");
+    case LLMModelManagerError::Kind::DownloadFailed: return QT_TRID_NOOP("modelError.downloadFailed %@");
+    case LLMModelManagerError::Kind::DeleteFailed: return QT_TRID_NOOP("modelError.deleteFailed %@");
+    case LLMModelManagerError::Kind::Cancelled: return QT_TRID_NOOP("summarization.error.cancelled");
+    }
+    return "";
+}
+
+QString LLMModelManagerError::localizedDescription() const
+{
+    if (kind == Kind::Cancelled) return L10n::text(localisationKey(kind));
+    return L10n::format(localisationKey(kind), detail);
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "platform/core/CancellationToken.h"
+#include "platform/core/Result.h"
+
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QList>
+#include <QLoggingCategory>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+class QNetworkAccessManager;
+
+// One message of a chat request.
+struct ChatMessage {
+    QString role;  // "system" or "user"
+    QString content;
+
+    friend bool operator==(const ChatMessage&, const ChatMessage&) = default;
+};
+
+// The answer to a health probe.
+struct HealthProbe {
+    int httpStatus = 0;      // 0 when no HTTP answer came
+    QString transportError;  // why no HTTP answer came, in English
+    bool isHealthy() const { return httpStatus == 200; }
+};
+
+// Why a chat exchange failed.
+struct ChatFailure {
+    enum class Kind {
+        GenerationFailed,  // the server answered, but not with a complete answer; `message` says why
+        Network,           // refused, timed out, connection lost; `message` is the transport error
+        Cancelled,
+    };
+    Kind kind = Kind::GenerationFailed;
+    QString message;  // English
+};
+
+// A complete streamed answer.
+struct ChatCompletion {
+    QString text;
+    QJsonObject timings;  // llama-server's own figures from its last chunk, when it sent them
+};
+
+// How long the chat exchange waits.
+struct ChatTiming {
+    std::chrono::milliseconds chatTimeout{120'000};  // longest wait for the next data of an answer
+    std::chrono::milliseconds warmUpRetryDelay{2'000};
+};
+
+// The HTTP interface of the local llama-server on 127.0.0.1: the health probe and streamed chat
+// completions. Plain HTTP to the loopback address only, never through a proxy. Main thread only.
+class LlamaServerClient final {
+public:
+    using Timing = ChatTiming;
+
+    // `category` receives the warm-up retry lines.
+    explicit LlamaServerClient(const QLoggingCategory& category, Timing timing = {});
+    ~LlamaServerClient();
+    LlamaServerClient(const LlamaServerClient&) = delete;
+    LlamaServerClient& operator=(const LlamaServerClient&) = delete;
+
+    // GET /health; healthy exactly when the answer is HTTP 200. Never fails otherwise.
+    QCoro::Task<HealthProbe> probeHealth(int port, std::chrono::milliseconds timeout, CancellationToken cancel = {});
+
+    // POST /v1/chat/completions with stream on, 500 tokens at most, temperature 0.7. A 503
+    // (the server still loading) is retried twice after a pause. The answer counts only when the
+    // stream ends with "[DONE]"; a stream that breaks off or carries an error is a
+    // GenerationFailed. `onText`, when given, sees each piece of text as it arrives.
+    // `apiKey`, when not empty, goes with the request as a bearer token.
+    QCoro::Task<Result<ChatCompletion, ChatFailure>> streamChatCompletion(int port, QList<ChatMessage> messages,
+        CancellationToken cancel = {}, std::function<void(const QString&)> onText = {}, QString apiKey = {});
+
+    // The request body: compact JSON with exactly messages, stream, max_tokens and temperature.
+    static QByteArray chatRequestBody(const QList<ChatMessage>& messages);
+
+private:
+    const QLoggingCategory& m_category;
+    Timing m_timing;
+    std::unique_ptr<QNetworkAccessManager> m_network;
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+// Why the language-model server could not be started.
+struct LlamaServerError {
+    enum class Kind {
+        LaunchFailed,    // message: the system's reason, or how the process ended during start-up
+        BinaryNotFound,
+        StartupTimeout,  // it never answered healthy
+        Cancelled,       // the caller cancelled, or the server was stopped while it started
+    };
+    Kind kind = Kind::LaunchFailed;
+    QString message;  // English
+
+    QString localizedDescription() const;
+};
+
+const char* localisationKey(LlamaServerError::Kind kind);

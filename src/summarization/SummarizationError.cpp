@@ -1,0 +1,32 @@
+#include "summarization/SummarizationError.h"
+
+#include "platform/l10n/L10n.h"
+
+const char* localisationKey(SummarizationError::Kind kind)
+{
+    switch (kind) {
+    case SummarizationError::Kind::ModelNotDownloaded: return QT_TRID_NOOP("summarization.error.modelNotDownloaded %@");
+    case SummarizationError::Kind::GenerationFailed: return "";
+    case SummarizationError::Kind::ServerUnavailable: return QT_TRID_NOOP("summarization.error.serverUnavailable");
+    case SummarizationError::Kind::EmptyText: return QT_TRID_NOOP("summarization.error.emptyText");
+    case SummarizationError::Kind::ServerStartFailed: return QT_TRID_NOOP("summarization.error.serverStartFailed");
+    case SummarizationError::Kind::Network: return QT_TRID_NOOP("summarization.error.network %@");
+    case SummarizationError::Kind::Cancelled: return QT_TRID_NOOP("summarization.error.cancelled");
+    }
+    return "";
+}
+
+QString SummarizationError::localizedDescription() const
+{
+    switch (kind) {
+    case Kind::GenerationFailed: return detail;
+    case Kind::ServerStartFailed:
+        return serverError ? serverError->localizedDescription() : L10n::text(localisationKey(kind));
+    case Kind::ModelNotDownloaded:
+    case Kind::Network: return L10n::format(localisationKey(kind), detail);
+    case Kind::ServerUnavailable:
+    case Kind::EmptyText:
+    case Kind::Cancelled: return L10n::text(localisationKey(kind));
+    }
+    return detail;
+}

@@ -1,0 +1,52 @@
+// Stands in for llama-server where a test needs a process that misbehaves on purpose. It takes the
+// real server's command line and acts as FAKE_LLAMA_MODE says:
+//   healthy       answers /health with 200 (default)
+//   never-healthy answers /health with 503
+//   exit1         exits with status 1 at once
+//   flaky         answers 200 once, then 500
+//   quit-soon     becomes healthy, then exits by itself after a second
+// It writes its arguments, one per line, to FAKE_LLAMA_ARGS when set, and "  loading model\n" to
+// its standard error.
+#include <httplib.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+
+int main(int argc, char** argv)
+{
+    const char* modeValue = std::getenv("FAKE_LLAMA_MODE");
+    const std::string mode = modeValue ? modeValue : "healthy";
+    if (const char* argsFile = std::getenv("FAKE_LLAMA_ARGS")) {
+        std::ofstream out(argsFile);
+        for (int i = 1; i < argc; ++i) out << argv[i] << '\n';
+    }
+    std::fputs("  loading model\n", stderr);
+    std::fflush(stderr);
+    if (mode == "exit1") return 1;
+
+    int port = 0;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::string(argv[i]) == "--port") port = std::atoi(argv[i + 1]);
+
+    httplib::Server server;  // SIGTERM ends the process, as it ends the real server
+    std::atomic<int> probes{0};
+    server.Get("/health", [&](const httplib::Request&, httplib::Response& answer) {
+        const int n = ++probes;
+        if (mode == "never-healthy") answer.status = 503;
+        else if (mode == "flaky") answer.status = n == 1 ? 200 : 500;
+        else answer.status = 200;
+        answer.set_content("{}", "application/json");
+    });
+    if (mode == "quit-soon") {
+        std::thread([&server] {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            server.stop();
+        }).detach();
+    }
+    if (!server.listen("127.0.0.1", port)) return 2;
+    return 0;
+}

@@ -1,0 +1,208 @@
+// The summarisation-model store against a local HTTP server: sharded models, skipped parts,
+// failures that must leave no file behind, digests, cancellation and deletion.
+#include "platform/crypto/Sha256.h"
+#include "summarization/LLMModelManager.h"
+#include "support/LocalHttpServer.h"
+#include "support/TempHome.h"
+#include "support/TestFiles.h"
+
+#include <QCoroTask>
+#include <QDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string bodyOf(std::size_t size, char seed)
+{
+    std::string body(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) body[i] = static_cast<char>(seed + i * 31 % 251);
+    return body;
+}
+
+}  // namespace
+
+class LLMModelManagerTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void downloadsEveryPartOfAShardedModel();
+    void skipsPartsAlreadyPresent();
+    void failedDownloadsLeaveNoFile_data();
+    void failedDownloadsLeaveNoFile();
+    void checksDigestWhileStreamingAndOnDisk();
+    void cancelInTheMiddleKeepsOnlyCompletedParts();
+    void deletesEveryPresentPart();
+
+private:
+    Result<QString, LLMModelManagerError> download(const LLMModelInfo& model, QList<double>* progress = nullptr,
+                                                   CancellationToken cancel = {})
+    {
+        auto task = m_store->downloadModel(model, [progress](double f) { if (progress) progress->append(f); }, cancel);
+        auto result = QCoro::waitFor(std::move(task));
+        QCoreApplication::processEvents();  // deliver queued progress reports
+        return result;
+    }
+    QStringList folderContents() const { return QDir(m_store->modelsDirectory()).entryList(QDir::Files | QDir::Hidden); }
+    LLMModelInfo sharded() const { return *LLMModelInfo::find(QStringLiteral("gpt-oss-120b-q4km")); }
+    void serve(const LLMModelFile& file, const std::string& body) { m_server->setBody(file.url.path().toStdString(), body); }
+
+    std::unique_ptr<TempHome> m_home;
+    std::unique_ptr<LocalHttpServer> m_server;
+    std::unique_ptr<LLMModelManager> m_store;
+    std::string m_part1 = bodyOf(3 * 1024 * 1024 + 17, 'a');
+    std::string m_part2 = bodyOf(1024 * 1024, 'b');
+};
+
+void LLMModelManagerTest::init()
+{
+    m_home = std::make_unique<TempHome>();
+    m_server = std::make_unique<LocalHttpServer>();
+    qputenv("PARLANSCRIBE_HUB_URL", QByteArray::fromStdString(m_server->baseUrl()));
+    m_store = std::make_unique<LLMModelManager>(m_home->filePath(QStringLiteral("llm-models")));
+    const QList<LLMModelFile> files = sharded().allFiles();
+    serve(files[0], m_part1);
+    serve(files[1], m_part2);
+}
+
+void LLMModelManagerTest::cleanup()
+{
+    m_store.reset();
+    m_server.reset();
+    qunsetenv("PARLANSCRIBE_HUB_URL");
+    m_home.reset();
+}
+
+void LLMModelManagerTest::downloadsEveryPartOfAShardedModel()
+{
+    const LLMModelInfo model = sharded();
+    QVERIFY(!m_store->modelPath(model));
+    QList<double> progress;
+    const auto path = download(model, &progress);
+    QVERIFY2(path, path ? "" : qPrintable(path.error().detail));
+    QCOMPARE(*path, QDir(m_store->modelsDirectory()).filePath(model.filename));
+    QCOMPARE(m_store->modelPath(model), std::optional<QString>(*path));
+    QVERIFY(m_store->isModelDownloaded(model.id));
+    QCOMPARE(TestFiles::read(*path).toStdString(), m_part1);
+    // Both parts lie directly in the folder, and nothing else does.
+    QCOMPARE(folderContents(), (QStringList{"gpt-oss-120b-Q4_K_M-00001-of-00002.gguf", "gpt-oss-120b-Q4_K_M-00002-of-00002.gguf"}));
+    QVERIFY(!progress.isEmpty());
+    QCOMPARE(progress.last(), 1.0);
+    QVERIFY(std::is_sorted(progress.begin(), progress.end()));
+    for (double value : progress) QVERIFY(value >= 0.0 && value <= 1.0);
+}
+
+void LLMModelManagerTest::skipsPartsAlreadyPresent()
+{
+    const LLMModelInfo model = sharded();
+    QDir().mkpath(m_store->modelsDirectory());
+    const QString first = QDir(m_store->modelsDirectory()).filePath(model.allFiles()[0].filename);
+    QVERIFY(TestFiles::write(first, "present"));
+    QVERIFY(!m_store->modelPath(model));  // one part is not a model
+    QList<double> progress;
+    QVERIFY(download(model, &progress));
+    QCOMPARE(m_server->requestCount(model.allFiles()[0].url.path().toStdString()), 0);
+    QCOMPARE(m_server->requestCount(model.allFiles()[1].url.path().toStdString()), 1);
+    QCOMPARE(TestFiles::read(first), QByteArray("present"));
+    // The present part counts with its catalogue size.
+    const double firstShare = double(model.sizeBytes) / double(model.totalSizeBytes());
+    QCOMPARE(progress.first(), firstShare);
+    QCOMPARE(progress.last(), 1.0);
+}
+
+void LLMModelManagerTest::failedDownloadsLeaveNoFile_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("truncate");
+    QTest::newRow("404") << 404 << false;
+    QTest::newRow("500") << 500 << false;
+    QTest::newRow("body shorter than announced") << 200 << true;
+}
+
+void LLMModelManagerTest::failedDownloadsLeaveNoFile()
+{
+    QFETCH(int, status);
+    QFETCH(bool, truncate);
+    const LLMModelInfo model = sharded();
+    LocalHttpServer::Response response;
+    response.status = status;
+    response.body = m_part2;
+    if (truncate) response.closeAfterBytes = m_part2.size() / 2;
+    m_server->setResponse(model.allFiles()[1].url.path().toStdString(), response);
+    const auto result = download(model);
+    QVERIFY(!result);
+    QCOMPARE(result.error().kind, LLMModelManagerError::Kind::DownloadFailed);
+    QVERIFY(result.error().detail.contains(model.allFiles()[1].filename));
+    // The first part completed and stays; nothing of the failed one is in the folder.
+    QCOMPARE(folderContents(), QStringList{model.allFiles()[0].filename});
+    QVERIFY(!m_store->modelPath(model));
+}
+
+void LLMModelManagerTest::checksDigestWhileStreamingAndOnDisk()
+{
+    LLMModelInfo model = sharded();
+    model.expectedSHA256 = QString::fromStdString(Sha256::ofData(m_part1)).toUpper();  // case does not matter
+    QVERIFY(download(model));
+
+    // A present main file is checked on disk: a damaged one takes every part with it.
+    const QString main = QDir(m_store->modelsDirectory()).filePath(model.filename);
+    QVERIFY(TestFiles::write(main, "damaged"));
+    auto result = download(model);
+    QVERIFY(!result);
+    QCOMPARE(result.error().kind, LLMModelManagerError::Kind::ChecksumMismatch);
+    QCOMPARE(result.error().detail, model.name);
+    QVERIFY(folderContents().isEmpty());
+
+    // A body that differs from the digest never lands, and the parts present before go too.
+    QDir().mkpath(m_store->modelsDirectory());
+    QVERIFY(TestFiles::write(QDir(m_store->modelsDirectory()).filePath(model.allFiles()[1].filename), "part two"));
+    model.expectedSHA256 = QString(64, QLatin1Char('0'));
+    result = download(model);
+    QVERIFY(!result);
+    QCOMPARE(result.error().kind, LLMModelManagerError::Kind::ChecksumMismatch);
+    QVERIFY(folderContents().isEmpty());
+}
+
+void LLMModelManagerTest::cancelInTheMiddleKeepsOnlyCompletedParts()
+{
+    const LLMModelInfo model = sharded();
+    LocalHttpServer::Response slow;
+    slow.body = m_part2;
+    slow.pieceSize = 16 * 1024;
+    slow.delayPerPiece = 20ms;
+    m_server->setResponse(model.allFiles()[1].url.path().toStdString(), slow);
+    CancellationSource cancel;
+    QList<double> progress;
+    QTimer::singleShot(600, [&] { cancel.cancel(); });
+    const auto result = download(model, &progress, cancel.token());
+    QVERIFY(!result);
+    QVERIFY(result.error().isCancelled());
+    QCOMPARE(folderContents(), QStringList{model.allFiles()[0].filename});
+
+    // Cancelled before it begins: nothing is fetched.
+    CancellationSource early;
+    early.cancel();
+    const int before = m_server->requestCount(model.allFiles()[1].url.path().toStdString());
+    QVERIFY(download(model, nullptr, early.token()).error().isCancelled());
+    QCOMPARE(m_server->requestCount(model.allFiles()[1].url.path().toStdString()), before);
+}
+
+void LLMModelManagerTest::deletesEveryPresentPart()
+{
+    const LLMModelInfo model = sharded();
+    QVERIFY(download(model));
+    auto removal = m_store->deleteModel(model);
+    QVERIFY(QCoro::waitFor(std::move(removal)));
+    QVERIFY(folderContents().isEmpty());
+    QVERIFY(!m_store->isModelDownloaded(model.id));
+    // A model without files deletes fine; an unknown id is simply not downloaded.
+    auto again = m_store->deleteModel(model);
+    QVERIFY(QCoro::waitFor(std::move(again)));
+    QVERIFY(!m_store->isModelDownloaded(QStringLiteral("no-such-model")));
+}
+
+QTEST_GUILESS_MAIN(LLMModelManagerTest)
+#include "LLMModelManagerTest.moc"

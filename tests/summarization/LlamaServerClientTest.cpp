@@ -1,0 +1,180 @@
+// The chat exchange and the health probe against a scripted server: warm-up retries, status
+// errors, streams that end early or carry errors, CR LF lines, cancellation.
+#include "ScriptedLlamaServer.h"
+#include "platform/log/Log.h"
+#include "summarization/LlamaServerClient.h"
+
+#include <QCoroTask>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTimer>
+
+Q_LOGGING_CATEGORY(lcClientTest, "com.parlanscribe.SummarizationService")
+
+using namespace std::chrono_literals;
+using Answer = ScriptedLlamaServer::ChatAnswer;
+
+class LlamaServerClientTest : public QObject {
+    Q_OBJECT
+private slots:
+    void streamsTheAnswer_data();
+    void streamsTheAnswer();
+    void retriesWarmUpTwice();
+    void failsOnStatus_data();
+    void failsOnStatus();
+    void refusedConnectionIsANetworkError();
+    void cancelStopsTheStream();
+    void probesHealth();
+
+private:
+    Result<ChatCompletion, ChatFailure> chat(LlamaServerClient& client, int port, CancellationToken cancel = {})
+    {
+        return QCoro::waitFor(client.streamChatCompletion(port, {{QStringLiteral("user"), QStringLiteral("hi")}}, cancel));
+    }
+    LlamaServerClient::Timing fast{std::chrono::milliseconds(10'000), std::chrono::milliseconds(200)};
+};
+
+void LlamaServerClientTest::streamsTheAnswer_data()
+{
+    QTest::addColumn<std::vector<std::string>>("pieces");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("textOrError");
+    const std::string hello = ScriptedLlamaServer::streamOf({"Hel", "lo", "!"});
+    QTest::newRow("whole") << std::vector<std::string>{hello} << true << "Hello!";
+    std::vector<std::string> bytes;
+    for (char c : hello) bytes.emplace_back(1, c);
+    QTest::newRow("byte by byte") << bytes << true << "Hello!";
+    QTest::newRow("CRLF") << std::vector<std::string>{ScriptedLlamaServer::streamOf({"a", "b"}, "\r\n")} << true << "ab";
+    QTest::newRow("CR") << std::vector<std::string>{ScriptedLlamaServer::streamOf({"a", "b"}, "\r")} << true << "ab";
+    QTest::newRow("ends without DONE")
+        << std::vector<std::string>{ScriptedLlamaServer::streamOf({"trunc"}, "\n", false)} << false
+        << "The answer from llama-server ended before it was complete";
+    QTest::newRow("connection cut") << std::vector<std::string>{ScriptedLlamaServer::streamOf({"cut"}, "\n", false), ""} << false
+                                    << "The answer from llama-server ended before it was complete";
+    QTest::newRow("empty body") << std::vector<std::string>{} << false << "The answer from llama-server ended before it was complete";
+    QTest::newRow("error chunk")
+        << std::vector<std::string>{ScriptedLlamaServer::streamOf({"x"}, "\n", false)
+                                    + "data: {\"error\":{\"code\":500,\"message\":\"Failed to parse output\"}}\n\n"}
+        << false << "llama-server error: Failed to parse output";
+    QTest::newRow("error event") << std::vector<std::string>{"event: error\ndata: {\"message\":\"overloaded\"}\n\n"} << false
+                                 << "llama-server error: overloaded";
+}
+
+void LlamaServerClientTest::streamsTheAnswer()
+{
+    QFETCH(std::vector<std::string>, pieces);
+    QFETCH(bool, ok);
+    QFETCH(QString, textOrError);
+    ScriptedLlamaServer server;
+    server.queueChatAnswer(Answer{200, pieces, 0ms});
+    LlamaServerClient client(lcClientTest(), fast);
+    const auto result = chat(client, server.port());
+    QCOMPARE(result.has_value(), ok);
+    if (ok) {
+        QCOMPARE(result->text, textOrError);
+    } else {
+        QCOMPARE(result.error().kind, ChatFailure::Kind::GenerationFailed);
+        QVERIFY2(result.error().message.startsWith(textOrError), qPrintable(result.error().message));
+    }
+    QCOMPARE(server.chatRequestCount(), 1);
+}
+
+void LlamaServerClientTest::retriesWarmUpTwice()
+{
+    Log::Capture log;
+    ScriptedLlamaServer server;
+    server.queueChatAnswer(Answer{503, {}, 0ms});
+    server.queueChatAnswer(Answer{503, {}, 0ms});
+    server.queueChatAnswer(Answer{200, {ScriptedLlamaServer::streamOf({"third"})}, 0ms});
+    LlamaServerClient client(lcClientTest(), fast);
+    QElapsedTimer clock;
+    clock.start();
+    const auto result = chat(client, server.port());
+    QVERIFY(result);
+    QCOMPARE(result->text, QStringLiteral("third"));
+    QCOMPARE(server.chatRequestCount(), 3);
+    QVERIFY(clock.elapsed() >= 2 * fast.warmUpRetryDelay.count());
+    QVERIFY(log.contains(QStringLiteral("llama-server returned 503 (warming up), retry 1/3...")));
+    QVERIFY(log.contains(QStringLiteral("llama-server returned 503 (warming up), retry 2/3...")));
+    // Every attempt carries the same body.
+    const auto bodies = server.chatRequestBodies();
+    QCOMPARE(bodies[0], bodies[2]);
+}
+
+void LlamaServerClientTest::failsOnStatus_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("requests");
+    QTest::newRow("503 three times") << 503 << 3;
+    QTest::newRow("500 at once") << 500 << 1;
+    QTest::newRow("404 at once") << 404 << 1;
+}
+
+void LlamaServerClientTest::failsOnStatus()
+{
+    QFETCH(int, status);
+    QFETCH(int, requests);
+    ScriptedLlamaServer server;
+    server.queueChatAnswer(Answer{status, {}, 0ms});
+    LlamaServerClient client(lcClientTest(), fast);
+    const auto result = chat(client, server.port());
+    QVERIFY(!result);
+    QCOMPARE(result.error().kind, ChatFailure::Kind::GenerationFailed);
+    QCOMPARE(result.error().message, QStringLiteral("llama-server returned status %1").arg(status));
+    QCOMPARE(server.chatRequestCount(), requests);
+}
+
+void LlamaServerClientTest::refusedConnectionIsANetworkError()
+{
+    int port = 0;
+    {
+        ScriptedLlamaServer gone;
+        port = gone.port();
+    }
+    LlamaServerClient client(lcClientTest(), fast);
+    const auto result = chat(client, port);
+    QVERIFY(!result);
+    QCOMPARE(result.error().kind, ChatFailure::Kind::Network);
+    QVERIFY(!result.error().message.isEmpty());
+}
+
+void LlamaServerClientTest::cancelStopsTheStream()
+{
+    ScriptedLlamaServer server;
+    std::vector<std::string> slow(50, "data: {\"choices\":[{\"delta\":{\"content\":\"w\"}}]}\n\n");
+    server.queueChatAnswer(Answer{200, slow, 100ms});
+    LlamaServerClient client(lcClientTest(), fast);
+    CancellationSource cancel;
+    QString seen;
+    QTimer::singleShot(400, [&] { cancel.cancel(); });
+    QElapsedTimer clock;
+    clock.start();
+    const auto result = QCoro::waitFor(client.streamChatCompletion(
+        server.port(), {{QStringLiteral("user"), QStringLiteral("hi")}}, cancel.token(), [&](const QString& text) { seen += text; }));
+    QVERIFY(!result);
+    QCOMPARE(result.error().kind, ChatFailure::Kind::Cancelled);
+    QVERIFY(!seen.isEmpty());
+    QVERIFY(clock.elapsed() < 3'000);
+}
+
+void LlamaServerClientTest::probesHealth()
+{
+    ScriptedLlamaServer server;
+    LlamaServerClient client(lcClientTest());
+    QVERIFY(QCoro::waitFor(client.probeHealth(server.port(), 2s)).isHealthy());
+    server.setHealthStatus(503);
+    const HealthProbe loading = QCoro::waitFor(client.probeHealth(server.port(), 2s));
+    QVERIFY(!loading.isHealthy());
+    QCOMPARE(loading.httpStatus, 503);
+    int port = 0;
+    {
+        ScriptedLlamaServer gone;
+        port = gone.port();
+    }
+    const HealthProbe refused = QCoro::waitFor(client.probeHealth(port, 2s));
+    QCOMPARE(refused.httpStatus, 0);
+    QVERIFY(!refused.transportError.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(LlamaServerClientTest)
+#include "LlamaServerClientTest.moc"

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <chrono>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace httplib {
+class Server;
+}
+
+// Speaks llama-server's protocol on 127.0.0.1 from a script, for what a real server cannot be
+// made to do on demand: warm-up 503s, streams cut short, error events, CR LF lines. Qt-free;
+// every member is thread-safe.
+class ScriptedLlamaServer final {
+public:
+    struct ChatAnswer {
+        int status = 200;
+        std::vector<std::string> pieces;  // the body, sent in these pieces
+        std::chrono::milliseconds delayPerPiece{0};
+    };
+
+    ScriptedLlamaServer();
+    ~ScriptedLlamaServer();
+    ScriptedLlamaServer(const ScriptedLlamaServer&) = delete;
+    ScriptedLlamaServer& operator=(const ScriptedLlamaServer&) = delete;
+
+    int port() const { return m_port; }
+    void setHealthStatus(int status);
+    // Answers the next chat requests in order; the last one repeats once the queue is empty.
+    void queueChatAnswer(ChatAnswer answer);
+    int chatRequestCount() const;
+    int healthRequestCount() const;
+    std::vector<std::string> chatRequestBodies() const;
+
+    // A body of "data: " chunks carrying these texts, then "[DONE]", with `eol` after each line.
+    static std::string streamOf(const std::vector<std::string>& texts, const std::string& eol = "\n", bool done = true);
+
+private:
+    std::unique_ptr<httplib::Server> m_server;
+    int m_port = 0;
+    std::thread m_thread;
+    mutable std::mutex m_mutex;
+    int m_healthStatus = 200;
+    int m_healthRequests = 0;
+    std::deque<ChatAnswer> m_answers;
+    ChatAnswer m_lastAnswer;
+    std::vector<std::string> m_chatBodies;
+    bool m_stopping = false;
+};
