@@ -5,6 +5,7 @@
 #include "model/InsertionMode.h"
 #include "model/TTSEngineType.h"
 #include "model/TranscriptionLanguage.h"
+#include "platform/core/Result.h"
 
 #include <QByteArray>
 #include <QLocale>
@@ -62,6 +63,8 @@ struct UserSettings {
     // The stored record, or the defaults when there is no file or it can't be decoded. A file that
     // exists but can't be used is kept aside first, so the next save cannot destroy the user's copy.
     static UserSettings load();
-    // Writes the whole record atomically. A failure is logged; the record in memory is unaffected.
-    void save() const;
+    // Writes the whole record atomically. A failure (a number that is not finite, a full disk) is
+    // logged and returned, the file keeps its previous content, and the record in memory is
+    // unaffected. AppState::saveSettings() also tells the user.
+    Result<void, QString> save() const;
 };
