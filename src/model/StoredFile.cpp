@@ -34,10 +34,21 @@ std::optional<QString> keepAside(const QString& path, AsideMode mode)
 {
     const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
     const QString base = path + QStringLiteral(".invalid-") + stamp;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        // Zero-padded so that the names keep sorting by age within one second.
-        const QString target = attempt == 0 ? base : base + QLatin1Char('-') + QStringLiteral("%1").arg(attempt, 2, 10, QLatin1Char('0'));
-        if (QFileInfo::exists(target)) continue;
+    // Zero-padded so that the names keep sorting by age within one second.
+    const auto name = [&](int attempt) {
+        return attempt == 0 ? base : base + QLatin1Char('-') + QStringLiteral("%1").arg(attempt, 2, 10, QLatin1Char('0'));
+    };
+    constexpr int kAttempts = 100;
+    // After the newest copy of this second, never in a gap the pruning left, so that the newest
+    // copy always sorts last.
+    int attempt = 0;
+    for (int used = kAttempts - 1; used >= 0; --used)
+        if (QFileInfo::exists(name(used))) {
+            attempt = used + 1;
+            break;
+        }
+    for (; attempt < kAttempts; ++attempt) {
+        const QString target = name(attempt);
         const bool kept = mode == AsideMode::Move ? QFile::rename(path, target) : QFile::copy(path, target);
         if (kept) {
             // The copy holds the user's text like the file it came from.
