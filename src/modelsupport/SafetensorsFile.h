@@ -64,7 +64,7 @@ using WeightMap = std::unordered_map<std::string, WeightArray>;
 // so a hostile one cannot make the parser take more than a few times its size in memory.
 namespace SafetensorsFile {
 
-inline constexpr std::uint64_t kMaxHeaderBytes = 8u << 20;  // some 60,000 tensors
+inline constexpr std::uint64_t kMaxHeaderBytes = 4u << 20;  // some 30,000 tensors
 inline constexpr int kMaxHeaderDepth = 8;
 
 Result<WeightMap, WeightLoadingError> read(const std::filesystem::path& path);
