@@ -99,6 +99,14 @@
             <source>notify.pasteFailed.title</source>
             <translation>The dictation was not pasted</translation>
         </message>
+        <message id="notify.saveFailed.body">
+            <source>notify.saveFailed.body</source>
+            <translation>%1 could not be written in %2 (is the disk full?). The previous file is unchanged; your latest changes are kept until Parlanscribe quits.</translation>
+        </message>
+        <message id="notify.saveFailed.title">
+            <source>notify.saveFailed.title</source>
+            <translation>Could not save</translation>
+        </message>
         <message id="notify.settingsReset.body">
             <source>notify.settingsReset.body</source>
             <translation>Parlanscribe started with its default settings. Your previous settings file was kept as %1 in %2.</translation>

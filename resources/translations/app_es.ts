@@ -99,6 +99,14 @@
             <source>notify.pasteFailed.title</source>
             <translation>El dictado no se pegó</translation>
         </message>
+        <message id="notify.saveFailed.body">
+            <source>notify.saveFailed.body</source>
+            <translation>No se pudo escribir %1 en %2 (¿disco lleno?). El archivo anterior no cambió; los últimos cambios se conservan hasta que Parlanscribe se cierre.</translation>
+        </message>
+        <message id="notify.saveFailed.title">
+            <source>notify.saveFailed.title</source>
+            <translation>No se pudo guardar</translation>
+        </message>
         <message id="notify.settingsReset.body">
             <source>notify.settingsReset.body</source>
             <translation>Parlanscribe se inició con la configuración predeterminada. El archivo de configuración anterior se guardó como %1 en %2.</translation>

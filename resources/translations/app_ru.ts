@@ -99,6 +99,14 @@
             <source>notify.pasteFailed.title</source>
             <translation>Текст не вставлен</translation>
         </message>
+        <message id="notify.saveFailed.body">
+            <source>notify.saveFailed.body</source>
+            <translation>Не удалось записать %1 в папке %2 (диск заполнен?). Прежний файл не изменён; последние изменения хранятся до выхода из Parlanscribe.</translation>
+        </message>
+        <message id="notify.saveFailed.title">
+            <source>notify.saveFailed.title</source>
+            <translation>Не удалось сохранить</translation>
+        </message>
         <message id="notify.settingsReset.body">
             <source>notify.settingsReset.body</source>
             <translation>Parlanscribe запущен с настройками по умолчанию. Прежний файл настроек сохранён как %1 в папке %2.</translation>

@@ -95,7 +95,7 @@ QCoro::Task<> AppCoordinator::setup()
     m_permissionManager->checkAutomationPermission();
     if (!prompted) {
         m_appState.updateSettings([](UserSettings& settings) { settings.hasPromptedForAccessibility = true; });
-        m_appState.settings().save();
+        (void)m_appState.saveSettings();
     }
 
     co_await loadModel();

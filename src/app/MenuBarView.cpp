@@ -298,7 +298,7 @@ void MenuBarView::refreshTranscription()
 void MenuBarView::selectLanguage(TranscriptionLanguage language)
 {
     m_appState.updateSettings([language](UserSettings& settings) { settings.language = language; });
-    m_appState.settings().save();
+    (void)m_appState.saveSettings();
     qCInfo(lcMenu).noquote() << "Dictation language set to" << toString(language);
 }
 

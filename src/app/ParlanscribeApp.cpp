@@ -60,6 +60,8 @@ void ParlanscribeApp::launch()
                                                                       QStringLiteral("parlanscribe")),
                                                 *m_menuBarExtra);
     notifySettingsKeptAside();
+    connect(&m_appState, &AppState::saveFailed, this, &ParlanscribeApp::notifySaveFailed);
+    connect(&m_historyManager, &TranscriptionHistoryManager::saveFailed, this, &ParlanscribeApp::notifySaveFailed);
 
     setupCoordinator();
     setupFileTranscriptionEngine();
@@ -125,6 +127,14 @@ void ParlanscribeApp::notifySettingsKeptAside()
     m_notifier->notify(L10n::text("notify.settingsReset.title"),
                        L10n::format("notify.settingsReset.body", *kept, AppPaths::dataDirectory()),
                        UserNotifier::Urgency::Critical);
+}
+
+// Once per file and run: a full disk would otherwise repeat it after every dictation.
+void ParlanscribeApp::notifySaveFailed(const QString& fileName)
+{
+    m_notifier->notifyOnce(QStringLiteral("save.") + fileName, L10n::text("notify.saveFailed.title"),
+                           L10n::format("notify.saveFailed.body", fileName, AppPaths::dataDirectory()),
+                           UserNotifier::Urgency::Critical);
 }
 
 void ParlanscribeApp::registerWindow(const QString& sceneId, WindowFactory factory)

@@ -77,6 +77,7 @@ private:
     void notifyHotkeyUnavailable(HotkeyError error);
     void notifyPasteFailed(PasteError error);
     void notifySettingsKeptAside();
+    void notifySaveFailed(const QString& fileName);
     void updatePanelVisibility(bool active);
     void hidePanelWhenIdle();
     void onStatusChanged();

@@ -73,8 +73,9 @@ Result<QString, ModelManagerError> ModelManager::ensureModelBlocking(const Model
             qCInfo(lcModelManager).noquote() << "Model already exists and verified:" << info.name;
             return destination;
         }
+        // Kept until a verified replacement is renamed over it: if the download fails, the user
+        // still has the model they had.
         qCCritical(lcModelManager).noquote() << "Existing model failed checksum, re-downloading:" << info.name;
-        QFile::remove(destination);  // the download replaces it anyway
     }
 
     qCInfo(lcModelManager).noquote() << "Downloading model:" << info.name << "from" << info.url.toString();

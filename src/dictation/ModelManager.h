@@ -36,7 +36,8 @@ public:
     using ProgressHandler = std::function<void(double fraction)>;
 
     // The path of a verified model file. An existing file is kept when its SHA-256 matches (or
-    // when the entry has none), else removed and downloaded again.
+    // when the entry has none), else downloaded again; the download replaces it only once the new
+    // file is verified, so a failed download leaves it in place.
     QCoro::Task<Result<QString, ModelManagerError>> ensureModel(ModelInfo info, ProgressHandler onProgress);
 
 private:

@@ -40,6 +40,15 @@ TranscriptionPipeline::TranscriptionPipeline(std::shared_ptr<WhisperEngine> engi
 TranscriptionPipeline::~TranscriptionPipeline()
 {
     if (m_chunkRunning) m_engine->abort();
+    closeStream();
+}
+
+void TranscriptionPipeline::closeStream()
+{
+    // The consumer may be parked on the stream, holding it: ending the stream wakes it so that it
+    // returns and its coroutine frame is freed, even if the capture never ends the stream.
+    if (m_stream) m_stream->finish();
+    m_stream.reset();
 }
 
 void TranscriptionPipeline::start(std::shared_ptr<AudioBufferStream> buffers, std::optional<QString> language,
@@ -212,7 +221,7 @@ QCoro::Task<TranscriptionPipeline::Finished> TranscriptionPipeline::finish()
     if (m_stream)
         while (std::optional<std::vector<float>> buffer = m_stream->tryNext()) receive(*buffer);
     m_inputEnded = true;
-    m_stream.reset();
+    closeStream();
     while (true) {
         if (m_chunkRunning && m_chunkTask) {
             co_await *m_chunkTask;
@@ -235,7 +244,7 @@ QCoro::Task<> TranscriptionPipeline::stop()
     ++m_session;
     m_running = false;
     m_inputEnded = true;
-    m_stream.reset();
+    closeStream();
     if (!m_chunkRunning || !m_chunkTask) co_return;
     m_engine->abort();
     co_await *m_chunkTask;

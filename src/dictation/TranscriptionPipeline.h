@@ -79,6 +79,7 @@ private:
     QCoro::Task<> recogniseChunk(std::vector<float> chunk, quint64 session);
     void receive(const std::vector<float>& buffer);
     void endOfInput();
+    void closeStream();
     bool chunkDue() const;
     void maybeLaunchChunk();
     void launchChunk();

@@ -99,3 +99,10 @@ void AppState::setSelectedSettingsTab(SettingsTab tab)
 {
     store(m_selectedSettingsTab, tab, &AppState::selectedSettingsTabChanged);
 }
+
+Result<void, QString> AppState::saveSettings()
+{
+    Result<void, QString> saved = m_settings.save();
+    if (!saved) emit saveFailed(QStringLiteral("settings.json"));
+    return saved;
+}

@@ -17,8 +17,8 @@
 //
 // Each setter stores the value and emits the field's change signal only when the value differs by
 // its type's equality (an equal value is still stored). updateSettings() changes members of
-// `settings` in place and always notifies. Nothing here saves the settings: a writer calls
-// settings().save() itself after changing them.
+// `settings` in place and always notifies. Nothing here saves the settings by itself: a writer
+// calls saveSettings() after changing them.
 class AppState final : public QObject {
     Q_OBJECT
     Q_PROPERTY(PipelineStatus pipelineStatus READ pipelineStatus WRITE setPipelineStatus NOTIFY pipelineStatusChanged)
@@ -90,7 +90,14 @@ public:
     void setDownloadedLLMModelIds(const QSet<QString>& ids);
     void setSelectedSettingsTab(SettingsTab tab);
 
+    // Writes the live settings to "settings.json". A failure keeps the previous file, is logged,
+    // emits saveFailed("settings.json") and is returned; the settings in memory stay in force.
+    Result<void, QString> saveSettings();
+
 signals:
+    // A save of one of the application's files failed; carries its name ("settings.json").
+    void saveFailed(const QString& fileName);
+
     void pipelineStatusChanged();
     void currentTranscriptionChanged();
     void confirmedTextChanged();

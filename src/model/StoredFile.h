@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/Result.h"
+#include "platform/files/AtomicFile.h"
 
 #include <QByteArray>
 #include <QString>
@@ -11,15 +12,22 @@
 // not be read back out of the way before a save replaces it.
 namespace StoredFile {
 
-// Writes to a temporary file in the same folder, syncs it to disk and renames it over `path`, so a
-// reader sees either the old or the new content, never a part. The error is the file system's
-// message.
-Result<void, QString> writeAtomically(const QString& path, const QByteArray& bytes);
+// Copies kept aside per file; older ones are removed when a new one is kept.
+inline constexpr int kMaxAsideCopies = 3;
+
+// Writes to a temporary file in the same folder, checks every write, syncs it and renames it over
+// `path`, so a reader sees either the old or the new content, never a part, and a failed write
+// (full disk, size limit) leaves the old file as it was. The error is "<file name>: <reason>".
+Result<void, QString> writeAtomically(const QString& path, const QByteArray& bytes, AtomicFile::Access access);
 
 enum class AsideMode { Move, Copy };
 
 // Keeps the file as "<name>.invalid-<UTC time>" in the same folder (moved, or copied when the
-// original must stay in place) and returns that file name; none when it could not be kept.
+// original must stay in place), readable by the user alone, and returns that file name; none when
+// it could not be kept. Only the newest kMaxAsideCopies copies of the file stay.
 std::optional<QString> keepAside(const QString& path, AsideMode mode);
+
+// Removes every copy keepAside() made of the file; returns how many were removed.
+int removeAsideCopies(const QString& path);
 
 }  // namespace StoredFile

@@ -113,15 +113,20 @@ void TranscriptionHistoryManager::load()
                .arg(m_records.size())
                .arg(skipped)
                .arg(*kept);
-    // Make the file mirror the loaded records again; the original stays beside it.
-    save();
+    // Make the file mirror the loaded records again; the original stays beside it. Nobody is
+    // connected yet, so a failure here is logged only; the next change saves again.
+    (void)save();
 }
 
-void TranscriptionHistoryManager::save()
+Result<void, QString> TranscriptionHistoryManager::save()
 {
     const QByteArray bytes = QJsonDocument(toJsonArray(m_records)).toJson(QJsonDocument::Compact);
-    const Result<void, QString> written = StoredFile::writeAtomically(historyFileURL(), bytes);
-    if (!written) qCWarning(lcTranscriptionHistoryManager).noquote() << "Could not save history.json:" << written.error();
+    Result<void, QString> written = StoredFile::writeAtomically(historyFileURL(), bytes, AtomicFile::Access::Private);
+    if (!written) {
+        qCWarning(lcTranscriptionHistoryManager).noquote() << "Could not save history.json:" << written.error();
+        emit saveFailed(QStringLiteral("history.json"));
+    }
+    return written;
 }
 
 void TranscriptionHistoryManager::addRecord(const QString& text, const std::optional<QString>& language,
@@ -131,14 +136,14 @@ void TranscriptionHistoryManager::addRecord(const QString& text, const std::opti
     if (trimmed.isEmpty()) return;
     m_records.prepend(TranscriptionRecord{QUuid::createUuid(), trimmed, QDateTime::currentDateTimeUtc(), language, source});
     emit recordsChanged();
-    save();
+    (void)save();
 }
 
 void TranscriptionHistoryManager::deleteRecord(const QUuid& id)
 {
     m_records.removeIf([&](const TranscriptionRecord& record) { return record.id == id; });
     emit recordsChanged();
-    save();
+    (void)save();
 }
 
 void TranscriptionHistoryManager::clearAll()
@@ -146,14 +151,16 @@ void TranscriptionHistoryManager::clearAll()
     const bool wasEmpty = m_records.isEmpty();
     m_records.clear();
     if (!wasEmpty) emit recordsChanged();
-    save();
+    (void)save();
+    if (const int removed = StoredFile::removeAsideCopies(historyFileURL()))
+        qCInfo(lcTranscriptionHistoryManager).noquote() << QStringLiteral("Removed %1 damaged copies of history.json").arg(removed);
 }
 
 Result<void, QString> TranscriptionHistoryManager::exportJSON(const QString& path) const
 {
     // QJsonObject keeps its keys sorted, so the members come as id, language, source, text, timestamp.
     const QByteArray bytes = QJsonDocument(toJsonArray(m_records)).toJson(QJsonDocument::Indented);
-    Result<void, QString> written = StoredFile::writeAtomically(path, bytes);
+    Result<void, QString> written = StoredFile::writeAtomically(path, bytes, AtomicFile::Access::Shared);
     if (written)
         qCInfo(lcTranscriptionHistoryManager).noquote()
             << QStringLiteral("Exported %1 records (JSON) to %2").arg(m_records.size()).arg(path);
@@ -162,7 +169,7 @@ Result<void, QString> TranscriptionHistoryManager::exportJSON(const QString& pat
 
 Result<void, QString> TranscriptionHistoryManager::exportText(const QString& path) const
 {
-    Result<void, QString> written = StoredFile::writeAtomically(path, plainText(m_records).toUtf8());
+    Result<void, QString> written = StoredFile::writeAtomically(path, plainText(m_records).toUtf8(), AtomicFile::Access::Shared);
     if (written)
         qCInfo(lcTranscriptionHistoryManager).noquote()
             << QStringLiteral("Exported %1 records (TXT) to %2").arg(m_records.size()).arg(path);

@@ -29,6 +29,8 @@ public:
     // Removes every record with this id; notifies and saves even when none matched.
     void deleteRecord(const QUuid& id);
     void deleteRecord(const TranscriptionRecord& record) { deleteRecord(record.id); }
+    // Removes every record and also the damaged copies of the file kept aside at earlier starts,
+    // so no dictated text stays on disk.
     void clearAll();
 
     // Every record as pretty-printed JSON with sorted keys. The error is the file system's message.
@@ -45,10 +47,14 @@ public:
 
 signals:
     void recordsChanged();
+    // A save failed (full disk, no permission): the file keeps its previous content and the
+    // records in memory keep the change; the next successful save writes them. Carries the file
+    // name ("history.json") for the message the user sees.
+    void saveFailed(const QString& fileName);
 
 private:
     void load();
-    void save();
+    Result<void, QString> save();
 
     QList<TranscriptionRecord> m_records;
 };

@@ -190,13 +190,14 @@ UserSettings UserSettings::load(std::optional<QString>* keptAsideAs)
     return UserSettings();
 }
 
-void UserSettings::save() const
+Result<void, QString> UserSettings::save() const
 {
     const std::optional<QByteArray> bytes = encode();
     if (!bytes) {
         qCWarning(lcUserSettings) << "Settings not saved: a number is not finite";
-        return;
+        return unexpected(QStringLiteral("settings.json: a number is not finite"));
     }
-    const Result<void, QString> written = StoredFile::writeAtomically(fileURL(), *bytes);
+    Result<void, QString> written = StoredFile::writeAtomically(fileURL(), *bytes, AtomicFile::Access::Private);
     if (!written) qCWarning(lcUserSettings).noquote() << "Could not save settings.json:" << written.error();
+    return written;
 }

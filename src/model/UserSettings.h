@@ -5,6 +5,7 @@
 #include "model/InsertionMode.h"
 #include "model/TTSEngineType.h"
 #include "model/TranscriptionLanguage.h"
+#include "platform/core/Result.h"
 
 #include <QByteArray>
 #include <QLocale>
@@ -65,6 +66,8 @@ struct UserSettings {
     // The same; `keptAsideAs` receives the file name the unusable file was kept under, if any,
     // so the user can be told.
     static UserSettings load(std::optional<QString>* keptAsideAs);
-    // Writes the whole record atomically. A failure is logged; the record in memory is unaffected.
-    void save() const;
+    // Writes the whole record atomically. A failure (a number that is not finite, a full disk) is
+    // logged and returned, the file keeps its previous content, and the record in memory is
+    // unaffected. AppState::saveSettings() also tells the user.
+    Result<void, QString> save() const;
 };

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <string_view>
@@ -16,8 +17,9 @@ struct SndfileCloser {
 };
 using SndfilePtr = std::unique_ptr<SNDFILE, SndfileCloser>;
 
-// Beyond this many decoded samples the buffer is refused rather than attempted (2^31 floats: 8 GB).
-constexpr std::int64_t kMaxDecodedSamples = std::int64_t{1} << 31;
+// Frames decoded per read: memory grows only with what the file really holds, never with the
+// length its header claims.
+constexpr sf_count_t kFramesPerRead = 65536;
 
 AudioLoadError unreadable(const std::filesystem::path& path, const std::string& reason)
 {
@@ -45,16 +47,22 @@ Result<std::vector<float>, AudioLoadError> load(const std::filesystem::path& pat
     SndfilePtr file(sf_open(path.c_str(), SFM_READ, &info));
     if (!file) return unexpected(unreadable(path, sf_strerror(nullptr)));
     if (info.channels < 1 || info.samplerate < 1) return unexpected(AudioLoadError{AudioLoadError::Kind::noFloatData, {}});
-    if (info.frames < 0 || info.frames > kMaxDecodedSamples / info.channels)
-        return unexpected(AudioLoadError{AudioLoadError::Kind::bufferCreationFailed, {}});
+    if (info.channels > 4096) return unexpected(AudioLoadError{AudioLoadError::Kind::bufferCreationFailed, {}});
 
-    std::vector<float> interleaved(static_cast<std::size_t>(info.frames * info.channels));
-    const sf_count_t read = sf_readf_float(file.get(), interleaved.data(), info.frames);
-    if (read < 0 || sf_error(file.get()) != SF_ERR_NO_ERROR) return unexpected(unreadable(path, sf_strerror(file.get())));
-
-    std::vector<float> samples(static_cast<std::size_t>(read));
-    for (sf_count_t i = 0; i < read; ++i) samples[static_cast<std::size_t>(i)] = interleaved[static_cast<std::size_t>(i * info.channels)];
+    std::vector<float> block(static_cast<std::size_t>(kFramesPerRead * info.channels));
+    std::vector<float> samples;
+    for (;;) {
+        const sf_count_t read = sf_readf_float(file.get(), block.data(), kFramesPerRead);
+        if (read < 0 || sf_error(file.get()) != SF_ERR_NO_ERROR) return unexpected(unreadable(path, sf_strerror(file.get())));
+        if (read == 0) break;
+        if (samples.size() + static_cast<std::size_t>(read) > kMaxSamples)
+            return unexpected(AudioLoadError{AudioLoadError::Kind::bufferCreationFailed, {}});
+        for (sf_count_t i = 0; i < read; ++i) samples.push_back(block[static_cast<std::size_t>(i * info.channels)]);
+    }
     if (info.samplerate == targetRate) return samples;
+    // A tiny file at a rate of a few hertz would otherwise resample into gigabytes.
+    if (targetRate < 1 || resampledLength(samples.size(), info.samplerate, targetRate) > kMaxSamples)
+        return unexpected(AudioLoadError{AudioLoadError::Kind::bufferCreationFailed, {}});
     return resample(samples, info.samplerate, targetRate);
 }
 
@@ -108,20 +116,27 @@ Result<WAVAudio, AudioLoadError> loadWAV(const std::filesystem::path& path)
     return unexpected(invalid);
 }
 
+std::size_t resampledLength(std::size_t count, int sourceRate, int targetRate)
+{
+    if (sourceRate <= 0 || targetRate <= 0) return 0;
+    const double length = static_cast<double>(targetRate) / sourceRate * static_cast<double>(count);
+    return length >= static_cast<double>(kMaxSamples) ? kMaxSamples + 1 : static_cast<std::size_t>(length);
+}
+
 std::vector<float> resample(std::span<const float> samples, int sourceRate, int targetRate)
 {
     if (sourceRate <= 0 || targetRate <= 0 || samples.empty()) return {};
+    const std::size_t count = resampledLength(samples.size(), sourceRate, targetRate);
+    if (count == 0 || count > kMaxSamples) return {};
     const double ratio = static_cast<double>(targetRate) / sourceRate;
-    const auto count = static_cast<std::int64_t>(ratio * static_cast<double>(samples.size()));
-    if (count <= 0) return {};
-    std::vector<float> out(static_cast<std::size_t>(count));
+    std::vector<float> out(count);
     const std::size_t last = samples.size() - 1;
-    for (std::int64_t i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
         const double position = static_cast<double>(i) / ratio;
         const auto j = static_cast<std::size_t>(position);
         const std::size_t k = std::min(j + 1, last);
         const auto f = static_cast<float>(position - static_cast<double>(j));
-        out[static_cast<std::size_t>(i)] = (1.0f - f) * samples[std::min(j, last)] + f * samples[k];
+        out[i] = (1.0f - f) * samples[std::min(j, last)] + f * samples[k];
     }
     return out;
 }

@@ -1,16 +1,18 @@
 #include "modelsupport/HuggingFaceDownloader.h"
 
+#include "modelsupport/SafetensorsFile.h"
 #include "platform/net/FileDownloader.h"
 
 #include <nlohmann/json.hpp>
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <cctype>
+#include <optional>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <thread>
 
@@ -49,21 +51,87 @@ bool isFile(const fs::path& path)
     return fs::is_regular_file(path, error);
 }
 
-// The distinct shard names of a local index, sorted; empty when the index is missing or unusable.
-std::vector<std::string> shardsFromIndex(const fs::path& indexPath)
+std::optional<nlohmann::json> readJson(const fs::path& path)
 {
-    std::ifstream in(indexPath, std::ios::binary);
-    if (!in) return {};
-    const auto json = nlohmann::json::parse(in, nullptr, false);
-    if (json.is_discarded() || !json.is_object()) return {};
-    const auto map = json.find("weight_map");
-    if (map == json.end() || !map->is_object()) return {};
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    auto json = nlohmann::json::parse(in, nullptr, false);
+    if (json.is_discarded()) return std::nullopt;
+    return json;
+}
+
+// What an index names: the distinct shard names, sorted (empty when the index is missing or
+// unusable), or the first name that is not safe to write.
+struct IndexShards {
+    std::vector<std::string> shards;
+    std::optional<std::string> unsafeName;
+};
+
+IndexShards shardsFromIndex(const fs::path& indexPath)
+{
+    const std::optional<nlohmann::json> json = readJson(indexPath);
+    if (!json || !json->is_object()) return {};
+    const auto map = json->find("weight_map");
+    if (map == json->end() || !map->is_object()) return {};
     std::set<std::string> shards;
     for (const auto& [tensor, shard] : map->items()) {
         if (!shard.is_string()) return {};
-        shards.insert(shard.get<std::string>());
+        const std::string& name = shard.get_ref<const std::string&>();
+        if (!validatedRemoteFileName(name)) return {{}, name};
+        shards.insert(name);
     }
-    return {shards.begin(), shards.end()};
+    return {{shards.begin(), shards.end()}, std::nullopt};
+}
+
+bool startsWithNoCase(std::string_view text, std::string_view prefix)
+{
+    return text.size() >= prefix.size()
+           && std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+}
+
+// Why the file under `path`, fetched as the repository's file `name`, cannot be what the
+// repository holds; none when it can be. JSON must parse, a checkpoint must have a sound header
+// whose arrays lie within the file (so a cut-off shard fails), and nothing may be a web page.
+std::optional<std::string> contentProblem(const fs::path& path, const std::string& name)
+{
+    if (name.ends_with(".safetensors")) {
+        auto weights = SafetensorsFile::read(path);
+        if (!weights) return "not a checkpoint (" + weights.error().description() + ")";
+        return std::nullopt;
+    }
+    if (name.ends_with(".json")) {
+        if (!readJson(path)) return std::string("not JSON");
+        return std::nullopt;
+    }
+    std::ifstream in(path, std::ios::binary);
+    char head[64] = {};
+    in.read(head, sizeof head);
+    std::string_view text(head, static_cast<std::size_t>(in.gcount()));
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+    if (startsWithNoCase(text, "<!doctype html") || startsWithNoCase(text, "<html")) return std::string("a web page");
+    return std::nullopt;
+}
+
+// Checks a fetched body against what the hub tells about the file (its size and, for large
+// files, its SHA-256, on the answer that redirects to the storage) and against its content.
+std::optional<std::string> answerProblem(const fs::path& body, const Downloaded& answer, const std::string& name)
+{
+    const auto header = [&](const char* key) -> std::string {
+        const auto it = answer.headers.find(key);
+        return it == answer.headers.end() ? std::string() : it->second;
+    };
+    if (startsWithNoCase(header("content-type"), "text/html")) return std::string("a web page");
+    if (const std::string size = header("x-linked-size"); !size.empty() && size != std::to_string(answer.bytes))
+        return std::to_string(answer.bytes) + " bytes where the hub announced " + size;
+    std::string etag = header("x-linked-etag");
+    if (etag.starts_with("W/")) etag.erase(0, 2);
+    if (etag.size() == 66 && etag.front() == '"' && etag.back() == '"') etag = etag.substr(1, 64);
+    const bool isDigest = etag.size() == 64 && std::all_of(etag.begin(), etag.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+    if (isDigest) {
+        std::transform(etag.begin(), etag.end(), etag.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (etag != answer.sha256) return std::string("SHA-256 differs from the hub's");
+    }
+    return contentProblem(body, name);
 }
 
 bool namesWeights(const std::vector<std::string>& additionalFiles)
@@ -136,22 +204,31 @@ bool weightsExist(const fs::path& folder, const std::vector<std::string>& additi
     std::vector<std::string> required{"config.json"};
     required.insert(required.end(), additionalFiles.begin(), additionalFiles.end());
     if (!namesWeights(additionalFiles)) {
-        const std::vector<std::string> shards = shardsFromIndex(folder / kIndexName);
-        if (shards.empty()) required.emplace_back(kSingleWeights);
-        else required.insert(required.end(), shards.begin(), shards.end());
+        const IndexShards index = shardsFromIndex(folder / kIndexName);
+        if (index.unsafeName) return false;
+        if (index.shards.empty()) required.emplace_back(kSingleWeights);
+        else required.insert(required.end(), index.shards.begin(), index.shards.end());
     }
+    // Present is not enough: a file that cannot be what the hub holds (an error page stored by
+    // an older version, a cut-off shard) makes the folder incomplete, so it is fetched again.
     return std::all_of(required.begin(), required.end(), [&](const std::string& name) {
-        return validatedRemoteFileName(name) && isFile(folder / name);
+        return validatedRemoteFileName(name) && isFile(folder / name) && !contentProblem(folder / name, name);
     });
 }
 
 Result<std::string, DownloadError> validatedRemoteFileName(std::string_view name)
 {
-    static const std::regex allowed("^[A-Za-z0-9._-]+$");
-    const std::string text(name);
-    if (text.empty() || text.front() == '.' || text.find("..") != std::string::npos || !std::regex_match(text, allowed))
-        return unexpected(DownloadError{DownloadError::Kind::invalidRemoteFileName, text});
-    return text;
+    const auto allowed = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
+    };
+    if (name.empty() || name.size() > kMaxRemoteFileName || name.front() == '.' || name.find("..") != std::string_view::npos
+        || !std::all_of(name.begin(), name.end(), allowed)) {
+        // A refused name may be anything the hub sent: the error carries a bounded piece of it.
+        std::string shown(name.substr(0, kMaxRemoteFileName));
+        if (name.size() > kMaxRemoteFileName) shown += "…";
+        return unexpected(DownloadError{DownloadError::Kind::invalidRemoteFileName, shown});
+    }
+    return std::string(name);
 }
 
 Result<fs::path, DownloadError> safeDestination(const fs::path& folder, const std::string& name)
@@ -173,6 +250,7 @@ Result<void, DownloadError> downloadFile(const std::string& url, const fs::path&
     request.onProgress = progress;
     request.progressStep = 64 * 1024;
     request.inactivityTimeout = std::chrono::seconds(30);
+    request.verify = [&fileName](const fs::path& body, const Downloaded& answer) { return answerProblem(body, answer, fileName); };
 
     for (int attempt = 1;; ++attempt) {
         auto downloaded = FileDownloader().download(request);
@@ -194,20 +272,33 @@ Result<void, DownloadError> downloadWeights(const std::string& modelId, const fs
 
     if (!namesWeights(additionalFiles)) {
         const fs::path indexPath = folder / kIndexName;
-        if (!isFile(indexPath)) {
-            // One plain attempt: a repository without an index answers 404 and has one weights file.
+        IndexShards index = shardsFromIndex(indexPath);
+        if (!isFile(indexPath) || index.unsafeName) {
+            // One plain attempt: a repository without an index answers 404 and has one weights
+            // file. The index's names are checked before it is stored, so an index that names an
+            // unsafe file never lands in the folder to be read again.
+            std::error_code ignored;
+            fs::remove(indexPath, ignored);
+            std::optional<std::string> unsafeName;
             FileDownloader::Request request;
             request.url = base + "/" + kIndexName;
             request.destination = indexPath;
+            request.verify = [&](const fs::path& body, const Downloaded& answer) -> std::optional<std::string> {
+                if (auto problem = answerProblem(body, answer, kIndexName)) return problem;
+                unsafeName = shardsFromIndex(body).unsafeName;
+                if (unsafeName) return std::string("names an unsafe file");
+                return std::nullopt;
+            };
             (void)FileDownloader().download(request);
+            if (unsafeName) return unexpected(validatedRemoteFileName(*unsafeName).error());
+            index = shardsFromIndex(indexPath);
         }
-        const std::vector<std::string> shards = shardsFromIndex(indexPath);
-        if (shards.empty()) {
+        if (index.shards.empty()) {
             std::error_code ignored;
             fs::remove(indexPath, ignored);
             files.emplace_back(kSingleWeights);
         } else {
-            files.insert(files.end(), shards.begin(), shards.end());
+            files.insert(files.end(), index.shards.begin(), index.shards.end());
         }
     }
 
@@ -217,7 +308,9 @@ Result<void, DownloadError> downloadWeights(const std::string& modelId, const fs
         if (!name) return unexpected(std::move(name).error());
         auto destination = safeDestination(folder, *name);
         if (!destination) return unexpected(std::move(destination).error());
-        if (!isFile(*destination)) {
+        // A present file is kept only when it can be what the hub holds; otherwise it is fetched
+        // again (and replaced only once the new one has passed the same checks).
+        if (!isFile(*destination) || contentProblem(*destination, *name)) {
             const auto perFile = [&](std::int64_t written, std::int64_t expected) {
                 if (progress && expected >= 1) progress((static_cast<double>(written) / static_cast<double>(expected) + static_cast<double>(i)) / n);
             };

@@ -47,25 +47,32 @@ std::string sanitizedFolderName(std::string_view modelId);
 
 // True when the folder holds everything a download fetches: "config.json", the additional files,
 // and either every shard the local "model.safetensors.index.json" names or "model.safetensors"
-// (or only the additional files, when one of them is a ".safetensors" file).
+// (or only the additional files, when one of them is a ".safetensors" file), each one plausible:
+// JSON files parse, checkpoints have a sound header that fits the file, nothing is a web page.
 bool weightsExist(const std::filesystem::path& folder, const std::vector<std::string>& additionalFiles = {});
 
 // Fetches "config.json", the additional files, then the shards named by the repository's index
-// (or "model.safetensors") into `folder`, skipping files already present. Files completed before a
-// failure stay and are skipped by the next call.
+// (or "model.safetensors") into `folder`, skipping files already present and plausible (see
+// weightsExist). Files completed before a failure stay and are skipped by the next call. An index
+// that names an unsafe file is refused before it is stored.
 Result<void, DownloadError> downloadWeights(const std::string& modelId, const std::filesystem::path& folder,
                                             const std::vector<std::string>& additionalFiles, const ProgressHandler& progress = {});
 
-// Accepts only names made of ASCII letters, digits, ".", "_" and "-" that do not begin with "."
-// and hold no "..".
+// Longest remote file name accepted (the longest a Linux file name can be).
+inline constexpr std::size_t kMaxRemoteFileName = 255;
+
+// Accepts only names of at most kMaxRemoteFileName ASCII letters, digits, ".", "_" and "-" that
+// do not begin with "." and hold no "..". A refused name in the error is cut to that length.
 Result<std::string, DownloadError> validatedRemoteFileName(std::string_view name);
 
 // `folder / name`, refused unless it stays inside `folder`.
 Result<std::filesystem::path, DownloadError> safeDestination(const std::filesystem::path& folder, const std::string& name);
 
 // One file with up to three attempts, pausing 1 s and then 2 s between them and printing a retry
-// line on standard output. Only a 2xx answer whose body has the announced length is moved to
-// `destination`; a stalled transfer fails after 30 s without data, however long the whole takes.
+// line on standard output. Only a 2xx answer whose body has the announced length, matches the
+// size and SHA-256 the hub announces for it (when it does), is no web page and is plausible for
+// its name (see weightsExist) is moved to `destination`; a stalled transfer fails after 30 s
+// without data, however long the whole takes.
 Result<void, DownloadError> downloadFile(const std::string& url, const std::filesystem::path& destination, const std::string& fileName,
                                          const std::function<void(std::int64_t written, std::int64_t expected)>& progress = {});
 

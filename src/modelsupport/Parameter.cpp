@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -21,17 +22,22 @@ std::string shapeText(const std::vector<std::int64_t>& shape)
     return text + ")";
 }
 
-// Row-major copy of `bytes` (shape `shape`, elements of `size` bytes) with its axes reordered.
-std::vector<std::uint8_t> permuted(const std::byte* bytes, const std::vector<std::int64_t>& shape, std::span<const int> axes,
-                                   std::size_t size)
+// Row-major copy of `bytes` (shape `shape`, elements of `size` bytes) with its axes reordered;
+// none when the sizes multiply past int64.
+std::optional<std::vector<std::uint8_t>> permuted(const std::byte* bytes, const std::vector<std::int64_t>& shape,
+                                                  std::span<const int> axes, std::size_t size)
 {
     const std::size_t rank = shape.size();
+    const std::optional<std::int64_t> elements = checkedElementCount(shape);
+    std::int64_t totalBytes = 0;
+    if (!elements || __builtin_mul_overflow(*elements, static_cast<std::int64_t>(size), &totalBytes)) return std::nullopt;
+    const std::int64_t count = *elements;
+    if (count == 0) return std::vector<std::uint8_t>{};
+    // With no size zero, every stride divides the element count, so none can overflow.
     std::vector<std::int64_t> srcStride(rank, 1), outShape(rank);
     for (std::size_t i = rank - 1; i > 0; --i) srcStride[i - 1] = srcStride[i] * shape[i];
     for (std::size_t i = 0; i < rank; ++i) outShape[i] = shape[static_cast<std::size_t>(axes[i])];
-    std::int64_t count = 1;
-    for (std::int64_t d : shape) count *= d;
-    std::vector<std::uint8_t> out(static_cast<std::size_t>(count) * size);
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(totalBytes));
     std::vector<std::int64_t> index(rank, 0);  // position in the output
     for (std::int64_t n = 0; n < count; ++n) {
         std::int64_t src = 0;
@@ -90,11 +96,18 @@ Result<bool, WeightLoadingError> Parameter::loadFrom(const WeightMap& weights, c
     if (m_storage == Storage::float32 && type != GGML_TYPE_F32) {
         const std::vector<float> values = float32Values(array);
         const auto* bytes = reinterpret_cast<const std::byte*>(values.data());
-        if (axes.empty()) m_owned.assign(reinterpret_cast<const std::uint8_t*>(bytes), reinterpret_cast<const std::uint8_t*>(bytes) + values.size() * sizeof(float));
-        else m_owned = permuted(bytes, array.shape, axes, sizeof(float));
+        if (axes.empty()) {
+            m_owned.assign(reinterpret_cast<const std::uint8_t*>(bytes), reinterpret_cast<const std::uint8_t*>(bytes) + values.size() * sizeof(float));
+        } else if (auto reordered = permuted(bytes, array.shape, axes, sizeof(float))) {
+            m_owned = std::move(*reordered);
+        } else {
+            return incompatible("stored shape " + shapeText(array.shape) + " is too large");
+        }
         type = GGML_TYPE_F32;
     } else if (!axes.empty()) {
-        m_owned = permuted(array.data, array.shape, axes, elementSize(array.dtype));
+        auto reordered = permuted(array.data, array.shape, axes, elementSize(array.dtype));
+        if (!reordered) return incompatible("stored shape " + shapeText(array.shape) + " is too large");
+        m_owned = std::move(*reordered);
     } else {
         m_view = array.data;
         m_viewSize = array.size;

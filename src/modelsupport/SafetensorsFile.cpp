@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -29,12 +30,37 @@ constexpr std::array<DTypeInfo, 15> kDTypes{{
     {SafetensorsDType::F8_E5M2, "F8_E5M2", 1},
 }};
 
-// A header larger than this is not a checkpoint but an attempt to make us allocate.
-constexpr std::uint64_t kMaxHeaderBytes = 100u * 1024 * 1024;
-
 WeightLoadingError corrupt(const std::filesystem::path& path, const std::string& reason)
 {
     return {WeightLoadingError::Kind::unreadableFile, path.filename().string() + ": " + reason};
+}
+
+WeightLoadingError corrupt(const std::string& name, const std::string& reason)
+{
+    return {WeightLoadingError::Kind::unreadableFile, name + ": " + reason};
+}
+
+// The deepest nesting of arrays and objects in JSON text, strings skipped; stops counting once
+// past `limit`. A checkpoint header nests three deep (header, entry, shape).
+int nestingDepth(std::string_view text, int limit)
+{
+    int depth = 0, deepest = 0;
+    bool inString = false, escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+            if (deepest > limit) break;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return deepest;
 }
 
 }  // namespace
@@ -60,11 +86,21 @@ std::size_t elementSize(SafetensorsDType dtype)
     return 0;
 }
 
+std::optional<std::int64_t> checkedElementCount(std::span<const std::int64_t> shape)
+{
+    std::int64_t product = 1;
+    bool empty = false;
+    for (const std::int64_t dim : shape) {
+        if (dim < 0) return std::nullopt;
+        if (dim == 0) empty = true;
+        else if (__builtin_mul_overflow(product, dim, &product)) return std::nullopt;
+    }
+    return empty ? 0 : product;
+}
+
 std::int64_t WeightArray::elementCount() const
 {
-    std::int64_t count = 1;
-    for (std::int64_t dim : shape) count *= dim;
-    return count;
+    return checkedElementCount(shape).value_or(0);
 }
 
 Result<std::shared_ptr<const MappedFile>, WeightLoadingError> MappedFile::open(const std::filesystem::path& path)
@@ -100,24 +136,35 @@ Result<WeightMap, WeightLoadingError> read(const std::filesystem::path& path)
     auto mapped = MappedFile::open(path);
     if (!mapped) return unexpected(std::move(mapped).error());
     const std::shared_ptr<const MappedFile> file = *mapped;
+    auto weights = parse({file->data(), file->size()}, path.filename().string());
+    if (weights)
+        for (auto& [name, array] : *weights) array.file = file;
+    return weights;
+}
 
-    if (file->size() < 8) return unexpected(corrupt(path, "shorter than its header length"));
+Result<WeightMap, WeightLoadingError> parse(std::span<const std::byte> bytes, const std::string& fileName)
+{
+    if (bytes.size() < 8) return unexpected(corrupt(fileName, "shorter than its header length"));
     std::uint64_t headerLength = 0;
-    for (int i = 7; i >= 0; --i) headerLength = (headerLength << 8) | std::to_integer<std::uint64_t>(file->data()[i]);
-    if (headerLength > kMaxHeaderBytes || headerLength > file->size() - 8)
-        return unexpected(corrupt(path, "header length past the end of the file"));
+    for (int i = 7; i >= 0; --i) headerLength = (headerLength << 8) | std::to_integer<std::uint64_t>(bytes[static_cast<std::size_t>(i)]);
+    if (headerLength > bytes.size() - 8) return unexpected(corrupt(fileName, "header length past the end of the file"));
+    // A header larger or deeper than any checkpoint's is an attempt to make us allocate.
+    if (headerLength > kMaxHeaderBytes) return unexpected(corrupt(fileName, "header too large"));
+    const std::string_view headerText(reinterpret_cast<const char*>(bytes.data() + 8), headerLength);
+    if (nestingDepth(headerText, kMaxHeaderDepth) > kMaxHeaderDepth) return unexpected(corrupt(fileName, "header nested too deeply"));
 
-    const char* headerBegin = reinterpret_cast<const char*>(file->data() + 8);
-    const auto header = nlohmann::json::parse(headerBegin, headerBegin + headerLength, nullptr, false);
-    if (header.is_discarded() || !header.is_object()) return unexpected(corrupt(path, "header is not a JSON object"));
+    const auto header = nlohmann::json::parse(headerText.begin(), headerText.end(), nullptr, false);
+    if (header.is_discarded() || !header.is_object()) return unexpected(corrupt(fileName, "header is not a JSON object"));
 
-    const std::byte* dataBegin = file->data() + 8 + headerLength;
-    const std::uint64_t dataSize = file->size() - 8 - headerLength;
+    const std::byte* dataBegin = bytes.data() + 8 + headerLength;
+    const std::uint64_t dataSize = bytes.size() - 8 - headerLength;
 
     WeightMap weights;
-    for (const auto& [name, entry] : header.items()) {
+    for (const auto& item : header.items()) {
+        const std::string& name = item.key();
+        const auto& entry = item.value();
         if (name == "__metadata__") continue;
-        const auto bad = [&](const std::string& what) { return unexpected(corrupt(path, name + ": " + what)); };
+        const auto bad = [&](const std::string& what) { return unexpected(corrupt(fileName, name + ": " + what)); };
         if (!entry.is_object()) return bad("entry is not an object");
 
         const auto dtypeIt = entry.find("dtype");
@@ -129,14 +176,17 @@ Result<WeightMap, WeightLoadingError> read(const std::filesystem::path& path)
         if (shapeIt == entry.end() || !shapeIt->is_array()) return bad("no shape");
         WeightArray array;
         array.dtype = *dtype;
-        std::uint64_t bytes = elementSize(*dtype);
         for (const auto& dim : *shapeIt) {
             if (!dim.is_number_unsigned()) return bad("shape is not a list of sizes");
             const auto n = dim.get<std::uint64_t>();
-            if (n > static_cast<std::uint64_t>(INT64_MAX) || __builtin_mul_overflow(bytes, n, &bytes))
-                return bad("shape too large");
+            if (n > static_cast<std::uint64_t>(INT64_MAX)) return bad("shape too large");
             array.shape.push_back(static_cast<std::int64_t>(n));
         }
+        // Counted with every size but zeros, so that [2^62, 2, 0] is refused like [2^62, 2].
+        const std::optional<std::int64_t> count = checkedElementCount(array.shape);
+        std::uint64_t bytesOfArray = 0;
+        if (!count || __builtin_mul_overflow(static_cast<std::uint64_t>(*count), elementSize(*dtype), &bytesOfArray))
+            return bad("shape too large");
 
         const auto offsetsIt = entry.find("data_offsets");
         if (offsetsIt == entry.end() || !offsetsIt->is_array() || offsetsIt->size() != 2
@@ -145,11 +195,10 @@ Result<WeightMap, WeightLoadingError> read(const std::filesystem::path& path)
         const auto begin = (*offsetsIt)[0].get<std::uint64_t>();
         const auto end = (*offsetsIt)[1].get<std::uint64_t>();
         if (begin > end || end > dataSize) return bad("data offsets past the end of the file");
-        if (end - begin != bytes) return bad("data size does not match dtype and shape");
+        if (end - begin != bytesOfArray) return bad("data size does not match dtype and shape");
 
         array.data = dataBegin + begin;
-        array.size = static_cast<std::size_t>(bytes);
-        array.file = file;
+        array.size = static_cast<std::size_t>(bytesOfArray);
         weights.insert_or_assign(name, std::move(array));
     }
     return weights;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -19,6 +20,10 @@ enum class SafetensorsDType { BOOL, U8, I8, U16, I16, F16, BF16, U32, I32, F32, 
 std::string_view toString(SafetensorsDType dtype);
 std::optional<SafetensorsDType> safetensorsDTypeFromString(std::string_view name);
 std::size_t elementSize(SafetensorsDType dtype);
+
+// The number of elements of `shape`: none when a size is negative or when the sizes other than
+// zero multiply past int64, so no order of multiplying them can overflow.
+std::optional<std::int64_t> checkedElementCount(std::span<const std::int64_t> shape);
 
 // A read-only memory mapping of a whole file; unmapped when the last holder lets go.
 class MappedFile final {
@@ -46,6 +51,7 @@ struct WeightArray {
     std::size_t size = 0;
     std::shared_ptr<const MappedFile> file;
 
+    // Arrays from SafetensorsFile::read always have a count; others give 0 when they have none.
     std::int64_t elementCount() const;
 };
 
@@ -54,9 +60,17 @@ using WeightMap = std::unordered_map<std::string, WeightArray>;
 
 // Reads the tensors of one safetensors file over a memory mapping. The file is outside input:
 // the header length, every offset, size, shape and dtype is checked, and a corrupt file gives
-// `unreadableFile`, never a read outside the mapping.
+// `unreadableFile`, never a read outside the mapping. The header is bounded in size and nesting,
+// so a hostile one cannot make the parser take more than a few times its size in memory.
 namespace SafetensorsFile {
 
+inline constexpr std::uint64_t kMaxHeaderBytes = 4u << 20;  // some 30,000 tensors
+inline constexpr int kMaxHeaderDepth = 8;
+
 Result<WeightMap, WeightLoadingError> read(const std::filesystem::path& path);
+
+// The same checks over bytes in memory (the whole file); the arrays point into `bytes`, which
+// must outlive them. `name` stands for the file in error texts.
+Result<WeightMap, WeightLoadingError> parse(std::span<const std::byte> bytes, const std::string& name);
 
 }  // namespace SafetensorsFile

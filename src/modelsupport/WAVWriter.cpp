@@ -1,14 +1,10 @@
 #include "modelsupport/WAVWriter.h"
 
+#include "platform/files/AtomicFile.h"
+
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -27,11 +23,6 @@ std::int16_t pcm16(float v)
 {
     if (!(v < 1.0f)) return 32767;  // also NaN
     return static_cast<std::int16_t>(std::max(v, -1.0f) * 32767.0f);
-}
-
-WAVWriteError failure(const std::filesystem::path& path, int error)
-{
-    return {"Cannot write " + path.filename().string() + ": " + std::strerror(error)};
 }
 
 }  // namespace
@@ -63,29 +54,9 @@ Result<void, WAVWriteError> write(std::span<const float> samples, int sampleRate
 {
     if (samples.size() > kMaxSamples || sampleRate < 0)
         return unexpected(WAVWriteError{"Cannot write " + destination.filename().string() + ": too long for a WAV file"});
-    const std::string bytes = encode(samples, sampleRate);
-
-    std::string temporary = destination.string() + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) return unexpected(failure(destination, errno));
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const int error = n < 0 ? errno : ENOSPC;
-            ::close(fd);
-            ::unlink(temporary.c_str());
-            return unexpected(failure(destination, error));
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    ::fchmod(fd, 0644);
-    if (::close(fd) != 0 || ::rename(temporary.c_str(), destination.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        return unexpected(failure(destination, error));
-    }
+    // Spoken text is the user's own: readable by the user alone.
+    if (auto written = AtomicFile::write(destination, encode(samples, sampleRate), AtomicFile::Access::Private); !written)
+        return unexpected(WAVWriteError{"Cannot write " + written.error()});
     return {};
 }
 

@@ -199,6 +199,23 @@ private slots:
         QCOMPARE(log.contains(QStringLiteral("Model already exists and verified: tiny-test")), requests == 0);
     }
 
+    void failedDownloadKeepsThePresentModel()
+    {
+        Fixture f;
+        LocalHttpServer::Response unavailable;
+        unavailable.status = 503;
+        f.serve(unavailable);
+        ModelManager store;
+        const QString path = store.modelPath(f.info);
+        QVERIFY(TestFiles::write(path, "the model the user has"));
+
+        Outcome outcome = ensure(store, f.info);
+        QVERIFY(!outcome.result);
+        QCOMPARE(f.requests(), 1);
+        QCOMPARE(TestFiles::read(path), QByteArray("the model the user has"));
+        QCOMPARE(f.dataFolder(), QStringList{f.info.filename});
+    }
+
     void destroyingTheStoreCancelsItsDownload()
     {
         Fixture f;

@@ -159,6 +159,29 @@ private slots:
         QTRY_COMPARE(m_reports, (Reports{{"", "Hello world"}}));
     }
 
+    // However the pipeline is let go, its consumer must end and release the stream, also when
+    // the capture never ends it; a consumer left parked on the stream is a leaked frame.
+    void teardownReleasesTheStream_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("stop") << QStringLiteral("stop");
+        QTest::newRow("finish") << QStringLiteral("finish");
+        QTest::newRow("destroy") << QStringLiteral("destroy");
+    }
+
+    void teardownReleasesTheStream()
+    {
+        QFETCH(QString, how);
+        start();
+        push(*m_stream, speech(1.0));
+        const std::weak_ptr<TranscriptionPipeline::AudioBufferStream> stream = m_stream;
+        m_stream.reset();
+        if (how == QLatin1String("stop")) QCoro::waitFor(m_pipeline->stop());
+        if (how == QLatin1String("finish")) (void)QCoro::waitFor(m_pipeline->finish());
+        m_pipeline = std::make_unique<TranscriptionPipeline>(m_engine);
+        QTRY_VERIFY(stream.expired());
+    }
+
     // Thirty seconds arrive while the first chunk is being recognised: the live text skips ahead
     // to the newest four seconds (each chunk saying the words once), the recording keeps every
     // sample.

@@ -1,10 +1,15 @@
 #include "model/AppState.h"
 #include "platform/l10n/L10n.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempHome.h"
+#include "support/TestFiles.h"
 
+#include <QFileInfo>
 #include <QMetaProperty>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <sys/stat.h>
 
 class AppStateTest : public QObject {
     Q_OBJECT
@@ -35,9 +40,32 @@ private slots:
         UserSettings stored;
         stored.language = TranscriptionLanguage::Spanish;
         stored.hasCompletedOnboarding = true;
-        stored.save();
+        QVERIFY(stored.save());
         const AppState state;
         QVERIFY(state.settings() == stored);
+    }
+
+    void failedSettingsSaveKeepsTheFileAndSaysSo()
+    {
+        TempHome home;
+        const mode_t previous = ::umask(022);
+        AppState state;
+        QVERIFY(state.saveSettings());
+        ::umask(previous);
+        const QString path = UserSettings::fileURL();
+        QCOMPARE(QFileInfo(path).permissions(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+        const QByteArray before = TestFiles::read(path);
+
+        QSignalSpy failed(&state, &AppState::saveFailed);
+        state.updateSettings([](UserSettings& settings) { settings.dictionary.promptTerms.append(QString(4000, QLatin1Char('t'))); });
+        {
+            FileSizeLimit limit(before.size() + 16);
+            QVERIFY(!state.saveSettings());
+        }
+        QCOMPARE(TestFiles::read(path), before);
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed[0][0].toString(), QStringLiteral("settings.json"));
+        QCOMPARE(state.settings().dictionary.promptTerms.size(), 1);
     }
 
     void storesNotifyOnlyWhenTheValueDiffers_data()

@@ -1,5 +1,6 @@
 #include "model/TranscriptionHistoryManager.h"
 #include "platform/log/Log.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempHome.h"
 #include "support/TestFiles.h"
 
@@ -10,6 +11,8 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -190,6 +193,72 @@ private slots:
         QVERIFY2(capture.contains(QStringLiteral("com.parlanscribe.TranscriptionHistoryManager: Could not save history.json")),
                  qPrintable(capture.lines().join(u'\n')));
         QVERIFY(!capture.contains(QStringLiteral("zebra")));
+    void damagedCopiesAreFewAndGoWithClearAll()
+    {
+        TempHome home;
+        const QString path = TranscriptionHistoryManager::historyFileURL();
+        // Five starts over a damaged file, each keeping one copy aside.
+        for (int start = 0; start < 5; ++start) {
+            QVERIFY(TestFiles::write(path, QByteArray("[") + goodA + ",{\"text\":\"secret " + QByteArray::number(start) + "\"}]"));
+            TranscriptionHistoryManager history;
+        }
+        const QStringList kept = asideFiles(home);
+        QCOMPARE(kept.size(), 3);
+        QVERIFY(TestFiles::read(home.dataDirectory() + QLatin1Char('/') + kept.last()).contains("secret 4"));
+
+        Log::Capture capture;
+        TranscriptionHistoryManager history;
+        history.clearAll();
+        QVERIFY(asideFiles(home).isEmpty());
+        QCOMPARE(TestFiles::read(path), QByteArray("[]"));
+        QVERIFY(capture.contains(QStringLiteral("Removed 3 damaged copies of history.json")));
+    }
+
+    void failedSaveKeepsTheFileAndSaysSo()
+    {
+        TempHome home;
+        TranscriptionHistoryManager history;
+        history.addRecord(QStringLiteral("first"), std::nullopt, TranscriptionSource::Microphone);
+        const QString path = TranscriptionHistoryManager::historyFileURL();
+        const QByteArray before = TestFiles::read(path);
+        QSignalSpy failed(&history, &TranscriptionHistoryManager::saveFailed);
+        Log::Capture capture;
+        {
+            // The disk fills up part way through the new content.
+            FileSizeLimit limit(before.size() + 16);
+            history.addRecord(QString(4000, QLatin1Char('x')), std::nullopt, TranscriptionSource::Microphone);
+        }
+        QCOMPARE(TestFiles::read(path), before);
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed[0][0].toString(), QStringLiteral("history.json"));
+        QVERIFY(capture.contains(QStringLiteral("Could not save history.json")));
+        QCOMPARE(QDir(home.dataDirectory()).entryList(QDir::Files | QDir::Hidden), QStringList{"history.json"});
+
+        // Memory kept the record; the next save that fits writes it.
+        history.addRecord(QStringLiteral("third"), std::nullopt, TranscriptionSource::Microphone);
+        QCOMPARE(texts(TranscriptionHistoryManager().records()).size(), 3);
+        QCOMPARE(failed.count(), 1);
+    }
+
+    void historyIsReadableByTheUserAlone()
+    {
+        TempHome home;
+        const mode_t previous = ::umask(022);
+        {
+            TranscriptionHistoryManager history;
+            history.addRecord(QStringLiteral("private"), std::nullopt, TranscriptionSource::Microphone);
+        }
+        const QString exported = home.filePath(QStringLiteral("export.txt"));
+        QVERIFY(TranscriptionHistoryManager().exportText(exported));
+        ::umask(previous);
+        const auto mode = [](const QString& path) {
+            struct stat st {};
+            ::stat(QFile::encodeName(path).constData(), &st);
+            return st.st_mode & 07777;
+        };
+        QCOMPARE(mode(home.dataDirectory()), mode_t(0700));
+        QCOMPARE(mode(TranscriptionHistoryManager::historyFileURL()), mode_t(0600));
+        QCOMPARE(mode(exported), mode_t(0644));  // an export follows the umask: the user shares it
     }
 
     void jsonExportIsPrettyWithSortedKeys()

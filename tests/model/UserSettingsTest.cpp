@@ -195,7 +195,7 @@ private slots:
         settings.dictionary.promptTerms = {QStringLiteral("ggml"), QStringLiteral("ggml")};
         settings.dictionary.replacements.append(DictionaryEntry{QUuid::createUuid(), QStringLiteral("x"), QStringLiteral("y")});
         settings.hotkey = HotkeyConfig{std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()};
-        settings.save();
+        QVERIFY(settings.save());
         const UserSettings loaded = UserSettings::load();
         QCOMPARE(loaded.ttsRate, value);
         QCOMPARE(loaded, settings);
@@ -245,7 +245,7 @@ private slots:
         UserSettings settings = UserSettings::load();
         QCOMPARE(settings, UserSettings());
         settings.language = TranscriptionLanguage::English;
-        settings.save();
+        QVERIFY(settings.save());
 
         const QStringList aside = QDir(home.dataDirectory()).entryList({QStringLiteral("settings.json.invalid-*")});
         QCOMPARE(aside.size(), 1);
@@ -259,20 +259,20 @@ private slots:
     {
         TempHome home;
         UserSettings settings;
-        settings.save();
+        QVERIFY(settings.save());
         const QByteArray saved = TestFiles::read(UserSettings::fileURL());
         QVERIFY(!saved.isEmpty());
 
         Log::Capture capture;
         settings.ttsVolume = std::numeric_limits<float>::infinity();
-        settings.save();
+        QVERIFY(!settings.save());
         QCOMPARE(TestFiles::read(UserSettings::fileURL()), saved);
         QVERIFY(capture.contains(QStringLiteral("com.parlanscribe.UserSettings: Settings not saved")));
 
         // A folder in the file's place makes the write itself fail.
         QVERIFY(QFile::remove(UserSettings::fileURL()));
         QVERIFY(QDir().mkpath(UserSettings::fileURL()));
-        UserSettings().save();
+        QVERIFY(!UserSettings().save());
         QVERIFY(capture.contains(QStringLiteral("Could not save settings.json")));
         QVERIFY(QFileInfo(UserSettings::fileURL()).isDir());
     }

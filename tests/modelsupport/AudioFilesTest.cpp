@@ -2,6 +2,9 @@
 #include "modelsupport/WAVWriter.h"
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstring>
@@ -117,6 +120,56 @@ TEST(WAVWriterTest, WritesReplacesAndFailsWithoutLeavingFiles)
     ASSERT_FALSE(missing);
     EXPECT_NE(missing.error().description.find("out.wav"), std::string::npos);
     EXPECT_FALSE(fs::exists(dir / "no-such-folder"));
+}
+
+TEST(WAVWriterTest, SpeechIsReadableByTheUserAlone)
+{
+    TempFolder dir;
+    const mode_t previous = ::umask(022);
+    ASSERT_TRUE(WAVWriter::write(std::vector<float>{0.1f}, 24000, dir / "speech.wav"));
+    ::umask(previous);
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "speech.wav").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+// A FLAC file of 100 samples whose header claims 2^31 - 1 of them (8 GB of floats).
+std::string flacClaimingEightGigabytes(const fs::path& path)
+{
+    SF_INFO info{};
+    info.samplerate = 16000;
+    info.channels = 1;
+    info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    const std::vector<float> samples(100, 0.25f);
+    sf_writef_float(file, samples.data(), 100);
+    sf_close(file);
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // STREAMINFO follows "fLaC" and its 4-byte block header; the 36-bit sample count starts in the
+    // low nibble of its byte 13.
+    const std::uint64_t claimed = (std::uint64_t{1} << 31) - 1;
+    bytes[21] = static_cast<char>((bytes[21] & 0xF0) | ((claimed >> 32) & 0x0F));
+    for (int i = 0; i < 4; ++i) bytes[22 + i] = static_cast<char>((claimed >> (24 - 8 * i)) & 0xFF);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    return bytes;
+}
+
+TEST(AudioFileLoaderTest, SizesFromHeadersAreBoundedByWhatTheFileHolds)
+{
+    TempFolder dir;
+    // Memory follows the samples the file holds, not the length its header claims.
+    flacClaimingEightGigabytes(dir / "lying.flac");
+    auto flac = AudioFileLoader::load(dir / "lying.flac", 16000);
+    ASSERT_TRUE(flac) << flac.error().description();
+    EXPECT_EQ(flac->size(), 100u);
+
+    // 30,000 samples at 1 Hz would resample into 720 million at 24 kHz.
+    ASSERT_TRUE(WAVWriter::write(std::vector<float>(30000, 0.1f), 1, dir / "one-hertz.wav"));
+    auto slow = AudioFileLoader::load(dir / "one-hertz.wav", 24000);
+    ASSERT_FALSE(slow);
+    EXPECT_EQ(slow.error().kind, AudioLoadError::Kind::bufferCreationFailed);
+    EXPECT_TRUE(AudioFileLoader::resample(std::vector<float>(30000, 0.1f), 1, 24000).empty());
 }
 
 TEST(AudioFileLoaderTest, ReadsBackWhatTheWriterWrote)

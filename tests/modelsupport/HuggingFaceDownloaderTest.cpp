@@ -1,4 +1,6 @@
+#include "SafetensorsWriter.h"
 #include "modelsupport/HuggingFaceDownloader.h"
+#include "platform/crypto/Sha256.h"
 #include "support/LocalHttpServer.h"
 
 #include <gtest/gtest.h>
@@ -57,6 +59,20 @@ void writeFile(const fs::path& path, const std::string& content)
 {
     std::ofstream(path, std::ios::binary) << content;
 }
+
+// The bytes of a small but real checkpoint holding one array of `floats` values.
+std::string checkpoint(const std::string& tensor, std::size_t floats = 4)
+{
+    SafetensorsWriter writer;
+    writer.addF32(tensor, {static_cast<std::int64_t>(floats)}, std::vector<float>(floats, 0.5f));
+    const std::string header = writer.header();
+    std::string bytes;
+    for (int i = 0; i < 8; ++i) bytes.push_back(static_cast<char>((header.size() >> (8 * i)) & 0xFF));
+    const std::vector<std::uint8_t> data = writer.data();
+    return bytes + header + std::string(data.begin(), data.end());
+}
+
+const char* const kErrorPage = "<!DOCTYPE html><html><body>Service unavailable, try again later</body></html>";
 
 std::vector<std::string> entries(const fs::path& folder)
 {
@@ -176,15 +192,15 @@ TEST_F(HubTest, FetchesEveryShardOfTheIndexAndCountsAsCompleteOnlyThen)
     serve("model.safetensors.index.json",
           R"({"metadata": {}, "weight_map": {"a": "model-00002-of-00002.safetensors", "b": "model-00001-of-00002.safetensors",
               "c": "model-00002-of-00002.safetensors"}})");
-    serve("model-00001-of-00002.safetensors", "first shard");
-    serve("model-00002-of-00002.safetensors", "second shard");
+    serve("model-00001-of-00002.safetensors", checkpoint("b"));
+    serve("model-00002-of-00002.safetensors", checkpoint("a"));
     EXPECT_FALSE(weightsExist(m_folder.path(), {"vocab.json"}));
 
     ASSERT_TRUE(download({"vocab.json"}));
     EXPECT_EQ(entries(m_folder.path()), (std::vector<std::string>{"config.json", "model-00001-of-00002.safetensors",
                                                                   "model-00002-of-00002.safetensors", "model.safetensors.index.json",
                                                                   "vocab.json"}));
-    EXPECT_EQ(readAll(m_folder.path() / "model-00002-of-00002.safetensors"), "second shard");
+    EXPECT_EQ(readAll(m_folder.path() / "model-00002-of-00002.safetensors"), checkpoint("a"));
     EXPECT_EQ(requests("model.safetensors"), 0);
     EXPECT_EQ(m_progress.back(), 1.0);
     EXPECT_TRUE(weightsExist(m_folder.path(), {"vocab.json"}));
@@ -204,7 +220,7 @@ TEST_F(HubTest, FetchesEveryShardOfTheIndexAndCountsAsCompleteOnlyThen)
 TEST_F(HubTest, WithoutAnIndexTheSingleWeightsFileIsFetched)
 {
     serve("config.json", "{}");
-    serve("model.safetensors", "weights");
+    serve("model.safetensors", checkpoint("w"));
     ASSERT_TRUE(download());
     EXPECT_EQ(requests("model.safetensors.index.json"), 1);
     EXPECT_EQ(entries(m_folder.path()), (std::vector<std::string>{"config.json", "model.safetensors"}));
@@ -214,7 +230,7 @@ TEST_F(HubTest, WithoutAnIndexTheSingleWeightsFileIsFetched)
 TEST_F(HubTest, AnUnusableLocalIndexIsDeleted)
 {
     serve("config.json", "{}");
-    serve("model.safetensors", "weights");
+    serve("model.safetensors", checkpoint("w"));
     writeFile(m_folder.path() / "model.safetensors.index.json", R"({"weight_map": {}})");
     ASSERT_TRUE(download());
     EXPECT_EQ(requests("model.safetensors.index.json"), 0);
@@ -224,7 +240,7 @@ TEST_F(HubTest, AnUnusableLocalIndexIsDeleted)
 TEST_F(HubTest, AnExtraWeightsFileReplacesTheIndex)
 {
     serve("config.json", "{}");
-    serve("custom.safetensors", "weights");
+    serve("custom.safetensors", checkpoint("w"));
     ASSERT_TRUE(download({"custom.safetensors"}));
     EXPECT_EQ(requests("model.safetensors.index.json"), 0);
     EXPECT_EQ(requests("model.safetensors"), 0);
@@ -250,7 +266,7 @@ TEST_F(HubTest, UnsafeNamesFromTheIndexAreRefusedBeforeAnythingIsWritten)
 TEST_F(HubTest, ProgressCountsFilesAndSplitsTheOneInFlight)
 {
     const std::vector<std::string> extras{"a.txt", "b.txt", "c.txt", "d.txt"};  // with config and weights: six files
-    writeFile(m_folder.path() / "config.json", "");  // present, even empty: never fetched again
+    writeFile(m_folder.path() / "config.json", "{}");  // present and plausible: never fetched again
     LocalHttpServer::Response slow;
     slow.body = std::string(128 * 1024, 'x');
     slow.pieceSize = 64 * 1024;
@@ -260,7 +276,7 @@ TEST_F(HubTest, ProgressCountsFilesAndSplitsTheOneInFlight)
     unsized.body = std::string(100 * 1024, 'y');
     unsized.chunked = true;
     for (const char* file : {"b.txt", "c.txt", "d.txt"}) m_server.setResponse(path(file), unsized);
-    serve("model.safetensors", "w");
+    serve("model.safetensors", checkpoint("w"));
 
     ASSERT_TRUE(download(extras));
     EXPECT_EQ(requests("config.json"), 0);
@@ -272,10 +288,75 @@ TEST_F(HubTest, ProgressCountsFilesAndSplitsTheOneInFlight)
     EXPECT_TRUE(std::is_sorted(m_progress.begin(), m_progress.end()));
 }
 
+// An index that names a file no folder may hold is refused before it is stored, so it cannot
+// fail (or, with a name long enough to exhaust a recursive check, crash) every later call.
+class UnsafeIndexTest : public HubTest, public testing::WithParamInterface<std::string> {};
+
+TEST_P(UnsafeIndexTest, IsNeverStored)
+{
+    const std::string& name = GetParam();
+    serve("config.json", "{}");
+    serve("model.safetensors.index.json", R"({"weight_map": {"a": ")" + name + R"("}})");
+    for (int call = 0; call < 2; ++call) {
+        auto result = download();
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().kind, DownloadError::Kind::invalidRemoteFileName);
+        EXPECT_LE(result.error().payload.size(), kMaxRemoteFileName + 3);
+        EXPECT_FALSE(fs::exists(m_folder.path() / "model.safetensors.index.json"));
+        EXPECT_FALSE(weightsExist(m_folder.path()));
+    }
+    EXPECT_EQ(requests("model.safetensors.index.json"), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, UnsafeIndexTest,
+                         testing::Values(std::string(30000, 'a') + ".safetensors", std::string(256, 'a'), "../escape.safetensors"),
+                         [](const testing::TestParamInfo<std::string>& info) { return "case" + std::to_string(info.index); });
+
+TEST_F(HubTest, AnUnsafeIndexLeftByAnOlderVersionIsReplaced)
+{
+    writeFile(m_folder.path() / "model.safetensors.index.json", R"({"weight_map": {"a": ")" + std::string(30000, 'a') + R"("}})");
+    EXPECT_FALSE(weightsExist(m_folder.path()));
+    serve("config.json", "{}");
+    serve("model.safetensors.index.json", R"({"weight_map": {"a": "model-1.safetensors"}})");
+    serve("model-1.safetensors", checkpoint("a"));
+    ASSERT_TRUE(download());
+    EXPECT_TRUE(weightsExist(m_folder.path()));
+}
+
+// A present file that cannot be what the hub holds (an error page stored by an older version, a
+// cut-off shard) does not count and is fetched again.
+TEST_F(HubTest, ImplausiblePresentFilesAreFetchedAgain)
+{
+    serve("config.json", "{}");
+    serve("model.safetensors", checkpoint("w", 64));
+    writeFile(m_folder.path() / "config.json", kErrorPage);
+    writeFile(m_folder.path() / "model.safetensors", checkpoint("w", 64).substr(0, 200));
+    EXPECT_FALSE(weightsExist(m_folder.path()));
+    ASSERT_TRUE(download());
+    EXPECT_EQ(requests("config.json"), 1);
+    EXPECT_EQ(requests("model.safetensors"), 1);
+    EXPECT_EQ(readAll(m_folder.path() / "model.safetensors"), checkpoint("w", 64));
+    EXPECT_TRUE(weightsExist(m_folder.path()));
+}
+
+TEST_F(HubTest, TheHubsSizeAndDigestAreChecked)
+{
+    serve("config.json", "{}");
+    serve("model.safetensors", checkpoint("w"));
+    const std::string merges = "#version: 0.2\nĠ t\n";
+    LocalHttpServer::Response announced;
+    announced.body = merges;
+    announced.headers = {{"X-Linked-Size", std::to_string(merges.size())}, {"X-Linked-ETag", "\"" + Sha256::ofData(merges) + "\""}};
+    m_server.setResponse(path("merges.txt"), announced);
+    ASSERT_TRUE(download({"merges.txt"}));
+    EXPECT_EQ(readAll(m_folder.path() / "merges.txt"), merges);
+}
+
 struct FailureCase {
     const char* name;
     LocalHttpServer::Response response;
     const char* description;
+    friend void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class HubFailureTest : public HubTest, public testing::WithParamInterface<FailureCase> {};
@@ -304,7 +385,21 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(FailureCase{"notFound", [] { LocalHttpServer::Response r; r.status = 404; r.body = "gone"; return r; }(),
                                 "Failed to download: model.safetensors (HTTP 404)"},
                     FailureCase{"truncated", [] { LocalHttpServer::Response r; r.body = std::string(4096, 'z'); r.closeAfterBytes = 1000; return r; }(),
-                                "Failed to download: model.safetensors (Connection closed after 1000 bytes)"}),
+                                "Failed to download: model.safetensors (Connection closed after 1000 bytes)"},
+                    // Answers with status 200 that cannot be the file.
+                    FailureCase{"errorPage", [] { LocalHttpServer::Response r; r.body = kErrorPage; r.contentType = "text/html"; return r; }(),
+                                "Failed to download: model.safetensors (a web page)"},
+                    FailureCase{"pageAsData", [] { LocalHttpServer::Response r; r.body = kErrorPage; return r; }(),
+                                "Failed to download: model.safetensors (not a checkpoint (Cannot read weights: model.safetensors.part: "
+                                "header length past the end of the file))"},
+                    FailureCase{"cutOffWithoutLength", [] { LocalHttpServer::Response r; r.body = checkpoint("w", 64).substr(0, 200); r.chunked = true; return r; }(),
+                                "Failed to download: model.safetensors (not a checkpoint (Cannot read weights: model.safetensors.part: "
+                                "w: data offsets past the end of the file))"},
+                    FailureCase{"sizeDiffersFromTheHubs", [] { LocalHttpServer::Response r; r.body = checkpoint("w"); r.headers = {{"X-Linked-Size", "999"}}; return r; }(),
+                                "Failed to download: model.safetensors (112 bytes where the hub announced 999)"},
+                    FailureCase{"digestDiffersFromTheHubs",
+                                [] { LocalHttpServer::Response r; r.body = checkpoint("w"); r.headers = {{"X-Linked-ETag", "\"" + Sha256::ofData("other") + "\""}}; return r; }(),
+                                "Failed to download: model.safetensors (SHA-256 differs from the hub's)"}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

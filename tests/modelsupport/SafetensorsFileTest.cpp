@@ -60,9 +60,10 @@ TEST(SafetensorsFileTest, ReadsNamesDtypesShapesAndBytes)
 struct CorruptCase {
     const char* name;
     std::uint64_t declaredLength;  // 0: the header's real length
-    const char* header;
+    std::string header;
     std::size_t dataBytes;
     const char* expectedReason;
+    friend void PrintTo(const CorruptCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class CorruptSafetensorsTest : public testing::TestWithParam<CorruptCase> {};
@@ -72,7 +73,7 @@ TEST_P(CorruptSafetensorsTest, FailsCleanly)
     const CorruptCase& c = GetParam();
     TempFolder dir;
     const fs::path file = dir.path() / "bad.safetensors";
-    const std::string header = c.header;
+    const std::string& header = c.header;
     SafetensorsWriter::writeRaw(file, c.declaredLength ? c.declaredLength : header.size(), header, bytes(c.dataBytes));
 
     auto weights = SafetensorsFile::read(file);
@@ -96,6 +97,13 @@ INSTANTIATE_TEST_SUITE_P(
         CorruptCase{"negativeDim", 0, R"({"t":{"dtype":"F32","shape":[-1],"data_offsets":[0,4]}})", 4, "shape"},
         CorruptCase{"overflowingShape", 0,
                     R"({"t":{"dtype":"F32","shape":[4294967296,4294967296],"data_offsets":[0,4]}})", 4, "shape too large"},
+        // Zero elements, but 2^62 * 2 overflows whichever way the sizes are multiplied.
+        CorruptCase{"overflowBeforeZero", 0,
+                    R"({"t":{"dtype":"U8","shape":[4611686018427387904,2,0],"data_offsets":[0,0]}})", 0, "shape too large"},
+        CorruptCase{"deeplyNested", 0, R"({"__metadata__":)" + std::string(100000, '[') + std::string(100000, ']') + "}", 0,
+                    "nested too deeply"},
+        CorruptCase{"headerTooLarge", 0, R"({"__metadata__":{"a":")" + std::string(SafetensorsFile::kMaxHeaderBytes, 'x') + "\"}}", 0,
+                    "header too large"},
         CorruptCase{"noOffsets", 0, R"({"t":{"dtype":"F32","shape":[1]}})", 4, "no data offsets"},
         CorruptCase{"entryNotObject", 0, R"({"t":5})", 0, "not an object"}),
     [](const testing::TestParamInfo<CorruptCase>& info) { return std::string(info.param.name); });

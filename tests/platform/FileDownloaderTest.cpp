@@ -284,3 +284,34 @@ TEST_F(DownloadFixture, FileSystemFailures)
     EXPECT_FALSE(fs::exists(m_destination));
     EXPECT_EQ(m_server.requestCount("/model.bin"), 0);
 }
+
+// A symbolic link planted under the temporary file's name must not lead the download to a file
+// outside the folder, whether the transfer fails (truncating it) or succeeds (overwriting it).
+class PlantedLink : public DownloadFixture, public ::testing::WithParamInterface<int> {};
+
+TEST_P(PlantedLink, IsRemovedNeverFollowed)
+{
+    const int status = GetParam();
+    LocalHttpServer::Response response;
+    response.status = status;
+    response.body = "downloaded body";
+    m_server.setResponse("/model.bin", response);
+    char outsideName[] = "/tmp/filedownloader-victim.XXXXXX";
+    const int victimFd = ::mkstemp(outsideName);
+    ASSERT_GE(victimFd, 0);
+    ::close(victimFd);
+    const fs::path victim = outsideName;
+    writeFile(victim, "a file outside the folder");
+    fs::create_symlink(victim, FileDownloader::partPath(m_destination));
+
+    auto result = FileDownloader().download(request("/model.bin"));
+    EXPECT_EQ(static_cast<bool>(result), status == 200);
+    EXPECT_EQ(readFile(victim), "a file outside the folder");
+    EXPECT_EQ(folderEntries(), status == 200 ? std::vector<std::string>{"model.bin"} : std::vector<std::string>{});
+    if (status == 200) {
+        EXPECT_EQ(readFile(m_destination), "downloaded body");
+    }
+    fs::remove(victim);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, PlantedLink, ::testing::Values(200, 500));

@@ -25,6 +25,7 @@ LocalHttpServer::LocalHttpServer() : m_server(std::make_unique<httplib::Server>(
             answer.set_content("not found", "text/plain");
             return;
         }
+        for (const auto& [name, value] : response.headers) answer.set_header(name, value);
         if (!response.redirectTo.empty()) {
             answer.set_redirect(response.redirectTo, response.status);
             return;

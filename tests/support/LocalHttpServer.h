@@ -34,6 +34,8 @@ public:
         // Sends the body in pieces of `pieceSize` bytes with this pause before each piece.
         std::chrono::milliseconds delayPerPiece{0};
         std::size_t pieceSize = 64 * 1024;
+        // Further response headers, on redirects too.
+        std::map<std::string, std::string> headers;
     };
 
     LocalHttpServer();

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -43,26 +45,28 @@ struct CurlCleanup {
     void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
 };
 
-// The temporary file of one download. It is created empty (a stale one from an interrupted run is
-// truncated), locked so that a second download of the same file elsewhere fails instead of
+// The temporary file of one download. It is created anew and exclusively (a stale one from an
+// interrupted run is removed first, and a symbolic link planted under its name is removed, never
+// followed), locked so that a second download of the same file elsewhere fails instead of
 // interleaving its bytes, and removed on destruction unless it was moved into place.
 class PartFile final {
 public:
     static Result<std::unique_ptr<PartFile>, DownloadError> create(std::filesystem::path path)
     {
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-        if (fd < 0) return unexpected(failure(DownloadError::Kind::FileSystem, systemError("Cannot create", path, errno)));
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (auto cleared = removeStale(path); !cleared) return unexpected(std::move(cleared).error());
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0) {
             const int error = errno;
-            ::close(fd);  // not ours to remove: another download holds it
             return unexpected(failure(DownloadError::Kind::FileSystem,
-                error == EWOULDBLOCK ? "Another download is writing " + path.filename().string()
-                                     : systemError("Cannot lock", path, error)));
+                error == EEXIST ? busy(path) : systemError("Cannot create", path, error)));
         }
-        std::unique_ptr<PartFile> file(new PartFile(std::move(path), fd));
-        if (::ftruncate(fd, 0) != 0)
-            return unexpected(failure(DownloadError::Kind::FileSystem, systemError("Cannot truncate", file->m_path, errno)));
-        return file;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            // Another download created it in the moment since the stale one was removed.
+            const int error = errno;
+            ::close(fd);
+            return unexpected(failure(DownloadError::Kind::FileSystem, error == EWOULDBLOCK ? busy(path) : systemError("Cannot lock", path, error)));
+        }
+        return std::unique_ptr<PartFile>(new PartFile(std::move(path), fd));
     }
 
     ~PartFile()
@@ -81,12 +85,21 @@ public:
 
     std::string lastError() const { return systemError("Cannot write", m_path, m_errno); }
 
-    // Flushes, syncs and renames over `destination`, so a power cut never leaves a file with the
-    // final name but missing data.
-    Result<void, DownloadError> commitTo(const std::filesystem::path& destination)
+    const std::filesystem::path& path() const { return m_path; }
+
+    // Writes out what is buffered and syncs it, so that the file can be read whole.
+    Result<void, DownloadError> complete()
     {
         if (!flush()) return unexpected(failure(DownloadError::Kind::FileSystem, lastError()));
         if (::fsync(m_fd) != 0) return unexpected(failure(DownloadError::Kind::FileSystem, systemError("Cannot sync", m_path, errno)));
+        return {};
+    }
+
+    // Renames the completed file over `destination`, so a power cut never leaves a file with the
+    // final name but missing data.
+    Result<void, DownloadError> commitTo(const std::filesystem::path& destination)
+    {
+        if (auto completed = complete(); !completed) return completed;
         if (::rename(m_path.c_str(), destination.c_str()) != 0)
             return unexpected(failure(DownloadError::Kind::FileSystem, systemError("Cannot move into place", destination, errno)));
         m_committed = true;
@@ -95,6 +108,27 @@ public:
 
 private:
     PartFile(std::filesystem::path path, int fd) : m_path(std::move(path)), m_fd(fd) { m_buffer.reserve(WriteBufferSize); }
+
+    static std::string busy(const std::filesystem::path& path) { return "Another download is writing " + path.filename().string(); }
+
+    // Removes what an interrupted run left under the temporary name, unless a running download
+    // still holds it. Whatever it is (a link, a folder's name, a file) is never opened through.
+    static Result<void, DownloadError> removeStale(const std::filesystem::path& path)
+    {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0) return {};
+        if (S_ISREG(st.st_mode)) {
+            const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd >= 0) {
+                const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+                ::close(fd);
+                if (held) return unexpected(failure(DownloadError::Kind::FileSystem, busy(path)));
+            }
+        }
+        if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+            return unexpected(failure(DownloadError::Kind::FileSystem, systemError("Cannot remove the stale", path, errno)));
+        return {};
+    }
 
     bool flush()
     {
@@ -129,6 +163,7 @@ struct Transfer {
     std::int64_t total = -1;
     std::int64_t lastReported = 0;
     long refusedStatus = 0;  // a non-2xx answer whose body arrived
+    std::map<std::string, std::string> headers;
     bool cancelled = false;
     bool writeFailed = false;
 
@@ -170,6 +205,22 @@ std::size_t onData(char* data, std::size_t size, std::size_t count, void* user)
     return bytes;
 }
 
+std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user)
+{
+    auto* transfer = static_cast<Transfer*>(user);
+    const std::string_view line(data, size * count);
+    const std::size_t colon = line.find(':');
+    if (colon != std::string_view::npos && transfer->headers.size() < 100) {
+        std::string name(line.substr(0, colon));
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        std::string_view value = line.substr(colon + 1);
+        while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+        while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' ')) value.remove_suffix(1);
+        transfer->headers[name] = std::string(value);
+    }
+    return size * count;
+}
+
 int onTick(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
     // Also called about once a second while no data flows, so a stalled transfer cancels too.
@@ -191,6 +242,7 @@ const char* toString(DownloadError::Kind kind)
     case DownloadError::Kind::HttpStatus: return "httpStatus";
     case DownloadError::Kind::Truncated: return "truncated";
     case DownloadError::Kind::ChecksumMismatch: return "checksumMismatch";
+    case DownloadError::Kind::Rejected: return "rejected";
     case DownloadError::Kind::FileSystem: return "fileSystem";
     case DownloadError::Kind::Cancelled: return "cancelled";
     }
@@ -239,6 +291,8 @@ Result<Downloaded, DownloadError> FileDownloader::download(const Request& reques
     curl_easy_setopt(c, CURLOPT_BUFFERSIZE, 256L * 1024L);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &onData);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &onHeader);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &onTick);
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
@@ -268,9 +322,13 @@ Result<Downloaded, DownloadError> FileDownloader::download(const Request& reques
 
     if (request.onProgress) request.onProgress(transfer.received, transfer.total);
 
-    Downloaded result{transfer.received, transfer.digest.finishHex(), status};
+    Downloaded result{transfer.received, transfer.digest.finishHex(), status, std::move(transfer.headers)};
     if (!request.expectedSha256.empty() && result.sha256 != lowerCase(request.expectedSha256))
         return unexpected(failure(Kind::ChecksumMismatch, "Expected SHA-256 " + lowerCase(request.expectedSha256) + ", got " + result.sha256));
+    if (request.verify) {
+        if (auto completed = transfer.file->complete(); !completed) return unexpected(std::move(completed).error());
+        if (std::optional<std::string> reason = request.verify(transfer.file->path(), result)) return unexpected(failure(Kind::Rejected, *reason));
+    }
     if (transfer.cancelRequested()) return unexpected(failure(Kind::Cancelled, "Cancelled"));
     if (auto committed = transfer.file->commitTo(request.destination); !committed) return unexpected(std::move(committed).error());
     return result;

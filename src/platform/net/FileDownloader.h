@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 
 // Why a download failed.
@@ -16,6 +18,7 @@ struct DownloadError {
         HttpStatus,        // the final answer was not 2xx; `httpStatus` holds it
         Truncated,         // fewer bytes arrived than the server announced
         ChecksumMismatch,  // the body's SHA-256 differs from the expected one
+        Rejected,          // the caller's check refused the body (an error page, a cut-off file)
         FileSystem,        // the temporary file could not be written or moved into place
         Cancelled,         // the caller's cancel flag was raised
     };
@@ -31,6 +34,9 @@ struct Downloaded {
     std::int64_t bytes = 0;
     std::string sha256;  // lower-case hex digest of the stored file
     long httpStatus = 0;
+    // The response headers of every answer on the way (redirects first, so the last answer's
+    // win), by lower-case name; at most 100.
+    std::map<std::string, std::string> headers;
 };
 
 // Blocking download of one URL to one file, over libcurl. Qt-free.
@@ -38,8 +44,9 @@ struct Downloaded {
 // The body streams into "<destination>.part" beside the destination (never the system temporary
 // folder: model files are gigabytes) and is hashed as it arrives. Only a complete file whose
 // length matches the announced Content-Length, and whose digest matches when one is expected, is
-// renamed over the destination; every failure or cancellation removes the temporary file and
-// leaves the destination untouched. Redirects are followed (http and https only). There is no
+// renamed over the destination (after the caller's `verify`, when given); every failure or
+// cancellation removes the temporary file and leaves the destination untouched. The temporary
+// file is created exclusively: a link planted under its name is removed, never followed. Redirects are followed (http and https only). There is no
 // limit on the whole transfer, only on inactivity.
 //
 // Thread-safety: each call is independent; run it on a worker thread. The callbacks run on the
@@ -58,6 +65,9 @@ public:
         const std::atomic<bool>* cancel = nullptr;
         // The download fails when no byte arrives for this long (also bounds connecting).
         std::chrono::seconds inactivityTimeout{30};
+        // Judges the complete body (written to `body`, not yet in place) before it replaces the
+        // destination; a reason refuses it with Kind::Rejected and nothing reaches the destination.
+        std::function<std::optional<std::string>(const std::filesystem::path& body, const Downloaded& answer)> verify;
     };
 
     // The temporary file a download to `destination` writes.

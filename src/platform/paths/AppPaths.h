@@ -7,8 +7,8 @@
 namespace AppPaths {
 
 // $XDG_DATA_HOME/Parlanscribe (usually ~/.local/share/Parlanscribe): settings.json,
-// history.json, the recognition model and llm-models/. Created on every call; a failure to
-// create it is left to the following read or write to report.
+// history.json, the recognition model and llm-models/. Created on every call, readable by the
+// user alone (0700); a failure to create it is left to the following read or write to report.
 QString dataDirectory();
 
 // The model hub's base address without a trailing slash: PARLANSCRIBE_HUB_URL when set, else
