@@ -309,7 +309,7 @@ QWidget* TextToSpeechSettingsTab::sliderRow(const QString& objectName, const cha
 void TextToSpeechSettingsTab::change(const std::function<void(UserSettings&)>& edit)
 {
     m_appState.updateSettings(edit);
-    m_appState.saveSettings();
+    (void)m_appState.saveSettings();
 }
 
 void TextToSpeechSettingsTab::refresh()
@@ -447,7 +447,7 @@ void TextToSpeechSettingsTab::resetQwen3Parameters()
         s.ttsRepetitionPenalty = kRepetitionPenalty;
         s.ttsEosLogitBias = kEosLogitBias;
     });
-    m_appState.saveSettings();
+    (void)m_appState.saveSettings();
 }
 
 bool TextToSpeechSettingsTab::qwen3ParametersAreDefault() const
@@ -464,7 +464,7 @@ void TextToSpeechSettingsTab::resetSpeechParameters()
         s.ttsVolume = kVolume;
         s.ttsParagraphPause = kParagraphPause;
     });
-    m_appState.saveSettings();
+    (void)m_appState.saveSettings();
 }
 
 bool TextToSpeechSettingsTab::speechParametersAreDefault() const

@@ -159,7 +159,7 @@ void TextToSpeechView::buildLayout()
         const QString identifier = m_voice->itemData(index).toString();
         const bool russian = m_detectedLanguage && m_detectedLanguage->startsWith(QLatin1String("ru"));
         m_appState.updateSettings([&](UserSettings& settings) { (russian ? settings.ttsVoiceRU : settings.ttsVoiceEN) = identifier; });
-        m_appState.saveSettings();
+        (void)m_appState.saveSettings();
     });
     auto* voicePair = new QHBoxLayout;
     voicePair->setSpacing(6);
@@ -178,7 +178,7 @@ void TextToSpeechView::buildLayout()
         const float rate = static_cast<float>(step) * 0.05f;
         if (m_appState.settings().ttsRate == rate) return;
         m_appState.updateSettings([rate](UserSettings& settings) { settings.ttsRate = rate; });
-        m_appState.saveSettings();
+        (void)m_appState.saveSettings();
     });
     m_speedValue = new QLabel(m_systemControls);
     m_speedValue->setObjectName(QStringLiteral("ttsSpeedValue"));

@@ -193,6 +193,8 @@ private slots:
         QVERIFY2(capture.contains(QStringLiteral("com.parlanscribe.TranscriptionHistoryManager: Could not save history.json")),
                  qPrintable(capture.lines().join(u'\n')));
         QVERIFY(!capture.contains(QStringLiteral("zebra")));
+    }
+
     void damagedCopiesAreFewAndGoWithClearAll()
     {
         TempHome home;
