@@ -92,7 +92,7 @@ void renderAll(AppState& appState)
         speech.systemEngine().stop();
 
         appState.updateSettings([](UserSettings& s) { s.ttsEngine = TTSEngineType::Qwen3; });
-        QCoro::waitFor(speech.qwen3Engine().loadModel());
+        (void)QCoro::waitFor(speech.qwen3Engine().loadModel());
         speech.speak(kText + QStringLiteral(" ") + kText, QStringLiteral("en"), appState.settings());
         QTest::qWait(300);
         save(view, QStringLiteral("tts-generating"));
@@ -129,7 +129,7 @@ void renderAll(AppState& appState)
         save(tab, QStringLiteral("settings-tts-system-changed"));
         appState.updateSettings([](UserSettings& s) { s.ttsEngine = TTSEngineType::Qwen3; });
         save(tab, QStringLiteral("settings-tts-qwen3-absent"));
-        QCoro::waitFor(speech.qwen3Engine().loadModel());
+        (void)QCoro::waitFor(speech.qwen3Engine().loadModel());
         save(tab, QStringLiteral("settings-tts-qwen3-loaded"));
         appState.updateSettings([](UserSettings& s) { s = UserSettings(); });
     }
