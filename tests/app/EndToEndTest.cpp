@@ -1,11 +1,13 @@
 // The main road of the whole program, as a user meets it: the real parlanscribe binary with a
-// generated scripted model in its data folder, a focused target window in another process, sound
-// played into the test microphone and the hotkey pressed twice through XTest. The text must land
-// in the window, in the history, and the clipboard must hold what it held before.
+// generated scripted model in its data folder, a focused target window in another process (a Qt
+// line edit, or a real terminal emulator), sound played into the test microphone and the hotkey
+// pressed twice through XTest. The text must land in the window, in the history, and the
+// clipboard and the PRIMARY selection must hold what they held before.
 #include "support/MicFeeder.h"
 #include "support/TempHome.h"
 #include "TargetWindowFormats.h"
 #include "TargetWindowProcess.h"
+#include "TerminalProcess.h"
 #include "X11TestMain.h"
 
 #include "TestAudio.h"
@@ -20,7 +22,15 @@
 #include <QProcess>
 #include <QTest>
 
+#include <memory>
+
 namespace {
+
+QByteArray selectionData(const QString& selection, const QString& format)
+{
+    const ToolResult read = runTool(QStringLiteral("xclip"), {"-selection", selection, "-t", format, "-o"});
+    return read.exitCode == 0 ? read.output : QByteArrayLiteral("<not available>");
+}
 
 // settings.json as a user who finished onboarding and wants the text pasted would have it.
 QByteArray settingsJson()
@@ -92,8 +102,16 @@ private:
 class EndToEndTest : public QObject {
     Q_OBJECT
 private slots:
+    void hotkeyDictationPastesIntoTheFocusedWindow_data()
+    {
+        QTest::addColumn<QString>("terminal");  // empty: the Qt line edit has the focus
+        QTest::newRow("Qt line edit") << QString();
+        QTest::newRow("xterm") << QStringLiteral("xterm");
+        QTest::newRow("lxterminal (VTE)") << QStringLiteral("lxterminal");
+    }
     void hotkeyDictationPastesIntoTheFocusedWindow()
     {
+        QFETCH(QString, terminal);
         TempHome home;
         QVERIFY(QDir().mkpath(home.dataDirectory()));
         WhisperModelSpec spec = WhisperModelSpec::tinyTest();
@@ -106,8 +124,15 @@ private slots:
         settings.write(settingsJson());
         settings.close();
 
+        // The Qt window owns the clipboard with several formats; another client owns PRIMARY.
         TargetWindowProcess target({QStringLiteral("--own-clipboard")});
         QVERIFY(target.start());
+        QCOMPARE(runTool(QStringLiteral("xclip"), {"-selection", "primary", "-i"}, "selected before").exitCode, 0);
+        std::unique_ptr<TerminalProcess> terminalWindow;
+        if (!terminal.isEmpty()) {
+            terminalWindow = std::make_unique<TerminalProcess>(terminal);
+            QVERIFY(terminalWindow->start());  // and takes the focus from the Qt window
+        }
 
         AppProcess app(home);
         QVERIFY2(app.waitForLog(QStringLiteral("Model loaded successfully"), 60000), qPrintable(app.log()));
@@ -120,30 +145,36 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(mic.finished(), 10000);
         QCOMPARE(runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+shift+space")}).exitCode, 0);
 
-        // The text arrives in the target window; the hotkey itself never did.
-        const auto pasted = target.waitFor(QStringLiteral("TEXT "), 60000);
-        QVERIFY2(pasted.has_value(), qPrintable(app.log()));
-        QVERIFY(!target.keys().contains(QStringLiteral("Ctrl+Shift+Space")));
-
         // One history record, and it is exactly what was pasted.
         const QString historyPath = QDir(home.dataDirectory()).filePath("history.json");
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(historyPath), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(historyPath), 60000);
         QFile historyFile(historyPath);
         QVERIFY(historyFile.open(QIODevice::ReadOnly));
         const QJsonArray history = QJsonDocument::fromJson(historyFile.readAll()).array();
         QCOMPARE(history.size(), 1);
         const QString recorded = history.first().toObject().value("text").toString();
         QVERIFY2(recorded.contains(QStringLiteral("ello world"), Qt::CaseInsensitive), qPrintable(recorded));
-        QTRY_COMPARE_WITH_TIMEOUT(target.text(), recorded, 5000);
         QCOMPARE(history.first().toObject().value("source").toString(), QStringLiteral("microphone"));
 
-        // Once the paste has been read, the clipboard holds the window's formats again.
-        QTRY_VERIFY_WITH_TIMEOUT(app.log().contains(QStringLiteral("Previous clipboard contents restored")), 5000);
-        for (const auto& [format, data] : TargetWindowFormats::sample()) {
-            const ToolResult read = runTool(QStringLiteral("xclip"), {"-selection", "clipboard", "-t", format, "-o"});
-            QCOMPARE(read.exitCode, 0);
-            QCOMPARE(read.output, data);
+        if (terminalWindow) {
+            // Byte for byte: no ^V or other control character came with the text. The Qt window
+            // that lost the focus got nothing.
+            QVERIFY2(terminalWindow->waitForReceived(recorded.toUtf8().size(), 10000),
+                     qPrintable(QString::fromLatin1(terminalWindow->received().toPercentEncoding()) + '\n' + app.log()));
+            QCOMPARE(terminalWindow->received(), recorded.toUtf8());
+            QCOMPARE(target.text(), QString());
+        } else {
+            // The text arrives in the target window; the hotkey itself never did.
+            QTRY_COMPARE_WITH_TIMEOUT(target.text(), recorded, 10000);
+            QVERIFY(!target.keys().contains(QStringLiteral("Ctrl+Shift+Space")));
         }
+
+        // Once the paste has been read, the clipboard holds the window's formats again and
+        // PRIMARY what the other client had selected.
+        QTRY_VERIFY_WITH_TIMEOUT(app.log().contains(QStringLiteral("Previous clipboard contents restored")), 5000);
+        for (const auto& [format, data] : TargetWindowFormats::sample())
+            QCOMPARE(selectionData(QStringLiteral("clipboard"), format), data);
+        QCOMPARE(selectionData(QStringLiteral("primary"), QStringLiteral("UTF8_STRING")), QByteArray("selected before"));
 
         // The log never carries the dictated words.
         QVERIFY(!app.log().contains(QStringLiteral("ello world"), Qt::CaseInsensitive));

@@ -127,6 +127,16 @@ std::uint16_t x11ModifierState()
     return state;
 }
 
+void clearX11Focus()
+{
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    if (!xcb_connection_has_error(connection)) {
+        xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_NONE, XCB_CURRENT_TIME);
+        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    }
+    xcb_disconnect(connection);
+}
+
 bool waitForX11Display(int timeoutMs)
 {
     QElapsedTimer waited;

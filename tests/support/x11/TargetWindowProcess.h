@@ -45,6 +45,9 @@ qint64 monotonicMicroseconds();
 // a pointer query reports it; lit locks included.
 std::uint16_t x11ModifierState();
 
+// Takes the keyboard focus away from every window, as when the focused window has just closed.
+void clearX11Focus();
+
 // Runs a command line tool (xdotool, xclip) to its end while the event loop keeps running.
 struct ToolResult {
     int exitCode = -1;
