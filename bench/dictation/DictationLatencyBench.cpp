@@ -77,6 +77,7 @@ struct Marks {
     qint64 finishStarted = 0;
     qint64 clipboardWritten = 0;
     qint64 finished = 0;
+    qint64 panelDismissed = 0;
     bool retranscribed = false;
     std::function<void()> onChange;  // the bench's current wait looks again
 
@@ -121,6 +122,7 @@ struct Dictation {
     double modifierWait = 0;    // first modifier check → focused window looked up
     double keystrokeToText = 0; // focused window looked up → text in the target window
     double toIdle = 0;          // stopping press → dictation finished (after the clipboard restore)
+    double toDismissed = 0;     // stopping press → the panel is told to hide
     bool retranscribed = false;
 };
 
@@ -194,6 +196,7 @@ bool Bench::prepare()
     QObject::connect(c, &AppCoordinator::captureStopped, c, [this] { m_marks.set(m_marks.captureStopped); });
     QObject::connect(c, &AppCoordinator::finishStarted, c, [this] { m_marks.set(m_marks.finishStarted); });
     QObject::connect(c, &AppCoordinator::dictationFinished, c, [this] { m_marks.set(m_marks.finished); });
+    c->setOnDismissPanel([this] { m_marks.set(m_marks.panelDismissed); });
     QObject::connect(m_appState.get(), &AppState::pipelineStatusChanged, c, [this] {
         if (m_appState->pipelineStatus().kind() == PipelineStatus::Kind::Retranscribing) m_marks.retranscribed = true;
     });
@@ -319,6 +322,7 @@ std::optional<Dictation> Bench::dictate(double seconds, bool retranscribe, bool 
     d.modifierWait = ms(sent - firstCheck);
     d.keystrokeToText = ms(textTime - sent);
     d.toIdle = ms(m_marks.finished - press2);
+    d.toDismissed = ms(m_marks.panelDismissed - press2);
     d.retranscribed = m_marks.retranscribed;
     return d;
 }
@@ -376,9 +380,9 @@ void Bench::printStopTable()
     std::printf("recognition = live tail (chunk in flight + last chunk) + final pass; rest = total - capture stop - "
                 "recognition - fixed waits (goal <= 150 ms); clipboard: what it held before the paste (empty, or a PNG "
                 "served by another program)\n\n");
-    std::printf("%-9s %-5s %-9s %4s | %8s | %9s %9s %9s %9s %6s %7s %8s | %9s %8s %9s %9s | %8s %5s\n", "recording",
+    std::printf("%-9s %-5s %-9s %4s | %8s | %9s %9s %9s %9s %6s %7s %8s | %9s %8s %9s %9s | %8s %8s %5s\n", "recording",
                 "final", "clipboard", "runs", "total", "capt.stop", "live tail", "final", "recogn.", "waits", "rest",
-                "rest max", "fin->clip", "settle+-", "mod.check", "key->text", "to idle", "retr.");
+                "rest max", "fin->clip", "settle+-", "mod.check", "key->text", "to hidden", "to idle", "retr.");
     for (const Row& row : m_rows) {
         auto values = [&](auto field) {
             std::vector<double> values;
@@ -390,7 +394,7 @@ void Bench::printStopTable()
         const std::vector<double> rests = values(rest);
         int retranscribed = 0;
         for (const Dictation& d : row.dictations) retranscribed += d.retranscribed ? 1 : 0;
-        std::printf("%-9s %-5s %-9s %4zu | %8.1f | %9.1f %9.1f %9.1f %9.1f %6.0f %7.1f %8.1f | %9.1f %8.1f %9.1f %9.1f | %8.1f "
+        std::printf("%-9s %-5s %-9s %4zu | %8.1f | %9.1f %9.1f %9.1f %9.1f %6.0f %7.1f %8.1f | %9.1f %8.1f %9.1f %9.1f | %8.1f %8.1f "
                     "%3d/%zu\n",
                     qPrintable(row.recording), row.retranscribe ? "on" : "off", row.foreignClipboard ? "1 MB PNG" : "empty",
                     row.dictations.size(), col([](const Dictation& d) { return d.total; }),
@@ -401,10 +405,12 @@ void Bench::printStopTable()
                     col([&](const Dictation& d) { return d.settle - waits; }),
                     col([](const Dictation& d) { return d.modifierWait; }),
                     col([](const Dictation& d) { return d.keystrokeToText; }),
-                    col([](const Dictation& d) { return d.toIdle; }), retranscribed, row.dictations.size());
+                    col([](const Dictation& d) { return d.toDismissed; }), col([](const Dictation& d) { return d.toIdle; }),
+                    retranscribed, row.dictations.size());
     }
     std::printf("rest = fin->clip (history entry, clipboard snapshot and write) + settle+- (timer deviation from the "
-                "settle delay) + mod.check (one modifier check) + key->text (focused window look-up, keystroke, clipboard transfer, insertion)\n");
+                "settle delay) + mod.check (one modifier check) + key->text (focused window look-up, keystroke, clipboard "
+                "transfer, insertion); to hidden: stopping press -> the floating panel is told to hide\n");
 }
 
 void Bench::printStartTable()

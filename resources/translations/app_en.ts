@@ -3,6 +3,10 @@
 <TS version="2.1" language="en">
     <context>
         <name />
+        <message id="app.alreadyRunning">
+            <source>app.alreadyRunning</source>
+            <translation>Parlanscribe is already running; its menu was brought forward.</translation>
+        </message>
         <message id="common.insert">
             <source>common.insert</source>
             <translation>Insert</translation>
@@ -47,6 +51,10 @@
             <source>menu.quit</source>
             <translation>Quit Parlanscribe</translation>
         </message>
+        <message id="menu.retryModelDownload">
+            <source>menu.retryModelDownload</source>
+            <translation>Retry Model Download</translation>
+        </message>
         <message id="menu.settings">
             <source>menu.settings</source>
             <translation>Settings…</translation>
@@ -75,6 +83,30 @@
             <source>menu.transcription</source>
             <translation>Transcription</translation>
         </message>
+        <message id="notify.hotkey.hint">
+            <source>notify.hotkey.hint</source>
+            <translation>Meanwhile, start dictation from the Parlanscribe menu: each start from the menu tries to register %1 again.</translation>
+        </message>
+        <message id="notify.hotkey.title">
+            <source>notify.hotkey.title</source>
+            <translation>Global hotkey unavailable</translation>
+        </message>
+        <message id="notify.pasteFailed.body">
+            <source>notify.pasteFailed.body</source>
+            <translation>%1 It is also kept in the history.</translation>
+        </message>
+        <message id="notify.pasteFailed.title">
+            <source>notify.pasteFailed.title</source>
+            <translation>The dictation was not pasted</translation>
+        </message>
+        <message id="notify.settingsReset.body">
+            <source>notify.settingsReset.body</source>
+            <translation>Parlanscribe started with its default settings. Your previous settings file was kept as %1 in %2.</translation>
+        </message>
+        <message id="notify.settingsReset.title">
+            <source>notify.settingsReset.title</source>
+            <translation>Settings could not be read</translation>
+        </message>
         <message id="retranscription.improving">
             <source>retranscription.improving</source>
             <translation>Improving accuracy…</translation>
@@ -82,6 +114,10 @@
         <message id="retranscription.skip">
             <source>retranscription.skip</source>
             <translation>Skip</translation>
+        </message>
+        <message id="status.downloadingModel">
+            <source>status.downloadingModel</source>
+            <translation>Downloading the speech model… %1%</translation>
         </message>
         <message id="update.available">
             <source>update.available</source>

@@ -3,6 +3,10 @@
 <TS version="2.1" language="es">
     <context>
         <name />
+        <message id="app.alreadyRunning">
+            <source>app.alreadyRunning</source>
+            <translation>Parlanscribe ya se está ejecutando; se ha mostrado su menú.</translation>
+        </message>
         <message id="common.insert">
             <source>common.insert</source>
             <translation>Insertar</translation>
@@ -47,6 +51,10 @@
             <source>menu.quit</source>
             <translation>Salir de Parlanscribe</translation>
         </message>
+        <message id="menu.retryModelDownload">
+            <source>menu.retryModelDownload</source>
+            <translation>Reintentar la descarga del modelo</translation>
+        </message>
         <message id="menu.settings">
             <source>menu.settings</source>
             <translation>Ajustes…</translation>
@@ -75,6 +83,30 @@
             <source>menu.transcription</source>
             <translation>Transcripción</translation>
         </message>
+        <message id="notify.hotkey.hint">
+            <source>notify.hotkey.hint</source>
+            <translation>Mientras tanto, inicie el dictado desde el menú de Parlanscribe: cada inicio desde el menú vuelve a intentar registrar %1.</translation>
+        </message>
+        <message id="notify.hotkey.title">
+            <source>notify.hotkey.title</source>
+            <translation>Atajo global no disponible</translation>
+        </message>
+        <message id="notify.pasteFailed.body">
+            <source>notify.pasteFailed.body</source>
+            <translation>%1 También se guarda en el historial.</translation>
+        </message>
+        <message id="notify.pasteFailed.title">
+            <source>notify.pasteFailed.title</source>
+            <translation>El dictado no se pegó</translation>
+        </message>
+        <message id="notify.settingsReset.body">
+            <source>notify.settingsReset.body</source>
+            <translation>Parlanscribe se inició con la configuración predeterminada. El archivo de configuración anterior se guardó como %1 en %2.</translation>
+        </message>
+        <message id="notify.settingsReset.title">
+            <source>notify.settingsReset.title</source>
+            <translation>No se pudo leer la configuración</translation>
+        </message>
         <message id="retranscription.improving">
             <source>retranscription.improving</source>
             <translation>Mejorando la precisión…</translation>
@@ -82,6 +114,10 @@
         <message id="retranscription.skip">
             <source>retranscription.skip</source>
             <translation>Omitir</translation>
+        </message>
+        <message id="status.downloadingModel">
+            <source>status.downloadingModel</source>
+            <translation>Descargando el modelo de voz… %1%</translation>
         </message>
         <message id="update.available">
             <source>update.available</source>

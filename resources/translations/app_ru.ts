@@ -3,6 +3,10 @@
 <TS version="2.1" language="ru">
     <context>
         <name />
+        <message id="app.alreadyRunning">
+            <source>app.alreadyRunning</source>
+            <translation>Parlanscribe уже запущен; его меню показано.</translation>
+        </message>
         <message id="common.insert">
             <source>common.insert</source>
             <translation>Вставить</translation>
@@ -47,6 +51,10 @@
             <source>menu.quit</source>
             <translation>Выйти из Parlanscribe</translation>
         </message>
+        <message id="menu.retryModelDownload">
+            <source>menu.retryModelDownload</source>
+            <translation>Повторить загрузку модели</translation>
+        </message>
         <message id="menu.settings">
             <source>menu.settings</source>
             <translation>Настройки…</translation>
@@ -75,6 +83,30 @@
             <source>menu.transcription</source>
             <translation>Расшифровка</translation>
         </message>
+        <message id="notify.hotkey.hint">
+            <source>notify.hotkey.hint</source>
+            <translation>Пока начинайте диктовку из меню Parlanscribe: каждый запуск из меню снова пробует занять %1.</translation>
+        </message>
+        <message id="notify.hotkey.title">
+            <source>notify.hotkey.title</source>
+            <translation>Глобальная клавиша недоступна</translation>
+        </message>
+        <message id="notify.pasteFailed.body">
+            <source>notify.pasteFailed.body</source>
+            <translation>%1 Он также сохранён в истории.</translation>
+        </message>
+        <message id="notify.pasteFailed.title">
+            <source>notify.pasteFailed.title</source>
+            <translation>Текст не вставлен</translation>
+        </message>
+        <message id="notify.settingsReset.body">
+            <source>notify.settingsReset.body</source>
+            <translation>Parlanscribe запущен с настройками по умолчанию. Прежний файл настроек сохранён как %1 в папке %2.</translation>
+        </message>
+        <message id="notify.settingsReset.title">
+            <source>notify.settingsReset.title</source>
+            <translation>Не удалось прочитать настройки</translation>
+        </message>
         <message id="retranscription.improving">
             <source>retranscription.improving</source>
             <translation>Уточняю текст…</translation>
@@ -82,6 +114,10 @@
         <message id="retranscription.skip">
             <source>retranscription.skip</source>
             <translation>Пропустить</translation>
+        </message>
+        <message id="status.downloadingModel">
+            <source>status.downloadingModel</source>
+            <translation>Загрузка модели распознавания… %1%</translation>
         </message>
         <message id="update.available">
             <source>update.available</source>

@@ -15,6 +15,10 @@
             <source>error.audioEngineFailed %@</source>
             <translation>Could not start audio capture: %1</translation>
         </message>
+        <message id="error.hotkeyUnavailable %@">
+            <source>error.hotkeyUnavailable %@</source>
+            <translation>Global hotkey off: %1</translation>
+        </message>
         <message id="error.microphoneCaptured">
             <source>error.microphoneCaptured</source>
             <translation>The microphone is in use by another application.</translation>

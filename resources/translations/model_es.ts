@@ -15,6 +15,10 @@
             <source>error.audioEngineFailed %@</source>
             <translation>No se pudo iniciar la captura de audio: %1</translation>
         </message>
+        <message id="error.hotkeyUnavailable %@">
+            <source>error.hotkeyUnavailable %@</source>
+            <translation>Atajo global desactivado: %1</translation>
+        </message>
         <message id="error.microphoneCaptured">
             <source>error.microphoneCaptured</source>
             <translation>Otra aplicación está usando el micrófono.</translation>

@@ -15,6 +15,10 @@
             <source>error.audioEngineFailed %@</source>
             <translation>Не удалось начать запись звука: %1</translation>
         </message>
+        <message id="error.hotkeyUnavailable %@">
+            <source>error.hotkeyUnavailable %@</source>
+            <translation>Глобальная клавиша не работает: %1</translation>
+        </message>
         <message id="error.microphoneCaptured">
             <source>error.microphoneCaptured</source>
             <translation>Микрофон занят другим приложением.</translation>

@@ -2,6 +2,7 @@
 
 #include "model/AppState.h"
 #include "model/TranscriptionHistoryManager.h"
+#include "platform/l10n/L10n.h"
 #include "platform/log/Log.h"
 #include "speech/TextToSpeechService.h"
 
@@ -100,7 +101,37 @@ QCoro::Task<> AppCoordinator::setup()
     co_await loadModel();
     if (!self) co_return;
     // The hotkey starts whatever the load gave: a later start then reports what is missing.
-    (void)m_hotkeyManager->start();
+    startHotkey();
+}
+
+void AppCoordinator::startHotkey()
+{
+    const bool wasShown = m_appState.pipelineStatus().appError()
+        && m_appState.pipelineStatus().appError()->kind() == AppError::Kind::HotkeyUnavailable;
+    registerHotkey();
+    // A failed model load or a dictation keeps the status line; the hotkey's problem shows as soon
+    // as dictation settles back to idle.
+    if (m_appState.pipelineStatus().kind() == PipelineStatus::Kind::Idle || wasShown) settle();
+}
+
+bool AppCoordinator::registerHotkey()
+{
+    const Result<void, HotkeyError> started = m_hotkeyManager->start();
+    if (started) {
+        if (m_hotkeyError) qCInfo(lcAppCoordinator) << "Global hotkey registered after all.";
+        m_hotkeyError.reset();
+        return true;
+    }
+    const bool news = m_hotkeyError != started.error();
+    m_hotkeyError = started.error();
+    if (news) emit hotkeyUnavailable(started.error());
+    return false;
+}
+
+void AppCoordinator::settle()
+{
+    if (m_hotkeyError) fail(AppError::hotkeyUnavailable(L10n::text(localisationKey(*m_hotkeyError))));
+    else m_appState.setPipelineStatus(PipelineStatus::idle());
 }
 
 QCoro::Task<> AppCoordinator::loadModel()
@@ -119,6 +150,7 @@ QCoro::Task<> AppCoordinator::loadModel()
         qCCritical(lcAppCoordinator).noquote() << "Model loading failed:" << why;
         const AppError error = AppError::modelNotFound(info.name);
         qCCritical(lcAppCoordinator).noquote() << "Model loading localized:" << error.errorDescription();
+        m_loadError = error;
         fail(error);
     };
 
@@ -130,6 +162,8 @@ QCoro::Task<> AppCoordinator::loadModel()
     if (!self) co_return;
     std::optional<QString> failure;
     if (!exists) {
+        // A retried download starts from nothing: the last attempt's fraction would be a lie.
+        m_appState.setModelDownloadProgress(0);
         ModelManager::ProgressHandler onProgress = [self](double fraction) {
             if (self) self->m_appState.setModelDownloadProgress(fraction);
         };
@@ -161,7 +195,8 @@ QCoro::Task<> AppCoordinator::loadModel()
             m_pipeline = std::make_unique<TranscriptionPipeline>(m_whisperEngine);
             m_loadedModelPath = path;
             m_appState.setModelLoaded(true);
-            m_appState.setPipelineStatus(PipelineStatus::idle());
+            m_loadError.reset();
+            settle();
             qCInfo(lcAppCoordinator) << "Model loaded successfully";
         } else {
             failure = loaded.error().description();
@@ -187,9 +222,12 @@ void AppCoordinator::startRecording()
     m_appState.setLastError(std::nullopt);
     if (m_appState.pipelineStatus().kind() == PipelineStatus::Kind::Error)
         m_appState.setPipelineStatus(PipelineStatus::idle());
+    // A start from the menu or the panel is the user trying again: so is the hotkey.
+    if (m_hotkeyError) registerHotkey();
 
     if (!m_appState.isModelLoaded() || !m_pipeline) {
-        fail(AppError(AppError::Kind::ModelNotLoaded));
+        // The cause of a failed load stays in view until the next load.
+        fail(m_loadError.value_or(AppError(AppError::Kind::ModelNotLoaded)));
         return;
     }
 
@@ -341,7 +379,6 @@ QCoro::Task<> AppCoordinator::finishTranscription()
     const QString text = m_appState.confirmedText();
     const UserSettings settings = m_appState.settings();
     if (!text.isEmpty()) {
-        m_historyManager.addRecord(text, recognitionCode(settings.language), TranscriptionSource::Microphone);
         switch (settings.insertionMode) {
         case InsertionMode::AutoInsert: {
             auto paste = pasteText(text);
@@ -355,9 +392,12 @@ QCoro::Task<> AppCoordinator::finishTranscription()
             m_textInserter->copyToClipboard(text);
             break;
         }
+        // Kept after the paste, not before: writing the history file syncs it to disk, which
+        // would hold up the text on its way to the user's window.
+        m_historyManager.addRecord(text, recognitionCode(settings.language), TranscriptionSource::Microphone);
     }
     if (m_appState.settings().insertionMode != InsertionMode::InsertOnButton && m_onDismissPanel) m_onDismissPanel();
-    m_appState.setPipelineStatus(PipelineStatus::idle());
+    settle();
     m_stopInProgress = false;
     emit dictationFinished();
 }
@@ -372,19 +412,26 @@ QCoro::Task<> AppCoordinator::insertText()
         co_await std::move(paste);
         if (!self) co_return;
     }
-    m_appState.setPipelineStatus(PipelineStatus::idle());
+    settle();
 }
 
 QCoro::Task<> AppCoordinator::pasteText(QString text)
 {
     QPointer self(this);
+    // The panel goes as soon as the keystroke is out; the inserter still waits for the target to
+    // read the clipboard before restoring it, and nobody needs to see that.
+    const QMetaObject::Connection dismiss = connect(m_textInserter.get(), &TextInserter::keystrokeSent, this, [this] {
+        if (m_onDismissPanel) m_onDismissPanel();
+    });
     auto insertion = m_textInserter->insertText(text);
     auto pasted = co_await std::move(insertion);
     if (!self) co_return;
+    disconnect(dismiss);
     if (!pasted) {
         // The text stays on the clipboard for the user to paste by hand.
         qCWarning(lcAppCoordinator) << "Paste failed:" << toString(pasted.error());
         fail(AppError(AppError::Kind::PastePermissionDenied));
+        emit pasteFailed(pasted.error());
     }
 }
 
@@ -405,7 +452,7 @@ void AppCoordinator::cancelRecording()
         self->m_appState.setConfirmedText({});
         self->m_appState.setPendingText({});
         self->m_appState.setRetranscriptionProgress(0);
-        self->m_appState.setPipelineStatus(PipelineStatus::idle());
+        self->settle();
         self->m_stopInProgress = false;
         self->m_finishStarted = true;  // nothing of a cancelled dictation is finished later
     }(QPointer(this));

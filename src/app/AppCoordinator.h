@@ -69,6 +69,10 @@ public:
     // AppState only. Loads run one after another, never two at once.
     QCoro::Task<> loadModel();
 
+    // Starts the global hotkey, or tries again after a failure. A failure shows in the status line
+    // while nothing else is shown there, and is reported through hotkeyUnavailable().
+    void startHotkey();
+
     void startRecording();
     void stopRecording();
     void skipRetranscription();
@@ -78,6 +82,11 @@ public:
 
 signals:
     void modelLoadFinished();
+    // The global hotkey could not be registered (first failure and each different one after);
+    // the user must learn it, and what to do instead.
+    void hotkeyUnavailable(HotkeyError error);
+    // An automatic paste failed; the text is on the clipboard and in the history.
+    void pasteFailed(PasteError error);
     // A dictation ended and its text was handled (or there was none); for tests and the harness.
     void dictationFinished();
     // Timing marks along one dictation, for benchmarks and diagnostics; the application doesn't
@@ -101,6 +110,10 @@ private:
     void teardownCapture();
     void cancelLevelMonitor();
     void fail(const AppError& error);
+    // Tries the hotkey once more; reports a failure that differs from the last one.
+    bool registerHotkey();
+    // Back to idle; while the hotkey is unavailable, its error stays in view instead.
+    void settle();
     std::optional<QString> languageCode() const;
 
     AppState& m_appState;
@@ -122,6 +135,10 @@ private:
     std::shared_ptr<bool> m_levelMonitorCancelled;     // set to stop the running level copier
     std::shared_ptr<FinalRetranscriber> m_retranscriber; // the running re-transcription, if any
     bool m_loadInProgress = false;
+    // Why the last model load failed, until a load succeeds: a start in the meantime shows this
+    // cause rather than "model not loaded".
+    std::optional<AppError> m_loadError;
+    std::optional<HotkeyError> m_hotkeyError;  // the hotkey is not registered, and why
     quint64 m_dictation = 0;  // bumped by each start and cancel: late steps of an older one stop
     // One stop sequence and one finish per dictation, however often the toggle is pressed.
     bool m_stopInProgress = false;

@@ -1,6 +1,7 @@
 #include "app/FloatingPanel.h"
 
 #include "app/PanelPinning.h"
+#include "platform/x11/WindowHints.h"
 
 #include <QEvent>
 #include <QMouseEvent>
@@ -72,6 +73,14 @@ void FloatingPanel::paintEvent(QPaintEvent*)
     painter.fillPath(path, QColor(28, 28, 32, 225));
     painter.setPen(QPen(QColor(255, 255, 255, 38), 1));
     painter.drawPath(path);
+}
+
+void FloatingPanel::showEvent(QShowEvent* event)
+{
+    // Sent before the window is mapped, which is when the window manager reads the hints: a
+    // transient helper wants no taskbar entry and must follow the user to every workspace.
+    WindowHints::keepOffTaskbarOnAllWorkspaces(windowHandle());
+    QWidget::showEvent(event);
 }
 
 void FloatingPanel::mousePressEvent(QMouseEvent* event)

@@ -51,6 +51,13 @@ LauncherWindow::LauncherWindow(AppState& appState, QMenu* menu, QWidget* parent)
     statusRow->addWidget(m_statusText, 1);
     texts->addLayout(statusRow);
 
+    m_notice = new QLabel(this);
+    m_notice->setObjectName(QStringLiteral("launcherNotice"));
+    m_notice->setTextFormat(Qt::RichText);
+    m_notice->setWordWrap(true);
+    m_notice->hide();
+    texts->addWidget(m_notice);
+
     auto* hint = new QLabel(L10n::text("launcher.noTray"), this);
     hint->setObjectName(QStringLiteral("launcherHint"));
     hint->setWordWrap(true);
@@ -70,6 +77,7 @@ LauncherWindow::LauncherWindow(AppState& appState, QMenu* menu, QWidget* parent)
     setMinimumWidth(380);
     setMaximumWidth(480);
     connect(&m_appState, &AppState::pipelineStatusChanged, this, &LauncherWindow::refresh);
+    connect(&m_appState, &AppState::modelDownloadProgressChanged, this, &LauncherWindow::refresh);
     refresh();
 }
 
@@ -90,10 +98,22 @@ void LauncherWindow::setStatusIcon(const QIcon& icon)
     m_statusIcon->setPixmap(badge);
 }
 
+void LauncherWindow::showNotice(const QString& title, const QString& body)
+{
+    m_notice->setText(QStringLiteral("<b>%1</b><br>%2").arg(title.toHtmlEscaped(), body.toHtmlEscaped()));
+    m_notice->show();
+    fitHeight();
+}
+
 void LauncherWindow::refresh()
 {
-    m_statusText->setText(m_appState.statusText());
+    m_statusText->setText(MenuBarView::statusLine(m_appState));
     setStatusIcon(AppIcons::icon(MenuBarView::iconName(m_appState.pipelineStatus())));
+    fitHeight();
+}
+
+void LauncherWindow::fitHeight()
+{
     // A longer status wraps; make room for it rather than letting lines overlap.
     layout()->activate();
     const int needed = heightForWidth(width());

@@ -17,15 +17,20 @@ public:
     LauncherWindow(AppState& appState, QMenu* menu, QWidget* parent = nullptr);
 
     void setStatusIcon(const QIcon& icon);
+    // A message for the user where a notification would go on a desktop that shows them; it
+    // stays until the next one.
+    void showNotice(const QString& title, const QString& body);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void refresh();
+    void fitHeight();
 
     AppState& m_appState;
     QLabel* m_statusIcon;
     QLabel* m_statusText;
+    QLabel* m_notice;
     QToolButton* m_menuButton;
 };

@@ -26,6 +26,7 @@ MenuBarExtra::MenuBarExtra(AppState& appState, MenuBarView& menuBarView, bool tr
         m_launcher = std::make_unique<LauncherWindow>(appState, menuBarView.menu());
     }
     connect(&m_appState, &AppState::pipelineStatusChanged, this, &MenuBarExtra::refresh);
+    connect(&m_appState, &AppState::modelDownloadProgressChanged, this, &MenuBarExtra::refresh);
     refresh();
 }
 
@@ -37,11 +38,32 @@ void MenuBarExtra::show()
     if (m_launcher) m_launcher->show();
 }
 
+void MenuBarExtra::showMessage(const QString& title, const QString& body, bool critical)
+{
+    if (m_trayIcon && m_trayIcon->isVisible()) {
+        m_trayIcon->showMessage(title, body, critical ? QSystemTrayIcon::Critical : QSystemTrayIcon::Warning);
+    } else if (m_launcher) {
+        m_launcher->showNotice(title, body);
+        bringForward();
+    }
+}
+
+void MenuBarExtra::bringForward()
+{
+    if (m_launcher) {
+        m_launcher->showNormal();
+        m_launcher->raise();
+        m_launcher->activateWindow();
+    } else if (m_trayIcon) {
+        m_menuBarView.menu()->popup(QCursor::pos());
+    }
+}
+
 void MenuBarExtra::refresh()
 {
     m_iconName = MenuBarView::iconName(m_appState.pipelineStatus());
     if (m_trayIcon) {
         m_trayIcon->setIcon(AppIcons::icon(m_iconName));
-        m_trayIcon->setToolTip(QStringLiteral("Parlanscribe — ") + m_appState.statusText());
+        m_trayIcon->setToolTip(QStringLiteral("Parlanscribe — ") + MenuBarView::statusLine(m_appState));
     }
 }

@@ -20,6 +20,11 @@ public:
     ~MenuBarExtra() override;
 
     void show();
+    // A message where the menu lives: the tray icon's balloon, or a note in the launcher window,
+    // which comes forward for it.
+    void showMessage(const QString& title, const QString& body, bool critical);
+    // Brings the menu (tray) or the launcher window forward, as when another start found this one.
+    void bringForward();
 
     QSystemTrayIcon* trayIcon() const { return m_trayIcon.get(); }
     LauncherWindow* launcherWindow() const { return m_launcher.get(); }

@@ -88,6 +88,7 @@ MenuBarView::MenuBarView(AppState& appState, TranscriptionHistoryManager& histor
     connect(&m_appState, &AppState::pipelineStatusChanged, this, &MenuBarView::refresh);
     connect(&m_appState, &AppState::currentTranscriptionChanged, this, &MenuBarView::refreshTranscription);
     connect(&m_appState, &AppState::settingsChanged, this, &MenuBarView::refresh);
+    connect(&m_appState, &AppState::modelDownloadProgressChanged, this, &MenuBarView::refreshStatus);
     connect(&m_historyManager, &TranscriptionHistoryManager::recordsChanged, this, &MenuBarView::refreshTranscription);
     connect(&m_updateManager, &UpdateManager::canCheckForUpdatesChanged, m_checkForUpdates, &QAction::setEnabled);
     refresh();
@@ -121,6 +122,15 @@ QColor MenuBarView::statusColor(PipelineStatus::Kind kind)
     case PipelineStatus::Kind::Error: break;
     }
     return QColor(0xe5, 0x48, 0x4d);
+}
+
+QString MenuBarView::statusLine(const AppState& appState)
+{
+    // The first reported fraction marks a download; loading a file that is present reports none.
+    const double progress = appState.modelDownloadProgress();
+    if (appState.pipelineStatus().kind() == PipelineStatus::Kind::Loading && progress > 0 && progress < 1)
+        return L10n::format("status.downloadingModel", QString::number(int(progress * 100)));
+    return appState.statusText();
 }
 
 QString MenuBarView::lastCharacters(const QString& text, int length)
@@ -165,13 +175,18 @@ void MenuBarView::build()
         row->setSpacing(7);
         m_statusDot = new QLabel(holder);
         m_statusDot->setObjectName(QStringLiteral("statusDot"));
-        m_statusDot->setFixedSize(8, 8);
-        row->addWidget(m_statusDot);
+        // As tall as the first line of the status, so a wrapped status keeps the dot beside its start.
+        m_statusDot->setFixedSize(8, QFontMetrics(m_menu->font()).height());
+        m_statusDot->setAlignment(Qt::AlignCenter);
+        row->addWidget(m_statusDot, 0, Qt::AlignTop);
         m_statusText = new QLabel(holder);
         m_statusText->setObjectName(QStringLiteral("statusText"));
         m_statusText->setTextFormat(Qt::PlainText);
+        // Error descriptions say what to do and can be long.
+        m_statusText->setWordWrap(true);
+        m_statusText->setFixedWidth(kMenuTextWidth);
         styleCaption(m_statusText);
-        row->addWidget(m_statusText, 1);
+        row->addWidget(m_statusText, 1, Qt::AlignLeft | Qt::AlignTop);
         auto* status = new QWidgetAction(menu);
         status->setObjectName(QStringLiteral("statusLine"));
         status->setDefaultWidget(holder);
@@ -181,6 +196,8 @@ void MenuBarView::build()
 
     m_toggle = addItem("menu.startRecording", "media-record", "toggleRecording", m_actions.onToggleRecording);
     m_toggle->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Space));
+    m_retryModelDownload = addItem("menu.retryModelDownload", "view-refresh", "retryModelDownload",
+                                   m_actions.onRetryModelDownload);
     menu->addSeparator();
 
     QWidgetAction* header = nullptr;
@@ -238,7 +255,10 @@ void MenuBarView::refreshStatus()
 {
     const PipelineStatus& status = m_appState.pipelineStatus();
     m_statusDot->setPixmap(dot(statusColor(status.kind()), m_menu->devicePixelRatioF()));
-    m_statusText->setText(m_appState.statusText());
+    m_statusText->setText(statusLine(m_appState));
+    // A load that failed (the download, most often) can be tried again from here, without a restart.
+    const std::optional<AppError>& error = status.appError();
+    m_retryModelDownload->setVisible(error && error->kind() == AppError::Kind::ModelNotFound);
 
     const bool active = m_appState.isActive();
     const QString hotkey = hotkeyText();

@@ -36,6 +36,8 @@ public:
         std::function<void()> onOpenHistory;
         std::function<void()> onOpenSettings;
         std::function<void()> onQuit;
+        // Loads the recognition model again (downloading it when missing) after a failed load.
+        std::function<void()> onRetryModelDownload;
     };
 
     static constexpr int kTextTailLength = 80;
@@ -49,6 +51,9 @@ public:
     // The icon asset for a status: "MenuBarIconError", "MenuBarIconActive" or "MenuBarIcon".
     static QString iconName(const PipelineStatus& status);
     static QColor statusColor(PipelineStatus::Kind kind);
+    // The status line of the menu, the launcher and the tray tooltip: the status text, with the
+    // download's percentage while the recognition model is being downloaded.
+    static QString statusLine(const AppState& appState);
     // The last `length` user-perceived characters of a text (all of it when shorter).
     static QString lastCharacters(const QString& text, int length = kTextTailLength);
 
@@ -75,6 +80,7 @@ private:
     QLabel* m_statusDot = nullptr;
     QLabel* m_statusText = nullptr;
     QAction* m_toggle = nullptr;
+    QAction* m_retryModelDownload = nullptr;
     std::map<TranscriptionLanguage, QAction*> m_languages;
     QWidgetAction* m_transcriptionHeader = nullptr;
     QLabel* m_transcriptionHeaderLabel = nullptr;

@@ -1,6 +1,8 @@
 #include "app/ParlanscribeApp.h"
 
 #include "app/TranscriptionView.h"
+#include "platform/l10n/L10n.h"
+#include "platform/paths/AppPaths.h"
 
 #include <QApplication>
 #include <QCoroTimer>
@@ -45,9 +47,14 @@ void ParlanscribeApp::launch()
     actions.onOpenHistory = [this] { openWindowAndBringToFront(QStringLiteral("history")); };
     actions.onOpenSettings = [this] { openWindowAndBringToFront(QStringLiteral("settings")); };
     actions.onQuit = [this] { quit(); };
+    actions.onRetryModelDownload = [this] { retryModelDownload(); };
     m_menuBarView = std::make_unique<MenuBarView>(m_appState, m_historyManager, m_updateManager, std::move(actions));
     m_menuBarExtra = std::make_unique<MenuBarExtra>(m_appState, *m_menuBarView, QSystemTrayIcon::isSystemTrayAvailable());
     m_menuBarExtra->show();
+    m_notifier = std::make_unique<UserNotifier>(createDesktopNotifier(QStringLiteral("Parlanscribe"),
+                                                                      QStringLiteral("parlanscribe")),
+                                                *m_menuBarExtra);
+    notifySettingsKeptAside();
 
     setupCoordinator();
     setupFileTranscriptionEngine();
@@ -58,6 +65,8 @@ QCoro::Task<> ParlanscribeApp::setupCoordinator()
     if (m_coordinator) co_return;
     QPointer self(this);
     m_coordinator = std::make_unique<AppCoordinator>(m_appState, m_historyManager, m_speech);
+    connect(m_coordinator.get(), &AppCoordinator::hotkeyUnavailable, this, &ParlanscribeApp::notifyHotkeyUnavailable);
+    connect(m_coordinator.get(), &AppCoordinator::pasteFailed, this, &ParlanscribeApp::notifyPasteFailed);
     m_coordinator->setOnDismissPanel([delegate = QPointer(&m_appDelegate)] {
         if (delegate) delegate->hidePanel();
     });
@@ -74,6 +83,43 @@ QCoro::Task<> ParlanscribeApp::setupCoordinator()
 void ParlanscribeApp::toggleRecording()
 {
     if (m_coordinator) m_coordinator->handleHotkey();
+}
+
+void ParlanscribeApp::retryModelDownload()
+{
+    if (m_coordinator) m_coordinator->loadModel();
+}
+
+void ParlanscribeApp::bringForward()
+{
+    if (m_menuBarExtra) m_menuBarExtra->bringForward();
+}
+
+// --- what the user must learn about ---
+
+void ParlanscribeApp::notifyHotkeyUnavailable(HotkeyError error)
+{
+    QString body = L10n::text(localisationKey(error));
+    // The Wayland text already says what to do instead.
+    if (error != HotkeyError::WaylandSession && m_coordinator)
+        body += QLatin1Char(' ') + L10n::format("notify.hotkey.hint", m_coordinator->hotkeyManager().combinationText());
+    m_notifier->notifyOnce(QStringLiteral("hotkey.") + QLatin1String(toString(error)), L10n::text("notify.hotkey.title"),
+                           body);
+}
+
+void ParlanscribeApp::notifyPasteFailed(PasteError error)
+{
+    m_notifier->notify(L10n::text("notify.pasteFailed.title"),
+                       L10n::format("notify.pasteFailed.body", L10n::text(localisationKey(error))));
+}
+
+void ParlanscribeApp::notifySettingsKeptAside()
+{
+    const std::optional<QString>& kept = m_appState.settingsKeptAsideAs();
+    if (!kept) return;
+    m_notifier->notify(L10n::text("notify.settingsReset.title"),
+                       L10n::format("notify.settingsReset.body", *kept, AppPaths::dataDirectory()),
+                       UserNotifier::Urgency::Critical);
 }
 
 void ParlanscribeApp::registerWindow(const QString& sceneId, WindowFactory factory)

@@ -5,6 +5,7 @@
 #include "app/MenuBarExtra.h"
 #include "app/MenuBarView.h"
 #include "app/UpdateManager.h"
+#include "app/UserNotifier.h"
 #include "filetranscription/FileTranscriptionCoordinator.h"
 #include "model/AppState.h"
 #include "model/TranscriptionHistoryManager.h"
@@ -44,12 +45,19 @@ public:
     AppDelegate& appDelegate() { return m_appDelegate; }
     FileTranscriptionCoordinator& fileTranscriptionCoordinator() { return m_fileTranscriptionCoordinator; }
     MenuBarExtra* menuBarExtra() const { return m_menuBarExtra.get(); }
+    // Where failures the user must learn about are told (a desktop notification, else the tray or
+    // the launcher window); exists from launch() on.
+    UserNotifier* notifier() const { return m_notifier.get(); }
 
     // Scenes of later features register here ("history", "dictionary", "textToSpeech",
     // "fileTranscription", "settings").
     void registerWindow(const QString& sceneId, WindowFactory factory);
 
     void toggleRecording();
+    // Loads the recognition model again after a failed load (the menu's retry entry).
+    void retryModelDownload();
+    // Another start of the application found this one running: show the menu or the launcher.
+    void bringForward();
     void openWindowAndBringToFront(const QString& sceneId);
     void openFileTranscription();
     void quit();
@@ -61,6 +69,9 @@ signals:
 
 private:
     QCoro::Task<> setupCoordinator();
+    void notifyHotkeyUnavailable(HotkeyError error);
+    void notifyPasteFailed(PasteError error);
+    void notifySettingsKeptAside();
     void updatePanelVisibility(bool active);
     void hidePanelWhenIdle();
     void onStatusChanged();
@@ -82,6 +93,7 @@ private:
     AppDelegate m_appDelegate;
     std::unique_ptr<MenuBarView> m_menuBarView;
     std::unique_ptr<MenuBarExtra> m_menuBarExtra;
+    std::unique_ptr<UserNotifier> m_notifier;  // after the menu extra, its fallback
     std::unique_ptr<AppCoordinator> m_coordinator;
     std::map<QString, WindowFactory> m_windowFactories;
     std::map<QString, QPointer<QWidget>> m_windows;

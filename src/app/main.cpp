@@ -1,13 +1,19 @@
 #include "app/ParlanscribeApp.h"
+#include "platform/instance/SingleInstance.h"
 #include "platform/l10n/L10n.h"
 #include "platform/log/Log.h"
+#include "platform/paths/AppPaths.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
 #include <QLoggingCategory>
 #include <QSocketNotifier>
 #include <QTimer>
 
 #include <csignal>
+#include <cstdio>
+#include <optional>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -44,20 +50,63 @@ void quitOnTerminationSignals(QApplication& app)
     sigaction(SIGINT, &action, nullptr);
 }
 
+// --help and --version are answered before anything else starts, without a display. Returns the
+// exit code when the command line has been answered or refused.
+std::optional<int> answerCommandLine(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Local, offline dictation: press Ctrl+Shift+Space (or use the tray menu) to dictate into the "
+                       "focused application. Settings, history and models live in $XDG_DATA_HOME/Parlanscribe "
+                       "(~/.local/share/Parlanscribe)."));
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    // Qt's own options (-platform, -display …) are for QApplication: let them through.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.parse(arguments);
+    if (parser.isSet(help)) {
+        std::fputs(qPrintable(parser.helpText()), stdout);
+        return 0;
+    }
+    if (parser.isSet(version)) {
+        std::printf("Parlanscribe %s\n", PARLANSCRIBE_VERSION);
+        return 0;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    QCoreApplication::setApplicationName(QStringLiteral("Parlanscribe"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(PARLANSCRIBE_VERSION));
+    if (const std::optional<int> answered = answerCommandLine(argc, argv)) return *answered;
+
     Log::install();
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Parlanscribe"));
-    QApplication::setApplicationVersion(QStringLiteral(PARLANSCRIBE_VERSION));
     QApplication::setQuitOnLastWindowClosed(false);  // a tray application outlives its windows
     L10n::install();
+
+    // One instance per user session: a second one would load the model again, fight over the
+    // hotkey and overwrite the first one's history. It brings the first one forward instead.
+    SingleInstance instance(QDir(AppPaths::dataDirectory()).filePath(QStringLiteral("parlanscribe.lock")));
+    if (instance.acquire() == SingleInstance::Role::Secondary) {
+        if (instance.activateRunning(std::chrono::seconds(3))) {
+            std::fprintf(stderr, "%s\n", qPrintable(L10n::text("app.alreadyRunning")));
+            return 0;
+        }
+        qCCritical(lcApp) << "Another instance holds the lock but does not answer.";
+        std::fputs("Parlanscribe is already running, but it does not answer.\n", stderr);
+        return 1;
+    }
     quitOnTerminationSignals(app);
 
     qCInfo(lcApp) << "Parlanscribe" << PARLANSCRIBE_VERSION << "started.";
     ParlanscribeApp parlanscribe;
+    QObject::connect(&instance, &SingleInstance::activationRequested, &parlanscribe, &ParlanscribeApp::bringForward);
     QTimer::singleShot(0, &parlanscribe, &ParlanscribeApp::launch);
     const int code = app.exec();
     qCInfo(lcApp) << "Parlanscribe stopped.";

@@ -58,6 +58,7 @@ QCoro::Task<Result<void, PasteError>> TextInserter::insertText(QString text)
                                   << "- the text stays on the clipboard.";
         co_return sent;
     }
+    emit keystrokeSent();
 
     co_await sleep(kRestoreDelay);
     if (!self) co_return Result<void, PasteError>{};

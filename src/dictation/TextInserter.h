@@ -47,6 +47,10 @@ public:
     // busy. Heavier toolkits on a loaded desktop take longer, hence the wide margin.
     static constexpr std::chrono::milliseconds kRestoreDelay{500};
 
+signals:
+    // The paste keystroke has gone to the focused window; what remains is the clipboard restore.
+    void keystrokeSent();
+
 private:
     QCoro::Task<void> waitForModifierRelease();
     // Picks the keystroke for the focused window, borrows PRIMARY when that keystroke pastes it

@@ -13,7 +13,8 @@ bool AppError::carriesPayload(Kind kind)
     case Kind::ModelNotFound:
     case Kind::ModelCorrupted:
     case Kind::WhisperTranscriptionFailed:
-    case Kind::AudioEngineStartFailed: return true;
+    case Kind::AudioEngineStartFailed:
+    case Kind::HotkeyUnavailable: return true;
     default: return false;
     }
 }
@@ -40,6 +41,7 @@ const char* localisationKey(AppError::Kind kind)
     case Kind::WhisperInitFailed: return QT_TRID_NOOP("error.whisperInitFailed");
     case Kind::WhisperAborted: return QT_TRID_NOOP("error.whisperAborted");
     case Kind::AudioDeviceChanged: return QT_TRID_NOOP("error.audioDeviceChanged");
+    case Kind::HotkeyUnavailable: return QT_TRID_NOOP("error.hotkeyUnavailable %@");
     }
     return "error.whisperAborted";
 }

@@ -3,7 +3,7 @@
 #include <QString>
 
 // The user-visible errors of dictation, kept in AppState::lastError() and carried by the error
-// status. Four kinds carry a text (the model's name or a message); the others carry none.
+// status. Five kinds carry a text (the model's name or a message); the others carry none.
 class AppError final {
 public:
     enum class Kind {
@@ -19,9 +19,10 @@ public:
         WhisperInitFailed,
         WhisperAborted,
         AudioDeviceChanged,
+        HotkeyUnavailable,            // text: why the global hotkey could not be registered
     };
 
-    // The payload is kept only for the four kinds that carry one, so equality stays by kind there.
+    // The payload is kept only for the kinds that carry one, so equality stays by kind there.
     explicit AppError(Kind kind, QString payload = {});
 
     static AppError modelNotFound(const QString& modelName) { return AppError(Kind::ModelNotFound, modelName); }
@@ -31,6 +32,7 @@ public:
         return AppError(Kind::WhisperTranscriptionFailed, text);
     }
     static AppError audioEngineStartFailed(const QString& text) { return AppError(Kind::AudioEngineStartFailed, text); }
+    static AppError hotkeyUnavailable(const QString& reason) { return AppError(Kind::HotkeyUnavailable, reason); }
 
     static bool carriesPayload(Kind kind);
 

@@ -169,6 +169,11 @@ QString UserSettings::fileURL()
 
 UserSettings UserSettings::load()
 {
+    return load(nullptr);
+}
+
+UserSettings UserSettings::load(std::optional<QString>* keptAsideAs)
+{
     const QString path = fileURL();
     QFile file(path);
     if (!file.exists()) return UserSettings();
@@ -177,9 +182,10 @@ UserSettings UserSettings::load()
         file.close();
     }
     // The defaults take over for this run; the user's file must survive the next save.
-    if (const std::optional<QString> kept = StoredFile::keepAside(path, StoredFile::AsideMode::Move))
+    if (const std::optional<QString> kept = StoredFile::keepAside(path, StoredFile::AsideMode::Move)) {
         qCWarning(lcUserSettings).noquote() << "settings.json could not be read; using defaults, kept the file as" << *kept;
-    else
+        if (keptAsideAs) *keptAsideAs = kept;
+    } else
         qCWarning(lcUserSettings) << "settings.json could not be read and could not be kept aside; using defaults";
     return UserSettings();
 }

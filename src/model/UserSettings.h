@@ -62,6 +62,9 @@ struct UserSettings {
     // The stored record, or the defaults when there is no file or it can't be decoded. A file that
     // exists but can't be used is kept aside first, so the next save cannot destroy the user's copy.
     static UserSettings load();
+    // The same; `keptAsideAs` receives the file name the unusable file was kept under, if any,
+    // so the user can be told.
+    static UserSettings load(std::optional<QString>* keptAsideAs);
     // Writes the whole record atomically. A failure is logged; the record in memory is unaffected.
     void save() const;
 };

@@ -4,9 +4,13 @@
 #include "model/AppState.h"
 #include "model/TranscriptionHistoryManager.h"
 #include "platform/l10n/L10n.h"
+#include "platform/log/Log.h"
+#include "platform/x11/X11HotkeyListener.h"
 #include "speech/TextToSpeechService.h"
+#include "support/LocalHttpServer.h"
 #include "support/MicFeeder.h"
 #include "support/TempHome.h"
+#include "support/TestFiles.h"
 
 #include "TestAudio.h"
 #include "WhisperModelWriter.h"
@@ -14,7 +18,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCoroTask>
+#include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -24,6 +31,16 @@ namespace {
 
 constexpr int kTimeoutMs = 60000;
 
+#define QTRY_VERIFY_WITH_TIMEOUT_RETURN(condition, timeout)                                            \
+    do {                                                                                           \
+        QElapsedTimer waited;                                                                      \
+        waited.start();                                                                            \
+        while (!(condition)) {                                                                     \
+            if (waited.elapsed() > (timeout)) return false;                                        \
+            QTest::qWait(20);                                                                      \
+        }                                                                                          \
+    } while (false)
+
 // Everything one dictation needs, on a fresh data folder.
 struct Fixture {
     TempHome home;
@@ -32,14 +49,13 @@ struct Fixture {
     TextToSpeechService speech;
     std::unique_ptr<AppCoordinator> coordinator;
 
-    explicit Fixture(InsertionMode mode, bool retranscribe = false)
+    // The scripted "hello world" model, written where the coordinator looks for it unless
+    // `withModel` is false.
+    explicit Fixture(InsertionMode mode, bool retranscribe = false, AppCoordinator::Managers managers = {},
+                     bool withModel = true)
     {
         QDir().mkpath(home.dataDirectory());
-        WhisperModelSpec spec = WhisperModelSpec::tinyTest();
-        spec.words = {" hello", " world"};
-        std::string error;
-        const QString modelPath = QDir(home.dataDirectory()).filePath(ModelInfo::defaultModel().filename);
-        if (!writeWhisperModel(modelPath.toStdString(), spec, error)) qFatal("model: %s", error.c_str());
+        if (withModel) writeModel(QDir(home.dataDirectory()).filePath(ModelInfo::defaultModel().filename));
 
         appState = std::make_unique<AppState>();
         appState->updateSettings([&](UserSettings& s) {
@@ -48,7 +64,35 @@ struct Fixture {
             s.language = TranscriptionLanguage::English;
         });
         history = std::make_unique<TranscriptionHistoryManager>();
-        coordinator = std::make_unique<AppCoordinator>(*appState, *history, speech);
+        coordinator = std::make_unique<AppCoordinator>(*appState, *history, speech, std::move(managers));
+    }
+
+    static void writeModel(const QString& path)
+    {
+        WhisperModelSpec spec = WhisperModelSpec::tinyTest();
+        spec.words = {" hello", " world"};
+        std::string error;
+        if (!writeWhisperModel(path.toStdString(), spec, error)) qFatal("model: %s", error.c_str());
+    }
+
+    // Records one dictation of `seconds` of tone, from the first press to the stopping press.
+    bool record(double seconds)
+    {
+        MicFeeder mic(TestAudio::tone(seconds));
+        if (!mic.isOpen()) return false;
+        coordinator->handleHotkey();
+        if (status() != PipelineStatus::Kind::Recording) return false;
+        QTRY_VERIFY_WITH_TIMEOUT_RETURN(mic.finished(), 20000);
+        coordinator->handleHotkey();
+        return true;
+    }
+
+    // Every status the dictation passes through, in order.
+    QList<PipelineStatus> statuses;
+    void watchStatuses()
+    {
+        QObject::connect(appState.get(), &AppState::pipelineStatusChanged, appState.get(),
+                         [this] { statuses << appState->pipelineStatus(); });
     }
 
     bool loadModel()
@@ -162,31 +206,213 @@ private slots:
         QCOMPARE(f.history->records().size(), 1);
     }
 
-    // A recording longer than five seconds is recognised once more as a whole; the panel's skip
-    // during that pass keeps the streamed text and finishes once.
+    // A recording longer than five seconds is recognised once more as a whole; Skip pressed while
+    // that pass runs keeps the streamed text, finishes once, and the pass's result is dropped.
     void retranscriptionRunsAndCanBeSkipped()
     {
         Fixture f(InsertionMode::CopyOnly, /*retranscribe=*/true);
         QVERIFY(f.loadModel());
-        MicFeeder mic(TestAudio::tone(5.5));
+        Log::Capture log;
         QSignalSpy finished(f.coordinator.get(), &AppCoordinator::dictationFinished);
-        QSignalSpy statuses(f.appState.get(), &AppState::pipelineStatusChanged);
+        bool skipped = false;
+        // The panel's Skip, pressed as soon as the pass is under way (the press arrives from the
+        // event loop, as a click does, before the pass can have delivered its result).
+        QObject::connect(f.appState.get(), &AppState::pipelineStatusChanged, f.coordinator.get(), [&] {
+            if (f.status() != PipelineStatus::Kind::Retranscribing) return;
+            QMetaObject::invokeMethod(
+                f.coordinator.get(),
+                [&] {
+                    QCOMPARE(f.status(), PipelineStatus::Kind::Retranscribing);
+                    f.coordinator->handleHotkey();  // the toggle skips in this status
+                    f.coordinator->skipRetranscription();  // a second press changes nothing
+                    skipped = true;
+                },
+                Qt::QueuedConnection);
+        });
 
-        f.coordinator->handleHotkey();
-        QTRY_VERIFY_WITH_TIMEOUT(mic.finished(), 15000);
-        f.coordinator->handleHotkey();
-        QTRY_VERIFY_WITH_TIMEOUT(f.status() == PipelineStatus::Kind::Retranscribing
-                                     || f.status() == PipelineStatus::Kind::Idle,
-                                 kTimeoutMs);
-        if (f.status() == PipelineStatus::Kind::Retranscribing) {
-            f.coordinator->handleHotkey();  // skip
-            f.coordinator->skipRetranscription();
-        }
-        if (finished.isEmpty()) QVERIFY(finished.wait(kTimeoutMs));
+        QVERIFY(f.record(5.5));
+        QVERIFY(finished.wait(kTimeoutMs));
+        QVERIFY(skipped);
         QTest::qWait(300);
         QCOMPARE(finished.size(), 1);
+        QVERIFY(log.contains(QStringLiteral("Skipping retranscription")));
+        QVERIFY(!log.contains(QStringLiteral("Retranscription complete")));
         QCOMPARE(f.history->records().size(), 1);
-        QVERIFY(!f.history->records().first().text.isEmpty());
+        QVERIFY(f.history->records().first().text.contains(QStringLiteral("ello world"), Qt::CaseInsensitive));
+        QCOMPARE(f.status(), PipelineStatus::Kind::Idle);
+    }
+
+    // The final pass that comes back empty must not throw away what the user saw: the streamed
+    // text is saved. (The replacements that empty it take effect only for the final pass: a
+    // recording keeps the dictionary it started with.)
+    void emptyRetranscriptionKeepsTheStreamedText()
+    {
+        Fixture f(InsertionMode::CopyOnly, /*retranscribe=*/true);
+        QVERIFY(f.loadModel());
+        f.watchStatuses();
+        Log::Capture log;
+        QSignalSpy finished(f.coordinator.get(), &AppCoordinator::dictationFinished);
+        MicFeeder mic(TestAudio::tone(5.5));
+        f.coordinator->handleHotkey();
+        f.appState->updateSettings([](UserSettings& s) {
+            s.dictionary.replacements = {DictionaryEntry{QUuid::createUuid(), QStringLiteral("hello"), QString()},
+                                         DictionaryEntry{QUuid::createUuid(), QStringLiteral("world"), QString()}};
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(mic.finished(), 20000);
+        f.coordinator->handleHotkey();
+        QVERIFY(finished.wait(kTimeoutMs));
+
+        QVERIFY(f.statuses.contains(PipelineStatus::retranscribing()));
+        QVERIFY(log.contains(QStringLiteral("Retranscription gave no text")));
+        QCOMPARE(f.history->records().size(), 1);
+        QVERIFY2(f.history->records().first().text.contains(QStringLiteral("ello world"), Qt::CaseInsensitive),
+                 qPrintable(f.history->records().first().text));
+        QCOMPARE(f.appState->confirmedText(), f.history->records().first().text);
+    }
+
+    // A paste that cannot be sent: the error passes through the status to idle, and the user
+    // still has the text, on the clipboard (concealed from clipboard managers) and in the history.
+    void failedPasteKeepsTheTextOnTheClipboardAndInTheHistory()
+    {
+        AppCoordinator::Managers managers;
+        managers.textInserter = std::make_unique<TextInserter>(createUnavailablePasteKeystroke(PasteError::NoSyntheticInput));
+        Fixture f(InsertionMode::AutoInsert, false, std::move(managers));
+        QVERIFY(f.loadModel());
+        f.watchStatuses();
+        bool dismissed = false;
+        f.coordinator->setOnDismissPanel([&] { dismissed = true; });
+        QSignalSpy finished(f.coordinator.get(), &AppCoordinator::dictationFinished);
+        QSignalSpy pasteFailed(f.coordinator.get(), &AppCoordinator::pasteFailed);
+
+        QVERIFY(f.record(1.5));
+        QVERIFY(finished.wait(kTimeoutMs));
+
+        const PipelineStatus failed = PipelineStatus::error(AppError(AppError::Kind::PastePermissionDenied));
+        QVERIFY(f.statuses.contains(failed));
+        QCOMPARE(f.statuses.last(), PipelineStatus::idle());
+        QVERIFY(f.appState->lastError() == AppError(AppError::Kind::PastePermissionDenied));
+        QCOMPARE(pasteFailed.size(), 1);
+        QCOMPARE(pasteFailed.first().first().value<PasteError>(), PasteError::NoSyntheticInput);
+        QVERIFY(dismissed);
+        QCOMPARE(f.history->records().size(), 1);
+        const QString text = f.history->records().first().text;
+        QVERIFY(text.contains(QStringLiteral("ello world"), Qt::CaseInsensitive));
+        QCOMPARE(QGuiApplication::clipboard()->text(), text);
+        QVERIFY(QGuiApplication::clipboard()->mimeData()->hasFormat(QStringLiteral("x-kde-passwordManagerHint")));
+    }
+
+    // The panel goes as soon as the paste keystroke is out, not after the clipboard restore; the
+    // history (whose save syncs to disk) is written after the paste, off its path.
+    void panelGoesAtTheKeystrokeAndTheHistoryAfterThePaste()
+    {
+        Fixture f(InsertionMode::AutoInsert);
+        QVERIFY(f.loadModel());
+        QStringList events;
+        f.coordinator->setOnDismissPanel([&] { events << QStringLiteral("dismissed"); });
+        QObject::connect(&f.coordinator->textInserter(), &TextInserter::keystrokeSent, [&] { events << QStringLiteral("sent"); });
+        QObject::connect(f.history.get(), &TranscriptionHistoryManager::recordsChanged, [&] { events << QStringLiteral("history"); });
+        Log::Capture log;
+        QObject::connect(f.coordinator.get(), &AppCoordinator::dictationFinished, [&] {
+            events << (log.contains(QStringLiteral("Previous clipboard contents restored")) ? QStringLiteral("restored")
+                                                                                              : QStringLiteral("finished"));
+        });
+        QSignalSpy finished(f.coordinator.get(), &AppCoordinator::dictationFinished);
+
+        QVERIFY(f.record(1.5));
+        QVERIFY(finished.wait(kTimeoutMs));
+        QCOMPARE(events.mid(0, 3), (QStringList{QStringLiteral("sent"), QStringLiteral("dismissed"), QStringLiteral("history")}));
+        QCOMPARE(events.last(), QStringLiteral("restored"));
+    }
+
+    // Two loads asked for at once run one after the other, each through its own loading status.
+    void modelLoadsTakeTurns()
+    {
+        Fixture f(InsertionMode::CopyOnly);
+        f.watchStatuses();
+        QSignalSpy loads(f.coordinator.get(), &AppCoordinator::modelLoadFinished);
+        auto first = f.coordinator->loadModel();
+        auto second = f.coordinator->loadModel();
+        QTRY_COMPARE_WITH_TIMEOUT(loads.size(), 2, kTimeoutMs);
+        QCOMPARE(f.statuses, (QList<PipelineStatus>{PipelineStatus::loading(), PipelineStatus::idle(),
+                                                    PipelineStatus::loading(), PipelineStatus::idle()}));
+        QVERIFY(f.appState->isModelLoaded());
+    }
+
+    // A failed download stays what the status line says, also after a press of the hotkey; a
+    // retry starts the progress from nothing, reports it, and loads the model.
+    void failedDownloadStaysInViewAndCanBeRetried()
+    {
+        TempHome files;
+        const QString source = files.filePath(QStringLiteral("model.bin"));
+        Fixture::writeModel(source);
+        const QByteArray bytes = TestFiles::read(source);
+        LocalHttpServer server;
+        LocalHttpServer::Response missing;
+        missing.status = 404;
+        server.setResponse("/model.bin", missing);
+
+        Fixture f(InsertionMode::CopyOnly, false, {}, /*withModel=*/false);
+        ModelInfo info{QStringLiteral("tiny-test"), QStringLiteral("ggml-tiny-test.bin"),
+                       QUrl(QString::fromStdString(server.url("/model.bin"))),
+                       QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()),
+                       bytes.size()};
+        f.coordinator->setModelInfo(info);
+        QCoro::waitFor(f.coordinator->loadModel());
+        const PipelineStatus notFound = PipelineStatus::error(AppError::modelNotFound(QStringLiteral("tiny-test")));
+        QCOMPARE(f.appState->pipelineStatus(), notFound);
+        QVERIFY(!f.appState->isModelLoaded());
+
+        f.coordinator->handleHotkey();
+        QCOMPARE(f.appState->pipelineStatus(), notFound);
+        QVERIFY(f.appState->lastError() == AppError::modelNotFound(QStringLiteral("tiny-test")));
+
+        LocalHttpServer::Response slow;
+        slow.body = bytes.toStdString();
+        slow.pieceSize = std::size_t(bytes.size() / 8 + 1);
+        slow.delayPerPiece = std::chrono::milliseconds(20);
+        server.setResponse("/model.bin", slow);
+        f.appState->setModelDownloadProgress(0.9);  // where an earlier attempt stopped
+        QList<double> progress;
+        QObject::connect(f.appState.get(), &AppState::modelDownloadProgressChanged,
+                         [&] { progress << f.appState->modelDownloadProgress(); });
+        QCoro::waitFor(f.coordinator->loadModel());
+        QVERIFY(f.appState->isModelLoaded());
+        QCOMPARE(f.appState->pipelineStatus(), PipelineStatus::idle());
+        QVERIFY2(progress.size() >= 3, qPrintable(QString::number(progress.size())));
+        QCOMPARE(progress.first(), 0.0);
+        QCOMPARE(progress.last(), 1.0);
+        QVERIFY(std::is_sorted(progress.begin(), progress.end()));
+    }
+
+    // Another client holds the hotkey: the status line and the error say so once the model is
+    // loaded, the user is told once, and a start from the menu tries the hotkey again.
+    void hotkeyTakenElsewhereShowsAndIsRetriedOnStart()
+    {
+        X11HotkeyListener other;
+        const HotkeyConfig hotkey = UserSettings().hotkey;
+        QVERIFY(other.start(HotkeyCombination{hotkey.keyCode, hotkey.modifiers}, [] {}).has_value());
+        Fixture f(InsertionMode::CopyOnly);
+        QSignalSpy unavailable(f.coordinator.get(), &AppCoordinator::hotkeyUnavailable);
+
+        QCoro::waitFor(f.coordinator->setup());
+        QVERIFY(f.appState->isModelLoaded());
+        const AppError taken = AppError::hotkeyUnavailable(L10n::text("hotkey.error.alreadyGrabbed"));
+        QCOMPARE(f.appState->pipelineStatus(), PipelineStatus::error(taken));
+        QVERIFY(f.appState->lastError() == taken);
+        QCOMPARE(unavailable.size(), 1);
+        QCOMPARE(unavailable.first().first().value<HotkeyError>(), HotkeyError::AlreadyGrabbed);
+
+        f.coordinator->startHotkey();  // a later set-up, same cause: nothing new to say
+        QCOMPARE(unavailable.size(), 1);
+        QCOMPARE(f.appState->pipelineStatus(), PipelineStatus::error(taken));
+
+        other.stop();
+        MicFeeder mic(TestAudio::silence(0.5));
+        f.coordinator->handleHotkey();  // the menu's start
+        QCOMPARE(f.status(), PipelineStatus::Kind::Recording);
+        QVERIFY(f.coordinator->hotkeyManager().isListening());
+        f.coordinator->cancelRecording();
+        QTRY_COMPARE(f.appState->pipelineStatus(), PipelineStatus::idle());
     }
 };
 

@@ -22,7 +22,11 @@
 #include <QProcess>
 #include <QTest>
 
+#include <fcntl.h>
 #include <memory>
+#include <optional>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -52,19 +56,18 @@ QByteArray settingsJson()
 // Collects the application's log lines (stderr) as they come.
 class AppProcess final {
 public:
-    explicit AppProcess(const TempHome& home)
+    explicit AppProcess(const TempHome& home, const QStringList& arguments = {},
+                        const QProcessEnvironment& base = QProcessEnvironment::systemEnvironment())
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = base;
         env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
         env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
         env.insert(QStringLiteral("PARLANSCRIBE_LOG_STDERR"), QStringLiteral("1"));
         env.insert(QStringLiteral("PARLANSCRIBE_HUB_URL"), QStringLiteral("http://127.0.0.1:9"));  // never used
         m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
-        QObject::connect(&m_process, &QProcess::readyReadStandardError, [this] {
-            m_log += QString::fromUtf8(m_process.readAllStandardError());
-        });
-        m_process.start(QStringLiteral(PARLANSCRIBE_BINARY), {});
+        connect();
+        m_process.start(QStringLiteral(PARLANSCRIBE_BINARY), arguments);
     }
     ~AppProcess()
     {
@@ -84,6 +87,20 @@ public:
         return true;
     }
     const QString& log() const { return m_log; }
+    QString output() { return m_output += QString::fromUtf8(m_process.readAllStandardOutput()); }
+    // The exit code once the process has ended by itself within the time; none otherwise.
+    std::optional<int> exitCode(int timeoutMs)
+    {
+        if (!m_process.waitForFinished(timeoutMs) || m_process.exitStatus() != QProcess::NormalExit) return std::nullopt;
+        m_log += QString::fromUtf8(m_process.readAllStandardError());
+        return m_process.exitCode();
+    }
+    bool running() const { return m_process.state() != QProcess::NotRunning; }
+    void kill()
+    {
+        m_process.kill();
+        m_process.waitForFinished(10000);
+    }
     // Ends the process as the desktop does at logout; true when it exited cleanly.
     bool terminate()
     {
@@ -93,9 +110,27 @@ public:
     }
 
 private:
+    void connect()
+    {
+        QObject::connect(&m_process, &QProcess::readyReadStandardError, [this] {
+            m_log += QString::fromUtf8(m_process.readAllStandardError());
+        });
+    }
+
     QProcess m_process;
     QString m_log;
+    QString m_output;
 };
+
+// Whether some process holds an exclusive lock on the file.
+bool lockedElsewhere(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+}
 
 }  // namespace
 
@@ -179,6 +214,96 @@ private slots:
         // The log never carries the dictated words.
         QVERIFY(!app.log().contains(QStringLiteral("ello world"), Qt::CaseInsensitive));
         QVERIFY2(app.terminate(), qPrintable(app.log().right(2000)));
+    }
+
+    // A second start while one runs must not load a second model, fight over the hotkey or
+    // overwrite the first one's history: it asks the first to come forward and ends before it
+    // touches any file. Once the first is gone, however it went, a start runs normally.
+    void secondStartBringsTheFirstForward()
+    {
+        TempHome home;
+        QVERIFY(QDir().mkpath(home.dataDirectory()));
+        const QString lock = QDir(home.dataDirectory()).filePath(QStringLiteral("parlanscribe.lock"));
+        AppProcess first(home);
+        QTRY_VERIFY_WITH_TIMEOUT(lockedElsewhere(lock), 20000);
+        // Its set-up has written what it writes (the settings; the model download fails at once).
+        QVERIFY2(first.waitForLog(QStringLiteral("Model loading failed"), 30000), qPrintable(first.log()));
+        const QStringList filesBefore = QDir(home.dataDirectory()).entryList(QDir::Files);
+
+        AppProcess second(home);
+        const std::optional<int> code = second.exitCode(20000);
+        QVERIFY2(code.has_value(), qPrintable(second.log()));
+        QCOMPARE(*code, 0);
+        QVERIFY2(second.log().contains(QStringLiteral("already running")), qPrintable(second.log()));
+        QVERIFY(!second.log().contains(QStringLiteral("started.")));
+        QVERIFY2(first.waitForLog(QStringLiteral("asked this instance to come forward"), 10000), qPrintable(first.log()));
+        QVERIFY(first.running());
+        // Files the second one would have made (its own settings or history) are not there.
+        QStringList filesAfter = QDir(home.dataDirectory()).entryList(QDir::Files);
+        for (const QString& file : filesBefore) filesAfter.removeAll(file);
+        QVERIFY2(filesAfter.isEmpty(), qPrintable(filesAfter.join(u' ')));
+
+        // Killed outright: the kernel drops the lock, and the leftover socket is replaced.
+        first.kill();
+        AppProcess third(home);
+        QVERIFY2(third.waitForLog(QStringLiteral("started."), 20000), qPrintable(third.log()));
+        QTRY_VERIFY_WITH_TIMEOUT(lockedElsewhere(lock), 10000);
+        QVERIFY2(third.terminate(), qPrintable(third.log().right(2000)));
+    }
+
+    // Another client holds the hotkey (here another user's copy, with its own data folder): the
+    // user is told once, where notifications go on this desktop (no notification service and no
+    // tray here, so the launcher window).
+    void hotkeyHeldElsewhereIsToldToTheUser()
+    {
+        TempHome holderHome, home;
+        QVERIFY(QDir().mkpath(holderHome.dataDirectory()) && QDir().mkpath(home.dataDirectory()));
+        AppProcess holder(holderHome);
+        QVERIFY2(holder.waitForLog(QStringLiteral("Hotkey manager started"), 30000), qPrintable(holder.log()));
+        AppProcess app(home);
+        const QString told = QStringLiteral("shown in the menu's place: Global hotkey unavailable");
+        QVERIFY2(app.waitForLog(told, 30000), qPrintable(app.log()));
+        QTest::qWait(500);
+        QCOMPARE(app.log().count(told), 1);
+        QVERIFY2(app.terminate(), qPrintable(app.log().right(2000)));
+        QVERIFY(holder.terminate());
+    }
+
+    // One value the strict decoding refuses: the defaults take over, the file is kept aside, and
+    // the user is told (the notification names the kept copy).
+    void unreadableSettingsAreTold()
+    {
+        TempHome home;
+        QVERIFY(QDir().mkpath(home.dataDirectory()));
+        QByteArray settings = settingsJson();
+        settings.replace("\"insertionMode\":\"autoInsert\"", "\"insertionMode\":\"paste\"");
+        QFile file(QDir(home.dataDirectory()).filePath("settings.json"));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(settings) == settings.size());
+        file.close();
+
+        AppProcess app(home);
+        QVERIFY2(app.waitForLog(QStringLiteral("shown in the menu's place: Settings could not be read"), 30000),
+                 qPrintable(app.log()));
+        const QStringList kept = QDir(home.dataDirectory()).entryList({QStringLiteral("settings.json.invalid-*")});
+        QCOMPARE(kept.size(), 1);
+        QVERIFY2(app.terminate(), qPrintable(app.log().right(2000)));
+    }
+
+    // --help and --version answer without a display and without starting anything.
+    void helpAndVersionAnswerAndExit()
+    {
+        TempHome home;
+        QProcessEnvironment noDisplay = QProcessEnvironment::systemEnvironment();
+        noDisplay.remove(QStringLiteral("DISPLAY"));
+        noDisplay.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        AppProcess version(home, {QStringLiteral("--version")}, noDisplay);
+        QCOMPARE(version.exitCode(10000), std::optional<int>(0));
+        QVERIFY2(version.output().startsWith(QStringLiteral("Parlanscribe ")), qPrintable(version.output()));
+        AppProcess help(home, {QStringLiteral("--help")}, noDisplay);
+        QCOMPARE(help.exitCode(10000), std::optional<int>(0));
+        QVERIFY2(help.output().contains(QStringLiteral("--version")), qPrintable(help.output()));
+        QVERIFY(!help.log().contains(QStringLiteral("started.")));
+        QVERIFY(!QFile::exists(QDir(home.dataDirectory()).filePath(QStringLiteral("parlanscribe.lock"))));
     }
 };
 

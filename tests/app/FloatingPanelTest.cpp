@@ -124,6 +124,32 @@ private slots:
         QVERIFY(first->isHidden());
         QVERIFY(!first->pinnedBottom());
     }
+
+    // A window manager reads these when the panel is mapped: no taskbar or pager entry, and on
+    // every workspace; each show sets them again (a window manager drops them on unmap).
+    void panelSkipsTheTaskbarAndIsOnEveryWorkspace()
+    {
+        Fixture f;
+        for (int show = 0; show < 2; ++show) {
+            f.delegate.showPanel(f.newContent());
+            FloatingPanel* panel = f.delegate.floatingPanel();
+            QTRY_VERIFY(panel->isVisible());
+            const QString id = QString::number(panel->winId());
+            QProcess xprop;
+            xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_WM_STATE"),
+                                                  QStringLiteral("_NET_WM_DESKTOP")});
+            QVERIFY(xprop.waitForFinished(5000));
+            const QString properties = QString::fromUtf8(xprop.readAllStandardOutput());
+            for (const char* state : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_STATE_STICKY",
+                                      "_NET_WM_STATE_ABOVE"})
+                QVERIFY2(properties.contains(QLatin1String(state)), qPrintable(properties));
+            QVERIFY2(properties.contains(QStringLiteral("_NET_WM_DESKTOP(CARDINAL) = 4294967295")), qPrintable(properties));
+            f.delegate.hidePanel();
+            // What a window manager does to a withdrawn window.
+            QProcess::execute(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("-remove"),
+                                                        QStringLiteral("_NET_WM_STATE")});
+        }
+    }
 };
 
 QTEST_MAIN(FloatingPanelTest)

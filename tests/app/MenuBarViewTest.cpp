@@ -34,7 +34,7 @@ struct Fixture {
                      {[this] { calls << QStringLiteral("toggle"); }, [this] { calls << QStringLiteral("file"); },
                       [this] { calls << QStringLiteral("tts"); }, [this] { calls << QStringLiteral("dictionary"); },
                       [this] { calls << QStringLiteral("history"); }, [this] { calls << QStringLiteral("settings"); },
-                      [this] { calls << QStringLiteral("quit"); }}};
+                      [this] { calls << QStringLiteral("quit"); }, [this] { calls << QStringLiteral("retry"); }}};
 
     QAction* action(const QString& name) { return view.menu()->findChild<QAction*>(name); }
     QLabel* label(const char* name) { return view.menu()->findChild<QLabel*>(QLatin1String(name)); }
@@ -211,6 +211,54 @@ private slots:
         QCOMPARE(launcher->findChild<QToolButton*>(QStringLiteral("launcherMenuButton"))->menu(), f.view.menu());
         launcher->close();  // closing keeps the only way into the application
         QVERIFY(!launcher->isHidden());
+    }
+
+    // The model download shows its percentage where the user looks; a failed one offers a retry,
+    // and the launcher window says the same as the menu.
+    void downloadProgressAndRetryShowInTheMenuAndTheLauncher()
+    {
+        Fixture f;
+        MenuBarExtra extra(f.appState, f.view, false);
+        QLabel* launcherStatus = extra.launcherWindow()->findChild<QLabel*>(QStringLiteral("launcherStatus"));
+        QVERIFY(!f.shows(QStringLiteral("retryModelDownload")));
+
+        f.appState.setPipelineStatus(PipelineStatus::loading());
+        QCOMPARE(f.label("statusText")->text(), L10n::text("status.loading"));  // a file on disk: no download
+        f.appState.setModelDownloadProgress(0.425);
+        QCOMPARE(f.label("statusText")->text(), QStringLiteral("Downloading the speech model… 42%"));
+        QCOMPARE(launcherStatus->text(), f.label("statusText")->text());
+        QVERIFY(!f.shows(QStringLiteral("retryModelDownload")));
+
+        const AppError failed = AppError::modelNotFound(QStringLiteral("large-v3-turbo"));
+        f.appState.setLastError(failed);
+        f.appState.setPipelineStatus(PipelineStatus::error(failed));
+        QCOMPARE(f.label("statusText")->text(), failed.errorDescription());
+        QCOMPARE(launcherStatus->text(), failed.errorDescription());
+        QCOMPARE(extra.currentIconName(), QStringLiteral("MenuBarIconError"));
+        QVERIFY(f.shows(QStringLiteral("retryModelDownload")));
+        f.action(QStringLiteral("retryModelDownload"))->trigger();
+        QCOMPARE(f.calls, QStringList{QStringLiteral("retry")});
+
+        // Other errors have nothing to retry here.
+        f.appState.setPipelineStatus(PipelineStatus::error(AppError::hotkeyUnavailable(QStringLiteral("Taken."))));
+        QVERIFY(!f.shows(QStringLiteral("retryModelDownload")));
+        QCOMPARE(f.label("statusText")->text(), QStringLiteral("Global hotkey off: Taken."));
+    }
+
+    // Without a tray, a message meant for a notification lands in the launcher window.
+    void launcherWindowCarriesMessagesWithoutATray()
+    {
+        Fixture f;
+        MenuBarExtra extra(f.appState, f.view, false);
+        extra.show();
+        LauncherWindow* launcher = extra.launcherWindow();
+        QLabel* notice = launcher->findChild<QLabel*>(QStringLiteral("launcherNotice"));
+        QVERIFY(notice->isHidden());
+        extra.showMessage(QStringLiteral("The dictation was not pasted"), QStringLiteral("It is on the <clipboard>."), false);
+        QVERIFY(!notice->isHidden());
+        QVERIFY(notice->text().contains(QStringLiteral("The dictation was not pasted")));
+        QVERIFY(notice->text().contains(QStringLiteral("&lt;clipboard&gt;")));
+        QVERIFY(launcher->isVisible());
     }
 
     void lastCharactersCountsWhatTheUserSees_data()

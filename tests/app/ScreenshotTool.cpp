@@ -14,6 +14,7 @@
 #include "model/AppState.h"
 #include "model/TranscriptionHistoryManager.h"
 #include "platform/l10n/L10n.h"
+#include "platform/x11/HotkeyError.h"
 
 #include <QApplication>
 #include <QDir>
@@ -178,9 +179,24 @@ int main(int argc, char** argv)
     saveWidget(*extra.launcherWindow(), QStringLiteral("launcher-recording"));
     saveMenu(*menuView.menu(), QStringLiteral("menu-recording"));
 
+    // A model download under way, then failed (with its retry entry).
+    appState.setPipelineStatus(PipelineStatus::loading());
+    appState.setModelDownloadProgress(0.37);
+    saveWidget(*extra.launcherWindow(), QStringLiteral("launcher-downloading"));
+    saveMenu(*menuView.menu(), QStringLiteral("menu-downloading"));
     appState.setPipelineStatus(PipelineStatus::error(AppError::modelNotFound(QStringLiteral("large-v3-turbo"))));
     saveWidget(*extra.launcherWindow(), QStringLiteral("launcher-error"));
     saveMenu(*menuView.menu(), QStringLiteral("menu-error"));
+
+    // The hotkey held by another application, as the status line and the notification say it.
+    appState.setPipelineStatus(
+        PipelineStatus::error(AppError::hotkeyUnavailable(L10n::text(localisationKey(HotkeyError::AlreadyGrabbed)))));
+    extra.showMessage(L10n::text("notify.hotkey.title"),
+                      L10n::text(localisationKey(HotkeyError::AlreadyGrabbed)) + QLatin1Char(' ')
+                          + L10n::format("notify.hotkey.hint", menuView.hotkeyText()),
+                      false);
+    saveWidget(*extra.launcherWindow(), QStringLiteral("launcher-hotkey-unavailable"));
+    saveMenu(*menuView.menu(), QStringLiteral("menu-hotkey-unavailable"));
 
     UpdateAlert alert;
     alert.show(UpdateCheck{{QStringLiteral("0.2.0"), QUrl(QStringLiteral("https://example.org/releases/0.2.0"))}, true},

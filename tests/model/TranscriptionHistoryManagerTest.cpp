@@ -176,6 +176,22 @@ private slots:
         QCOMPARE(TestFiles::read(path), QByteArray("[]"));
     }
 
+    // A save that fails is logged by file name, and the record stays in memory.
+    void failedSaveIsLoggedAndTheRecordKept()
+    {
+        TempHome home;
+        TranscriptionHistoryManager history;
+        // A folder where the file should be: the rename over it fails, even for root.
+        const QString path = TranscriptionHistoryManager::historyFileURL();
+        QVERIFY(QDir().mkpath(path + QStringLiteral("/occupied")));
+        Log::Capture capture;
+        history.addRecord(QStringLiteral("zebra quartz"), std::nullopt, TranscriptionSource::Microphone);
+        QCOMPARE(texts(history.records()), QStringList{"zebra quartz"});
+        QVERIFY2(capture.contains(QStringLiteral("com.parlanscribe.TranscriptionHistoryManager: Could not save history.json")),
+                 qPrintable(capture.lines().join(u'\n')));
+        QVERIFY(!capture.contains(QStringLiteral("zebra")));
+    }
+
     void jsonExportIsPrettyWithSortedKeys()
     {
         TempHome home;

@@ -32,7 +32,11 @@ const char* toString(PasteKey key)
 std::unique_ptr<PasteKeystroke> createPasteKeystroke()
 {
     // Synthetic X11 input reaches only XWayland windows there; better to fail visibly.
-    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        return std::make_unique<UnavailablePasteKeystroke>(PasteError::WaylandSession);
+    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) return createUnavailablePasteKeystroke(PasteError::WaylandSession);
     return std::make_unique<X11PasteKeystroke>();
+}
+
+std::unique_ptr<PasteKeystroke> createUnavailablePasteKeystroke(PasteError reason)
+{
+    return std::make_unique<UnavailablePasteKeystroke>(reason);
 }

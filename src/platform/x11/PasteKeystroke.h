@@ -45,3 +45,5 @@ public:
 
 // The back end for the session this process runs in.
 std::unique_ptr<PasteKeystroke> createPasteKeystroke();
+// One that always fails with `reason`: where no back end can paste (and for tests).
+std::unique_ptr<PasteKeystroke> createUnavailablePasteKeystroke(PasteError reason);

@@ -1,0 +1,125 @@
+#include "platform/instance/SingleInstance.h"
+
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLoggingCategory>
+#include <QThread>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+Q_LOGGING_CATEGORY(lcSingleInstance, "com.parlanscribe.SingleInstance")
+
+namespace {
+
+const QByteArray kActivate = QByteArrayLiteral("activate\n");
+
+QString socketPathFor(const QString& lockPath)
+{
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    const QString folder = !runtime.isEmpty() && QFileInfo(QString::fromLocal8Bit(runtime)).isDir()
+        ? QString::fromLocal8Bit(runtime)
+        : QDir::tempPath();
+    const QByteArray key = QCryptographicHash::hash(QFileInfo(lockPath).absoluteFilePath().toUtf8(),
+                                                    QCryptographicHash::Sha256).toHex().left(16);
+    // The user id keeps two users' sockets apart where the temporary folder is shared.
+    return QDir(folder).filePath(QStringLiteral("parlanscribe-%1-%2.socket").arg(::getuid()).arg(QString::fromLatin1(key)));
+}
+
+}  // namespace
+
+SingleInstance::SingleInstance(QString lockPath, QObject* parent)
+    : QObject(parent), m_lockPath(std::move(lockPath)), m_socketPath(socketPathFor(m_lockPath))
+{
+}
+
+SingleInstance::~SingleInstance()
+{
+    if (m_server) m_server->close();
+    if (m_lockFd >= 0) ::close(m_lockFd);  // releases the lock
+}
+
+SingleInstance::Role SingleInstance::acquire()
+{
+    if (m_lockFd >= 0) return Role::Primary;
+    const QByteArray path = QFile::encodeName(m_lockPath);
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        qCWarning(lcSingleInstance).noquote() << "Cannot open the instance lock" << QFileInfo(m_lockPath).fileName() << ":"
+                                              << std::strerror(errno) << "- running without it.";
+        return Role::Unguarded;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(fd);
+        if (error == EWOULDBLOCK) return Role::Secondary;
+        qCWarning(lcSingleInstance).noquote() << "Cannot take the instance lock:" << std::strerror(error)
+                                              << "- running without it.";
+        return Role::Unguarded;
+    }
+    m_lockFd = fd;
+    // For whoever looks: which process holds it.
+    const QByteArray pid = QByteArray::number(qint64(::getpid())) + '\n';
+    if (::ftruncate(fd, 0) == 0) {
+        [[maybe_unused]] const auto written = ::write(fd, pid.constData(), size_t(pid.size()));
+    }
+    listen();
+    return Role::Primary;
+}
+
+void SingleInstance::listen()
+{
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    // Holding the lock makes any socket file left at this path a leftover of a process that ended.
+    QLocalServer::removeServer(m_socketPath);
+    if (!m_server->listen(m_socketPath)) {
+        qCWarning(lcSingleInstance).noquote() << "Later starts cannot reach this instance:" << m_server->errorString();
+        return;
+    }
+    connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::acceptConnections);
+}
+
+void SingleInstance::acceptConnections()
+{
+    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+            if (!socket->canReadLine()) {
+                if (socket->bytesAvailable() > kActivate.size()) socket->abort();  // not one of ours
+                return;
+            }
+            const QByteArray line = socket->readLine(kActivate.size() + 1);
+            socket->disconnectFromServer();
+            if (line == kActivate) {
+                qCInfo(lcSingleInstance) << "Another start asked this instance to come forward.";
+                emit activationRequested();
+            }
+        });
+    }
+}
+
+bool SingleInstance::activateRunning(std::chrono::milliseconds timeout)
+{
+    const QDeadlineTimer deadline(timeout);
+    // The running instance takes the lock a moment before it listens: try again until it does.
+    while (true) {
+        QLocalSocket socket;
+        socket.connectToServer(m_socketPath);
+        if (socket.waitForConnected(int(std::max<qint64>(1, deadline.remainingTime())))) {
+            socket.write(kActivate);
+            const bool sent = socket.waitForBytesWritten(int(std::max<qint64>(1, deadline.remainingTime())));
+            socket.disconnectFromServer();
+            return sent;
+        }
+        if (deadline.hasExpired()) return false;
+        QThread::msleep(50);
+    }
+}
