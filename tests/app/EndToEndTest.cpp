@@ -53,6 +53,21 @@ QByteArray settingsJson()
     return QJsonDocument(settings).toJson(QJsonDocument::Compact);
 }
 
+// A data folder with the scripted model saying "hello world" and the settings above.
+bool prepareDictationHome(const TempHome& home)
+{
+    if (!QDir().mkpath(home.dataDirectory())) return false;
+    WhisperModelSpec spec = WhisperModelSpec::tinyTest();
+    spec.words = {" hello", " world"};
+    std::string error;
+    if (!writeWhisperModel(QDir(home.dataDirectory()).filePath("ggml-large-v3-turbo.bin").toStdString(), spec, error)) {
+        qWarning("model: %s", error.c_str());
+        return false;
+    }
+    QFile settings(QDir(home.dataDirectory()).filePath("settings.json"));
+    return settings.open(QIODevice::WriteOnly) && settings.write(settingsJson()) > 0;
+}
+
 // Collects the application's log lines (stderr) as they come.
 class AppProcess final {
 public:
@@ -148,16 +163,7 @@ private slots:
     {
         QFETCH(QString, terminal);
         TempHome home;
-        QVERIFY(QDir().mkpath(home.dataDirectory()));
-        WhisperModelSpec spec = WhisperModelSpec::tinyTest();
-        spec.words = {" hello", " world"};
-        std::string error;
-        QVERIFY2(writeWhisperModel(QDir(home.dataDirectory()).filePath("ggml-large-v3-turbo.bin").toStdString(), spec, error),
-                 error.c_str());
-        QFile settings(QDir(home.dataDirectory()).filePath("settings.json"));
-        QVERIFY(settings.open(QIODevice::WriteOnly));
-        settings.write(settingsJson());
-        settings.close();
+        QVERIFY(prepareDictationHome(home));
 
         // The Qt window owns the clipboard with several formats; another client owns PRIMARY.
         TargetWindowProcess target({QStringLiteral("--own-clipboard")});
@@ -213,6 +219,31 @@ private slots:
 
         // The log never carries the dictated words.
         QVERIFY(!app.log().contains(QStringLiteral("ello world"), Qt::CaseInsensitive));
+        QVERIFY2(app.terminate(), qPrintable(app.log().right(2000)));
+    }
+
+    // No window has the keyboard focus when the paste is due: a keystroke would reach nobody. The
+    // user is told, and the text waits on the clipboard.
+    void pasteWithNoFocusedWindowIsToldToTheUser()
+    {
+        TempHome home;
+        QVERIFY(prepareDictationHome(home));
+        AppProcess app(home);
+        QVERIFY2(app.waitForLog(QStringLiteral("Model loaded successfully"), 60000), qPrintable(app.log()));
+        QVERIFY2(app.waitForLog(QStringLiteral("Hotkey manager started"), 10000), qPrintable(app.log()));
+
+        MicFeeder mic(TestAudio::tone(2.0));
+        QVERIFY(mic.isOpen());
+        QCOMPARE(runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+shift+space")}).exitCode, 0);
+        QVERIFY2(app.waitForLog(QStringLiteral("Capturing from"), 10000), qPrintable(app.log()));
+        QTRY_VERIFY_WITH_TIMEOUT(mic.finished(), 10000);
+        focusTheEmptyDesktop();  // the launcher window may have had it
+        QCOMPARE(runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+shift+space")}).exitCode, 0);
+
+        QVERIFY2(app.waitForLog(QStringLiteral("shown in the menu's place: The dictation was not pasted"), 60000),
+                 qPrintable(app.log().right(3000)));
+        const QByteArray onClipboard = selectionData(QStringLiteral("clipboard"), QStringLiteral("UTF8_STRING"));
+        QVERIFY2(QString::fromUtf8(onClipboard).contains(QStringLiteral("ello world"), Qt::CaseInsensitive), onClipboard.constData());
         QVERIFY2(app.terminate(), qPrintable(app.log().right(2000)));
     }
 

@@ -131,7 +131,7 @@ private slots:
     void noFocusedWindowFailsAndLeavesTheText()
     {
         QVERIFY(ownByXclip("copied before"));
-        clearX11Focus();
+        focusTheEmptyDesktop();
         TextInserter inserter;
         const auto inserted = QCoro::waitFor(inserter.insertText(QStringLiteral("dictated words")));
         QVERIFY(!inserted);
