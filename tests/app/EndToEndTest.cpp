@@ -23,6 +23,7 @@
 #include <QTest>
 
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sys/file.h>
@@ -137,6 +138,22 @@ private:
     QString m_output;
 };
 
+// Waits until the application is ready, then dictates two seconds of sound between two presses
+// of the hotkey; beforeStop runs just before the second press.
+void dictate(AppProcess& app, const std::function<void()>& beforeStop = {})
+{
+    QVERIFY2(app.waitForLog(QStringLiteral("Model loaded successfully"), 60000), qPrintable(app.log()));
+    QVERIFY2(app.waitForLog(QStringLiteral("Hotkey manager started"), 10000), qPrintable(app.log()));
+
+    MicFeeder mic(TestAudio::tone(2.0));
+    QVERIFY(mic.isOpen());
+    QCOMPARE(runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+shift+space")}).exitCode, 0);
+    QVERIFY2(app.waitForLog(QStringLiteral("Capturing from"), 10000), qPrintable(app.log()));
+    QTRY_VERIFY_WITH_TIMEOUT(mic.finished(), 10000);
+    if (beforeStop) beforeStop();
+    QCOMPARE(runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+shift+space")}).exitCode, 0);
+}
+
 // Whether some process holds an exclusive lock on the file.
 bool lockedElsewhere(const QString& path)
 {
@@ -176,15 +193,8 @@ private slots:
         }
 
         AppProcess app(home);
-        QVERIFY2(app.waitForLog(QStringLiteral("Model loaded successfully"), 60000), qPrintable(app.log()));
-        QVERIFY2(app.waitForLog(QStringLiteral("Hotkey manager started"), 10000), qPrintable(app.log()));
-
-        MicFeeder mic(TestAudio::tone(2.0));
-        QVERIFY(mic.isOpen());
-        QCOMPARE(runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+shift+space")}).exitCode, 0);
-        QVERIFY2(app.waitForLog(QStringLiteral("Capturing from"), 10000), qPrintable(app.log()));
-        QTRY_VERIFY_WITH_TIMEOUT(mic.finished(), 10000);
-        QCOMPARE(runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+shift+space")}).exitCode, 0);
+        dictate(app);
+        if (QTest::currentTestFailed()) return;
 
         // One history record, and it is exactly what was pasted.
         const QString historyPath = QDir(home.dataDirectory()).filePath("history.json");
@@ -229,16 +239,8 @@ private slots:
         TempHome home;
         QVERIFY(prepareDictationHome(home));
         AppProcess app(home);
-        QVERIFY2(app.waitForLog(QStringLiteral("Model loaded successfully"), 60000), qPrintable(app.log()));
-        QVERIFY2(app.waitForLog(QStringLiteral("Hotkey manager started"), 10000), qPrintable(app.log()));
-
-        MicFeeder mic(TestAudio::tone(2.0));
-        QVERIFY(mic.isOpen());
-        QCOMPARE(runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+shift+space")}).exitCode, 0);
-        QVERIFY2(app.waitForLog(QStringLiteral("Capturing from"), 10000), qPrintable(app.log()));
-        QTRY_VERIFY_WITH_TIMEOUT(mic.finished(), 10000);
-        focusTheEmptyDesktop();  // the launcher window may have had it
-        QCOMPARE(runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+shift+space")}).exitCode, 0);
+        dictate(app, focusTheEmptyDesktop);  // the launcher window may have had the focus
+        if (QTest::currentTestFailed()) return;
 
         QVERIFY2(app.waitForLog(QStringLiteral("shown in the menu's place: The dictation was not pasted"), 60000),
                  qPrintable(app.log().right(3000)));
