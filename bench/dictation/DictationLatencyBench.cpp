@@ -119,8 +119,8 @@ struct Dictation {
     double finalPass = 0;       // capture stopped → finish starts (the re-transcription, when it runs)
     double toClipboard = 0;     // finish starts → text on the clipboard (history, clipboard snapshot)
     double settle = 0;          // clipboard written → first modifier check (the settle delay)
-    double modifierWait = 0;    // first modifier check → keystroke sent
-    double keystrokeToText = 0; // keystroke sent → text in the target window
+    double modifierWait = 0;    // first modifier check → focused window looked up
+    double keystrokeToText = 0; // focused window looked up → text in the target window
     double toIdle = 0;          // stopping press → dictation finished (after the clipboard restore)
     double toDismissed = 0;     // stopping press → the panel is told to hide
     bool retranscribed = false;
@@ -301,12 +301,14 @@ std::optional<Dictation> Bench::dictate(double seconds, bool retranscribe, bool 
         std::fprintf(stderr, "the target window shows something other than the dictated text\n");
         return std::nullopt;
     }
-    if (m_keystroke->modifierChecks().empty() || m_keystroke->sends().size() != 1 || m_marks.clipboardWritten == 0) {
+    if (m_keystroke->modifierChecks().empty() || m_keystroke->focusQueries().size() != 1
+        || m_keystroke->sends().size() != 1 || m_marks.clipboardWritten == 0) {
         std::fprintf(stderr, "the paste path was not seen whole\n");
         return std::nullopt;
     }
     const qint64 firstCheck = m_keystroke->modifierChecks().front().begin;
-    const qint64 sent = m_keystroke->sends().front().begin;
+    // The keystroke's path starts with finding the window it goes to.
+    const qint64 sent = m_keystroke->focusQueries().front().begin;
 
     Dictation d;
     d.startCall = ms(started - press1);
@@ -407,8 +409,8 @@ void Bench::printStopTable()
                     retranscribed, row.dictations.size());
     }
     std::printf("rest = fin->clip (history entry, clipboard snapshot and write) + settle+- (timer deviation from the "
-                "settle delay) + mod.check (one modifier check) + key->text (keystroke, clipboard transfer, insertion); to hidden: "
-                "stopping press -> the floating panel is told to hide\n");
+                "settle delay) + mod.check (one modifier check) + key->text (focused window look-up, keystroke, clipboard "
+                "transfer, insertion); to hidden: stopping press -> the floating panel is told to hide\n");
 }
 
 void Bench::printStartTable()

@@ -16,10 +16,19 @@ Result<bool, PasteError> TimedPasteKeystroke::modifiersHeld()
     return held;
 }
 
-Result<void, PasteError> TimedPasteKeystroke::send()
+Result<WindowClass, PasteError> TimedPasteKeystroke::focusedWindow()
 {
     Call call{monotonicMicroseconds(), 0};
-    auto sent = m_inner->send();
+    auto window = m_inner->focusedWindow();
+    call.end = monotonicMicroseconds();
+    m_focusQueries.push_back(call);
+    return window;
+}
+
+Result<void, PasteError> TimedPasteKeystroke::send(PasteKey key)
+{
+    Call call{monotonicMicroseconds(), 0};
+    auto sent = m_inner->send(key);
     call.end = monotonicMicroseconds();
     m_sends.push_back(call);
     return sent;
@@ -28,5 +37,6 @@ Result<void, PasteError> TimedPasteKeystroke::send()
 void TimedPasteKeystroke::clear()
 {
     m_modifierChecks.clear();
+    m_focusQueries.clear();
     m_sends.clear();
 }

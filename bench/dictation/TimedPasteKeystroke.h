@@ -19,15 +19,18 @@ public:
     explicit TimedPasteKeystroke(std::unique_ptr<PasteKeystroke> inner);
 
     Result<bool, PasteError> modifiersHeld() override;
-    Result<void, PasteError> send() override;
+    Result<WindowClass, PasteError> focusedWindow() override;
+    Result<void, PasteError> send(PasteKey key) override;
 
     // Calls made since the last clear.
     const std::vector<Call>& modifierChecks() const { return m_modifierChecks; }
+    const std::vector<Call>& focusQueries() const { return m_focusQueries; }
     const std::vector<Call>& sends() const { return m_sends; }
     void clear();
 
 private:
     std::unique_ptr<PasteKeystroke> m_inner;
     std::vector<Call> m_modifierChecks;
+    std::vector<Call> m_focusQueries;
     std::vector<Call> m_sends;
 };

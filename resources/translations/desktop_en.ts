@@ -23,9 +23,17 @@
             <source>paste.error.noDisplay</source>
             <translation>Cannot paste: no X11 display could be reached. The text is on the clipboard.</translation>
         </message>
+        <message id="paste.error.noFocusedWindow">
+            <source>paste.error.noFocusedWindow</source>
+            <translation>Cannot paste: no window has the keyboard focus. The text is on the clipboard.</translation>
+        </message>
         <message id="paste.error.noPasteKey">
             <source>paste.error.noPasteKey</source>
-            <translation>Cannot paste: no key on this keyboard produces Ctrl+V. The text is on the clipboard.</translation>
+            <translation>Cannot paste: no key on this keyboard produces the paste keystroke (Ctrl+V, Ctrl+Shift+V or Shift+Insert). The text is on the clipboard.</translation>
+        </message>
+        <message id="paste.error.noPrimarySelection">
+            <source>paste.error.noPrimarySelection</source>
+            <translation>Cannot paste into this terminal: it pastes only the primary selection, which cannot be set here. The text is on the clipboard.</translation>
         </message>
         <message id="paste.error.noSyntheticInput">
             <source>paste.error.noSyntheticInput</source>

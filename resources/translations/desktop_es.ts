@@ -23,9 +23,17 @@
             <source>paste.error.noDisplay</source>
             <translation>No se pudo pegar: no hay conexión con una pantalla X11. El texto está en el portapapeles.</translation>
         </message>
+        <message id="paste.error.noFocusedWindow">
+            <source>paste.error.noFocusedWindow</source>
+            <translation>No se pudo pegar: ninguna ventana tiene el foco del teclado. El texto está en el portapapeles.</translation>
+        </message>
         <message id="paste.error.noPasteKey">
             <source>paste.error.noPasteKey</source>
-            <translation>No se pudo pegar: ninguna tecla de este teclado produce Ctrl+V. El texto está en el portapapeles.</translation>
+            <translation>No se pudo pegar: ninguna tecla de este teclado produce la combinación de pegar (Ctrl+V, Ctrl+Shift+V o Shift+Insert). El texto está en el portapapeles.</translation>
+        </message>
+        <message id="paste.error.noPrimarySelection">
+            <source>paste.error.noPrimarySelection</source>
+            <translation>No se pudo pegar en este terminal: solo pega la selección primaria, que aquí no se puede establecer. El texto está en el portapapeles.</translation>
         </message>
         <message id="paste.error.noSyntheticInput">
             <source>paste.error.noSyntheticInput</source>

@@ -23,9 +23,17 @@
             <source>paste.error.noDisplay</source>
             <translation>Вставить не удалось: нет подключения к дисплею X11. Текст в буфере обмена.</translation>
         </message>
+        <message id="paste.error.noFocusedWindow">
+            <source>paste.error.noFocusedWindow</source>
+            <translation>Вставить не удалось: ни одно окно не принимает ввод с клавиатуры. Текст в буфере обмена.</translation>
+        </message>
         <message id="paste.error.noPasteKey">
             <source>paste.error.noPasteKey</source>
-            <translation>Вставить не удалось: на этой клавиатуре нет клавиш для Ctrl+V. Текст в буфере обмена.</translation>
+            <translation>Вставить не удалось: на этой клавиатуре нет клавиш для сочетания вставки (Ctrl+V, Ctrl+Shift+V или Shift+Insert). Текст в буфере обмена.</translation>
+        </message>
+        <message id="paste.error.noPrimarySelection">
+            <source>paste.error.noPrimarySelection</source>
+            <translation>Вставить в этот терминал не удалось: он вставляет только первичное выделение, а его здесь задать нельзя. Текст в буфере обмена.</translation>
         </message>
         <message id="paste.error.noSyntheticInput">
             <source>paste.error.noSyntheticInput</source>

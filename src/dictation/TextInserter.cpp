@@ -1,5 +1,6 @@
 #include "dictation/TextInserter.h"
 
+#include "dictation/PasteKeyTable.h"
 #include "platform/log/Log.h"
 
 #include <QCoroTimer>
@@ -7,6 +8,8 @@
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QTimer>
+
+#include <optional>
 
 Q_LOGGING_CATEGORY(lcTextInserter, "com.parlanscribe.TextInserter")
 
@@ -46,8 +49,8 @@ QCoro::Task<Result<void, PasteError>> TextInserter::insertText(QString text)
     co_await waitForModifierRelease();
     if (!self) co_return Result<void, PasteError>{};
 
-    qCInfo(lcTextInserter) << "Simulating Ctrl+V paste";
-    const Result<void, PasteError> sent = m_keystroke->send();
+    std::optional<ClipboardSnapshot> previousPrimary;  // set when PRIMARY is borrowed too
+    const Result<void, PasteError> sent = sendPasteKeystroke(text, previousPrimary);
     if (!sent) {
         // Leave the text where the user can paste it by hand rather than putting the old
         // contents back over it.
@@ -60,13 +63,37 @@ QCoro::Task<Result<void, PasteError>> TextInserter::insertText(QString text)
     co_await sleep(kRestoreDelay);
     if (!self) co_return Result<void, PasteError>{};
 
-    if (!m_clipboard.holdsLastWrite()) {
-        qCInfo(lcTextInserter) << "Clipboard changed since the paste; previous contents not restored.";
-        co_return Result<void, PasteError>{};
-    }
-    m_clipboard.restore(previous);
-    qCInfo(lcTextInserter) << "Previous clipboard contents restored," << previous.formats.size() << "formats.";
+    restore(m_clipboard, previous, "clipboard");
+    if (previousPrimary) restore(m_primary, *previousPrimary, "PRIMARY selection");
     co_return Result<void, PasteError>{};
+}
+
+Result<void, PasteError> TextInserter::sendPasteKeystroke(const QString& text,
+                                                          std::optional<ClipboardSnapshot>& previousPrimary)
+{
+    // Asked just before the keystroke: the user may have moved on during the waits.
+    const Result<WindowClass, PasteError> target = m_keystroke->focusedWindow();
+    if (!target) return unexpected(target.error());
+    const PasteKey key = pasteKeyFor(*target);
+    if (key == PasteKey::ShiftInsert) {
+        if (!m_primary.isAvailable()) return unexpected(PasteError::NoPrimarySelection);
+        previousPrimary = m_primary.snapshot();
+        m_primary.writeConcealed(text);
+    }
+    qCInfo(lcTextInserter).noquote() << "Simulating" << toString(key) << "paste into"
+                                     << (target->className.isEmpty() ? QStringLiteral("a window without a class")
+                                                                     : target->className);
+    return m_keystroke->send(key);
+}
+
+void TextInserter::restore(ClipboardManager& selection, const ClipboardSnapshot& previous, const char* name)
+{
+    if (!selection.holdsLastWrite()) {
+        qCInfo(lcTextInserter) << "The" << name << "changed since the paste; previous contents not restored.";
+        return;
+    }
+    selection.restore(previous);
+    qCInfo(lcTextInserter) << "Previous" << name << "contents restored," << previous.formats.size() << "formats.";
 }
 
 void TextInserter::copyToClipboard(const QString& text)

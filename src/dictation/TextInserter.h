@@ -11,11 +11,14 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 // Puts a finished dictation into the application that has the keyboard focus: borrows the
-// clipboard (text marked as concealed), sends Ctrl+V, then gives the clipboard back its previous
-// contents, every format, unless someone wrote to it in the meantime. Main thread only; the
-// clipboard is served from this thread's event loop, which the waits leave free.
+// clipboard (text marked as concealed), sends the paste keystroke that application understands
+// (Ctrl+V; in terminals Ctrl+Shift+V, or Shift+Insert with the PRIMARY selection borrowed too),
+// then gives each borrowed selection back its previous contents, every format, unless someone
+// wrote to it in the meantime. Main thread only; the selections are served from this thread's
+// event loop, which the waits leave free.
 class TextInserter final : public QObject {
     Q_OBJECT
 public:
@@ -24,8 +27,8 @@ public:
     ~TextInserter() override;
 
     // Pastes text into the focused window. Empty text does nothing and succeeds. When no paste
-    // keystroke can be sent the text stays on the clipboard, so the user can paste it by hand,
-    // and the reason is returned.
+    // keystroke can be sent, or none would reach a window, the text stays on the clipboard, so
+    // the user can paste it by hand, and the reason is returned.
     QCoro::Task<Result<void, PasteError>> insertText(QString text);
 
     // Puts text on the clipboard as plain text and leaves it there. Empty text does nothing.
@@ -34,7 +37,7 @@ public:
     // Between writing the clipboard and the keystroke.
     static constexpr std::chrono::milliseconds kSettleDelay{100};
     // How long to wait for the user to let go of modifier keys (the hotkey's Ctrl+Shift, say)
-    // before sending Ctrl+V anyway, and how often to look.
+    // before sending the paste keystroke anyway, and how often to look.
     static constexpr std::chrono::milliseconds kModifierReleaseTimeout{1000};
     static constexpr std::chrono::milliseconds kModifierPollInterval{20};
     // X11 hands clipboard data over only when the target asks for it, after it has handled the
@@ -50,7 +53,13 @@ signals:
 
 private:
     QCoro::Task<void> waitForModifierRelease();
+    // Picks the keystroke for the focused window, borrows PRIMARY when that keystroke pastes it
+    // (its previous contents go to previousPrimary), and sends it.
+    Result<void, PasteError> sendPasteKeystroke(const QString& text, std::optional<ClipboardSnapshot>& previousPrimary);
+    // Puts previous back unless someone wrote to the selection since this object did.
+    static void restore(ClipboardManager& selection, const ClipboardSnapshot& previous, const char* name);
 
     ClipboardManager m_clipboard;
+    ClipboardManager m_primary{ClipboardManager::Selection::Primary};
     std::unique_ptr<PasteKeystroke> m_keystroke;
 };

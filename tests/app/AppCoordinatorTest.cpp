@@ -12,6 +12,7 @@
 #include "support/TempHome.h"
 #include "support/TestFiles.h"
 
+#include "TargetWindowProcess.h"
 #include "TestAudio.h"
 #include "WhisperModelWriter.h"
 
@@ -307,6 +308,8 @@ private slots:
     {
         Fixture f(InsertionMode::AutoInsert);
         QVERIFY(f.loadModel());
+        TargetWindowProcess window;  // a keystroke that would reach no window is not sent
+        QVERIFY(window.start());
         QStringList events;
         f.coordinator->setOnDismissPanel([&] { events << QStringLiteral("dismissed"); });
         QObject::connect(&f.coordinator->textInserter(), &TextInserter::keystrokeSent, [&] { events << QStringLiteral("sent"); });
@@ -322,6 +325,7 @@ private slots:
         QVERIFY(finished.wait(kTimeoutMs));
         QCOMPARE(events.mid(0, 3), (QStringList{QStringLiteral("sent"), QStringLiteral("dismissed"), QStringLiteral("history")}));
         QCOMPARE(events.last(), QStringLiteral("restored"));
+        QTRY_COMPARE(window.text(), f.history->records().first().text);
     }
 
     // Two loads asked for at once run one after the other, each through its own loading status.

@@ -1,11 +1,13 @@
 // The main road of the whole program, as a user meets it: the real parlanscribe binary with a
-// generated scripted model in its data folder, a focused target window in another process, sound
-// played into the test microphone and the hotkey pressed twice through XTest. The text must land
-// in the window, in the history, and the clipboard must hold what it held before.
+// generated scripted model in its data folder, a focused target window in another process (a Qt
+// line edit, or a real terminal emulator), sound played into the test microphone and the hotkey
+// pressed twice through XTest. The text must land in the window, in the history, and the
+// clipboard and the PRIMARY selection must hold what they held before.
 #include "support/MicFeeder.h"
 #include "support/TempHome.h"
 #include "TargetWindowFormats.h"
 #include "TargetWindowProcess.h"
+#include "TerminalProcess.h"
 #include "X11TestMain.h"
 
 #include "TestAudio.h"
@@ -21,11 +23,19 @@
 #include <QTest>
 
 #include <fcntl.h>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <sys/file.h>
 #include <unistd.h>
 
 namespace {
+
+QByteArray selectionData(const QString& selection, const QString& format)
+{
+    const ToolResult read = runTool(QStringLiteral("xclip"), {"-selection", selection, "-t", format, "-o"});
+    return read.exitCode == 0 ? read.output : QByteArrayLiteral("<not available>");
+}
 
 // settings.json as a user who finished onboarding and wants the text pasted would have it.
 QByteArray settingsJson()
@@ -42,6 +52,21 @@ QByteArray settingsJson()
         {"ttsTemperature", 0.3}, {"ttsTopP", 0.8}, {"ttsRepetitionPenalty", 1.1}, {"ttsEosLogitBias", 3.0},
     };
     return QJsonDocument(settings).toJson(QJsonDocument::Compact);
+}
+
+// A data folder with the scripted model saying "hello world" and the settings above.
+bool prepareDictationHome(const TempHome& home)
+{
+    if (!QDir().mkpath(home.dataDirectory())) return false;
+    WhisperModelSpec spec = WhisperModelSpec::tinyTest();
+    spec.words = {" hello", " world"};
+    std::string error;
+    if (!writeWhisperModel(QDir(home.dataDirectory()).filePath("ggml-large-v3-turbo.bin").toStdString(), spec, error)) {
+        qWarning("model: %s", error.c_str());
+        return false;
+    }
+    QFile settings(QDir(home.dataDirectory()).filePath("settings.json"));
+    return settings.open(QIODevice::WriteOnly) && settings.write(settingsJson()) > 0;
 }
 
 // Collects the application's log lines (stderr) as they come.
@@ -113,6 +138,22 @@ private:
     QString m_output;
 };
 
+// Waits until the application is ready, then dictates two seconds of sound between two presses
+// of the hotkey; beforeStop runs just before the second press.
+void dictate(AppProcess& app, const std::function<void()>& beforeStop = {})
+{
+    QVERIFY2(app.waitForLog(QStringLiteral("Model loaded successfully"), 60000), qPrintable(app.log()));
+    QVERIFY2(app.waitForLog(QStringLiteral("Hotkey manager started"), 10000), qPrintable(app.log()));
+
+    MicFeeder mic(TestAudio::tone(2.0));
+    QVERIFY(mic.isOpen());
+    QCOMPARE(runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+shift+space")}).exitCode, 0);
+    QVERIFY2(app.waitForLog(QStringLiteral("Capturing from"), 10000), qPrintable(app.log()));
+    QTRY_VERIFY_WITH_TIMEOUT(mic.finished(), 10000);
+    if (beforeStop) beforeStop();
+    QCOMPARE(runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+shift+space")}).exitCode, 0);
+}
+
 // Whether some process holds an exclusive lock on the file.
 bool lockedElsewhere(const QString& path)
 {
@@ -128,61 +169,83 @@ bool lockedElsewhere(const QString& path)
 class EndToEndTest : public QObject {
     Q_OBJECT
 private slots:
+    void hotkeyDictationPastesIntoTheFocusedWindow_data()
+    {
+        QTest::addColumn<QString>("terminal");  // empty: the Qt line edit has the focus
+        QTest::newRow("Qt line edit") << QString();
+        QTest::newRow("xterm") << QStringLiteral("xterm");
+        QTest::newRow("lxterminal (VTE)") << QStringLiteral("lxterminal");
+    }
     void hotkeyDictationPastesIntoTheFocusedWindow()
     {
+        QFETCH(QString, terminal);
         TempHome home;
-        QVERIFY(QDir().mkpath(home.dataDirectory()));
-        WhisperModelSpec spec = WhisperModelSpec::tinyTest();
-        spec.words = {" hello", " world"};
-        std::string error;
-        QVERIFY2(writeWhisperModel(QDir(home.dataDirectory()).filePath("ggml-large-v3-turbo.bin").toStdString(), spec, error),
-                 error.c_str());
-        QFile settings(QDir(home.dataDirectory()).filePath("settings.json"));
-        QVERIFY(settings.open(QIODevice::WriteOnly));
-        settings.write(settingsJson());
-        settings.close();
+        QVERIFY(prepareDictationHome(home));
 
+        // The Qt window owns the clipboard with several formats; another client owns PRIMARY.
         TargetWindowProcess target({QStringLiteral("--own-clipboard")});
         QVERIFY(target.start());
+        QCOMPARE(runTool(QStringLiteral("xclip"), {"-selection", "primary", "-i"}, "selected before").exitCode, 0);
+        std::unique_ptr<TerminalProcess> terminalWindow;
+        if (!terminal.isEmpty()) {
+            terminalWindow = std::make_unique<TerminalProcess>(terminal);
+            QVERIFY(terminalWindow->start());  // and takes the focus from the Qt window
+        }
 
         AppProcess app(home);
-        QVERIFY2(app.waitForLog(QStringLiteral("Model loaded successfully"), 60000), qPrintable(app.log()));
-        QVERIFY2(app.waitForLog(QStringLiteral("Hotkey manager started"), 10000), qPrintable(app.log()));
-
-        MicFeeder mic(TestAudio::tone(2.0));
-        QVERIFY(mic.isOpen());
-        QCOMPARE(runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+shift+space")}).exitCode, 0);
-        QVERIFY2(app.waitForLog(QStringLiteral("Capturing from"), 10000), qPrintable(app.log()));
-        QTRY_VERIFY_WITH_TIMEOUT(mic.finished(), 10000);
-        QCOMPARE(runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+shift+space")}).exitCode, 0);
-
-        // The text arrives in the target window; the hotkey itself never did.
-        const auto pasted = target.waitFor(QStringLiteral("TEXT "), 60000);
-        QVERIFY2(pasted.has_value(), qPrintable(app.log()));
-        QVERIFY(!target.keys().contains(QStringLiteral("Ctrl+Shift+Space")));
+        dictate(app);
+        if (QTest::currentTestFailed()) return;
 
         // One history record, and it is exactly what was pasted.
         const QString historyPath = QDir(home.dataDirectory()).filePath("history.json");
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(historyPath), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(historyPath), 60000);
         QFile historyFile(historyPath);
         QVERIFY(historyFile.open(QIODevice::ReadOnly));
         const QJsonArray history = QJsonDocument::fromJson(historyFile.readAll()).array();
         QCOMPARE(history.size(), 1);
         const QString recorded = history.first().toObject().value("text").toString();
         QVERIFY2(recorded.contains(QStringLiteral("ello world"), Qt::CaseInsensitive), qPrintable(recorded));
-        QTRY_COMPARE_WITH_TIMEOUT(target.text(), recorded, 5000);
         QCOMPARE(history.first().toObject().value("source").toString(), QStringLiteral("microphone"));
 
-        // Once the paste has been read, the clipboard holds the window's formats again.
-        QTRY_VERIFY_WITH_TIMEOUT(app.log().contains(QStringLiteral("Previous clipboard contents restored")), 5000);
-        for (const auto& [format, data] : TargetWindowFormats::sample()) {
-            const ToolResult read = runTool(QStringLiteral("xclip"), {"-selection", "clipboard", "-t", format, "-o"});
-            QCOMPARE(read.exitCode, 0);
-            QCOMPARE(read.output, data);
+        if (terminalWindow) {
+            // Byte for byte: no ^V or other control character came with the text. The Qt window
+            // that lost the focus got nothing.
+            QVERIFY2(terminalWindow->waitForReceived(recorded.toUtf8().size(), 10000),
+                     qPrintable(QString::fromLatin1(terminalWindow->received().toPercentEncoding()) + '\n' + app.log()));
+            QCOMPARE(terminalWindow->received(), recorded.toUtf8());
+            QCOMPARE(target.text(), QString());
+        } else {
+            // The text arrives in the target window; the hotkey itself never did.
+            QTRY_COMPARE_WITH_TIMEOUT(target.text(), recorded, 10000);
+            QVERIFY(!target.keys().contains(QStringLiteral("Ctrl+Shift+Space")));
         }
+
+        // Once the paste has been read, the clipboard holds the window's formats again and
+        // PRIMARY what the other client had selected.
+        QTRY_VERIFY_WITH_TIMEOUT(app.log().contains(QStringLiteral("Previous clipboard contents restored")), 5000);
+        for (const auto& [format, data] : TargetWindowFormats::sample())
+            QCOMPARE(selectionData(QStringLiteral("clipboard"), format), data);
+        QCOMPARE(selectionData(QStringLiteral("primary"), QStringLiteral("UTF8_STRING")), QByteArray("selected before"));
 
         // The log never carries the dictated words.
         QVERIFY(!app.log().contains(QStringLiteral("ello world"), Qt::CaseInsensitive));
+        QVERIFY2(app.terminate(), qPrintable(app.log().right(2000)));
+    }
+
+    // No window has the keyboard focus when the paste is due: a keystroke would reach nobody. The
+    // user is told, and the text waits on the clipboard.
+    void pasteWithNoFocusedWindowIsToldToTheUser()
+    {
+        TempHome home;
+        QVERIFY(prepareDictationHome(home));
+        AppProcess app(home);
+        dictate(app, focusTheEmptyDesktop);  // the launcher window may have had the focus
+        if (QTest::currentTestFailed()) return;
+
+        QVERIFY2(app.waitForLog(QStringLiteral("shown in the menu's place: The dictation was not pasted"), 60000),
+                 qPrintable(app.log().right(3000)));
+        const QByteArray onClipboard = selectionData(QStringLiteral("clipboard"), QStringLiteral("UTF8_STRING"));
+        QVERIFY2(QString::fromUtf8(onClipboard).contains(QStringLiteral("ello world"), Qt::CaseInsensitive), onClipboard.constData());
         QVERIFY2(app.terminate(), qPrintable(app.log().right(2000)));
     }
 

@@ -3,6 +3,7 @@
 
 #include "TargetWindowFormats.h"
 #include "TargetWindowProcess.h"
+#include "TerminalProcess.h"
 #include "X11TestMain.h"
 
 #include <QClipboard>
@@ -20,9 +21,16 @@ Q_DECLARE_METATYPE(Formats)
 class TextInserterTest : public QObject {
     Q_OBJECT
 private:
-    static ToolResult xclip(const QStringList& arguments, const QByteArray& input = {})
+    static ToolResult xclip(const QStringList& arguments, const QByteArray& input = {},
+                            const QString& selection = QStringLiteral("clipboard"))
     {
-        return runTool(QStringLiteral("xclip"), QStringList{QStringLiteral("-selection"), QStringLiteral("clipboard")} + arguments, input);
+        return runTool(QStringLiteral("xclip"), QStringList{QStringLiteral("-selection"), selection} + arguments, input);
+    }
+    static QByteArray primaryData()
+    {
+        const ToolResult read = xclip({QStringLiteral("-t"), QStringLiteral("UTF8_STRING"), QStringLiteral("-o")}, {},
+                                      QStringLiteral("primary"));
+        return read.exitCode == 0 ? read.output : QByteArrayLiteral("<not available>");
     }
     static QByteArray clipboardData(const QString& target)
     {
@@ -50,8 +58,10 @@ private:
     // Takes the clipboard, then gives it up: a background xclip serving it ends.
     static void emptyClipboard()
     {
-        QGuiApplication::clipboard()->setText(QStringLiteral("reset"));
-        QGuiApplication::clipboard()->clear();
+        for (const QClipboard::Mode mode : {QClipboard::Clipboard, QClipboard::Selection}) {
+            QGuiApplication::clipboard()->setText(QStringLiteral("reset"), mode);
+            QGuiApplication::clipboard()->clear(mode);
+        }
     }
 
 private slots:
@@ -90,6 +100,51 @@ private slots:
         for (const auto& [format, bytes] : previous) QCOMPARE(clipboardData(format), bytes);
         QVERIFY(log.contains(QStringLiteral("<14 characters>")));
         QVERIFY(!log.contains(QStringLiteral("dictated")));
+    }
+
+    // Terminals leave Ctrl+V to their program: xterm pastes the PRIMARY selection on
+    // Shift+Insert, the VTE terminal the clipboard on Ctrl+Shift+V. The text arrives byte for
+    // byte with nothing else (no ^V), and both selections hold what they held before.
+    void terminalReceivesTheTextAndBothSelectionsComeBack_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QByteArray>("primary");  // held by another client before; empty: none
+        QTest::newRow("xterm") << "xterm" << QByteArray("selected before");
+        QTest::newRow("xterm, PRIMARY empty before") << "xterm" << QByteArray();
+        QTest::newRow("lxterminal (VTE)") << "lxterminal" << QByteArray("selected before");
+    }
+    void terminalReceivesTheTextAndBothSelectionsComeBack()
+    {
+        QFETCH(QString, program);
+        QFETCH(QByteArray, primary);
+        QVERIFY(ownByXclip("copied before"));
+        if (!primary.isEmpty()) {
+            QCOMPARE(xclip({QStringLiteral("-i")}, primary, QStringLiteral("primary")).exitCode, 0);
+            QCOMPARE(primaryData(), primary);
+        }
+        TerminalProcess terminal(program);
+        QVERIFY(terminal.start());
+
+        const QString text = QStringLiteral("Dictated wörds, 42 of them.");
+        TextInserter inserter;
+        QVERIFY(QCoro::waitFor(inserter.insertText(text)).has_value());
+        QVERIFY2(terminal.waitForReceived(text.toUtf8().size()), terminal.received().toPercentEncoding().constData());
+        QCOMPARE(terminal.received(), text.toUtf8());
+
+        QCOMPARE(clipboardData(QStringLiteral("UTF8_STRING")), QByteArray("copied before"));
+        QCOMPARE(primaryData(), primary.isEmpty() ? QByteArrayLiteral("<not available>") : primary);
+    }
+
+    // A keystroke now would reach no window: the user is told, and the text waits on the clipboard.
+    void noFocusedWindowFailsAndLeavesTheText()
+    {
+        QVERIFY(ownByXclip("copied before"));
+        focusTheEmptyDesktop();
+        TextInserter inserter;
+        const auto inserted = QCoro::waitFor(inserter.insertText(QStringLiteral("dictated words")));
+        QVERIFY(!inserted);
+        QCOMPARE(inserted.error(), PasteError::NoFocusedWindow);
+        QCOMPARE(clipboardData(QStringLiteral("UTF8_STRING")), QByteArray("dictated words"));
     }
 
     void writeAfterThePasteIsKept()

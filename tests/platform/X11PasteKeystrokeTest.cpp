@@ -7,8 +7,78 @@
 
 #include <QTest>
 
+#include <xcb/xcb.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
+
+Q_DECLARE_METATYPE(PasteKey)
+
+namespace {
+
+// Windows on a connection of the test's own, laid out as applications and window managers lay
+// them out. Everything it made or set goes away with it.
+class TestWindows final {
+public:
+    TestWindows() : m_c(xcb_connect(nullptr, nullptr))
+    {
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data->root;
+        static constexpr char kActive[] = "_NET_ACTIVE_WINDOW";
+        if (auto* reply = xcb_intern_atom_reply(m_c, xcb_intern_atom(m_c, 0, sizeof kActive - 1, kActive), nullptr)) {
+            m_activeAtom = reply->atom;
+            std::free(reply);
+        }
+    }
+    ~TestWindows()
+    {
+        xcb_delete_property(m_c, m_root, m_activeAtom);
+        xcb_set_input_focus(m_c, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_CURRENT_TIME);
+        sync();
+        xcb_disconnect(m_c);
+    }
+
+    xcb_window_t root() const { return m_root; }
+
+    // A mapped window; wmClass is "instance\0Class\0", or null for a window that sets none.
+    xcb_window_t create(xcb_window_t parent, int x, int y, int size, const char* wmClass, std::size_t wmClassLength = 0)
+    {
+        const xcb_window_t window = xcb_generate_id(m_c);
+        xcb_create_window(m_c, XCB_COPY_FROM_PARENT, window, parent, x, y, size, size, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+        if (wmClass)
+            xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                                wmClassLength, wmClass);
+        xcb_map_window(m_c, window);
+        sync();
+        return window;
+    }
+    void focus(xcb_window_t window)
+    {
+        xcb_set_input_focus(m_c, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+        sync();
+    }
+    void setActive(xcb_window_t window)
+    {
+        xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, m_root, m_activeAtom, XCB_ATOM_WINDOW, 32, 1, &window);
+        sync();
+    }
+    void movePointer(int x, int y)
+    {
+        xcb_warp_pointer(m_c, XCB_NONE, m_root, 0, 0, 0, 0, x, y);
+        sync();
+    }
+
+private:
+    void sync() { std::free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr)); }
+
+    xcb_connection_t* m_c;
+    xcb_window_t m_root = XCB_NONE;
+    xcb_atom_t m_activeAtom = XCB_NONE;
+};
+
+}  // namespace
 
 class X11PasteKeystrokeTest : public QObject {
     Q_OBJECT
@@ -28,7 +98,7 @@ private slots:
             clipboard.writeText(word);
             expected += word;
             const qint64 sent = monotonicMicroseconds();
-            QVERIFY(keystroke.send().has_value());
+            QVERIFY(keystroke.send(PasteKey::ControlV).has_value());
             QVERIFY(window.waitFor(QStringLiteral("TEXT ")));
             QCOMPARE(window.text(), expected);
             latencies.push_back((window.textTime() - sent) / 1000.0);
@@ -36,6 +106,81 @@ private slots:
         std::sort(latencies.begin(), latencies.end());
         qInfo("Keystroke to pasted text: min %.1f ms, median %.1f ms, max %.1f ms", latencies.front(),
               latencies[latencies.size() / 2], latencies.back());
+    }
+
+    // Terminals paste on other combinations than Ctrl+V; each must arrive whole, and no key may
+    // stay held afterwards.
+    void eachPasteKeyArrivesAsItsCombination_data()
+    {
+        QTest::addColumn<PasteKey>("key");
+        QTest::addColumn<QString>("arrives");
+        QTest::newRow("Ctrl+V") << PasteKey::ControlV << "Ctrl+V";
+        QTest::newRow("Ctrl+Shift+V") << PasteKey::ControlShiftV << "Ctrl+Shift+V";
+        QTest::newRow("Shift+Insert") << PasteKey::ShiftInsert << "Shift+Ins";
+    }
+    void eachPasteKeyArrivesAsItsCombination()
+    {
+        QFETCH(PasteKey, key);
+        QFETCH(QString, arrives);
+        TargetWindowProcess window;
+        QVERIFY(window.start());
+        X11PasteKeystroke keystroke;
+        QVERIFY(keystroke.send(key).has_value());
+        QVERIFY(window.waitFor(QStringLiteral("KEY ")));
+        QCOMPARE(window.keys(), QStringList{arrives});
+        QCOMPARE(x11ModifierState() & ~0x12u, 0u);  // lit Num Lock (Mod2) or Caps Lock may stay
+    }
+
+    // Which window a keystroke would reach, and what it calls itself.
+    void focusedWindowIsTheTopLevelThatHoldsTheFocus_data()
+    {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<QString>("className");  // empty: no class; "-": no focused window
+        QTest::newRow("top-level window") << "app" << "App";
+        QTest::newRow("child of a top-level window") << "app child" << "App";
+        QTest::newRow("window manager's frame, client named active") << "frame" << "Framed";
+        QTest::newRow("window without WM_CLASS") << "bare" << "";
+        QTest::newRow("focus follows the pointer, over a window") << "pointer over app" << "App";
+        QTest::newRow("root focused, pointer over a window") << "root, pointer over app" << "App";
+        QTest::newRow("focus follows the pointer, over the desktop") << "pointer over desktop" << "-";
+        QTest::newRow("no focus") << "none" << "-";
+    }
+    void focusedWindowIsTheTopLevelThatHoldsTheFocus()
+    {
+        QFETCH(QString, focus);
+        QFETCH(QString, className);
+        TestWindows windows;
+        static constexpr char kApp[] = "app\0App";
+        static constexpr char kFramed[] = "framed\0Framed";
+        const xcb_window_t app = windows.create(windows.root(), 300, 0, 200, kApp, sizeof kApp);
+        const xcb_window_t appChild = windows.create(app, 0, 0, 100, nullptr);
+        const xcb_window_t frame = windows.create(windows.root(), 0, 0, 200, nullptr);
+        const xcb_window_t framed = windows.create(frame, 10, 10, 180, kFramed, sizeof kFramed);
+        const xcb_window_t bare = windows.create(windows.root(), 600, 0, 100, nullptr);
+
+        if (focus == QLatin1String("app")) windows.focus(app);
+        if (focus == QLatin1String("app child")) windows.focus(appChild);
+        if (focus == QLatin1String("bare")) windows.focus(bare);
+        if (focus == QLatin1String("none")) windows.focus(XCB_NONE);
+        if (focus == QLatin1String("frame")) {
+            windows.setActive(framed);
+            windows.focus(frame);
+        }
+        if (focus.startsWith(QLatin1String("pointer over"))) windows.focus(XCB_INPUT_FOCUS_POINTER_ROOT);
+        if (focus.startsWith(QLatin1String("root"))) windows.focus(windows.root());
+        if (focus.endsWith(QLatin1String("over app"))) windows.movePointer(350, 150);
+        if (focus.endsWith(QLatin1String("over desktop"))) windows.movePointer(1000, 700);
+
+        X11PasteKeystroke keystroke;
+        const auto window = keystroke.focusedWindow();
+        if (className == QLatin1String("-")) {
+            QVERIFY(!window);
+            QCOMPARE(window.error(), PasteError::NoFocusedWindow);
+            return;
+        }
+        QVERIFY(window.has_value());
+        QCOMPARE(window->className, className);
+        QCOMPARE(window->instanceName, className.toLower());
     }
 
     void heldModifiersAreSeen()
@@ -56,9 +201,10 @@ private slots:
         qputenv("WAYLAND_DISPLAY", "wayland-0");
         auto keystroke = createPasteKeystroke();
         qunsetenv("WAYLAND_DISPLAY");
-        const auto sent = keystroke->send();
+        const auto sent = keystroke->send(PasteKey::ControlV);
         QVERIFY(!sent);
         QCOMPARE(sent.error(), PasteError::WaylandSession);
+        QVERIFY(!keystroke->focusedWindow());
     }
 };
 

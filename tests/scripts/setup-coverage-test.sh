@@ -19,7 +19,7 @@ items=()
 # Tools the scripts, CMake and the tests start by name. Python is Debian's own interpreter: the one
 # first on PATH may be another, and a fresh machine has only Debian's.
 for tool in bash cmake ninja ccache git tar xz sha256sum mktemp Xvfb pulseaudio pactl xdotool \
-            xclip xprop import sox ffmpeg espeak-ng dbus-daemon; do
+            xclip xprop import sox ffmpeg espeak-ng dbus-daemon xterm lxterminal; do
     path="$(command -v "$tool")" || { fail "$tool is not installed"; continue; }
     items+=("$tool"$'\t'"$path")
 done

@@ -5,12 +5,22 @@
 #include <QMimeData>
 #include <QStringList>
 
-ClipboardManager::ClipboardManager()
-    : m_clipboard(QGuiApplication::clipboard())
+ClipboardManager::ClipboardManager(Selection selection)
+    : m_clipboard(QGuiApplication::clipboard()), m_selection(selection)
 {
 }
 
+bool ClipboardManager::isAvailable() const
+{
+    return m_selection == Selection::Clipboard || m_clipboard->supportsSelection();
+}
+
 namespace {
+
+QClipboard::Mode modeOf(ClipboardManager::Selection selection)
+{
+    return selection == ClipboardManager::Selection::Primary ? QClipboard::Selection : QClipboard::Clipboard;
+}
 
 // Names the toolkit lists beside the owner's real formats: the X selection protocol's own
 // targets, which every owner answers itself, and Qt's in-process image type, which stands for
@@ -31,7 +41,7 @@ bool isOwnerProtocolFormat(const QString& format)
 ClipboardSnapshot ClipboardManager::snapshot() const
 {
     ClipboardSnapshot snapshot;
-    const QMimeData* data = m_clipboard->mimeData(QClipboard::Clipboard);
+    const QMimeData* data = m_clipboard->mimeData(modeOf(m_selection));
     if (!data) return snapshot;
     for (const QString& format : data->formats()) {
         if (isOwnerProtocolFormat(format)) continue;
@@ -60,7 +70,7 @@ void ClipboardManager::writeText(const QString& text)
 void ClipboardManager::restore(const ClipboardSnapshot& snapshot)
 {
     if (snapshot.isEmpty()) {
-        m_clipboard->clear(QClipboard::Clipboard);
+        m_clipboard->clear(modeOf(m_selection));
         m_lastWrite.clear();
         return;
     }
@@ -71,11 +81,11 @@ void ClipboardManager::restore(const ClipboardSnapshot& snapshot)
 
 bool ClipboardManager::holdsLastWrite() const
 {
-    return !m_lastWrite.isNull() && m_clipboard->ownsClipboard() && m_clipboard->mimeData(QClipboard::Clipboard) == m_lastWrite;
+    return !m_lastWrite.isNull() && (m_selection == Selection::Clipboard ? m_clipboard->ownsClipboard() : m_clipboard->ownsSelection()) && m_clipboard->mimeData(modeOf(m_selection)) == m_lastWrite;
 }
 
 void ClipboardManager::write(QMimeData* data)
 {
-    m_clipboard->setMimeData(data, QClipboard::Clipboard);  // takes ownership
+    m_clipboard->setMimeData(data, modeOf(m_selection));  // takes ownership
     m_lastWrite = data;
 }

@@ -8,12 +8,18 @@
 class QClipboard;
 class QMimeData;
 
-// The desktop clipboard (not the primary selection). Main thread only; needs a
-// QGuiApplication. On X11 the owner serves its data on request, so what this process writes is
-// readable only while its event loop runs.
+// One of the desktop's selections: the clipboard (Ctrl+C, Ctrl+V), or the PRIMARY selection
+// that X11 applications set by selecting text and paste by middle click (xterm also on
+// Shift+Insert). Main thread only; needs a QGuiApplication. On X11 the owner serves its data on
+// request, so what this process writes is readable only while its event loop runs.
 class ClipboardManager final {
 public:
-    ClipboardManager();
+    enum class Selection { Clipboard, Primary };
+
+    explicit ClipboardManager(Selection selection = Selection::Clipboard);
+
+    // False where the platform has no such selection (PRIMARY outside X11).
+    bool isAvailable() const;
 
     // Reads every format the current owner offers.
     ClipboardSnapshot snapshot() const;
@@ -36,5 +42,6 @@ private:
     void write(QMimeData* data);
 
     QClipboard* m_clipboard;
+    Selection m_selection;
     QPointer<QMimeData> m_lastWrite;  // the clipboard deletes it once replaced
 };

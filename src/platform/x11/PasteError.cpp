@@ -9,6 +9,8 @@ const char* localisationKey(PasteError error)
     case PasteError::WaylandSession: return QT_TRID_NOOP("paste.error.waylandSession");
     case PasteError::NoSyntheticInput: return QT_TRID_NOOP("paste.error.noSyntheticInput");
     case PasteError::NoPasteKey: return QT_TRID_NOOP("paste.error.noPasteKey");
+    case PasteError::NoFocusedWindow: return QT_TRID_NOOP("paste.error.noFocusedWindow");
+    case PasteError::NoPrimarySelection: return QT_TRID_NOOP("paste.error.noPrimarySelection");
     }
     return "";
 }
@@ -19,7 +21,9 @@ const char* toString(PasteError error)
     case PasteError::NoDisplay: return "no X display";
     case PasteError::WaylandSession: return "Wayland session";
     case PasteError::NoSyntheticInput: return "X server without XTEST";
-    case PasteError::NoPasteKey: return "no key produces Control or V";
+    case PasteError::NoPasteKey: return "no key produces the paste keystroke";
+    case PasteError::NoFocusedWindow: return "no window has the keyboard focus";
+    case PasteError::NoPrimarySelection: return "the PRIMARY selection cannot be set";
     }
     return "";
 }

@@ -2,10 +2,12 @@
 
 // Why a synthetic paste keystroke could not be sent.
 enum class PasteError {
-    NoDisplay,         // no X display reachable
-    WaylandSession,    // synthetic X11 input would reach X11 windows only
-    NoSyntheticInput,  // the X server lacks the XTEST extension
-    NoPasteKey,        // no key of the current keyboard map produces V or Control
+    NoDisplay,           // no X display reachable
+    WaylandSession,      // synthetic X11 input would reach X11 windows only
+    NoSyntheticInput,    // the X server lacks the XTEST extension
+    NoPasteKey,          // no key of the current keyboard map produces the paste keystroke
+    NoFocusedWindow,     // no window has the keyboard focus: a keystroke would reach nobody
+    NoPrimarySelection,  // the focused terminal pastes the PRIMARY selection, which cannot be set here
 };
 
 const char* localisationKey(PasteError error);

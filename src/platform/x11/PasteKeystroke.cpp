@@ -10,13 +10,24 @@ class UnavailablePasteKeystroke final : public PasteKeystroke {
 public:
     explicit UnavailablePasteKeystroke(PasteError reason) : m_reason(reason) {}
     Result<bool, PasteError> modifiersHeld() override { return unexpected(m_reason); }
-    Result<void, PasteError> send() override { return unexpected(m_reason); }
+    Result<WindowClass, PasteError> focusedWindow() override { return unexpected(m_reason); }
+    Result<void, PasteError> send(PasteKey) override { return unexpected(m_reason); }
 
 private:
     PasteError m_reason;
 };
 
 }  // namespace
+
+const char* toString(PasteKey key)
+{
+    switch (key) {
+    case PasteKey::ControlV: return "Ctrl+V";
+    case PasteKey::ControlShiftV: return "Ctrl+Shift+V";
+    case PasteKey::ShiftInsert: return "Shift+Insert";
+    }
+    return "";
+}
 
 std::unique_ptr<PasteKeystroke> createPasteKeystroke()
 {

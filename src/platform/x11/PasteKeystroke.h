@@ -3,9 +3,30 @@
 #include "platform/core/Result.h"
 #include "platform/x11/PasteError.h"
 
+#include <QString>
+
 #include <memory>
 
-// Sends the paste keystroke (Ctrl+V) to whatever window has the keyboard focus.
+// The key combinations applications paste with. Terminal emulators leave Ctrl+V to the program
+// running in them (it arrives there as the ^V control character) and paste on one of the others.
+enum class PasteKey {
+    ControlV,       // the clipboard, in ordinary applications
+    ControlShiftV,  // the clipboard, in most terminals
+    ShiftInsert,    // the PRIMARY selection, in xterm and its relatives
+};
+
+const char* toString(PasteKey key);  // for log lines: "Ctrl+V", …
+
+// What the top-level window holding the keyboard focus calls itself (WM_CLASS on X11: instance
+// and class name). Both empty when the window does not say.
+struct WindowClass {
+    QString instanceName;
+    QString className;
+
+    bool operator==(const WindowClass&) const = default;
+};
+
+// Sends a paste keystroke to whatever window has the keyboard focus.
 class PasteKeystroke {
 public:
     PasteKeystroke() = default;
@@ -16,7 +37,10 @@ public:
     // Whether the user still holds a modifier key (Shift, Ctrl, Alt, Super …); a paste sent now
     // would arrive as Ctrl+Shift+V or the like.
     virtual Result<bool, PasteError> modifiersHeld() = 0;
-    virtual Result<void, PasteError> send() = 0;
+    // The window a keystroke sent now would reach; PasteError::NoFocusedWindow when it would
+    // reach none.
+    virtual Result<WindowClass, PasteError> focusedWindow() = 0;
+    virtual Result<void, PasteError> send(PasteKey key) = 0;
 };
 
 // The back end for the session this process runs in.

@@ -2,17 +2,22 @@
 
 #include "platform/x11/XcbPointers.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QLoggingCategory>
 
 #include <X11/keysym.h>
 #include <xcb/xtest.h>
 
+#include <optional>
+#include <span>
 #include <vector>
 
 Q_LOGGING_CATEGORY(lcX11PasteKeystroke, "com.parlanscribe.X11PasteKeystroke")
 
 struct X11PasteKeystroke::Connection {
     XcbConnectionPtr handle;
+    int screen = 0;
 };
 
 namespace {
@@ -25,6 +30,68 @@ xcb_keycode_t firstKeycode(xcb_connection_t* connection, xcb_keysym_t keysym)
     return list && *list != XCB_NO_SYMBOL ? *list : 0;
 }
 
+xcb_window_t rootWindow(xcb_connection_t* connection, int screen)
+{
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; i < screen && it.rem > 0; ++i) xcb_screen_next(&it);
+    return it.rem > 0 ? it.data->root : XCB_NONE;
+}
+
+// A window may vanish between two requests: its errors come back here, never as events.
+template <typename Reply, typename Cookie>
+XcbReplyPtr<Reply> replyOrNull(Reply* (*getReply)(xcb_connection_t*, Cookie, xcb_generic_error_t**),
+                               xcb_connection_t* connection, Cookie cookie)
+{
+    xcb_generic_error_t* error = nullptr;
+    XcbReplyPtr<Reply> reply(getReply(connection, cookie, &error));
+    XcbReplyPtr<xcb_generic_error_t> discarded(error);
+    return reply;
+}
+
+// WM_CLASS holds two NUL-terminated Latin-1 strings: instance name, then class name.
+std::optional<WindowClass> wmClass(xcb_connection_t* c, xcb_window_t window)
+{
+    auto reply = replyOrNull(xcb_get_property_reply, c,
+                             xcb_get_property(c, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256));
+    if (!reply || reply->format != 8) return std::nullopt;
+    const int length = xcb_get_property_value_length(reply.get());
+    if (length <= 0) return std::nullopt;
+    const QByteArray value(static_cast<const char*>(xcb_get_property_value(reply.get())), length);
+    const QList<QByteArray> parts = value.split('\0');
+    return WindowClass{QString::fromLatin1(parts.value(0)), QString::fromLatin1(parts.value(1))};
+}
+
+xcb_window_t parentOf(xcb_connection_t* c, xcb_window_t window)
+{
+    auto tree = replyOrNull(xcb_query_tree_reply, c, xcb_query_tree(c, window));
+    return tree ? tree->parent : XCB_NONE;
+}
+
+// The window that window managers following the desktop conventions name as active.
+xcb_window_t activeWindow(xcb_connection_t* c, xcb_window_t root)
+{
+    static constexpr char kName[] = "_NET_ACTIVE_WINDOW";
+    auto atom = replyOrNull(xcb_intern_atom_reply, c, xcb_intern_atom(c, 1, sizeof kName - 1, kName));
+    if (!atom || atom->atom == XCB_NONE) return XCB_NONE;
+    auto reply = replyOrNull(xcb_get_property_reply, c, xcb_get_property(c, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1));
+    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4) return XCB_NONE;
+    return *static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
+}
+
+// Keysyms of each combination: modifiers first, pressed in this order and released in reverse.
+std::span<const xcb_keysym_t> keysymsOf(PasteKey key)
+{
+    static constexpr xcb_keysym_t controlV[] = {XK_Control_L, XK_v};
+    static constexpr xcb_keysym_t controlShiftV[] = {XK_Control_L, XK_Shift_L, XK_v};
+    static constexpr xcb_keysym_t shiftInsert[] = {XK_Shift_L, XK_Insert};
+    switch (key) {
+    case PasteKey::ControlV: return controlV;
+    case PasteKey::ControlShiftV: return controlShiftV;
+    case PasteKey::ShiftInsert: return shiftInsert;
+    }
+    return {};
+}
+
 }  // namespace
 
 X11PasteKeystroke::X11PasteKeystroke() = default;
@@ -35,7 +102,7 @@ Result<X11PasteKeystroke::Connection*, PasteError> X11PasteKeystroke::connection
     if (m_connection && !xcb_connection_has_error(m_connection->handle.get())) return m_connection.get();
     m_connection.reset();
     auto fresh = std::make_unique<Connection>();
-    fresh->handle.reset(xcb_connect(nullptr, nullptr));
+    fresh->handle.reset(xcb_connect(nullptr, &fresh->screen));
     if (xcb_connection_has_error(fresh->handle.get())) {
         qCWarning(lcX11PasteKeystroke) << "Cannot connect to the X display; no paste keystroke.";
         return unexpected(PasteError::NoDisplay);
@@ -67,35 +134,65 @@ Result<bool, PasteError> X11PasteKeystroke::modifiersHeld()
     return false;
 }
 
-Result<void, PasteError> X11PasteKeystroke::send()
+Result<WindowClass, PasteError> X11PasteKeystroke::focusedWindow()
+{
+    auto current = connection();
+    if (!current) return unexpected(current.error());
+    xcb_connection_t* c = (*current)->handle.get();
+    const xcb_window_t root = rootWindow(c, (*current)->screen);
+    auto focus = replyOrNull(xcb_get_input_focus_reply, c, xcb_get_input_focus(c));
+    if (!focus) return unexpected(PasteError::NoDisplay);
+    xcb_window_t window = focus->focus;
+    if (window == XCB_INPUT_FOCUS_POINTER_ROOT || window == root) {
+        // Focus follows the pointer: keys go to the top-level window under it.
+        auto pointer = replyOrNull(xcb_query_pointer_reply, c, xcb_query_pointer(c, root));
+        window = pointer && pointer->same_screen ? pointer->child : XCB_NONE;
+    }
+    if (window == XCB_NONE) {
+        qCInfo(lcX11PasteKeystroke) << "No window has the keyboard focus.";
+        return unexpected(PasteError::NoFocusedWindow);
+    }
+    // The focus may sit on a child window of the application; WM_CLASS is on its top level.
+    for (xcb_window_t w = window; w != XCB_NONE && w != root; w = parentOf(c, w))
+        if (auto found = wmClass(c, w)) return *found;
+    // A reparenting window manager may focus its own frame, which says nothing of its client.
+    if (const xcb_window_t active = activeWindow(c, root); active != XCB_NONE)
+        if (auto found = wmClass(c, active)) return *found;
+    return WindowClass{};
+}
+
+Result<void, PasteError> X11PasteKeystroke::send(PasteKey key)
 {
     auto current = connection();
     if (!current) return unexpected(current.error());
     xcb_connection_t* c = (*current)->handle.get();
     // Looked up on every paste: the user may switch keyboard layouts at any time.
-    const xcb_keycode_t control = firstKeycode(c, XK_Control_L);
-    xcb_keycode_t v = firstKeycode(c, XK_v);
-    if (v == 0) v = firstKeycode(c, XK_V);
-    if (control == 0 || v == 0) {
-        qCWarning(lcX11PasteKeystroke) << "No key of the keyboard map produces Control or V.";
-        return unexpected(PasteError::NoPasteKey);
+    std::vector<xcb_keycode_t> keys;
+    for (const xcb_keysym_t keysym : keysymsOf(key)) {
+        xcb_keycode_t keycode = firstKeycode(c, keysym);
+        if (keycode == 0 && keysym == XK_v) keycode = firstKeycode(c, XK_V);
+        if (keycode == 0) {
+            qCWarning(lcX11PasteKeystroke) << "No key of the keyboard map produces" << toString(key);
+            return unexpected(PasteError::NoPasteKey);
+        }
+        keys.push_back(keycode);
     }
-    const struct { std::uint8_t type; xcb_keycode_t key; } events[] = {
-        {XCB_KEY_PRESS, control}, {XCB_KEY_PRESS, v}, {XCB_KEY_RELEASE, v}, {XCB_KEY_RELEASE, control}};
     std::vector<xcb_void_cookie_t> cookies;
-    for (const auto& event : events)
-        cookies.push_back(xcb_test_fake_input_checked(c, event.type, event.key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0));
+    for (const xcb_keycode_t keycode : keys)
+        cookies.push_back(xcb_test_fake_input_checked(c, XCB_KEY_PRESS, keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0));
+    for (auto it = keys.rbegin(); it != keys.rend(); ++it)
+        cookies.push_back(xcb_test_fake_input_checked(c, XCB_KEY_RELEASE, *it, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0));
     for (xcb_void_cookie_t cookie : cookies) {
         XcbReplyPtr<xcb_generic_error_t> error(xcb_request_check(c, cookie));
         if (error) {
-            // Never leave Control or V logically held down.
-            xcb_test_fake_input(c, XCB_KEY_RELEASE, v, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-            xcb_test_fake_input(c, XCB_KEY_RELEASE, control, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+            // Never leave a key logically held down.
+            for (auto it = keys.rbegin(); it != keys.rend(); ++it)
+                xcb_test_fake_input(c, XCB_KEY_RELEASE, *it, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
             xcb_flush(c);
             qCWarning(lcX11PasteKeystroke) << "The X server refused a synthetic key event, error" << error->error_code;
             return unexpected(PasteError::NoSyntheticInput);
         }
     }
-    qCInfo(lcX11PasteKeystroke) << "Paste keystroke sent.";
+    qCInfo(lcX11PasteKeystroke) << "Paste keystroke sent:" << toString(key);
     return {};
 }

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-// The X11 back end: XTEST key events (Control down, V down, V up, Control up) that the server
-// delivers to the focused window as if typed. Keeps one X connection of its own, opened on
+// The X11 back end: XTEST key events (modifiers down, key down, key up, modifiers up) that the
+// server delivers to the focused window as if typed. Keeps one X connection of its own, opened on
 // first use and reopened after the server went away. Main thread only.
 class X11PasteKeystroke final : public PasteKeystroke {
 public:
@@ -13,7 +13,8 @@ public:
     ~X11PasteKeystroke() override;
 
     Result<bool, PasteError> modifiersHeld() override;
-    Result<void, PasteError> send() override;
+    Result<WindowClass, PasteError> focusedWindow() override;
+    Result<void, PasteError> send(PasteKey key) override;
 
 private:
     struct Connection;

@@ -127,6 +127,18 @@ std::uint16_t x11ModifierState()
     return state;
 }
 
+void focusTheEmptyDesktop()
+{
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    if (!xcb_connection_has_error(connection)) {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+        xcb_warp_pointer(connection, XCB_NONE, screen->root, 0, 0, 0, 0, screen->width_in_pixels - 1, 0);
+        xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_CURRENT_TIME);
+        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    }
+    xcb_disconnect(connection);
+}
+
 bool waitForX11Display(int timeoutMs)
 {
     QElapsedTimer waited;

@@ -45,6 +45,11 @@ qint64 monotonicMicroseconds();
 // a pointer query reports it; lit locks included.
 std::uint16_t x11ModifierState();
 
+// Takes the keyboard focus away from every window: focus follows the pointer, and the pointer
+// rests on the bare desktop (the screen's top right corner). Keys reach no application, though a
+// grab on the root window (the hotkey's) still sees them.
+void focusTheEmptyDesktop();
+
 // Runs a command line tool (xdotool, xclip) to its end while the event loop keeps running.
 struct ToolResult {
     int exitCode = -1;
