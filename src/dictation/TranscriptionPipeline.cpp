@@ -3,6 +3,7 @@
 #include "dictation/TranscriptText.h"
 #include "platform/log/Log.h"
 
+#include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QMetaObject>
 
@@ -112,12 +113,14 @@ void TranscriptionPipeline::launchChunk()
 {
     std::vector<float> chunk = std::move(m_sampleBuffer);
     m_sampleBuffer.clear();
+    const qsizetype backlog = std::max<qsizetype>(0, qsizetype(chunk.size()) - chunkSamples);
     if (qsizetype(chunk.size()) > backlogLimitSamples) {
         const qsizetype skipped = qsizetype(chunk.size()) - chunkSamples;
         qCWarning(lcTranscriptionPipeline).noquote()
             << QStringLiteral("Live recognition fell %1 s behind; skipping ahead (the recording keeps every sample)")
                    .arg(double(skipped) / 16000.0, 0, 'f', 1);
         chunk.erase(chunk.begin(), chunk.begin() + skipped);
+        emit skippedAhead(skipped);
         // The skipped audio separates the chunks: nothing to align on.
         confirmPending();
         m_previousWords.clear();
@@ -140,17 +143,21 @@ void TranscriptionPipeline::launchChunk()
     }
     m_consecutiveSilentChunks = 0;
     m_chunkRunning = true;
-    m_chunkTask = recogniseChunk(std::move(chunk), m_session);
+    m_chunkTask = recogniseChunk(std::move(chunk), backlog, m_session);
 }
 
-QCoro::Task<> TranscriptionPipeline::recogniseChunk(std::vector<float> chunk, quint64 session)
+QCoro::Task<> TranscriptionPipeline::recogniseChunk(std::vector<float> chunk, qsizetype backlog, quint64 session)
 {
     QPointer self(this);
     const std::shared_ptr<WhisperEngine> engine = m_engine;
     const std::optional<QString> language = m_language;
     const std::optional<QString> prompt = TranscriptText::buildInitialPrompt(language, m_dictionary.promptTerms);
+    const auto samples = qsizetype(chunk.size());
+    QElapsedTimer timer;
+    timer.start();
     Result<QString, WhisperError> result = co_await engine->transcribe(std::move(chunk), language, prompt);
     if (!self || m_session != session) co_return;  // stopped meanwhile: the result is dropped
+    emit chunkRecognised(samples, backlog, timer.nsecsElapsed());
     m_chunkRunning = false;
     // Queued, so a chunk never starts from inside the one that is ending.
     QMetaObject::invokeMethod(this, [this] { maybeLaunchChunk(); }, Qt::QueuedConnection);

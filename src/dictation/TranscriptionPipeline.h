@@ -73,10 +73,17 @@ public:
     const std::vector<float>& fullRecordingBuffer() const { return m_fullRecording; }
     bool isRunning() const { return m_running; }
 
+signals:
+    // For benchmarks and diagnostics; the application doesn't listen. A live chunk of `samples`
+    // was recognised in `computeNs`, started `backlog` samples later than it was due; live
+    // recognition skipped `samples` to catch up.
+    void chunkRecognised(qsizetype samples, qsizetype backlog, qint64 computeNs);
+    void skippedAhead(qsizetype samples);
+
 private:
     static QCoro::Task<> consume(QPointer<TranscriptionPipeline> self, std::shared_ptr<AudioBufferStream> stream,
                                  quint64 session);
-    QCoro::Task<> recogniseChunk(std::vector<float> chunk, quint64 session);
+    QCoro::Task<> recogniseChunk(std::vector<float> chunk, qsizetype backlog, quint64 session);
     void receive(const std::vector<float>& buffer);
     void endOfInput();
     bool chunkDue() const;
