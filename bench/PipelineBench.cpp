@@ -81,15 +81,19 @@ double bareMs(whisper_context* context, const std::vector<float>& samples, int t
     return ms(timer.nsecsElapsed());
 }
 
-// What the stop does with the live result: the final pass over the whole recording when it runs,
-// else the live text with its tail.
+// What the stop does with the live result, as the dictation coordinator does it: the whole
+// recording at full context when the final pass runs or the recording is short, else the live
+// text with the stretches it lacks.
 QCoro::Task<QString> finalText(TranscriptionPipeline& pipeline, std::shared_ptr<WhisperEngine> engine, bool finalPass)
 {
     TranscriptionPipeline::Finished finished = co_await pipeline.finish();
-    if (!finalPass || finished.recording.size() <= 80000) co_return finished.text;
-    FinalRetranscriber retranscriber;
-    auto text = co_await retranscriber.retranscribe(std::move(finished.recording), std::nullopt, {}, engine, {});
-    co_return text ? *text : finished.text;
+    FinalRetranscriber pass;
+    if (finalPass || finished.recording.size() <= 80000) {
+        auto text = co_await pass.retranscribe(finished.recording, std::nullopt, {}, engine, {});
+        if (text && !text->isEmpty()) co_return *text;
+    }
+    auto text = co_await pass.completeLiveText(std::move(finished), std::nullopt, {}, engine);
+    co_return text ? *text : QString();
 }
 
 // One dictation at speaking pace.
@@ -145,7 +149,7 @@ QCoro::Task<int> bench(QString directory, QString shape, QList<double> lengths, 
     if (!bare) co_return 1;
     const std::vector<float> chunk = benchAudio(double(TranscriptionPipeline::chunkSamples) / kRate);
     const double longest = *std::max_element(lengths.begin(), lengths.end());
-    const int chunkContext = 0;  // live chunks use the full window
+    const int chunkContext = WhisperEngine::fittedAudioContext(chunk.size());  // as live chunks are recognised
 
     std::printf("shape %s; load average at start %s\n\n", qPrintable(shape), loadAverage().constData());
     std::printf("bare whisper_full per thread count: one 4 s live chunk, %.0f s at full context\n", longest);
@@ -183,7 +187,7 @@ QCoro::Task<int> bench(QString directory, QString shape, QList<double> lengths, 
         const auto chunkSamples = qsizetype(f.chunkSeconds * kRate);
         const double chunkBare = chunkSamples > 0
             ? bareMs(bare, std::vector<float>(audio.begin(), audio.begin() + std::min(chunkSamples, qsizetype(audio.size()))),
-                     c.threads, chunkContext)
+                     c.threads, WhisperEngine::fittedAudioContext(size_t(chunkSamples)))
             : 0.0;
         const double fullBare = bareMs(bare, audio, c.threads, 0);
         std::printf("%5.0fs %7d %5s | %8.0f %8.0f %7.2f | %9.1f %5d | %8.0f %8.0f %6.2f | %5d\n", c.seconds, c.threads,

@@ -8,6 +8,7 @@
 #include <QLoggingCategory>
 #include <QThread>
 
+#include <ggml-backend.h>
 #include <whisper.h>
 
 #include <algorithm>
@@ -22,6 +23,7 @@ struct WhisperEngine::Model {
         void operator()(whisper_context* context) const { whisper_free(context); }
     };
     QString path;
+    QString device;
     std::unique_ptr<whisper_context, ContextDeleter> context;
 };
 
@@ -61,6 +63,35 @@ bool hasWhisperShape(whisper_context* context)
            && whisper_model_n_text_layer(context) > 0 && whisper_model_n_mels(context) > 0;
 }
 
+bool isSoftwareDevice(ggml_backend_dev_t device)
+{
+    const QString description = QString::fromUtf8(ggml_backend_dev_description(device));
+    for (const char* name : {"llvmpipe", "lavapipe", "softpipe", "SwiftShader"})
+        if (description.contains(QLatin1String(name), Qt::CaseInsensitive)) return true;
+    return false;
+}
+
+struct GpuChoice {
+    int index = -1;  // among the GPU devices, as whisper.cpp counts them for gpu_device; -1: none
+    QString name;
+};
+
+// whisper.cpp recognises on the gpu_device-th device of GPU type (integrated ones included).
+GpuChoice chooseGpu(WhisperEngine::Device wanted)
+{
+    if (wanted == WhisperEngine::Device::Cpu) return {};
+    int gpus = 0;
+    for (size_t i = 0; i < ggml_backend_dev_count(); ++i) {
+        ggml_backend_dev_t device = ggml_backend_dev_get(i);
+        const enum ggml_backend_dev_type type = ggml_backend_dev_type(device);
+        if (type != GGML_BACKEND_DEVICE_TYPE_GPU && type != GGML_BACKEND_DEVICE_TYPE_IGPU) continue;
+        const int index = gpus++;
+        if (wanted == WhisperEngine::Device::Hardware && isSoftwareDevice(device)) continue;
+        return {index, QString::fromUtf8(ggml_backend_dev_description(device))};
+    }
+    return {};
+}
+
 struct AbortCheck {
     const std::atomic<uint64_t>* epoch;
     uint64_t start;
@@ -74,13 +105,16 @@ QString shown(const std::optional<QString>& value)
 
 }  // namespace
 
-Result<std::shared_ptr<WhisperEngine>, WhisperError> WhisperEngine::load(const QString& path, int threads)
+Result<std::shared_ptr<WhisperEngine>, WhisperError> WhisperEngine::load(const QString& path, int threads, Device device)
 {
     routeLibraryLog();
     whisper_context_params params = whisper_context_default_params();
-    params.use_gpu = true;
+    const GpuChoice gpu = chooseGpu(device);
+    params.use_gpu = gpu.index >= 0;
+    params.gpu_device = std::max(0, gpu.index);
     auto model = std::make_shared<Model>();
     model->path = path;
+    model->device = gpu.index >= 0 ? gpu.name : QStringLiteral("CPU");
     model->context.reset(whisper_init_from_file_with_params_no_state(QFile::encodeName(path).constData(), params));
     if (model->context && !hasWhisperShape(model->context.get())) model->context.reset();
     whisper_state* state = model->context ? whisper_init_state(model->context.get()) : nullptr;
@@ -89,6 +123,7 @@ Result<std::shared_ptr<WhisperEngine>, WhisperError> WhisperEngine::load(const Q
         return unexpected(WhisperError{WhisperError::Kind::ModelLoadFailed, path});
     }
     qCInfo(lcWhisperEngine).noquote() << "Model loaded:" << QFileInfo(path).fileName();
+    qCInfo(lcWhisperEngine).noquote() << "Recognition runs on:" << model->device;
     return std::shared_ptr<WhisperEngine>(new WhisperEngine(std::move(model), state, threads > 0 ? threads : defaultThreads()));
 }
 
@@ -112,6 +147,11 @@ WhisperEngine::~WhisperEngine()
 QString WhisperEngine::modelPath() const
 {
     return m_model->path;
+}
+
+QString WhisperEngine::deviceName() const
+{
+    return m_model->device;
 }
 
 void WhisperEngine::abort()

@@ -30,8 +30,13 @@ struct whisper_state;
 // abort() may be called from any thread.
 class WhisperEngine final {
 public:
+    // Where recognition runs. A GPU when the machine has one; a software GPU (Mesa's lavapipe and
+    // the like, slower than ggml's own CPU code) only when asked for explicitly.
+    enum class Device { Hardware, AnyIncludingSoftware, Cpu };
+
     // `threads` for the CPU part of recognition; 0 means all processor cores but two.
-    static Result<std::shared_ptr<WhisperEngine>, WhisperError> load(const QString& path, int threads = 0);
+    static Result<std::shared_ptr<WhisperEngine>, WhisperError> load(const QString& path, int threads = 0,
+                                                                     Device device = Device::Hardware);
     // A second engine on this engine's model (and thread count); fails only when whisper.cpp
     // can't make a state.
     Result<std::shared_ptr<WhisperEngine>, WhisperError> sibling() const;
@@ -63,6 +68,8 @@ public:
     void waitUntilIdle();
 
     QString modelPath() const;
+    // The device that recognises: a GPU's description, or "CPU".
+    QString deviceName() const;
 
     // Segments whose no-speech probability exceeds this are dropped.
     static constexpr float noSpeechLimit = 0.5f;
