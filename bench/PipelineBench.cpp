@@ -152,14 +152,17 @@ QCoro::Task<int> bench(QString directory, QString shape, QList<double> lengths, 
     const int chunkContext = WhisperEngine::fittedAudioContext(chunk.size());  // as live chunks are recognised
 
     std::printf("shape %s; load average at start %s\n\n", qPrintable(shape), loadAverage().constData());
-    std::printf("bare whisper_full per thread count: one 4 s live chunk, %.0f s at full context\n", longest);
-    std::printf("%8s %12s %12s\n", "threads", "chunk ms", "full ms");
+    std::fflush(stdout);
+    std::printf("bare whisper_full per thread count: one 4 s live chunk at full and at fitted context, %.0f s at "
+                "full context\n", longest);
+    std::printf("%8s %14s %14s %8s %12s\n", "threads", "chunk full ms", "chunk fit ms", "ratio", "full ms");
     int best = threadCounts.first();
     double bestMs = 1e300;
     for (int threads : sweep) {
+        const double chunkFullMs = bareMs(bare, chunk, threads, 0);
         const double chunkMs = bareMs(bare, chunk, threads, chunkContext);
         const double fullMs = bareMs(bare, benchAudio(longest), threads, 0);
-        std::printf("%8d %12.0f %12.0f\n", threads, chunkMs, fullMs);
+        std::printf("%8d %14.0f %14.0f %8.2f %12.0f\n", threads, chunkFullMs, chunkMs, chunkMs / chunkFullMs, fullMs);
         std::fflush(stdout);
         if (chunkMs < bestMs) bestMs = chunkMs, best = threads;
     }
@@ -196,6 +199,7 @@ QCoro::Task<int> bench(QString directory, QString shape, QList<double> lengths, 
         std::fflush(stdout);
     }
     whisper_free(bare);
+    std::printf("\nload average at end %s\n", loadAverage().constData());
     co_return 0;
 }
 
