@@ -32,6 +32,8 @@
 
 #include <whisper.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -71,13 +73,26 @@ struct Figures {
     int words = 0;
 };
 
+// CPU time of the whole process so far, ms: on a loaded machine a cost that wall time hides.
+double cpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e6 + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec))
+           / 1e3;
+}
+
+double lastBareCpuMs = 0;  // CPU time of the latest bareMs call
+
 // Bare whisper_full with the parameters the engine would use; returns ms.
 double bareMs(whisper_context* context, const std::vector<float>& samples, int threads, int audioContext)
 {
     QElapsedTimer timer;
     timer.start();
+    const double cpuBefore = cpuMs();
     whisper_full(context, WhisperEngine::fullParams(threads, nullptr, nullptr, audioContext), samples.data(),
                  int(samples.size()));
+    lastBareCpuMs = cpuMs() - cpuBefore;
     return ms(timer.nsecsElapsed());
 }
 
@@ -155,14 +170,19 @@ QCoro::Task<int> bench(QString directory, QString shape, QList<double> lengths, 
     std::fflush(stdout);
     std::printf("bare whisper_full per thread count: one 4 s live chunk at full and at fitted context, %.0f s at "
                 "full context\n", longest);
-    std::printf("%8s %14s %14s %8s %12s\n", "threads", "chunk full ms", "chunk fit ms", "ratio", "full ms");
+    std::printf("wall ms, and CPU ms of all threads (spinning threads count too; clean with 1 thread)\n");
+    std::printf("%8s %14s %14s %8s %12s | %10s %10s %8s %10s\n", "threads", "chunk full ms", "chunk fit ms", "ratio",
+                "full ms", "cpu full", "cpu fit", "ratio", "cpu full");
     int best = threadCounts.first();
     double bestMs = 1e300;
     for (int threads : sweep) {
         const double chunkFullMs = bareMs(bare, chunk, threads, 0);
+        const double chunkFullCpu = lastBareCpuMs;
         const double chunkMs = bareMs(bare, chunk, threads, chunkContext);
+        const double chunkCpu = lastBareCpuMs;
         const double fullMs = bareMs(bare, benchAudio(longest), threads, 0);
-        std::printf("%8d %14.0f %14.0f %8.2f %12.0f\n", threads, chunkFullMs, chunkMs, chunkMs / chunkFullMs, fullMs);
+        std::printf("%8d %14.0f %14.0f %8.2f %12.0f | %10.0f %10.0f %8.2f %10.0f\n", threads, chunkFullMs, chunkMs,
+                    chunkMs / chunkFullMs, fullMs, chunkFullCpu, chunkCpu, chunkCpu / chunkFullCpu, lastBareCpuMs);
         std::fflush(stdout);
         if (chunkMs < bestMs) bestMs = chunkMs, best = threads;
     }
