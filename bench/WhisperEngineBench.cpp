@@ -7,6 +7,7 @@
 //   whisper-engine-bench [--dir DIR] [--shapes base,large-v3-turbo] [--reps N] [--threads N]
 #include "dictation/WhisperEngine.h"
 
+#include "ScriptedSpeech.h"
 #include "TestAudio.h"
 #include "WhisperModelWriter.h"
 
@@ -22,35 +23,9 @@
 #include <whisper.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
-#include <random>
 
 namespace {
-
-WhisperModelSpec specFor(const QString& shape)
-{
-    WhisperModelSpec spec = shape == QLatin1String("base") ? WhisperModelSpec::base() : WhisperModelSpec::largeV3Turbo();
-    // About 2.7 words a second: ten 3 s segments of 8 words fill a 30 s window.
-    for (int i = 0; i < 80; ++i) spec.words.push_back(" word" + std::to_string(i));
-    spec.wordsPerSegment = 8;
-    spec.segmentSeconds = 3.0;
-    return spec;
-}
-
-// Speech-like audio: a few drifting tones with noise. Its values don't change the cost.
-std::vector<float> benchAudio(double seconds)
-{
-    std::mt19937 random(7);
-    std::normal_distribution<float> noise(0.0f, 0.02f);
-    std::vector<float> samples(size_t(seconds * TestAudio::kSampleRate));
-    for (size_t i = 0; i < samples.size(); ++i) {
-        const double t = double(i) / TestAudio::kSampleRate;
-        samples[i] = float(0.1 * std::sin(2 * M_PI * (180 + 40 * std::sin(t)) * t) + 0.05 * std::sin(2 * M_PI * 720 * t))
-                     + noise(random);
-    }
-    return samples;
-}
 
 long peakResidentKb()
 {
@@ -144,7 +119,7 @@ int bench(const QString& directory, const QStringList& shapes, int reps, int thr
             QElapsedTimer timer;
             timer.start();
             std::string error;
-            if (!writeWhisperModel(model.toStdString(), specFor(shape), error)) {
+            if (!writeWhisperModel(model.toStdString(), scriptedBenchSpec(shape), error)) {
                 std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(model), error.c_str());
                 return 1;
             }

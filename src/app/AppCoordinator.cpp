@@ -49,6 +49,7 @@ AppCoordinator::~AppCoordinator()
 {
     // Quitting mid-dictation: end the capture and the recognition in flight before the pieces go.
     if (m_retranscriber) m_retranscriber->cancel();
+    if (m_completion) m_completion->cancel();
     cancelLevelMonitor();
     teardownCapture();
     // A skipped re-transcription or a live chunk may still be recognising on the engine's thread,
@@ -291,14 +292,14 @@ void AppCoordinator::stopRecording()
 QCoro::Task<> AppCoordinator::runStopSequence()
 {
     QPointer self(this);
-    // Recognise what the live chunks haven't covered yet, so a short dictation or the last words
-    // of a long one are never lost, even when the final pass is skipped.
+    // Live recognition ends at once; what it has not covered (the chunk in flight, the tail,
+    // stretches skipped to keep up) is recognised below, so no word is lost whatever the settings.
     const quint64 dictation = m_dictation;
-    std::vector<float> samples;
+    TranscriptionPipeline::Finished live;
     if (m_pipeline) {
-        auto finished = co_await m_pipeline->finish();
+        auto finishing = m_pipeline->finish();
+        live = co_await std::move(finishing);
         if (!self || m_dictation != dictation) co_return;  // cancelled meanwhile
-        samples = std::move(finished.recording);
     }
     emit liveRecognitionEnded();
     teardownCapture();
@@ -307,12 +308,22 @@ QCoro::Task<> AppCoordinator::runStopSequence()
     promotePendingText();
 
     const UserSettings settings = m_appState.settings();
-    if (settings.enableFinalRetranscription && samples.size() > kRetranscriptionMinimumSamples && m_whisperEngine) {
+    const std::optional<QString> language = recognitionCode(settings.language);
+    const bool longRecording = live.recording.size() > kRetranscriptionMinimumSamples;
+    std::vector<float> recording = live.recording;
+    m_live = LiveResult{std::move(live), language, settings.dictionary};
+    if (!m_whisperEngine) {
+        co_await finishTranscription();
+    } else if (settings.enableFinalRetranscription && longRecording) {
         m_appState.setPipelineStatus(PipelineStatus::retranscribing());
         m_appState.setRetranscriptionProgress(0);
-        runRetranscription(std::move(samples), recognitionCode(settings.language), settings.dictionary, m_whisperEngine);
+        runRetranscription(std::move(recording), language, settings.dictionary, m_whisperEngine);
+    } else if (!longRecording) {
+        // Live chunks see a narrowed encoder context; one full-context pass over a short recording
+        // costs what recognising its tail would, and gives the better text.
+        runRetranscription(std::move(recording), language, settings.dictionary, m_whisperEngine);
     } else {
-        co_await finishTranscription();
+        co_await finishWithLiveText();
     }
 }
 
@@ -345,18 +356,48 @@ QCoro::Task<> AppCoordinator::runRetranscription(std::vector<float> samples, std
         co_return;
     }
     m_retranscriber.reset();
-    if (result) {
-        // An empty result would throw away what the user saw being recognised: keep the streamed text.
-        if (!result->trimmed().isEmpty()) {
-            m_appState.setConfirmedText(*result);
-            m_appState.setCurrentTranscription(*result);
-            qCInfo(lcAppCoordinator).noquote() << "Retranscription complete:" << Log::redacted(*result);
-        } else {
-            qCInfo(lcAppCoordinator) << "Retranscription gave no text, keeping streaming text";
-        }
-    } else {
-        qCWarning(lcAppCoordinator).noquote() << "Retranscription failed:" << result.error().description();
+    if (result && !result->trimmed().isEmpty()) {
+        m_live.reset();
+        m_appState.setConfirmedText(*result);
+        m_appState.setCurrentTranscription(*result);
+        qCInfo(lcAppCoordinator).noquote() << "Retranscription complete:" << Log::redacted(*result);
+        co_await finishTranscription();
+        co_return;
     }
+    // An empty result would throw away what the user saw being recognised: keep the streamed text.
+    if (result) qCInfo(lcAppCoordinator) << "Retranscription gave no text, keeping streaming text";
+    else qCWarning(lcAppCoordinator).noquote() << "Retranscription failed:" << result.error().description();
+    co_await finishWithLiveText();
+}
+
+QCoro::Task<> AppCoordinator::completeLiveText()
+{
+    QPointer self(this);
+    std::optional<LiveResult> live = std::exchange(m_live, std::nullopt);
+    if (!live || live->finished.gaps.empty() || !m_whisperEngine) co_return;
+    const quint64 dictation = m_dictation;
+    auto completion = std::make_shared<FinalRetranscriber>();
+    m_completion = completion;
+    auto completing = completion->completeLiveText(std::move(live->finished), std::move(live->language),
+                                                   std::move(live->dictionary), m_whisperEngine);
+    auto text = co_await std::move(completing);
+    if (!self || m_dictation != dictation) co_return;
+    m_completion.reset();
+    if (!text) {
+        qCWarning(lcAppCoordinator).noquote() << "Recognising what live recognition skipped failed:"
+                                              << text.error().description();
+        co_return;
+    }
+    m_appState.setConfirmedText(*text);
+    m_appState.setCurrentTranscription(*text);
+}
+
+QCoro::Task<> AppCoordinator::finishWithLiveText()
+{
+    QPointer self(this);
+    auto completing = completeLiveText();
+    co_await std::move(completing);
+    if (!self) co_return;
     co_await finishTranscription();
 }
 
@@ -367,7 +408,7 @@ void AppCoordinator::skipRetranscription()
     auto retranscriber = std::move(m_retranscriber);
     retranscriber->cancel();
     if (m_whisperEngine) m_whisperEngine->abort();
-    finishTranscription();
+    finishWithLiveText();
 }
 
 QCoro::Task<> AppCoordinator::finishTranscription()
@@ -443,6 +484,11 @@ void AppCoordinator::cancelRecording()
         m_retranscriber->cancel();
         m_retranscriber.reset();
     }
+    if (m_completion) {
+        m_completion->cancel();
+        m_completion.reset();
+    }
+    m_live.reset();
     [](QPointer<AppCoordinator> self) -> QCoro::Task<> {
         if (self->m_pipeline) co_await self->m_pipeline->stop();
         if (!self) co_return;

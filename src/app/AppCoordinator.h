@@ -105,6 +105,8 @@ private:
     QCoro::Task<> runStopSequence();
     QCoro::Task<> runRetranscription(std::vector<float> samples, std::optional<QString> language,
                                      DictionaryConfig dictionary, std::shared_ptr<WhisperEngine> engine);
+    QCoro::Task<> completeLiveText();
+    QCoro::Task<> finishWithLiveText();
     QCoro::Task<> finishTranscription();
     QCoro::Task<> pasteText(QString text);
     void teardownCapture();
@@ -134,6 +136,15 @@ private:
 
     std::shared_ptr<bool> m_levelMonitorCancelled;     // set to stop the running level copier
     std::shared_ptr<FinalRetranscriber> m_retranscriber; // the running re-transcription, if any
+    std::shared_ptr<FinalRetranscriber> m_completion;    // recognising the stretches the live text lacks
+    // What live recognition gave at the stop, until the final text is settled, with the language
+    // and dictionary of the recording.
+    struct LiveResult {
+        TranscriptionPipeline::Finished finished;
+        std::optional<QString> language;
+        DictionaryConfig dictionary;
+    };
+    std::optional<LiveResult> m_live;
     bool m_loadInProgress = false;
     // Why the last model load failed, until a load succeeds: a start in the meantime shows this
     // cause rather than "model not loaded".

@@ -38,27 +38,81 @@ QCoro::Task<Result<QString, WhisperError>> FinalRetranscriber::run(std::vector<f
     qCInfo(lcFinalRetranscriber).noquote()
         << QString::asprintf("Starting retranscription: %lld samples (%fs)", qlonglong(count), double(count) / 16000.0);
     const std::optional<QString> prompt = TranscriptText::buildInitialPrompt(language, dictionary.promptTerms);
-    auto polished = [&dictionary](const QString& text) {
-        return TranscriptText::cleanupTranscript(TranscriptText::applyReplacements(text, dictionary.replacements));
-    };
+    auto recognised = recogniseStretch(samples, 0, count, language, prompt, engine, WhisperEngine::AudioContext::Full,
+                                       cancelled, std::move(onProgress));
+    Result<QString, WhisperError> text = co_await std::move(recognised);
+    if (!text) co_return unexpected(text.error());
+    co_return TranscriptText::cleanupTranscript(TranscriptText::applyReplacements(*text, dictionary.replacements));
+}
 
+QCoro::Task<Result<QString, WhisperError>> FinalRetranscriber::recogniseStretch(
+    const std::vector<float>& samples, qsizetype begin, qsizetype end, std::optional<QString> language,
+    std::optional<QString> prompt, std::shared_ptr<WhisperEngine> engine, WhisperEngine::AudioContext context,
+    std::shared_ptr<std::atomic<bool>> cancelled, ProgressHandler onProgress)
+{
+    const qsizetype count = end - begin;
     if (count <= windowSamples) {
-        Result<QString, WhisperError> text = co_await engine->transcribe(std::move(samples), language, prompt);
-        if (!text) co_return unexpected(text.error());
-        co_return polished(*text);
+        std::vector<float> stretch(samples.begin() + begin, samples.begin() + end);
+        co_return co_await engine->transcribe(std::move(stretch), language, prompt, context);
     }
 
     const qsizetype windows = (count + stepSamples - 1) / stepSamples;
     QStringList texts;
     for (qsizetype k = 0; k * stepSamples < count; ++k) {
         if (cancelled->load()) co_return unexpected(WhisperError{WhisperError::Kind::Aborted, {}});
-        const qsizetype begin = k * stepSamples;
-        const qsizetype end = std::min(count, begin + windowSamples);
-        std::vector<float> window(samples.begin() + begin, samples.begin() + end);
-        Result<QString, WhisperError> text = co_await engine->transcribe(std::move(window), language, prompt);
+        const qsizetype from = begin + k * stepSamples;
+        const qsizetype to = std::min(end, from + windowSamples);
+        std::vector<float> window(samples.begin() + from, samples.begin() + to);
+        Result<QString, WhisperError> text = co_await engine->transcribe(std::move(window), language, prompt, context);
         if (!text) co_return unexpected(text.error());
         if (!text->isEmpty()) texts.append(*text);
         if (onProgress) onProgress(double(k + 1) / double(windows));
     }
-    co_return polished(TranscriptText::joinWindowTexts(texts));
+    co_return TranscriptText::joinWindowTexts(texts);
+}
+
+QCoro::Task<Result<QString, WhisperError>> FinalRetranscriber::completeLiveText(TranscriptionPipeline::Finished live,
+                                                                               std::optional<QString> language,
+                                                                               DictionaryConfig dictionary,
+                                                                               std::shared_ptr<WhisperEngine> engine)
+{
+    return complete(std::move(live), std::move(language), std::move(dictionary), std::move(engine));
+}
+
+QCoro::Task<Result<QString, WhisperError>> FinalRetranscriber::complete(TranscriptionPipeline::Finished live,
+                                                                       std::optional<QString> language,
+                                                                       DictionaryConfig dictionary,
+                                                                       std::shared_ptr<WhisperEngine> engine)
+{
+    const std::shared_ptr<std::atomic<bool>> cancelled = m_cancelled;
+    m_engine = engine;
+    const std::optional<QString> prompt = TranscriptText::buildInitialPrompt(language, dictionary.promptTerms);
+    QString text = live.text;
+    qsizetype recognised = 0;
+    // From the last gap to the first, so the offsets of the earlier ones stay where they were.
+    for (auto gap = live.gaps.rbegin(); gap != live.gaps.rend(); ++gap) {
+        if (cancelled->load()) co_return unexpected(WhisperError{WhisperError::Kind::Aborted, {}});
+        const qsizetype begin = std::clamp<qsizetype>(gap->begin, 0, qsizetype(live.recording.size()));
+        const qsizetype end = std::clamp<qsizetype>(gap->end, begin, qsizetype(live.recording.size()));
+        if (end - begin <= TranscriptionPipeline::tailLimitSamples
+            || TranscriptionPipeline::rootMeanSquare(live.recording.data() + begin, end - begin)
+                   < TranscriptionPipeline::silenceThreshold)
+            continue;
+        auto recognition = recogniseStretch(live.recording, begin, end, language, prompt, engine,
+                                            WhisperEngine::AudioContext::Fitted, cancelled, {});
+        Result<QString, WhisperError> words = co_await std::move(recognition);
+        if (!words) co_return unexpected(words.error());
+        recognised += end - begin;
+        const QString piece =
+            TranscriptText::cleanupTranscript(TranscriptText::applyReplacements(*words, dictionary.replacements));
+        if (piece.isEmpty()) continue;
+        const qsizetype at = std::clamp<qsizetype>(gap->textOffset, 0, text.size());
+        QStringList parts = {text.left(at).trimmed(), piece, text.mid(at).trimmed()};
+        parts.removeAll(QString());
+        text = parts.join(QLatin1Char(' '));
+    }
+    if (recognised > 0)
+        qCInfo(lcFinalRetranscriber).noquote()
+            << QString::asprintf("Recognised %.1f s the live text lacked", double(recognised) / 16000.0);
+    co_return text;
 }

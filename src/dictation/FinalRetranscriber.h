@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dictation/TranscriptionPipeline.h"
 #include "dictation/WhisperEngine.h"
 #include "model/DictionaryConfig.h"
 
@@ -32,14 +33,32 @@ public:
                                                            DictionaryConfig dictionary, std::shared_ptr<WhisperEngine> engine,
                                                            ProgressHandler onProgress);
 
-    // Stops a running re-transcription: the window being recognised is aborted and no further
-    // window starts.
+    // The live text made whole: recognises each gap of `live` the way live chunks are recognised
+    // (an encoder context fitted to the stretch; silent stretches and those of 0.3 s or less are
+    // left out) and puts its words where they were said. Fails with the engine's error.
+    QCoro::Task<Result<QString, WhisperError>> completeLiveText(TranscriptionPipeline::Finished live,
+                                                               std::optional<QString> language, DictionaryConfig dictionary,
+                                                               std::shared_ptr<WhisperEngine> engine);
+
+    // Stops a running re-transcription or completion: the window being recognised is aborted and
+    // no further window starts.
     void cancel();
 
 private:
     QCoro::Task<Result<QString, WhisperError>> run(std::vector<float> samples, std::optional<QString> language,
                                                   DictionaryConfig dictionary, std::shared_ptr<WhisperEngine> engine,
                                                   ProgressHandler onProgress);
+    QCoro::Task<Result<QString, WhisperError>> complete(TranscriptionPipeline::Finished live, std::optional<QString> language,
+                                                       DictionaryConfig dictionary, std::shared_ptr<WhisperEngine> engine);
+    // The joined, unpolished text of samples [begin, end) of `samples`, in windows; progress after
+    // each window when there is more than one.
+    static QCoro::Task<Result<QString, WhisperError>> recogniseStretch(const std::vector<float>& samples, qsizetype begin,
+                                                                      qsizetype end, std::optional<QString> language,
+                                                                      std::optional<QString> prompt,
+                                                                      std::shared_ptr<WhisperEngine> engine,
+                                                                      WhisperEngine::AudioContext context,
+                                                                      std::shared_ptr<std::atomic<bool>> cancelled,
+                                                                      ProgressHandler onProgress);
 
     std::shared_ptr<std::atomic<bool>> m_cancelled;
     std::weak_ptr<WhisperEngine> m_engine;

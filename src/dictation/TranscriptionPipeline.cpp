@@ -3,6 +3,7 @@
 #include "dictation/TranscriptText.h"
 #include "platform/log/Log.h"
 
+#include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QMetaObject>
 
@@ -10,17 +11,13 @@
 
 Q_LOGGING_CATEGORY(lcTranscriptionPipeline, "com.parlanscribe.TranscriptionPipeline")
 
-namespace {
-
-float rootMeanSquare(const std::vector<float>& samples)
+float TranscriptionPipeline::rootMeanSquare(const float* samples, qsizetype count)
 {
-    if (samples.empty()) return 0.0f;
+    if (count <= 0) return 0.0f;
     double sum = 0.0;
-    for (float sample : samples) sum += double(sample) * double(sample);
-    return float(std::sqrt(sum / double(samples.size())));
+    for (qsizetype i = 0; i < count; ++i) sum += double(samples[i]) * double(samples[i]);
+    return float(std::sqrt(sum / double(count)));
 }
-
-}  // namespace
 
 TranscriptionPipeline::Agreement TranscriptionPipeline::agree(const QStringList& previousWords, const QString& previousPending,
                                                               const QStringList& newWords)
@@ -61,6 +58,8 @@ void TranscriptionPipeline::start(std::shared_ptr<AudioBufferStream> buffers, st
     m_sampleBuffer.clear();
     m_unrecognised = 0;
     m_fullRecording.clear();
+    m_coveredEnd = 0;
+    m_gaps.clear();
     m_previousWords.clear();
     m_previousPending.clear();
     m_consecutiveSilentChunks = 0;
@@ -121,24 +120,31 @@ void TranscriptionPipeline::launchChunk()
 {
     std::vector<float> chunk = std::move(m_sampleBuffer);
     m_sampleBuffer.clear();
+    const qsizetype backlog = std::max<qsizetype>(0, qsizetype(chunk.size()) - chunkSamples);
     if (qsizetype(chunk.size()) > backlogLimitSamples) {
         const qsizetype skipped = qsizetype(chunk.size()) - chunkSamples;
         qCWarning(lcTranscriptionPipeline).noquote()
             << QStringLiteral("Live recognition fell %1 s behind; skipping ahead (the recording keeps every sample)")
                    .arg(double(skipped) / 16000.0, 0, 'f', 1);
+        // The sample buffer is always the newest part of the recording.
+        const qsizetype chunkBegin = qsizetype(m_fullRecording.size()) - qsizetype(chunk.size()) + skipped;
         chunk.erase(chunk.begin(), chunk.begin() + skipped);
-        // The skipped audio separates the chunks: nothing to align on.
+        emit skippedAhead(skipped);
+        // The skipped audio separates the chunks: nothing to align on. Its words go after
+        // everything said before it, once the stop recognises it.
         confirmPending();
         m_previousWords.clear();
+        addGap(chunkBegin);
     }
     const auto carried = std::min<qsizetype>(qsizetype(chunk.size()), overlapSamples);
     m_sampleBuffer.assign(chunk.end() - carried, chunk.end());
     m_unrecognised = 0;
 
-    const float level = rootMeanSquare(chunk);
+    const float level = rootMeanSquare(chunk.data(), qsizetype(chunk.size()));
     if (level < silenceThreshold) {
         qCDebug(lcTranscriptionPipeline).noquote()
             << QString::asprintf("Skipping chunk - RMS %f below threshold %f", double(level), double(silenceThreshold));
+        m_coveredEnd = qsizetype(m_fullRecording.size());  // nothing was said there
         ++m_consecutiveSilentChunks;
         if (m_consecutiveSilentChunks >= silentChunksToConfirm && !m_previousPending.isEmpty()) {
             qCInfo(lcTranscriptionPipeline).noquote()
@@ -149,17 +155,32 @@ void TranscriptionPipeline::launchChunk()
     }
     m_consecutiveSilentChunks = 0;
     m_chunkRunning = true;
-    m_chunkTask = recogniseChunk(std::move(chunk), m_session);
+    m_chunkTask = recogniseChunk(std::move(chunk), qsizetype(m_fullRecording.size()), backlog, m_session);
 }
 
-QCoro::Task<> TranscriptionPipeline::recogniseChunk(std::vector<float> chunk, quint64 session)
+void TranscriptionPipeline::addGap(qsizetype end)
+{
+    if (end <= m_coveredEnd) return;
+    m_gaps.push_back({m_coveredEnd, end, qsizetype(m_fullConfirmedText.size())});
+    m_coveredEnd = end;
+}
+
+QCoro::Task<> TranscriptionPipeline::recogniseChunk(std::vector<float> chunk, qsizetype end, qsizetype backlog,
+                                                    quint64 session)
 {
     QPointer self(this);
     const std::shared_ptr<WhisperEngine> engine = m_engine;
     const std::optional<QString> language = m_language;
     const std::optional<QString> prompt = TranscriptText::buildInitialPrompt(language, m_dictionary.promptTerms);
-    Result<QString, WhisperError> result = co_await engine->transcribe(std::move(chunk), language, prompt);
+    const auto samples = qsizetype(chunk.size());
+    QElapsedTimer timer;
+    timer.start();
+    // A live chunk only has to keep the preview going: an encoder context fitted to its few
+    // seconds costs a fraction of the full window. The final text comes from full context.
+    Result<QString, WhisperError> result =
+        co_await engine->transcribe(std::move(chunk), language, prompt, WhisperEngine::AudioContext::Fitted);
     if (!self || m_session != session) co_return;  // stopped meanwhile: the result is dropped
+    emit chunkRecognised(samples, backlog, timer.nsecsElapsed());
     m_chunkRunning = false;
     // Queued, so a chunk never starts from inside the one that is ending.
     QMetaObject::invokeMethod(this, [this] { maybeLaunchChunk(); }, Qt::QueuedConnection);
@@ -170,6 +191,7 @@ QCoro::Task<> TranscriptionPipeline::recogniseChunk(std::vector<float> chunk, qu
             qCCritical(lcTranscriptionPipeline).noquote() << "Transcription failed:" << result.error().description();
         co_return;
     }
+    m_coveredEnd = std::max(m_coveredEnd, end);
     handleText(*result);
 }
 
@@ -215,26 +237,27 @@ void TranscriptionPipeline::report(const QString& pending)
 QCoro::Task<TranscriptionPipeline::Finished> TranscriptionPipeline::finish()
 {
     QPointer self(this);
-    if (!m_running) co_return Finished{m_fullConfirmedText, std::move(m_fullRecording)};
+    if (!m_running) co_return Finished{m_fullConfirmedText, std::move(m_fullRecording), std::move(m_gaps)};
     const quint64 session = m_session;
-    // What the capture delivered before the stop belongs to the dictation.
+    // No chunk starts from here on. What the capture delivered before the stop belongs to the
+    // dictation.
+    m_running = false;
     if (m_stream)
         while (std::optional<std::vector<float>> buffer = m_stream->tryNext()) receive(*buffer);
     m_inputEnded = true;
     closeStream();
-    while (true) {
-        if (m_chunkRunning && m_chunkTask) {
-            co_await *m_chunkTask;
-            if (!self || m_session != session) co_return Finished{};
-            continue;
-        }
-        if (!chunkDue()) break;
-        launchChunk();
+    // The final text is made from the whole recording or from the gaps: the chunk in flight would
+    // only delay it.
+    if (m_chunkRunning && m_chunkTask) {
+        m_engine->abort();
+        co_await *m_chunkTask;
+        if (!self || m_session != session) co_return Finished{};
+        m_chunkRunning = false;
     }
     confirmPending();
-    m_running = false;
+    addGap(qsizetype(m_fullRecording.size()));
     m_onResult = {};
-    co_return Finished{m_fullConfirmedText, std::move(m_fullRecording)};
+    co_return Finished{m_fullConfirmedText, std::move(m_fullRecording), std::move(m_gaps)};
 }
 
 QCoro::Task<> TranscriptionPipeline::stop()

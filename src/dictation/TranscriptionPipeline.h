@@ -46,10 +46,21 @@ public:
         QString pending;
     };
     static Agreement agree(const QStringList& previousWords, const QString& previousPending, const QStringList& newWords);
+    // The level a chunk is judged silent by (below silenceThreshold).
+    static float rootMeanSquare(const float* samples, qsizetype count);
+
+    // A stretch of the recording whose words no live chunk gave: skipped to catch up, or not yet
+    // recognised at the stop. Its words belong at `textOffset` of the live text.
+    struct Gap {
+        qsizetype begin = 0;  // samples of the recording, end excluded
+        qsizetype end = 0;
+        qsizetype textOffset = 0;
+    };
 
     struct Finished {
-        QString text;                  // the whole confirmed text
+        QString text;                  // the whole confirmed live text
         std::vector<float> recording;  // every sample received
+        std::vector<Gap> gaps;         // in recording order; together with the text they cover it all
     };
 
     explicit TranscriptionPipeline(std::shared_ptr<WhisperEngine> engine, QObject* parent = nullptr);
@@ -60,9 +71,11 @@ public:
     void start(std::shared_ptr<AudioBufferStream> buffers, std::optional<QString> language, DictionaryConfig dictionary,
                ResultHandler onResult);
 
-    // Ends the dictation keeping every word: takes the buffers already delivered, lets the chunk
-    // in flight finish, recognises the samples no chunk has covered yet, confirms the pending text,
-    // reports the final text once more and hands over the recording.
+    // Ends live recognition at once, keeping every sample: takes the buffers already delivered,
+    // aborts the chunk in flight, confirms the pending text and reports it, and hands over the
+    // live text, the recording and the stretches the live text lacks (the chunk in flight and
+    // the tail among them). Whoever makes the final text recognises those, or the whole
+    // recording (FinalRetranscriber).
     QCoro::Task<Finished> finish();
 
     // Ends the dictation at once: no more reports, the chunk in flight is aborted, unrecognised
@@ -73,10 +86,17 @@ public:
     const std::vector<float>& fullRecordingBuffer() const { return m_fullRecording; }
     bool isRunning() const { return m_running; }
 
+signals:
+    // For benchmarks and diagnostics; the application doesn't listen. A live chunk of `samples`
+    // was recognised in `computeNs`, started `backlog` samples later than it was due; live
+    // recognition skipped `samples` to catch up.
+    void chunkRecognised(qsizetype samples, qsizetype backlog, qint64 computeNs);
+    void skippedAhead(qsizetype samples);
+
 private:
     static QCoro::Task<> consume(QPointer<TranscriptionPipeline> self, std::shared_ptr<AudioBufferStream> stream,
                                  quint64 session);
-    QCoro::Task<> recogniseChunk(std::vector<float> chunk, quint64 session);
+    QCoro::Task<> recogniseChunk(std::vector<float> chunk, qsizetype end, qsizetype backlog, quint64 session);
     void receive(const std::vector<float>& buffer);
     void endOfInput();
     void closeStream();
@@ -85,6 +105,7 @@ private:
     void launchChunk();
     void handleText(const QString& text);
     void confirmPending();
+    void addGap(qsizetype end);
     void appendConfirmed(const QString& text);
     QString polished(const QString& text) const;
     void report(const QString& pending);
@@ -103,6 +124,8 @@ private:
     std::vector<float> m_sampleBuffer;   // the next chunk so far, starting with the last one's final second
     qsizetype m_unrecognised = 0;        // samples at the end of m_sampleBuffer no chunk has covered
     std::vector<float> m_fullRecording;
+    qsizetype m_coveredEnd = 0;          // the recording up to here is in the text or in m_gaps
+    std::vector<Gap> m_gaps;
     QStringList m_previousWords;
     QString m_previousPending;
     int m_consecutiveSilentChunks = 0;

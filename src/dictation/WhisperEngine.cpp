@@ -8,6 +8,7 @@
 #include <QLoggingCategory>
 #include <QThread>
 
+#include <ggml-backend.h>
 #include <whisper.h>
 
 #include <algorithm>
@@ -22,6 +23,7 @@ struct WhisperEngine::Model {
         void operator()(whisper_context* context) const { whisper_free(context); }
     };
     QString path;
+    QString device;
     std::unique_ptr<whisper_context, ContextDeleter> context;
 };
 
@@ -61,6 +63,35 @@ bool hasWhisperShape(whisper_context* context)
            && whisper_model_n_text_layer(context) > 0 && whisper_model_n_mels(context) > 0;
 }
 
+bool isSoftwareDevice(ggml_backend_dev_t device)
+{
+    const QString description = QString::fromUtf8(ggml_backend_dev_description(device));
+    for (const char* name : {"llvmpipe", "lavapipe", "softpipe", "SwiftShader"})
+        if (description.contains(QLatin1String(name), Qt::CaseInsensitive)) return true;
+    return false;
+}
+
+struct GpuChoice {
+    int index = -1;  // among the GPU devices, as whisper.cpp counts them for gpu_device; -1: none
+    QString name;
+};
+
+// whisper.cpp recognises on the gpu_device-th device of GPU type (integrated ones included).
+GpuChoice chooseGpu(WhisperEngine::Device wanted)
+{
+    if (wanted == WhisperEngine::Device::Cpu) return {};
+    int gpus = 0;
+    for (size_t i = 0; i < ggml_backend_dev_count(); ++i) {
+        ggml_backend_dev_t device = ggml_backend_dev_get(i);
+        const enum ggml_backend_dev_type type = ggml_backend_dev_type(device);
+        if (type != GGML_BACKEND_DEVICE_TYPE_GPU && type != GGML_BACKEND_DEVICE_TYPE_IGPU) continue;
+        const int index = gpus++;
+        if (wanted == WhisperEngine::Device::Hardware && isSoftwareDevice(device)) continue;
+        return {index, QString::fromUtf8(ggml_backend_dev_description(device))};
+    }
+    return {};
+}
+
 struct AbortCheck {
     const std::atomic<uint64_t>* epoch;
     uint64_t start;
@@ -74,13 +105,16 @@ QString shown(const std::optional<QString>& value)
 
 }  // namespace
 
-Result<std::shared_ptr<WhisperEngine>, WhisperError> WhisperEngine::load(const QString& path, int threads)
+Result<std::shared_ptr<WhisperEngine>, WhisperError> WhisperEngine::load(const QString& path, int threads, Device device)
 {
     routeLibraryLog();
     whisper_context_params params = whisper_context_default_params();
-    params.use_gpu = true;
+    const GpuChoice gpu = chooseGpu(device);
+    params.use_gpu = gpu.index >= 0;
+    params.gpu_device = std::max(0, gpu.index);
     auto model = std::make_shared<Model>();
     model->path = path;
+    model->device = gpu.index >= 0 ? gpu.name : QStringLiteral("CPU");
     model->context.reset(whisper_init_from_file_with_params_no_state(QFile::encodeName(path).constData(), params));
     if (model->context && !hasWhisperShape(model->context.get())) model->context.reset();
     whisper_state* state = model->context ? whisper_init_state(model->context.get()) : nullptr;
@@ -89,6 +123,7 @@ Result<std::shared_ptr<WhisperEngine>, WhisperError> WhisperEngine::load(const Q
         return unexpected(WhisperError{WhisperError::Kind::ModelLoadFailed, path});
     }
     qCInfo(lcWhisperEngine).noquote() << "Model loaded:" << QFileInfo(path).fileName();
+    qCInfo(lcWhisperEngine).noquote() << "Recognition runs on:" << model->device;
     return std::shared_ptr<WhisperEngine>(new WhisperEngine(std::move(model), state, threads > 0 ? threads : defaultThreads()));
 }
 
@@ -114,6 +149,11 @@ QString WhisperEngine::modelPath() const
     return m_model->path;
 }
 
+QString WhisperEngine::deviceName() const
+{
+    return m_model->device;
+}
+
 void WhisperEngine::abort()
 {
     m_abortEpoch.fetch_add(1);
@@ -126,12 +166,13 @@ void WhisperEngine::waitUntilIdle()
 
 QCoro::Task<Result<QString, WhisperError>> WhisperEngine::transcribe(std::vector<float> samples,
                                                                     std::optional<QString> language,
-                                                                    std::optional<QString> prompt)
+                                                                    std::optional<QString> prompt, AudioContext context)
 {
     qCInfo(lcWhisperEngine).noquote() << QStringLiteral("WhisperEngine.transcribe called with language='%1' prompt='%2'")
                                              .arg(shown(language), prompt ? Log::redacted(*prompt) : QStringLiteral("nil"));
     // Nothing of the engine is touched after the wait: the caller may drop it meanwhile.
-    Result<WhisperTranscript, WhisperError> result = co_await run(std::move(samples), language, prompt, false);
+    Result<WhisperTranscript, WhisperError> result =
+        co_await run(std::move(samples), request(language, prompt, false, context));
     if (!result) co_return unexpected(std::move(result).error());
     co_return std::move(result).value().text;
 }
@@ -142,23 +183,36 @@ QCoro::Task<Result<WhisperTranscript, WhisperError>> WhisperEngine::transcribeWi
 {
     qCInfo(lcWhisperEngine).noquote()
         << QStringLiteral("WhisperEngine.transcribeWithSegments called with language='%1'").arg(shown(language));
-    return run(std::move(samples), std::move(language), std::move(prompt), true);
+    return run(std::move(samples), request(language, prompt, true, AudioContext::Full));
 }
 
-QCoro::Task<Result<WhisperTranscript, WhisperError>> WhisperEngine::run(std::vector<float> samples,
-                                                                       std::optional<QString> language,
-                                                                       std::optional<QString> prompt, bool withSegments)
+WhisperEngine::Request WhisperEngine::request(const std::optional<QString>& language, const std::optional<QString>& prompt,
+                                              bool withSegments, AudioContext context)
+{
+    return {language ? language->toUtf8() : QByteArray(), prompt ? prompt->toUtf8() : QByteArray(), prompt.has_value(),
+            withSegments, context};
+}
+
+QCoro::Task<Result<WhisperTranscript, WhisperError>> WhisperEngine::run(std::vector<float> samples, Request request)
 {
     // An abort asked for from now on ends this run, even while it waits for an earlier one.
     const uint64_t epoch = m_abortEpoch.load();
-    return m_executor.run([this, samples = std::move(samples), languageCode = language ? language->toUtf8() : QByteArray(),
-                           promptText = prompt ? prompt->toUtf8() : QByteArray(), hasPrompt = prompt.has_value(),
-                           withSegments, epoch] {
-        return recognise(samples, languageCode, promptText, hasPrompt, withSegments, epoch);
+    return m_executor.run([this, samples = std::move(samples), request = std::move(request), epoch] {
+        return recognise(samples, request, epoch);
     });
 }
 
-whisper_full_params WhisperEngine::fullParams(int threads, const char* language, const char* initialPrompt)
+int WhisperEngine::fittedAudioContext(size_t samples)
+{
+    constexpr size_t samplesPerPosition = 320;  // the encoder keeps 50 positions a second
+    constexpr int step = 256;                   // whisper.cpp pads the encoder's attention to this
+    constexpr int full = 1500;
+    const auto positions = int(std::min<size_t>((samples + samplesPerPosition - 1) / samplesPerPosition, full));
+    return std::min(full, std::max(step, (positions + step - 1) / step * step));
+}
+
+whisper_full_params WhisperEngine::fullParams(int threads, const char* language, const char* initialPrompt,
+                                              int audioContext)
 {
     whisper_full_params params = whisper_full_default_params(WHISPER_SAMPLING_GREEDY);
     params.n_threads = threads;
@@ -175,11 +229,11 @@ whisper_full_params WhisperEngine::fullParams(int threads, const char* language,
     params.entropy_thold = 1.2f;
     params.logprob_thold = -0.2f;
     params.no_speech_thold = 0.3f;
+    params.audio_ctx = audioContext;
     return params;
 }
 
-Result<WhisperTranscript, WhisperError> WhisperEngine::recognise(const std::vector<float>& samples, const QByteArray& language,
-                                                                 const QByteArray& prompt, bool hasPrompt, bool withSegments,
+Result<WhisperTranscript, WhisperError> WhisperEngine::recognise(const std::vector<float>& samples, const Request& request,
                                                                  uint64_t abortEpoch)
 {
     // With no samples whisper.cpp would decode the spectrogram left by the previous run, and it
@@ -191,7 +245,9 @@ Result<WhisperTranscript, WhisperError> WhisperEngine::recognise(const std::vect
     AbortCheck check{&m_abortEpoch, abortEpoch};
     if (check.raised()) return unexpected(WhisperError{WhisperError::Kind::Aborted, {}});
 
-    whisper_full_params params = fullParams(m_threads, language.constData(), hasPrompt ? prompt.constData() : nullptr);
+    const int audioContext = request.context == AudioContext::Fitted ? fittedAudioContext(samples.size()) : 0;
+    whisper_full_params params = fullParams(m_threads, request.language.constData(),
+                                            request.hasPrompt ? request.prompt.constData() : nullptr, audioContext);
     params.abort_callback = [](void* data) { return static_cast<const AbortCheck*>(data)->raised(); };
     params.abort_callback_user_data = &check;
 
@@ -212,7 +268,7 @@ Result<WhisperTranscript, WhisperError> WhisperEngine::recognise(const std::vect
         const char* text = whisper_full_get_segment_text_from_state(state, i);
         if (!text || !*text) continue;
         full += text;
-        if (!withSegments) continue;
+        if (!request.withSegments) continue;
         const QString trimmed = QString::fromUtf8(text).trimmed();
         if (trimmed.isEmpty()) continue;
         transcript.segments.append({trimmed, double(whisper_full_get_segment_t0_from_state(state, i)) / 100.0,

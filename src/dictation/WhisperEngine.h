@@ -30,8 +30,13 @@ struct whisper_state;
 // abort() may be called from any thread.
 class WhisperEngine final {
 public:
+    // Where recognition runs. A GPU when the machine has one; a software GPU (Mesa's lavapipe and
+    // the like, slower than ggml's own CPU code) only when asked for explicitly.
+    enum class Device { Hardware, AnyIncludingSoftware, Cpu };
+
     // `threads` for the CPU part of recognition; 0 means all processor cores but two.
-    static Result<std::shared_ptr<WhisperEngine>, WhisperError> load(const QString& path, int threads = 0);
+    static Result<std::shared_ptr<WhisperEngine>, WhisperError> load(const QString& path, int threads = 0,
+                                                                     Device device = Device::Hardware);
     // A second engine on this engine's model (and thread count); fails only when whisper.cpp
     // can't make a state.
     Result<std::shared_ptr<WhisperEngine>, WhisperError> sibling() const;
@@ -40,10 +45,16 @@ public:
     WhisperEngine(const WhisperEngine&) = delete;
     WhisperEngine& operator=(const WhisperEngine&) = delete;
 
+    // How much of the encoder's 30 s audio context a recognition uses. `Full` is whisper's own
+    // window, the most accurate; `Fitted` sizes it to the input (whisper.cpp's audio_ctx), which
+    // makes short inputs several times cheaper at some cost in accuracy: for live previews.
+    enum class AudioContext { Full, Fitted };
+
     // `language` is "ru", "en", "es"; none lets whisper.cpp detect it. The text is trimmed and
     // cleared of hallucinated phrases and runs of repeated words.
     QCoro::Task<Result<QString, WhisperError>> transcribe(std::vector<float> samples, std::optional<QString> language,
-                                                         std::optional<QString> prompt);
+                                                         std::optional<QString> prompt,
+                                                         AudioContext context = AudioContext::Full);
     // The same text, plus the kept segments (their texts trimmed, not filtered).
     QCoro::Task<Result<WhisperTranscript, WhisperError>> transcribeWithSegments(std::vector<float> samples,
                                                                                 std::optional<QString> language,
@@ -57,16 +68,25 @@ public:
     void waitUntilIdle();
 
     QString modelPath() const;
+    // The device that recognises: a GPU's description, or "CPU".
+    QString deviceName() const;
 
     // Segments whose no-speech probability exceeds this are dropped.
     static constexpr float noSpeechLimit = 0.5f;
     // whisper.cpp recognises nothing in less than 100 ms (and fails to detect its language).
     static constexpr size_t minimumSamples = 1600;
 
+    // Encoder positions (whisper.cpp's audio_ctx) a fitted recognition of `samples` uses: enough
+    // for the input, in whole steps of the encoder's 256-position padding, at most the full 1500.
+    static int fittedAudioContext(size_t samples);
+
     // The whisper.cpp parameters of every recognition, without the abort callback: greedy
-    // decoding on `threads`, `language` ("ru", "en", …; null or empty detects it) and the
-    // `initialPrompt` (null for none). The strings must outlive the whisper_full call.
-    static whisper_full_params fullParams(int threads, const char* language, const char* initialPrompt);
+    // decoding on `threads`, `language` ("ru", "en", …; null or empty detects it), the
+    // `initialPrompt` (null for none) and `audioContext` positions (0: the full window). The
+    // strings must outlive the whisper_full call.
+    static whisper_full_params fullParams(int threads, const char* language, const char* initialPrompt,
+                                          int audioContext = 0);
+    int threads() const { return m_threads; }
 
 private:
     struct Model;
@@ -75,10 +95,17 @@ private:
     };
 
     WhisperEngine(std::shared_ptr<Model> model, whisper_state* state, int threads);
-    QCoro::Task<Result<WhisperTranscript, WhisperError>> run(std::vector<float> samples, std::optional<QString> language,
-                                                             std::optional<QString> prompt, bool withSegments);
-    Result<WhisperTranscript, WhisperError> recognise(const std::vector<float>& samples, const QByteArray& language,
-                                                      const QByteArray& prompt, bool hasPrompt, bool withSegments,
+    struct Request {
+        QByteArray language;
+        QByteArray prompt;
+        bool hasPrompt = false;
+        bool withSegments = false;
+        AudioContext context = AudioContext::Full;
+    };
+    QCoro::Task<Result<WhisperTranscript, WhisperError>> run(std::vector<float> samples, Request request);
+    static Request request(const std::optional<QString>& language, const std::optional<QString>& prompt, bool withSegments,
+                           AudioContext context);
+    Result<WhisperTranscript, WhisperError> recognise(const std::vector<float>& samples, const Request& request,
                                                       uint64_t abortEpoch);
 
     // Member order matters: the executor goes first (waiting for a running job), then the state,

@@ -1,6 +1,7 @@
 // The streaming pipeline on real whisper.cpp with a scripted model that says "hello world" for
-// every chunk: the confirmed/pending flow, silence, the tail, finish and stop, and a recogniser
-// that falls behind.
+// every chunk: the confirmed/pending flow, silence, the tail, finish and stop, a recogniser that
+// falls behind, and the stop's completion of what live recognition did not cover.
+#include "dictation/FinalRetranscriber.h"
 #include "dictation/TranscriptionPipeline.h"
 #include "platform/log/Log.h"
 
@@ -11,8 +12,12 @@
 
 namespace {
 
+// Recognition on a shared, loaded machine can take seconds even for the tiny model.
+constexpr int kWaitMs = 60000;
+
 using Report = std::pair<QString, QString>;
 using Reports = QList<Report>;
+using Gaps = QList<std::tuple<qsizetype, qsizetype, qsizetype>>;  // begin, end, text offset
 
 void push(TranscriptionPipeline::AudioBufferStream& stream, const std::vector<float>& samples)
 {
@@ -50,11 +55,11 @@ private slots:
     {
         start();
         push(*m_stream, speech(4.0));
-        QTRY_COMPARE(m_reports.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_reports.size(), 1, kWaitMs);
         push(*m_stream, speech(3.0));
-        QTRY_COMPARE(m_reports.size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(m_reports.size(), 2, kWaitMs);
         push(*m_stream, speech(3.0));
-        QTRY_COMPARE(m_reports.size(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(m_reports.size(), 3, kWaitMs);
         QCOMPARE(m_reports, (Reports{{"", "Hello world"}, {"Hello world", ""}, {"Hello world", ""}}));
         const TranscriptionPipeline::Finished finished = QCoro::waitFor(m_pipeline->finish());
         QCOMPARE(finished.text, QStringLiteral("Hello world"));
@@ -72,7 +77,7 @@ private slots:
         Log::Capture capture;
         start(QStringLiteral("en"), dictionary);
         push(*m_stream, speech(4.0));
-        QTRY_COMPARE(m_reports.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_reports.size(), 1, kWaitMs);
         QCOMPARE(m_reports.first(), (Report{"", "Hello there"}));
         QVERIFY(capture.contains(QStringLiteral("language='en' prompt='<41 characters>'")));
     }
@@ -82,10 +87,10 @@ private slots:
     {
         start();
         push(*m_stream, speech(4.0, 0.06f));
-        QTRY_COMPARE(m_reports.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_reports.size(), 1, kWaitMs);
         push(*m_stream, TestAudio::silence(3.0));
         push(*m_stream, TestAudio::silence(3.0));
-        QTRY_COMPARE(m_reports.size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(m_reports.size(), 2, kWaitMs);
         QCOMPARE(m_reports.last(), (Report{"Hello world", ""}));
         push(*m_stream, TestAudio::silence(3.0));
         const TranscriptionPipeline::Finished finished = QCoro::waitFor(m_pipeline->finish());
@@ -106,7 +111,7 @@ private slots:
         QFETCH(QString, text);
         start();
         push(*m_stream, constant(4.0, level));
-        QCOMPARE(QCoro::waitFor(m_pipeline->finish()).text, text);
+        QCOMPARE(completed(QCoro::waitFor(m_pipeline->finish())), text);
     }
 
     void endOfStreamRecognisesATailOfMoreThanPointThreeSeconds_data()
@@ -124,21 +129,40 @@ private slots:
         push(*m_stream, speech(double(samples) / 16000.0));
         m_stream->finish();
         if (reports == 0) QTest::qWait(300);
-        QTRY_COMPARE(m_reports.size(), reports);
+        QTRY_COMPARE_WITH_TIMEOUT(m_reports.size(), reports, kWaitMs);
     }
 
-    // Stopping the capture before the first full chunk still gives the words.
-    void finishRecognisesWhatNoChunkHasHeard()
+    // Stopping before the first full chunk hands the samples over as a gap, recognised by the
+    // completion; nothing is reported after the finish.
+    void finishHandsOverWhatNoChunkHasHeard()
     {
         start();
         push(*m_stream, speech(2.0));
-        const TranscriptionPipeline::Finished finished = QCoro::waitFor(m_pipeline->finish());
-        QCOMPARE(finished.text, QStringLiteral("Hello world"));
+        TranscriptionPipeline::Finished finished = QCoro::waitFor(m_pipeline->finish());
+        QCOMPARE(finished.text, QString());
         QCOMPARE(finished.recording.size(), size_t(32000));
-        QCOMPARE(m_reports, (Reports{{"", "Hello world"}, {"Hello world", ""}}));
+        QCOMPARE(gaps(finished), (Gaps{{0, 32000, 0}}));
+        QCOMPARE(completed(std::move(finished)), QStringLiteral("Hello world"));
         push(*m_stream, speech(4.0));
         QTest::qWait(100);
-        QCOMPARE(m_reports.size(), 2);
+        QCOMPARE(m_reports, Reports{});
+    }
+
+    // Whether the last chunk is still being recognised at the stop (then it is aborted) or not,
+    // what it and the tail heard ends as one gap after the text so far.
+    void finishLeavesTheLastSecondsToTheCompletion()
+    {
+        start();
+        push(*m_stream, speech(4.0));
+        QTRY_COMPARE_WITH_TIMEOUT(m_reports.size(), 1, kWaitMs);
+        push(*m_stream, speech(3.0));
+        push(*m_stream, speech(1.0));
+        TranscriptionPipeline::Finished finished = QCoro::waitFor(m_pipeline->finish());
+        QCOMPARE(finished.text, QStringLiteral("Hello world"));
+        QCOMPARE(finished.gaps.size(), size_t(1));
+        QCOMPARE(finished.gaps.back().end, qsizetype(128000));
+        QCOMPARE(finished.gaps.back().textOffset, qsizetype(11));
+        QCOMPARE(completed(std::move(finished)), QStringLiteral("Hello world Hello world"));
     }
 
     void stopDropsTheChunkInFlight()
@@ -146,7 +170,7 @@ private slots:
         Log::Capture capture;
         start();
         push(*m_stream, speech(4.0));
-        QTRY_VERIFY(capture.contains(QStringLiteral("WhisperEngine.transcribe called")));
+        QTRY_VERIFY_WITH_TIMEOUT(capture.contains(QStringLiteral("WhisperEngine.transcribe called")), kWaitMs);
         QCoro::waitFor(m_pipeline->stop());
         QTest::qWait(100);
         QCOMPARE(m_reports, Reports{});
@@ -156,7 +180,7 @@ private slots:
         start();
         QVERIFY(m_pipeline->fullRecordingBuffer().empty());
         push(*m_stream, speech(4.0));
-        QTRY_COMPARE(m_reports, (Reports{{"", "Hello world"}}));
+        QTRY_COMPARE_WITH_TIMEOUT(m_reports, (Reports{{"", "Hello world"}}), kWaitMs);
     }
 
     // However the pipeline is let go, its consumer must end and release the stream, also when
@@ -182,18 +206,33 @@ private slots:
         QTRY_VERIFY(stream.expired());
     }
 
-    // Thirty seconds arrive while the first chunk is being recognised: the live text skips ahead
-    // to the newest four seconds (each chunk saying the words once), the recording keeps every
-    // sample.
-    void keepsEverySampleWhenRecognitionFallsBehind()
+    // Audio arriving faster than the engine recognises it: thirty seconds come while the first
+    // chunk is recognised. The live text skips ahead to the newest four seconds (each chunk
+    // saying the words once); the skipped stretch is a gap between the two chunks' words, and
+    // the completion puts its words there, so the final text misses nothing.
+    void skippedStretchesAreRecognisedAtTheStop()
     {
         Log::Capture capture;
         start();
         push(*m_stream, speech(30.0));
-        const TranscriptionPipeline::Finished finished = QCoro::waitFor(m_pipeline->finish());
+        QTRY_COMPARE_WITH_TIMEOUT(m_reports.size(), 3, kWaitMs);
+        QVERIFY(capture.contains(QStringLiteral("skipping ahead")));
+        TranscriptionPipeline::Finished finished = QCoro::waitFor(m_pipeline->finish());
         QCOMPARE(finished.recording.size(), size_t(480000));
         QCOMPARE(finished.text, QStringLiteral("Hello world Hello world"));
-        QVERIFY(capture.contains(QStringLiteral("skipping ahead")));
+        QCOMPARE(gaps(finished), (Gaps{{65536, 416000, 11}}));  // the first chunk ends with its 16th buffer
+        QCOMPARE(completed(std::move(finished)), QStringLiteral("Hello world Hello world Hello world"));
+    }
+
+    // Each gap's words go to its own place in the text; silent gaps and those of 0.3 s or less
+    // are left out, as live recognition leaves out such chunks.
+    void completionPutsEachStretchWhereItWasSaid()
+    {
+        TranscriptionPipeline::Finished live;
+        live.text = QStringLiteral("Alpha beta");
+        live.recording = TestAudio::concat({speech(0.3), speech(2.0), TestAudio::silence(2.0)});
+        live.gaps = {{0, 4800, 0}, {4800, 36800, 5}, {36800, 68800, 10}};
+        QCOMPARE(completed(std::move(live)), QStringLiteral("Alpha Hello world beta"));
     }
 
 private:
@@ -201,6 +240,21 @@ private:
     {
         m_pipeline->start(m_stream, std::move(language), std::move(dictionary),
                           [this](const QString& confirmed, const QString& pending) { m_reports.append({confirmed, pending}); });
+    }
+
+    // The final text the stop makes without a final pass: the live text with its gaps recognised.
+    QString completed(TranscriptionPipeline::Finished finished)
+    {
+        FinalRetranscriber completion;
+        auto text = QCoro::waitFor(completion.completeLiveText(std::move(finished), std::nullopt, {}, m_engine));
+        return text ? *text : QStringLiteral("<failed>");
+    }
+
+    static Gaps gaps(const TranscriptionPipeline::Finished& finished)
+    {
+        Gaps result;
+        for (const TranscriptionPipeline::Gap& gap : finished.gaps) result.append({gap.begin, gap.end, gap.textOffset});
+        return result;
     }
 
     std::unique_ptr<TranscriptionPipeline> m_pipeline;

@@ -95,6 +95,47 @@ private slots:
         QCOMPARE(*text, transcript.text);
     }
 
+    // The encoder positions a fitted recognition uses: the input's 50 a second, in whole 256s (the
+    // encoder's padding), never more than the full window's 1500.
+    void fittedContextCoversTheInput_data()
+    {
+        QTest::addColumn<qsizetype>("samples");
+        QTest::addColumn<int>("positions");
+        QTest::newRow("nothing") << qsizetype(0) << 256;
+        QTest::newRow("live chunk, 4 s") << qsizetype(64000) << 256;
+        QTest::newRow("5.12 s") << qsizetype(81920) << 256;
+        QTest::newRow("one sample more") << qsizetype(81921) << 512;
+        QTest::newRow("10 s") << qsizetype(160000) << 512;
+        QTest::newRow("29 s") << qsizetype(464000) << 1500;
+        QTest::newRow("30 s") << qsizetype(480000) << 1500;
+        QTest::newRow("longer") << qsizetype(960000) << 1500;
+    }
+    void fittedContextCoversTheInput()
+    {
+        QFETCH(qsizetype, samples);
+        QFETCH(int, positions);
+        QCOMPARE(WhisperEngine::fittedAudioContext(size_t(samples)), positions);
+    }
+
+    // A fitted context changes the cost, not what is recognised: the scripted segments come out
+    // alike, also where the script runs past the input's end.
+    void fittedContextGivesTheSameWords()
+    {
+        auto engine = scriptedEngine(m_dir, {" one", " two", " three", " four", " five", " six"}, [](WhisperModelSpec& spec) {
+            spec.wordsPerSegment = 2;
+            spec.segmentSeconds = 1.5;
+        });
+        QVERIFY(engine);
+        for (double seconds : {1.0, 4.0, 8.0}) {
+            const auto full = QCoro::waitFor(engine->transcribe(speech(seconds), QStringLiteral("en"), std::nullopt));
+            const auto fitted = QCoro::waitFor(engine->transcribe(speech(seconds), QStringLiteral("en"), std::nullopt,
+                                                                  WhisperEngine::AudioContext::Fitted));
+            QVERIFY(full && fitted);
+            QVERIFY(!full->isEmpty());
+            QCOMPARE(*fitted, *full);
+        }
+    }
+
     // The full text is filtered; segment texts are not.
     void filtersTheFullText_data()
     {

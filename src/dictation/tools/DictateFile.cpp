@@ -125,14 +125,18 @@ QCoro::Task<int> dictate(Options options)
     feeder.join();
 
     TranscriptionPipeline::Finished finished = co_await pipeline.finish();
-    std::printf("final:     %s\n", qPrintable(finished.text));
+    std::vector<float> recording = finished.recording;
+    FinalRetranscriber completion;
+    auto completing = completion.completeLiveText(std::move(finished), options.language, {}, *engine);
+    auto completed = co_await std::move(completing);
+    std::printf("final:     %s\n", completed ? qPrintable(*completed) : "(failed)");
     if (options.retranscribe) {
         FinalRetranscriber retranscriber;
         // Named first: GCC 12 destroys a lambda inside a co_await expression twice.
         FinalRetranscriber::ProgressHandler onProgress = [](double fraction) {
             std::fprintf(stderr, "retranscription %.0f%%\n", fraction * 100);
         };
-        auto retranscription = retranscriber.retranscribe(std::move(finished.recording), options.language, {}, *engine,
+        auto retranscription = retranscriber.retranscribe(std::move(recording), options.language, {}, *engine,
                                                           std::move(onProgress));
         auto text = co_await std::move(retranscription);
         if (!text) {
