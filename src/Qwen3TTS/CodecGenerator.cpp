@@ -12,6 +12,8 @@ namespace {
 
 // Graph nodes of the largest graph (28 talker layers use about 1,100) with room to spare.
 constexpr std::size_t kMaxGraphNodes = 4096;
+// Tensors of one cached predictor graph (five layers use about 300).
+constexpr std::size_t kPredictorGraphNodes = 1024;
 // Positions the talker's graph memory is reserved for at load; a longer prompt grows it once.
 constexpr std::int64_t kReservedPrefill = 128;
 
@@ -39,6 +41,7 @@ std::string GenerationError::description() const
 
 // One graph being built: its metadata context, and the input data to copy in once allocated.
 struct CodecGenerator::Graph {
+    std::vector<std::uint8_t> meta;  // own metadata memory of a graph that is kept
     ggml_context_ptr ctx;
     ggml_cgraph* gf = nullptr;
     std::vector<std::pair<ggml_tensor*, std::vector<std::uint8_t>>> inputs;
@@ -121,11 +124,19 @@ std::size_t CodecGenerator::weightBytes() const
     return total;
 }
 
-CodecGenerator::Graph CodecGenerator::newGraph()
+struct CodecGenerator::PredictorPass {
+    Graph graph;
+    ggml_gallocr_ptr allocator;
+};
+
+CodecGenerator::Graph CodecGenerator::newGraph(std::size_t ownNodes)
 {
     Graph graph;
-    graph.ctx.reset(ggml_init({m_graphMeta.size(), m_graphMeta.data(), true}));
-    graph.gf = ggml_new_graph_custom(graph.ctx.get(), kMaxGraphNodes, false);
+    const std::size_t nodes = ownNodes ? ownNodes : kMaxGraphNodes;
+    if (ownNodes) graph.meta.resize(ggml_tensor_overhead() * nodes + ggml_graph_overhead_custom(nodes, false));
+    std::vector<std::uint8_t>& meta = ownNodes ? graph.meta : m_graphMeta;
+    graph.ctx.reset(ggml_init({meta.size(), meta.data(), true}));
+    graph.gf = ggml_new_graph_custom(graph.ctx.get(), nodes, false);
     return graph;
 }
 
@@ -165,7 +176,7 @@ CodecGenerator::Graph CodecGenerator::talkerGraph(std::int64_t count)
 
 CodecGenerator::Graph CodecGenerator::predictorGraph(std::int64_t count, int generationStep)
 {
-    Graph graph = newGraph();
+    Graph graph = newGraph(kPredictorGraphNodes);
     ggml_context* ctx0 = graph.ctx.get();
     ggml_tensor* inputs;
     if (generationStep == 0) {
@@ -200,7 +211,6 @@ CodecGenerator::Graph CodecGenerator::embedGraph(Table table, std::int64_t count
 Result<void, GenerationError> CodecGenerator::reserve()
 {
     m_talkerAlloc.reset(ggml_gallocr_new(ggml_backend_get_default_buffer_type(m_backend.get())));
-    m_predictorAlloc.reset(ggml_gallocr_new(ggml_backend_get_default_buffer_type(m_backend.get())));
     m_embedAlloc.reset(ggml_gallocr_new(ggml_backend_get_default_buffer_type(m_backend.get())));
 
     // Worst cases: a long prompt against a full cache, the predictor's two-position pass.
@@ -208,11 +218,20 @@ Result<void, GenerationError> CodecGenerator::reserve()
     m_talkerCache->setLength(m_talkerCache->capacity() - prefill);
     Graph talker = talkerGraph(prefill);
     m_talkerCache->setLength(0);
-    Graph predictor = predictorGraph(2, 0);
     Graph text = embedGraph(Table::text, prefill);
-    if (!ggml_gallocr_reserve(m_talkerAlloc.get(), talker.gf) || !ggml_gallocr_reserve(m_predictorAlloc.get(), predictor.gf)
-        || !ggml_gallocr_reserve(m_embedAlloc.get(), text.gf))
-        return unexpected(GenerationError{GenerationError::Kind::computeFailed, "cannot reserve graph memory"});
+    const GenerationError failed{GenerationError::Kind::computeFailed, "cannot reserve graph memory"};
+    if (!ggml_gallocr_reserve(m_talkerAlloc.get(), talker.gf) || !ggml_gallocr_reserve(m_embedAlloc.get(), text.gf))
+        return unexpected(failed);
+
+    for (int step = 0; step < m_predictor.headCount(); ++step) {
+        // Step 0 is the two-position pass over an empty cache; step s adds position s + 1.
+        m_predictorCache->setLength(step == 0 ? 0 : step + 1);
+        auto pass = std::make_unique<PredictorPass>(PredictorPass{predictorGraph(step == 0 ? 2 : 1, step), {}});
+        pass->allocator.reset(ggml_gallocr_new(ggml_backend_get_default_buffer_type(m_backend.get())));
+        if (!ggml_gallocr_alloc_graph(pass->allocator.get(), pass->graph.gf)) return unexpected(failed);
+        m_predictorPasses.push_back(std::move(pass));
+    }
+    m_predictorCache->setLength(0);
     return {};
 }
 
@@ -220,6 +239,11 @@ Result<void, GenerationError> CodecGenerator::compute(Graph& graph, ggml_gallocr
 {
     if (!ggml_gallocr_alloc_graph(allocator, graph.gf))
         return unexpected(GenerationError{GenerationError::Kind::computeFailed, "cannot allocate graph memory"});
+    return run(graph);
+}
+
+Result<void, GenerationError> CodecGenerator::run(Graph& graph)
+{
     for (const auto& [tensor, data] : graph.inputs) ggml_backend_tensor_set(tensor, data.data(), 0, data.size());
     switch (ggml_backend_graph_compute(m_backend.get(), graph.gf)) {
     case GGML_STATUS_SUCCESS: return {};
@@ -282,14 +306,10 @@ Result<std::vector<float>, GenerationError> CodecGenerator::predictorBegin(std::
         return unexpected(invalid("the talker's hidden state must have " + std::to_string(m_predictor.config.hiddenSize) + " values"));
     if (firstCode < 0 || firstCode >= m_talker.config.codecVocabSize)
         return unexpected(invalid("first code " + std::to_string(firstCode) + " outside the codec vocabulary"));
-    m_predictorCache->setLength(0);
-    Graph graph = predictorGraph(2, 0);
-    graph.inputs[0].second.assign(reinterpret_cast<const std::uint8_t*>(talkerHidden.data()),
-                                  reinterpret_cast<const std::uint8_t*>(talkerHidden.data() + talkerHidden.size()));
+    Graph& graph = m_predictorPasses[0]->graph;
     std::memcpy(graph.inputs[1].second.data(), &firstCode, sizeof firstCode);
-    if (auto done = compute(graph, m_predictorAlloc.get()); !done) return unexpected(std::move(done).error());
-    m_predictorCache->setLength(2);
-    return readFloats(graph.outputs[0]);
+    m_predictorCache->setLength(0);
+    return runPredictorPass(0, talkerHidden.data(), talkerHidden.size_bytes());
 }
 
 Result<std::vector<float>, GenerationError> CodecGenerator::predictorStep(std::int32_t code, int generationStep)
@@ -300,10 +320,16 @@ Result<std::vector<float>, GenerationError> CodecGenerator::predictorStep(std::i
     if (code < 0 || code >= m_predictor.config.vocabSize) return unexpected(invalid("code " + std::to_string(code) + " outside the codebook"));
     if (m_predictorCache->length() != generationStep + 1)
         return unexpected(invalid("predictor step " + std::to_string(generationStep) + " out of order"));
-    Graph graph = predictorGraph(1, generationStep);
-    std::memcpy(graph.inputs[0].second.data(), &code, sizeof code);
-    if (auto done = compute(graph, m_predictorAlloc.get()); !done) return unexpected(std::move(done).error());
-    m_predictorCache->setLength(m_predictorCache->length() + 1);
+    return runPredictorPass(generationStep, &code, sizeof code);
+}
+
+// Sets the pass's first input (the talker's hidden state, or the code just drawn) and runs it.
+Result<std::vector<float>, GenerationError> CodecGenerator::runPredictorPass(int generationStep, const void* input, std::size_t bytes)
+{
+    Graph& graph = m_predictorPasses[static_cast<std::size_t>(generationStep)]->graph;
+    std::memcpy(graph.inputs[0].second.data(), input, bytes);
+    if (auto done = run(graph); !done) return unexpected(std::move(done).error());
+    m_predictorCache->setLength(generationStep == 0 ? 2 : m_predictorCache->length() + 1);
     return readFloats(graph.outputs[0]);
 }
 

@@ -91,17 +91,20 @@ public:
 
 private:
     struct Graph;
+    struct PredictorPass;
 
     CodecGenerator(const Qwen3TTSConfig& config, CodecGeneratorParams params);
     enum class Table { text, codec, residualSum };
 
     Result<void, GenerationError> reserve();
-    Graph newGraph();
+    Graph newGraph(std::size_t ownNodes = 0);
     AttentionInputs attentionInputs(Graph& graph, std::int64_t first, std::int64_t count);
     Graph talkerGraph(std::int64_t count);
     Graph predictorGraph(std::int64_t count, int generationStep);
     Graph embedGraph(Table table, std::int64_t count);
     Result<void, GenerationError> compute(Graph& graph, ggml_gallocr_t allocator);
+    Result<void, GenerationError> run(Graph& graph);
+    Result<std::vector<float>, GenerationError> runPredictorPass(int generationStep, const void* input, std::size_t bytes);
     Result<std::vector<float>, GenerationError> embed(Table table, std::span<const std::int32_t> ids);
     static bool shouldAbort(void* self);
 
@@ -114,6 +117,8 @@ private:
     std::unique_ptr<KVCache> m_predictorCache;
     std::vector<std::uint8_t> m_graphMeta;
     ggml_gallocr_ptr m_talkerAlloc;
-    ggml_gallocr_ptr m_predictorAlloc;
+    // The predictor's passes have the same shapes in every frame: one graph per generation step,
+    // built and allocated once at load, only its inputs set per pass.
+    std::vector<std::unique_ptr<PredictorPass>> m_predictorPasses;
     ggml_gallocr_ptr m_embedAlloc;
 };
