@@ -10,6 +10,7 @@
 #include "Qwen3TTS/CodecGenerator.h"
 #include "Qwen3TTS/TTSWeightLoader.h"
 #include "modelsupport/CommonWeightLoader.h"
+#include "modelsupport/Qwen3Tokenizer.h"
 
 #include "ReferenceTransformer.h"
 #include "SpeechModelCheckpoint.h"
@@ -280,6 +281,14 @@ TEST_F(CheckpointLoadingTest, PrintsItsCountsAndFillsEveryTensor)
                        "Applied weights to Talker (2 layers)\n"
                        "Found " + std::to_string(predictorNames) + " code predictor weights\n"
                        "Applied weights to Code Predictor (2 layers)\n");
+    // The folder's tokenizer files load through the real tokenizer.
+    Qwen3Tokenizer tokenizer;
+    ::testing::internal::CaptureStdout();
+    const auto tokenizerLoaded = tokenizer.load(folder / "vocab.json");
+    ::testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(tokenizerLoaded);
+    EXPECT_EQ(tokenizer.encode("Hello"), (std::vector<int>{7}));
+
     std::size_t missing = 0;
     talker.visitParameters([&](const std::string&, Parameter& p) { missing += p.isRequired() && !p.hasData(); });
     predictor.visitParameters([&](const std::string&, Parameter& p) { missing += p.isRequired() && !p.hasData(); });
