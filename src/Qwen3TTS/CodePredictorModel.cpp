@@ -4,12 +4,6 @@
 
 #include <cstdio>
 
-DecoderLayerShape decoderLayerShape(const CodePredictorConfig& c)
-{
-    return {c.hiddenSize, c.numHeads, c.numKVHeads, c.headDim, c.intermediateSize, c.ropeTheta, c.rmsNormEps,
-            static_cast<int>(c.groupSize), static_cast<int>(c.bits)};
-}
-
 CodePredictorModel::CodePredictorModel(const CodePredictorConfig& c) : config(c), norm(c.hiddenSize, c.rmsNormEps)
 {
     char name[64];

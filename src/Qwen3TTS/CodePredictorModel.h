@@ -31,5 +31,3 @@ public:
     RMSNorm norm;
     std::vector<std::unique_ptr<QuantizedLinear>> lmHeads;
 };
-
-DecoderLayerShape decoderLayerShape(const CodePredictorConfig& config);

@@ -23,6 +23,14 @@ struct DecoderLayerShape {
     int bits = 4;
 };
 
+// The layer shape of a talker or code predictor configuration.
+template <typename Config>
+DecoderLayerShape decoderLayerShape(const Config& c)
+{
+    return {c.hiddenSize, c.numHeads, c.numKVHeads, c.headDim, c.intermediateSize, c.ropeTheta, c.rmsNormEps,
+            static_cast<int>(c.groupSize), static_cast<int>(c.bits)};
+}
+
 // The per-forward inputs every layer reads, named and filled by the graph's owner after
 // allocation. L new positions are written to cache rows `slots` and the first `kvLength` rows are
 // attended to.

@@ -83,7 +83,9 @@ private:
     std::optional<ConfigDecodingError> m_error;
 };
 
-void read(StrictReader& r, TalkerConfig& c)
+// The decoder-stack fields the talker and the code predictor share, with the same keys.
+template <typename Config>
+void readStack(StrictReader& r, Config& c)
 {
     r.integer("hiddenSize", c.hiddenSize);
     r.integer("numLayers", c.numLayers);
@@ -92,29 +94,33 @@ void read(StrictReader& r, TalkerConfig& c)
     r.integer("headDim", c.headDim);
     r.integer("intermediateSize", c.intermediateSize);
     r.number("ropeTheta", c.ropeTheta);
-    r.integers("mropeSections", c.mropeSections);
     r.number("rmsNormEps", c.rmsNormEps);
-    r.integer("textVocabSize", c.textVocabSize);
-    r.integer("textHiddenSize", c.textHiddenSize);
-    r.integer("codecVocabSize", c.codecVocabSize);
     r.integer("groupSize", c.groupSize);
     r.integer("bits", c.bits);
 }
 
+template <typename Config>
+json stackJson(const Config& c)
+{
+    return {{"hiddenSize", c.hiddenSize}, {"numLayers", c.numLayers}, {"numHeads", c.numHeads}, {"numKVHeads", c.numKVHeads},
+            {"headDim", c.headDim}, {"intermediateSize", c.intermediateSize}, {"ropeTheta", c.ropeTheta},
+            {"rmsNormEps", c.rmsNormEps}, {"groupSize", c.groupSize}, {"bits", c.bits}};
+}
+
+void read(StrictReader& r, TalkerConfig& c)
+{
+    readStack(r, c);
+    r.integers("mropeSections", c.mropeSections);
+    r.integer("textVocabSize", c.textVocabSize);
+    r.integer("textHiddenSize", c.textHiddenSize);
+    r.integer("codecVocabSize", c.codecVocabSize);
+}
+
 void read(StrictReader& r, CodePredictorConfig& c)
 {
-    r.integer("hiddenSize", c.hiddenSize);
-    r.integer("numLayers", c.numLayers);
-    r.integer("numHeads", c.numHeads);
-    r.integer("numKVHeads", c.numKVHeads);
-    r.integer("headDim", c.headDim);
-    r.integer("intermediateSize", c.intermediateSize);
-    r.number("ropeTheta", c.ropeTheta);
-    r.number("rmsNormEps", c.rmsNormEps);
+    readStack(r, c);
     r.integer("vocabSize", c.vocabSize);
     r.integer("numCodeGroups", c.numCodeGroups);
-    r.integer("groupSize", c.groupSize);
-    r.integer("bits", c.bits);
 }
 
 void read(StrictReader& r, SpeechTokenizerDecoderConfig& c)
@@ -147,18 +153,20 @@ void read(StrictReader& r, Qwen3TTSConfig& c)
 
 json toJson(const TalkerConfig& c)
 {
-    return {{"hiddenSize", c.hiddenSize}, {"numLayers", c.numLayers}, {"numHeads", c.numHeads}, {"numKVHeads", c.numKVHeads},
-            {"headDim", c.headDim}, {"intermediateSize", c.intermediateSize}, {"ropeTheta", c.ropeTheta},
-            {"mropeSections", c.mropeSections}, {"rmsNormEps", c.rmsNormEps}, {"textVocabSize", c.textVocabSize},
-            {"textHiddenSize", c.textHiddenSize}, {"codecVocabSize", c.codecVocabSize}, {"groupSize", c.groupSize}, {"bits", c.bits}};
+    json j = stackJson(c);
+    j["mropeSections"] = c.mropeSections;
+    j["textVocabSize"] = c.textVocabSize;
+    j["textHiddenSize"] = c.textHiddenSize;
+    j["codecVocabSize"] = c.codecVocabSize;
+    return j;
 }
 
 json toJson(const CodePredictorConfig& c)
 {
-    return {{"hiddenSize", c.hiddenSize}, {"numLayers", c.numLayers}, {"numHeads", c.numHeads}, {"numKVHeads", c.numKVHeads},
-            {"headDim", c.headDim}, {"intermediateSize", c.intermediateSize}, {"ropeTheta", c.ropeTheta},
-            {"rmsNormEps", c.rmsNormEps}, {"vocabSize", c.vocabSize}, {"numCodeGroups", c.numCodeGroups},
-            {"groupSize", c.groupSize}, {"bits", c.bits}};
+    json j = stackJson(c);
+    j["vocabSize"] = c.vocabSize;
+    j["numCodeGroups"] = c.numCodeGroups;
+    return j;
 }
 
 json toJson(const SpeechTokenizerDecoderConfig& c)

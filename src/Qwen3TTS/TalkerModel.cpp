@@ -16,12 +16,6 @@ ggml_tensor* TextProjectionMLP::forward(ggml_context* ctx0, ggml_tensor* x) cons
     return fc2.forward(ctx0, ggml_silu(ctx0, fc1.forward(ctx0, x)));
 }
 
-DecoderLayerShape decoderLayerShape(const TalkerConfig& c)
-{
-    return {c.hiddenSize, c.numHeads, c.numKVHeads, c.headDim, c.intermediateSize, c.ropeTheta, c.rmsNormEps,
-            static_cast<int>(c.groupSize), static_cast<int>(c.bits)};
-}
-
 TalkerModel::TalkerModel(const TalkerConfig& c)
     : config(c), codecEmbedding(c.codecVocabSize, c.hiddenSize), textEmbedding(c.textVocabSize, c.textHiddenSize),
       textProjection(c.textHiddenSize, c.hiddenSize, static_cast<int>(c.groupSize), static_cast<int>(c.bits)),

@@ -44,5 +44,3 @@ public:
     RMSNorm norm;
     QuantizedLinear codecHead;
 };
-
-DecoderLayerShape decoderLayerShape(const TalkerConfig& config);
