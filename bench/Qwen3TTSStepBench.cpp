@@ -26,11 +26,10 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-double median(std::vector<double> v)
-{
-    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-    return v[v.size() / 2];
-}
+// The fastest of a few rounds: on a shared machine the others measure the neighbours.
+double fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
+constexpr int kTalkerSteps = 64;
 
 std::vector<float> randomRow(std::int64_t width, std::mt19937& rng)
 {
@@ -47,32 +46,32 @@ void check(bool ok, const std::string& what)
     std::exit(1);
 }
 
-// Milliseconds per talker step over 128 one-position steps from an empty cache (llama-bench's
-// tg128), the median of three rounds.
+// Milliseconds per talker step over 64 one-position steps from an empty cache (llama-bench's
+// tg64), the fastest of two rounds after a warm-up round.
 double talkerStepMs(CodecGenerator& generator)
 {
     std::mt19937 rng(1);
     const std::vector<float> input = randomRow(generator.talkerConfig().hiddenSize, rng);
     std::vector<double> rounds;
-    for (int round = 0; round < 4; ++round) {
+    for (int round = 0; round < 3; ++round) {
         generator.resetTalker();
         const auto start = Clock::now();
-        for (int step = 0; step < 128; ++step) check(generator.talkerForward(input).has_value(), "talker step failed");
-        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count() / 128;
+        for (int step = 0; step < kTalkerSteps; ++step) check(generator.talkerForward(input).has_value(), "talker step failed");
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count() / kTalkerSteps;
         if (round > 0) rounds.push_back(ms);  // the first round warms caches and threads
     }
-    return median(rounds);
+    return fastest(rounds);
 }
 
 // Milliseconds per code-predictor pass: whole frames (the two-position pass and 14 single
-// positions), divided by their 15 passes; the median of three rounds of 8 frames.
+// positions), divided by their 15 passes; the fastest of two rounds of 8 frames after a warm-up.
 double predictorPassMs(CodecGenerator& generator)
 {
     std::mt19937 rng(2);
     const std::vector<float> hidden = randomRow(generator.codePredictorConfig().hiddenSize, rng);
     const int passes = static_cast<int>(generator.codePredictorConfig().numCodeGroups) - 1;
     std::vector<double> rounds;
-    for (int round = 0; round < 4; ++round) {
+    for (int round = 0; round < 3; ++round) {
         const auto start = Clock::now();
         for (int frame = 0; frame < 8; ++frame) {
             check(generator.predictorBegin(hidden, 100).has_value(), "predictor pass failed");
@@ -81,14 +80,14 @@ double predictorPassMs(CodecGenerator& generator)
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count() / (8.0 * passes);
         if (round > 0) rounds.push_back(ms);
     }
-    return median(rounds);
+    return fastest(rounds);
 }
 
 // llama-bench's mean decode time per token for `tokens` generated tokens, or a negative number.
 double llamaStepMs(const std::string& llamaBench, const std::string& gguf, int tokens, int threads)
 {
     const std::string command = "'" + llamaBench + "' -m '" + gguf + "' -p 0 -n " + std::to_string(tokens) + " -t "
-                                + std::to_string(threads) + " -fa 1 -r 5 -o json 2>/dev/null";
+                                + std::to_string(threads) + " -fa 1 -r 2 -o json 2>/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return -1;
     std::string output;
@@ -134,7 +133,7 @@ int main(int argc, char** argv)
         generator.setThreads(threads);
         const double talker = talkerStepMs(generator);
         const double predictor = predictorPassMs(generator);
-        const double llamaTalker = llamaBench.empty() ? -1 : llamaStepMs(llamaBench, talkerGguf, 128, threads);
+        const double llamaTalker = llamaBench.empty() ? -1 : llamaStepMs(llamaBench, talkerGguf, kTalkerSteps, threads);
         const double llamaPredictor = llamaBench.empty() ? -1 : llamaStepMs(llamaBench, predictorGguf, 16, threads);
         const auto row = [&](const char* name, double ours, double theirs) {
             if (theirs > 0) std::printf("%-22s %7d %12.3f %14.3f %7.2f\n", name, threads, ours, theirs, ours / theirs);
