@@ -1,0 +1,119 @@
+#pragma once
+
+#include "Qwen3TTS/CodePredictorModel.h"
+#include "Qwen3TTS/KVCache.h"
+#include "Qwen3TTS/TalkerModel.h"
+#include "Qwen3TTS/TokenSampler.h"
+#include "modelsupport/ModuleWeights.h"
+
+#include <ggml-backend.h>
+#include <ggml-cpp.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct CodecGeneratorParams {
+    int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    // Positions the talker's cache holds: a prompt plus at most 500 generated frames fits.
+    std::int64_t talkerContext = 1024;
+    ggml_type cacheType = GGML_TYPE_F16;
+    // Polled by ggml between graph nodes; true stops the running step with `aborted`.
+    std::function<bool()> abortCallback;
+};
+
+struct GenerationError {
+    enum class Kind {
+        aborted,        // the abort callback answered true
+        contextFull,    // the talker's cache cannot take the new positions
+        invalidInput,   // an id outside its vocabulary, or embeddings of the wrong width
+        computeFailed,  // ggml could not allocate or run a graph
+    };
+    Kind kind = Kind::computeFailed;
+    std::string message;
+
+    std::string description() const;
+};
+
+// The generating half of the speech model on ggml's CPU backend: the talker and the code
+// predictor with their weights, their key/value caches and their reserved graph memory. One
+// caller at a time; RAII.
+//
+// Embeddings travel as host floats, row-major [positions][hiddenSize]. The talker appends the
+// given positions to its cache; the code predictor starts a fresh cache with each frame.
+class CodecGenerator final {
+public:
+    // Builds both networks from `config`, fills them from the folder's checkpoints (every tensor
+    // required) and allocates caches and graph memory.
+    static Result<std::unique_ptr<CodecGenerator>, WeightLoadingError> load(const std::filesystem::path& modelFolder,
+                                                                            const Qwen3TTSConfig& config = {},
+                                                                            CodecGeneratorParams params = {});
+    ~CodecGenerator();
+    CodecGenerator(const CodecGenerator&) = delete;
+    CodecGenerator& operator=(const CodecGenerator&) = delete;
+
+    const TalkerConfig& talkerConfig() const { return m_talker.config; }
+    const CodePredictorConfig& codePredictorConfig() const { return m_predictor.config; }
+    void setThreads(int threads);
+    void setAbortCallback(std::function<bool()> callback) { m_params.abortCallback = std::move(callback); }
+
+    // Text ids through the text embedding and projection; codec ids through the talker's codec
+    // embedding; the 15 residual codes of a frame through the predictor's tables, summed.
+    Result<std::vector<float>, GenerationError> embedText(std::span<const std::int32_t> ids);
+    Result<std::vector<float>, GenerationError> embedCodec(std::span<const std::int32_t> ids);
+    Result<std::vector<float>, GenerationError> embedCodesSum(std::span<const std::int32_t> codes);
+
+    struct TalkerOutput {
+        std::int64_t positions = 0;
+        std::vector<float> logits;  // [positions][codecVocabSize]
+        std::vector<float> hidden;  // [positions][hiddenSize], after the final norm
+    };
+    void resetTalker();
+    std::int64_t talkerLength() const { return m_talkerCache->length(); }
+    // Runs the given positions after the cached ones: causal within them, all cached ones visible.
+    Result<TalkerOutput, GenerationError> talkerForward(std::span<const float> embeddings);
+
+    // A frame's first predictor pass over [talker hidden, codec embedding of the first code]:
+    // the logits of group 1.
+    Result<std::vector<float>, GenerationError> predictorBegin(std::span<const float> talkerHidden, std::int32_t firstCode);
+    // One more position, the code of group `generationStep` embedded by table generationStep − 1:
+    // the logits of group generationStep + 1. generationStep runs 1 … numCodeGroups − 2.
+    Result<std::vector<float>, GenerationError> predictorStep(std::int32_t code, int generationStep);
+    // The frame's codes of groups 1 … numCodeGroups − 1, each sampled with `sampling`.
+    Result<std::vector<std::int32_t>, GenerationError> predictResidualCodes(std::span<const float> talkerHidden, std::int32_t firstCode,
+                                                                            const SamplingConfig& sampling, SamplingRandom& random);
+
+    std::size_t weightBytes() const;
+
+private:
+    struct Graph;
+
+    CodecGenerator(const Qwen3TTSConfig& config, CodecGeneratorParams params);
+    enum class Table { text, codec, residualSum };
+
+    Result<void, GenerationError> reserve();
+    Graph newGraph();
+    AttentionInputs attentionInputs(Graph& graph, std::int64_t first, std::int64_t count);
+    Graph talkerGraph(std::int64_t count);
+    Graph predictorGraph(std::int64_t count, int generationStep);
+    Graph embedGraph(Table table, std::int64_t count);
+    Result<void, GenerationError> compute(Graph& graph, ggml_gallocr_t allocator);
+    Result<std::vector<float>, GenerationError> embed(Table table, std::span<const std::int32_t> ids);
+    static bool shouldAbort(void* self);
+
+    CodecGeneratorParams m_params;
+    ggml_backend_ptr m_backend;
+    TalkerModel m_talker;
+    CodePredictorModel m_predictor;
+    std::vector<ModuleWeights> m_weights;
+    std::unique_ptr<KVCache> m_talkerCache;
+    std::unique_ptr<KVCache> m_predictorCache;
+    std::vector<std::uint8_t> m_graphMeta;
+    ggml_gallocr_ptr m_talkerAlloc;
+    ggml_gallocr_ptr m_predictorAlloc;
+    ggml_gallocr_ptr m_embedAlloc;
+};
