@@ -289,11 +289,18 @@ TEST_F(Qwen3TTSModelTest, BatchResultsComeBackInTheOrderGiven)
 TEST_F(Qwen3TTSModelTest, CommandLineToolWritesAWav)
 {
     const auto wav = s_folder / "out.wav";
-    const std::string command = std::string(PARLANSCRIBE_TTS_TOOL) + " HelloHello " + wav.string() + " --model " + s_folder.string() +
-                                " --threads 2 --seed 3 > /dev/null 2>&1";
-    // The tool loads the built-in configuration, which this small checkpoint does not fit.
-    EXPECT_NE(std::system(command.c_str()), 0);
+    const std::string base = std::string(PARLANSCRIBE_TTS_TOOL) + " HelloHello " + wav.string() + " --model " + s_folder.string() +
+                             " --threads 2 --seed 3 --temperature 0";
+    // The built-in configuration does not fit this small checkpoint: a failure, and no file.
+    EXPECT_NE(std::system((base + " > /dev/null 2>&1").c_str()), 0);
     EXPECT_FALSE(std::filesystem::exists(wav));
+
+    const auto config = s_folder / "config-small.json";
+    std::ofstream(config) << Qwen3TTSConfigJson::encode(testConfig());
+    ASSERT_EQ(std::system((base + " --config " + config.string() + " > /dev/null 2>&1").c_str()), 0);
+    const auto size = std::filesystem::file_size(wav);
+    EXPECT_GT(size, 44u);
+    EXPECT_EQ((size - 44) % (2 * kFrame), 0u);  // whole frames of 16-bit samples after the header
 }
 
 }  // namespace

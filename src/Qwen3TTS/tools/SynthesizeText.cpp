@@ -1,15 +1,18 @@
 // Speaks one text with the neural speech model into a WAV file, for demos and measurements.
 //
 //   parlanscribe-tts "text" out.wav --model DIR [--tokenizer DIR] [--speaker NAME] [--language L]
-//                    [--threads N] [--temperature T] [--seed S]
+//                    [--threads N] [--temperature T] [--seed S] [--config FILE]
 //
 // DIR is a speech model folder ("model.safetensors", "config.json", tokenizer files); the speech
-// tokenizer's folder defaults to DIR/speech_tokenizer when that exists, else DIR itself.
+// tokenizer's folder defaults to DIR/speech_tokenizer when that exists, else DIR itself. FILE is
+// the JSON form of the networks' configuration, for checkpoints of other sizes than the built-in.
 #include "Qwen3TTS/Qwen3TTSModel.h"
 #include "modelsupport/WAVWriter.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -17,7 +20,7 @@ namespace {
 int usage()
 {
     std::fprintf(stderr, "usage: parlanscribe-tts \"text\" out.wav --model DIR [--tokenizer DIR] [--speaker NAME] [--language L]\n"
-                         "                        [--threads N] [--temperature T] [--seed S]\n");
+                         "                        [--threads N] [--temperature T] [--seed S] [--config FILE]\n");
     return 2;
 }
 
@@ -26,7 +29,7 @@ int usage()
 int main(int argc, char** argv)
 {
     std::vector<std::string> positional;
-    std::string modelDir, tokenizerDir, language = "english";
+    std::string modelDir, tokenizerDir, configFile, language = "english";
     std::optional<std::string> speaker;
     std::optional<std::uint64_t> seed;
     int threads = 0;
@@ -42,6 +45,7 @@ int main(int argc, char** argv)
         else if (arg == "--threads" && (v = value())) threads = std::atoi(v);
         else if (arg == "--temperature" && (v = value())) sampling.temperature = std::strtof(v, nullptr);
         else if (arg == "--seed" && (v = value())) seed = std::strtoull(v, nullptr, 10);
+        else if (arg == "--config" && (v = value())) configFile = v;
         else if (arg.starts_with("--")) return usage();
         else positional.push_back(arg);
     }
@@ -51,7 +55,19 @@ int main(int argc, char** argv)
                            ? (std::filesystem::path(modelDir) / "speech_tokenizer").string()
                            : modelDir;
 
-    auto model = Qwen3TTSModel::fromFolders(modelDir, tokenizerDir, Qwen3TTSConfig{},
+    Qwen3TTSConfig config;
+    if (!configFile.empty()) {
+        std::ifstream in(configFile);
+        std::stringstream text;
+        text << in.rdbuf();
+        auto decoded = Qwen3TTSConfigJson::decode(text.str());
+        if (!in || !decoded) {
+            std::fprintf(stderr, "parlanscribe-tts: %s\n", in ? decoded.error().description().c_str() : "cannot read the configuration");
+            return 1;
+        }
+        config = *decoded;
+    }
+    auto model = Qwen3TTSModel::fromFolders(modelDir, tokenizerDir, config,
                                             [](const std::string& status, double fraction) {
                                                 std::fprintf(stderr, "[%3.0f%%] %s\n", fraction * 100.0, status.c_str());
                                             },
