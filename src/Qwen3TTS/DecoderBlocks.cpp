@@ -66,9 +66,31 @@ CausalTransposeConv1d::CausalTransposeConv1d(std::int64_t inChannels, std::int64
 
 ggml_tensor* CausalTransposeConv1d::forward(ggml_context* ctx0, ggml_tensor* x) const
 {
-    // ggml's CPU kernel takes padding 0 and dilation 1 only: [T, in] → [(T − 1)·s + K, out]
-    ggml_tensor* cur = ggml_conv_transpose_1d(ctx0, asFloat(ctx0, conv.weight.tensor()), x, static_cast<int>(stride), 0, 1);
-    if (trimRight >= 1) cur = ggml_view_2d(ctx0, cur, cur->ne[0] - trimRight, cur->ne[1], cur->nb[1], 0);
+    ggml_tensor* cur;
+    const std::int64_t n_tokens = x->ne[0];
+    if (columnWeight && kernelSize == 2 * stride) {
+        // Output frame j·s + r (r < s) takes tap r of input j and tap s + r of input j − 1; the
+        // last s positions, which only input T − 1 reaches, are the ones trimmed.
+        const std::int64_t outChannels = columnWeight->ne[1] / kernelSize;
+        ggml_tensor* cols = ggml_mul_mat(ctx0, columnWeight, transposed(ctx0, x));  // [K · out, T]
+        cols = ggml_reshape_3d(ctx0, cols, kernelSize, outChannels, n_tokens);
+        const std::size_t fs = sizeof(float);
+        ggml_tensor* head = ggml_view_3d(ctx0, cols, stride, outChannels, n_tokens, cols->nb[1], cols->nb[2], 0);
+        cur = ggml_permute(ctx0, head, 0, 2, 1, 3);  // [s, T, out]
+        if (n_tokens > 1) {
+            ggml_tensor* tail = ggml_view_3d(ctx0, cols, stride, outChannels, n_tokens - 1, cols->nb[1], cols->nb[2], stride * fs);
+            tail = ggml_cont(ctx0, ggml_permute(ctx0, tail, 0, 2, 1, 3));   // [s, T − 1, out]
+            tail = ggml_pad_ext(ctx0, tail, 0, 0, 1, 0, 0, 0, 0, 0);        // shifted one frame later
+            cur = ggml_add(ctx0, tail, cur);
+        } else {
+            cur = ggml_cont(ctx0, cur);
+        }
+        cur = ggml_reshape_2d(ctx0, cur, stride * n_tokens, outChannels);
+    } else {
+        // ggml's CPU kernel takes padding 0 and dilation 1 only: [T, in] → [(T − 1)·s + K, out]
+        cur = ggml_conv_transpose_1d(ctx0, asFloat(ctx0, conv.weight.tensor()), x, static_cast<int>(stride), 0, 1);
+        if (trimRight >= 1) cur = ggml_view_2d(ctx0, cur, cur->ne[0] - trimRight, cur->ne[1], cur->nb[1], 0);
+    }
     if (conv.bias.tensor()) cur = ggml_add(ctx0, cur, perChannel(ctx0, conv.bias.tensor()));
     else if (!ggml_is_contiguous(cur)) cur = ggml_cont(ctx0, cur);
     return cur;

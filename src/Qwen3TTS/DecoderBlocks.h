@@ -47,6 +47,11 @@ public:
     std::int64_t trimRight;
     std::int64_t kernelSize;
     std::int64_t stride;
+    // The kernel rearranged to [in, kernel · out] (F32), set by the owner after upload. With it
+    // and kernel = 2 · stride the layer is one matrix product and an overlap-add of two halves,
+    // instead of ggml's transposed-convolution kernel, which rearranges the whole kernel on one
+    // thread at every call.
+    ggml_tensor* columnWeight = nullptr;
 };
 
 // x + sin²(exp(alpha) · x) / exp(beta), per channel; alpha and beta are stored as logarithms.

@@ -96,7 +96,36 @@ Result<void, WeightLoadingError> SpeechTokenizerDecoder::uploadWeights()
     auto weights = ModuleWeights::upload(*this, m_backend.get());
     if (!weights) return unexpected(std::move(weights).error());
     m_weights.emplace(std::move(weights).value());
+    if (!prepareTransposedKernels())
+        return unexpected(WeightLoadingError{WeightLoadingError::Kind::incompatibleWeights, "cannot rearrange the upsampling kernels"});
     return {};
+}
+
+bool SpeechTokenizerDecoder::prepareTransposedKernels()
+{
+    std::vector<CausalTransposeConv1d*> layers{&preUpsample1, &preUpsample2};
+    for (auto& block : decoderBlocks) layers.push_back(&block->upsample);
+    m_derivedContext.reset(ggml_init({ggml_tensor_overhead() * layers.size(), nullptr, true}));
+    std::vector<ggml_tensor*> targets;
+    for (CausalTransposeConv1d* layer : layers) {
+        const ggml_tensor* w = layer->conv.weight.tensor();  // [K, out, in]
+        targets.push_back(ggml_new_tensor_2d(m_derivedContext.get(), GGML_TYPE_F32, w->ne[2], w->ne[0] * w->ne[1]));
+    }
+    m_derivedBuffer.reset(ggml_backend_alloc_ctx_tensors(m_derivedContext.get(), m_backend.get()));
+    if (!m_derivedBuffer) return false;
+
+    std::vector<std::uint8_t> meta(ggml_tensor_overhead() * 8 * layers.size() + ggml_graph_overhead());
+    ggml_context_ptr ctx(ggml_init({meta.size(), meta.data(), true}));
+    ggml_cgraph* gf = ggml_new_graph(ctx.get());
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        ggml_tensor* w = DecoderGraph::asFloat(ctx.get(), layers[i]->conv.weight.tensor());
+        ggml_tensor* columns = ggml_permute(ctx.get(), w, 1, 2, 0, 3);  // [in, K, out]
+        ggml_build_forward_expand(gf, ggml_cpy(ctx.get(), columns, ggml_reshape_3d(ctx.get(), targets[i], w->ne[2], w->ne[0], w->ne[1])));
+    }
+    ggml_gallocr_ptr allocator(ggml_gallocr_new(ggml_backend_get_default_buffer_type(m_backend.get())));
+    if (!ggml_gallocr_alloc_graph(allocator.get(), gf) || ggml_backend_graph_compute(m_backend.get(), gf) != GGML_STATUS_SUCCESS) return false;
+    for (std::size_t i = 0; i < layers.size(); ++i) layers[i]->columnWeight = targets[i];
+    return true;
 }
 
 void SpeechTokenizerDecoder::setThreads(int threads)

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <functional>
 #include <random>
+#include <utility>
 
 namespace {
 
@@ -73,6 +74,16 @@ std::vector<BlockCase> blockCases()
         {"depthwise conv", 16, 1, [](D d, ggml_context* c, ggml_tensor* x, ggml_tensor*) { return d.preConvNeXt1.dwConv.forward(c, x); },
          [](R r, const Signal& x) { return r.causalConv(x, "upsample.0.1.dwconv.conv", 1, 16); }},
         {"transposed conv kernel 16 stride 8", 32, 8, [](D d, ggml_context* c, ggml_tensor* x, ggml_tensor*) { return d.decoderBlocks[0]->upsample.forward(c, x); },
+         [](R r, const Signal& x) { return r.transposeConv(x, "decoder.1.block.1.conv", 8); }},
+        {"transposed conv through ggml's own kernel", 32, 8,
+         [](D d, ggml_context* c, ggml_tensor* x, ggml_tensor*) {
+             // without the rearranged kernel the layer falls back to ggml_conv_transpose_1d
+             auto& upsample = const_cast<CausalTransposeConv1d&>(d.decoderBlocks[0]->upsample);
+             ggml_tensor* const saved = std::exchange(upsample.columnWeight, nullptr);
+             ggml_tensor* out = upsample.forward(c, x);
+             upsample.columnWeight = saved;
+             return out;
+         },
          [](R r, const Signal& x) { return r.transposeConv(x, "decoder.1.block.1.conv", 8); }},
         {"snake", 2, 1, [](D d, ggml_context* c, ggml_tensor* x, ggml_tensor*) { return d.finalSnake.forward(c, x); },
          [](R r, const Signal& x) { return r.snake(x, "decoder.5"); }},
