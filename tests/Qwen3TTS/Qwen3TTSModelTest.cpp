@@ -1,5 +1,6 @@
 #include "DecoderCheckpoint.h"
 #include "Qwen3TTS/Qwen3TTSModel.h"
+#include "modelsupport/HuggingFaceDownloader.h"
 #include "SpeechModelCheckpoint.h"
 
 #include <gtest/gtest.h>
@@ -284,6 +285,35 @@ TEST_F(Qwen3TTSModelTest, BatchResultsComeBackInTheOrderGiven)
     const auto printedLines = lines(out);
     EXPECT_EQ(std::count(printedLines.begin(), printedLines.end(), std::string("  Batch generation done: 3 steps, 2 items")), 2) << out;
     EXPECT_TRUE(s_model->synthesizeBatch({}, "english", std::nullopt, untilLimit(3), 2).empty());
+}
+
+// Complete folders in the cache are loaded as they are, without a download report; a checkpoint
+// that does not fit the built-in configuration ends the load with its error, never "Ready".
+TEST_F(Qwen3TTSModelTest, PretrainedLoadUsesCompleteCacheFolders)
+{
+    const auto cache = s_folder / "cache";
+    const std::string modelRepo = "example/speech-model", tokenizerRepo = "example/speech-tokenizer";
+    const auto modelFolder = cache / "qwen3-speech" / HuggingFaceDownloader::sanitizedFolderName(modelRepo);
+    const auto tokenizerFolder = cache / "qwen3-speech" / HuggingFaceDownloader::sanitizedFolderName(tokenizerRepo);
+    std::filesystem::create_directories(modelFolder);
+    std::filesystem::create_directories(tokenizerFolder);
+    for (const char* name : {"model.safetensors", "config.json", "vocab.json", "merges.txt", "tokenizer_config.json"})
+        std::filesystem::copy_file(s_folder / name, modelFolder / name);
+    std::filesystem::copy_file(s_folder / "speech_tokenizer" / "model.safetensors", tokenizerFolder / "model.safetensors");
+    std::ofstream(tokenizerFolder / "config.json") << "{}";
+    ::setenv("QWEN3_CACHE_DIR", cache.c_str(), 1);
+
+    std::vector<std::pair<std::string, double>> reports;
+    testing::internal::CaptureStdout();
+    auto model = Qwen3TTSModel::fromPretrained(modelRepo, tokenizerRepo,
+                                               [&](const std::string& status, double fraction) { reports.emplace_back(status, fraction); }, 1);
+    testing::internal::GetCapturedStdout();
+    ::unsetenv("QWEN3_CACHE_DIR");
+    ASSERT_FALSE(model);
+    EXPECT_NE(model.error().description().find("talker"), std::string::npos) << model.error().description();
+    const std::vector<std::pair<std::string, double>> expected{
+        {"Preparing download...", 0.05}, {"Loading tokenizer...", 0.6}, {"Loading TTS model weights...", 0.7}};
+    EXPECT_EQ(reports, expected);
 }
 
 TEST_F(Qwen3TTSModelTest, CommandLineToolWritesAWav)
