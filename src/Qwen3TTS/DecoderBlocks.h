@@ -1,0 +1,127 @@
+#pragma once
+
+#include "modelsupport/Conv1d.h"
+#include "modelsupport/ConvTransposed1d.h"
+#include "modelsupport/LayerNorm.h"
+#include "modelsupport/Linear.h"
+
+#include <array>
+#include <memory>
+
+// The convolutional building blocks of the speech-tokenizer decoder. Every block is causal:
+// output position t reads input positions up to t only (for the upsamplers: up to the input
+// frame t belongs to). Sub-modules are registered under their checkpoint names, so a block
+// loads from "<prefix>.<name>…" as stored.
+//
+// Graph layout: activations are time-innermost, ne = [T, channels] (one item), the layout
+// ggml's im2col and transposed convolution read and write; per-channel parameters broadcast as
+// [1, channels].
+
+// A convolution padded on the left only, by dilation × (kernel − 1). Dense (groups 1) or
+// depthwise (groups = in = out channels).
+class CausalConv1d final : public Module {
+public:
+    CausalConv1d(std::int64_t inChannels, std::int64_t outChannels, std::int64_t kernelSize, std::int64_t stride,
+                 std::int64_t dilation, std::int64_t groups, bool hasBias);
+
+    // [T, in] → [T', out]; T' = T with stride 1.
+    ggml_tensor* forward(ggml_context* ctx0, ggml_tensor* x) const;
+
+    Conv1d conv;
+    std::int64_t padAmount;
+    std::int64_t kernelSize;
+    std::int64_t stride;
+    std::int64_t dilation;
+    std::int64_t groups;
+};
+
+// A transposed convolution whose last kernel − stride positions are dropped.
+class CausalTransposeConv1d final : public Module {
+public:
+    CausalTransposeConv1d(std::int64_t inChannels, std::int64_t outChannels, std::int64_t kernelSize, std::int64_t stride, bool hasBias);
+
+    // [T, in] → [T × stride, out] whenever kernel > stride.
+    ggml_tensor* forward(ggml_context* ctx0, ggml_tensor* x) const;
+
+    ConvTransposed1d conv;
+    std::int64_t trimRight;
+    std::int64_t kernelSize;
+    std::int64_t stride;
+    // The kernel rearranged to [in, kernel · out] (F32), set by the owner after upload. With it
+    // and kernel = 2 · stride the layer is one matrix product and an overlap-add of two halves,
+    // instead of ggml's transposed-convolution kernel, which rearranges the whole kernel on one
+    // thread at every call.
+    ggml_tensor* columnWeight = nullptr;
+};
+
+// x + sin²(exp(alpha) · x) / exp(beta), per channel; alpha and beta are stored as logarithms.
+class SnakeBeta final : public Module {
+public:
+    explicit SnakeBeta(std::int64_t channels);
+
+    // [T, channels] → [T, channels]
+    ggml_tensor* forward(ggml_context* ctx0, ggml_tensor* x) const;
+
+    Parameter alpha;  // (1, 1, channels)
+    Parameter beta;
+};
+
+// A learned per-channel factor. Its parameter is registered by the owner under the owner's name.
+class LayerScale final : public Module {
+public:
+    explicit LayerScale(std::int64_t channels);
+
+    // Any layout whose innermost axis is `channels`.
+    ggml_tensor* forward(ggml_context* ctx0, ggml_tensor* x) const;
+
+    Parameter scale;  // (1, 1, channels)
+};
+
+class ConvNeXtBlock final : public Module {
+public:
+    ConvNeXtBlock(std::int64_t dim, std::int64_t expansion, std::int64_t kernelSize);
+
+    // [T, dim] → [T, dim]
+    ggml_tensor* forward(ggml_context* ctx0, ggml_tensor* x) const;
+
+    CausalConv1d dwConv;
+    LayerNorm norm;
+    Linear pwConv1;
+    Linear pwConv2;
+    LayerScale layerScale;
+};
+
+class DecoderResidualUnit final : public Module {
+public:
+    DecoderResidualUnit(std::int64_t channels, std::int64_t dilation);
+
+    // [T, channels] → [T, channels]
+    ggml_tensor* forward(ggml_context* ctx0, ggml_tensor* x) const;
+
+    SnakeBeta snake1;
+    CausalConv1d conv1;
+    SnakeBeta snake2;
+    CausalConv1d conv2;
+};
+
+class DecoderBlock final : public Module {
+public:
+    DecoderBlock(std::int64_t inChannels, std::int64_t outChannels, std::int64_t stride);
+
+    // [T, in] → [T × stride, out]
+    ggml_tensor* forward(ggml_context* ctx0, ggml_tensor* x) const;
+
+    SnakeBeta snake;
+    CausalTransposeConv1d upsample;
+    std::array<std::unique_ptr<DecoderResidualUnit>, 3> residualUnits;  // dilations 1, 3, 9
+};
+
+// Helpers shared by the decoder's graph code.
+namespace DecoderGraph {
+
+// [a, b] → [b, a], contiguous.
+ggml_tensor* transposed(ggml_context* ctx0, ggml_tensor* x);
+// The tensor itself when F32, else an F32 copy: the conv kernels and im2col read floats.
+ggml_tensor* asFloat(ggml_context* ctx0, ggml_tensor* t);
+
+}  // namespace DecoderGraph
