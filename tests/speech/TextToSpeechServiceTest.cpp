@@ -58,9 +58,8 @@ class TextToSpeechServiceTest : public QObject {
         const QString tokenizer = base + QStringLiteral("Qwen_Qwen3-TTS-Tokenizer-12Hz/");
         QDir().mkpath(model);
         QDir().mkpath(tokenizer);
-        for (const char* name : {"config.json", "model.safetensors", "vocab.json", "merges.txt", "tokenizer_config.json"})
-            TestFiles::write(model + QLatin1String(name), "{}");
-        for (const char* name : {"config.json", "model.safetensors"}) TestFiles::write(tokenizer + QLatin1String(name), "{}");
+        TestFiles::writeModelFiles(model, {"config.json", "model.safetensors", "vocab.json", "merges.txt", "tokenizer_config.json"});
+        TestFiles::writeModelFiles(tokenizer, {"config.json", "model.safetensors"});
     }
 
 private slots:
