@@ -179,6 +179,17 @@ private slots:
         QCOMPARE(*laterResult, QStringLiteral("hello world"));
     }
 
+    // The owner going away waits here: the recognition running when it is called has ended when
+    // it returns (its result is only waiting to be delivered by the event loop).
+    void waitUntilIdleOutlastsTheRunningRecognition()
+    {
+        auto running = m_engine->transcribe(speech(300.0), std::nullopt, std::nullopt);
+        m_engine->waitUntilIdle();
+        QCoreApplication::processEvents();
+        QVERIFY(running.isReady());
+        QVERIFY(QCoro::waitFor(running));
+    }
+
     // Two engines on one model recognise at the same time; aborting one leaves the other alone.
     void siblingsShareTheModel()
     {
