@@ -68,6 +68,11 @@ public:
     // `initialPrompt` (null for none). The strings must outlive the whisper_full call.
     static whisper_full_params fullParams(int threads, const char* language, const char* initialPrompt);
 
+    // What a failed whisper_full call (non-zero `status`) means: Aborted only when an abort was
+    // asked for during the run, otherwise Failed with whisper.cpp's code. whisper.cpp reports an
+    // abort as an encoder or decoder failure, so the code alone can't tell them apart.
+    static WhisperError statusError(int status, bool abortRequested);
+
 private:
     struct Model;
     struct StateDeleter {
