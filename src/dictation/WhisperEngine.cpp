@@ -233,6 +233,13 @@ whisper_full_params WhisperEngine::fullParams(int threads, const char* language,
     return params;
 }
 
+WhisperError WhisperEngine::statusError(int status, bool abortRequested)
+{
+    if (abortRequested) return WhisperError{WhisperError::Kind::Aborted, {}};
+    qCWarning(lcWhisperEngine) << "whisper_full failed with code" << status;
+    return WhisperError{WhisperError::Kind::Failed, QString::number(status)};
+}
+
 Result<WhisperTranscript, WhisperError> WhisperEngine::recognise(const std::vector<float>& samples, const Request& request,
                                                                  uint64_t abortEpoch)
 {
@@ -254,11 +261,7 @@ Result<WhisperTranscript, WhisperError> WhisperEngine::recognise(const std::vect
     whisper_context* context = m_model->context.get();
     whisper_state* state = m_state.get();
     const int status = whisper_full_with_state(context, state, params, samples.data(), int(samples.size()));
-    if (status != 0) {
-        if (check.raised()) return unexpected(WhisperError{WhisperError::Kind::Aborted, {}});
-        qCWarning(lcWhisperEngine) << "whisper_full failed with code" << status;
-        return unexpected(WhisperError{WhisperError::Kind::Failed, QString::number(status)});
-    }
+    if (status != 0) return unexpected(statusError(status, check.raised()));
 
     WhisperTranscript transcript;
     QByteArray full;

@@ -88,6 +88,11 @@ public:
                                           int audioContext = 0);
     int threads() const { return m_threads; }
 
+    // What a failed whisper_full call (non-zero `status`) means: Aborted only when an abort was
+    // asked for during the run, otherwise Failed with whisper.cpp's code. whisper.cpp reports an
+    // abort as an encoder or decoder failure, so the code alone can't tell them apart.
+    static WhisperError statusError(int status, bool abortRequested);
+
 private:
     struct Model;
     struct StateDeleter {

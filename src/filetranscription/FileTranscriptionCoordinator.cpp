@@ -4,7 +4,15 @@
 
 FileTranscriptionCoordinator::FileTranscriptionCoordinator(QObject* parent) : QObject(parent) {}
 
-FileTranscriptionCoordinator::~FileTranscriptionCoordinator() = default;
+FileTranscriptionCoordinator::~FileTranscriptionCoordinator()
+{
+    // A file's recognition task may hold the engine longer than we do: end its work here, so no
+    // recognition still computes while the application goes away.
+    if (m_whisperEngine) {
+        m_whisperEngine->abort();
+        m_whisperEngine->waitUntilIdle();
+    }
+}
 
 void FileTranscriptionCoordinator::setWhisperEngine(std::shared_ptr<WhisperEngine> engine)
 {

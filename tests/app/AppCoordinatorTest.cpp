@@ -328,6 +328,23 @@ private slots:
         QTRY_COMPARE(window.text(), f.history->records().first().text);
     }
 
+    // Quitting while a recognition runs on the coordinator's engine (a task of it may hold the
+    // engine longer than the coordinator): that recognition has ended when the coordinator is gone,
+    // so it cannot still compute while the process tears down.
+    void goingAwayWaitsForTheRecognitionInFlight()
+    {
+        Fixture f(InsertionMode::CopyOnly);
+        QVERIFY(f.loadModel());
+        const std::shared_ptr<WhisperEngine> engine = f.coordinator->whisperEngine();
+        auto running = engine->transcribe(TestAudio::tone(300.0), QStringLiteral("en"), std::nullopt);
+        f.coordinator.reset();
+        QCoreApplication::processEvents();
+        QVERIFY(running.isReady());
+        const auto result = QCoro::waitFor(running);
+        QVERIFY(!result);
+        QCOMPARE(result.error().kind, WhisperError::Kind::Aborted);
+    }
+
     // Two loads asked for at once run one after the other, each through its own loading status.
     void modelLoadsTakeTurns()
     {

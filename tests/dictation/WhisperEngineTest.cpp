@@ -53,6 +53,7 @@ auto whileAborting(WhisperEngine& engine, Work work)
 }  // namespace
 
 Q_DECLARE_METATYPE(Segments)
+Q_DECLARE_METATYPE(WhisperError::Kind)
 
 class WhisperEngineTest : public ScriptedEngineTestCase {
     Q_OBJECT
@@ -218,6 +219,50 @@ private slots:
         QVERIFY(!waitingResult && waitingResult.error().kind == WhisperError::Kind::Aborted);
         QVERIFY(laterResult);
         QCOMPARE(*laterResult, QStringLiteral("hello world"));
+    }
+
+    // whisper.cpp's error codes (-6: the encoder failed, -8: the decoder failed, -3: language
+    // detection failed) read as an abort only when one was asked for; any other failure is
+    // Failed with the code, never the cancellation the user would take for their own doing.
+    // whisper.cpp offers no input that makes a sound model fail, so the mapping is tested alone.
+    void failedStatusIsAbortOnlyWhenAsked_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("abortRequested");
+        QTest::addColumn<WhisperError::Kind>("kind");
+        QTest::addColumn<QString>("description");
+        QTest::newRow("encoder failed") << -6 << false << WhisperError::Kind::Failed
+                                        << QStringLiteral("Ошибка распознавания (код -6)");
+        QTest::newRow("decoder failed") << -8 << false << WhisperError::Kind::Failed
+                                        << QStringLiteral("Ошибка распознавания (код -8)");
+        QTest::newRow("language not detected") << -3 << false << WhisperError::Kind::Failed
+                                               << QStringLiteral("Ошибка распознавания (код -3)");
+        QTest::newRow("encoder aborted") << -6 << true << WhisperError::Kind::Aborted
+                                         << QStringLiteral("Транскрипция отменена");
+        QTest::newRow("decoder aborted") << -9 << true << WhisperError::Kind::Aborted
+                                         << QStringLiteral("Транскрипция отменена");
+    }
+
+    void failedStatusIsAbortOnlyWhenAsked()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, abortRequested);
+        QFETCH(WhisperError::Kind, kind);
+        QFETCH(QString, description);
+        const WhisperError error = WhisperEngine::statusError(status, abortRequested);
+        QCOMPARE(error.kind, kind);
+        QCOMPARE(error.description(), description);
+    }
+
+    // The owner going away waits here: the recognition running when it is called has ended when
+    // it returns (its result is only waiting to be delivered by the event loop).
+    void waitUntilIdleOutlastsTheRunningRecognition()
+    {
+        auto running = m_engine->transcribe(speech(300.0), std::nullopt, std::nullopt);
+        m_engine->waitUntilIdle();
+        QCoreApplication::processEvents();
+        QVERIFY(running.isReady());
+        QVERIFY(QCoro::waitFor(running));
     }
 
     // Two engines on one model recognise at the same time; aborting one leaves the other alone.

@@ -9,6 +9,8 @@
 #include <QThread>
 
 #include <atomic>
+#include <thread>
+#include <utility>
 #include <vector>
 
 Q_LOGGING_CATEGORY(lcPlatformTest, "com.parlanscribe.PlatformTest")
@@ -76,6 +78,30 @@ private slots:
         executor.runSync(job(3));
         QCOMPARE(order, (std::vector<int>{1, 2, 3}));
         QCOMPARE(maxRunning.load(), 1);
+    }
+
+    // A blocking call waits for the job that is running: an owner that is going away relies on it
+    // to know that nothing of its own still runs on the worker.
+    void serialExecutorRunSyncWaitsItsTurn()
+    {
+        SerialExecutor executor;
+        std::atomic<bool> release = false, firstDone = false;
+        auto first = executor.run([&] {
+            while (!release) QThread::msleep(1);
+            firstDone = true;
+        });
+        std::thread releaser([&] {
+            QThread::msleep(50);
+            release = true;
+        });
+        QThread* caller = QThread::currentThread();
+        const auto [afterFirst, onWorker] = executor.runSync(
+            [&] { return std::pair(firstDone.load(), QThread::currentThread() != caller); });
+        release = true;
+        releaser.join();
+        QCoro::waitFor(std::move(first));
+        QVERIFY(afterFirst);
+        QVERIFY(onWorker);
     }
 };
 

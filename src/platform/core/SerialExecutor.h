@@ -6,6 +6,8 @@
 
 #include <QCoroTask>
 
+#include <future>
+#include <memory>
 #include <type_traits>
 #include <utility>
 
@@ -25,13 +27,17 @@ public:
         co_return co_await QtConcurrent::run(&m_pool, std::move(job));
     }
 
-    // Runs a job and blocks the calling thread until it is done (for tests and shutdown paths).
+    // Runs a job after those already submitted and blocks the calling thread until it is done
+    // (for tests and shutdown paths). Not through QFuture: waiting on one runs its job at once on
+    // the waiting thread when it is still queued, ahead of the job that is running.
     template <typename F>
     auto runSync(F job) -> std::invoke_result_t<F>
     {
-        auto future = QtConcurrent::run(&m_pool, std::move(job));
-        if constexpr (std::is_void_v<std::invoke_result_t<F>>) future.waitForFinished();
-        else return future.result();
+        // Shared: the worker may still be inside the task when the waiting caller returns.
+        auto task = std::make_shared<std::packaged_task<std::invoke_result_t<F>()>>(std::move(job));
+        auto result = task->get_future();
+        m_pool.start([task] { (*task)(); });
+        return result.get();
     }
 
 private:
