@@ -15,7 +15,12 @@
 // cancels or emits finishes its own step first. Main thread only.
 class Wakeup final {
 public:
-    Wakeup() { m_timer.setSingleShot(true); }
+    Wakeup()
+    {
+        m_timer.setSingleShot(true);
+        // A coarse timer may fire up to 5 % early: a retry delay or a time limit is a minimum.
+        m_timer.setTimerType(Qt::PreciseTimer);
+    }
 
     void wake() { m_timer.start(0); }
 
