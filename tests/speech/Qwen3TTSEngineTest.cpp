@@ -167,16 +167,12 @@ private slots:
         const QString tokenizer = home.filePath(QStringLiteral("models/qwen3-speech/Qwen_Qwen3-TTS-Tokenizer-12Hz"));
         QDir().mkpath(model);
         QVERIFY(!Qwen3TTSEngine::isModelDownloaded());  // an empty folder left by a failed download
-        // Each file must be plausible as what the hub holds: a checkpoint is a header length and a header.
-        const auto content = [](const char* name) {
-            return QByteArray(name).endsWith(".safetensors") ? QByteArray("\x02\0\0\0\0\0\0\0{}", 10) : QByteArray("{}");
-        };
         for (const char* name : {"config.json", "model.safetensors", "vocab.json", "merges.txt", "tokenizer_config.json"})
-            QVERIFY(TestFiles::write(model + QLatin1Char('/') + QLatin1String(name), content(name)));
+            QVERIFY(TestFiles::write(model + QLatin1Char('/') + QLatin1String(name), TestFiles::placeholderModelFile(QLatin1String(name))));
         QVERIFY(!Qwen3TTSEngine::isModelDownloaded());  // the speech tokenizer is still missing
         QDir().mkpath(tokenizer);
         for (const char* name : {"config.json", "model.safetensors"})
-            QVERIFY(TestFiles::write(tokenizer + QLatin1Char('/') + QLatin1String(name), content(name)));
+            QVERIFY(TestFiles::write(tokenizer + QLatin1Char('/') + QLatin1String(name), TestFiles::placeholderModelFile(QLatin1String(name))));
         QVERIFY(Qwen3TTSEngine::isModelDownloaded());
         qputenv("QWEN3_CACHE_DIR", old);
         if (old.isEmpty()) qunsetenv("QWEN3_CACHE_DIR");

@@ -59,8 +59,9 @@ class TextToSpeechServiceTest : public QObject {
         QDir().mkpath(model);
         QDir().mkpath(tokenizer);
         for (const char* name : {"config.json", "model.safetensors", "vocab.json", "merges.txt", "tokenizer_config.json"})
-            TestFiles::write(model + QLatin1String(name), "{}");
-        for (const char* name : {"config.json", "model.safetensors"}) TestFiles::write(tokenizer + QLatin1String(name), "{}");
+            TestFiles::write(model + QLatin1String(name), TestFiles::placeholderModelFile(QLatin1String(name)));
+        for (const char* name : {"config.json", "model.safetensors"})
+            TestFiles::write(tokenizer + QLatin1String(name), TestFiles::placeholderModelFile(QLatin1String(name)));
     }
 
 private slots:

@@ -16,4 +16,11 @@ bool write(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+QByteArray placeholderModelFile(const QString& name)
+{
+    // A checkpoint is its header's length (8 bytes, little-endian) and the header.
+    if (name.endsWith(QLatin1String(".safetensors"))) return QByteArray("\x02\0\0\0\0\0\0\0{}", 10);
+    return QByteArrayLiteral("{}");
+}
+
 }  // namespace TestFiles
