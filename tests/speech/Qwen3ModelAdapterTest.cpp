@@ -112,8 +112,9 @@ private slots:
         }
         std::smatch stopped;
         QVERIFY2(std::regex_search(out, stopped, std::regex("  Talker: cancelled after (\\d+) tokens")), out.c_str());
-        const int frames = std::stoi(stopped[1]);
-        QVERIFY2(frames >= 50 && frames < 500, out.c_str());
+        // The progress line comes after frame 51 on the synthesis thread itself: the very next
+        // step sees the flag.
+        QCOMPARE(std::stoi(stopped[1]), 51);
         QVERIFY2(out.find("skipping decode") != std::string::npos, out.c_str());
         QVERIFY(!engine.isGenerating());
     }
