@@ -121,7 +121,8 @@ Qwen3TTSModel::~Qwen3TTSModel() = default;
 
 Result<std::unique_ptr<Qwen3TTSModel>, ModelLoadError> Qwen3TTSModel::fromPretrained(const std::string& modelRepo,
                                                                                      const std::string& tokenizerRepo,
-                                                                                     const ProgressHandler& progress, int threads)
+                                                                                     const ProgressHandler& progress, int threads,
+                                                                                     const Qwen3TTSConfig& config)
 {
     const auto report = [&](const std::string& status, double fraction) {
         if (progress) progress(status, fraction);
@@ -147,7 +148,7 @@ Result<std::unique_ptr<Qwen3TTSModel>, ModelLoadError> Qwen3TTSModel::fromPretra
                                                            [&](double f) { report("Downloading speech tokenizer...", 0.4 + 0.2 * f); });
         if (!done) return unexpected(ModelLoadError{done.error().description()});
     }
-    return fromFolders(*modelFolder, *tokenizerFolder, Qwen3TTSConfig{}, progress, threads);
+    return fromFolders(*modelFolder, *tokenizerFolder, config, progress, threads);
 }
 
 Result<std::unique_ptr<Qwen3TTSModel>, ModelLoadError> Qwen3TTSModel::fromFolders(const std::filesystem::path& modelFolder,

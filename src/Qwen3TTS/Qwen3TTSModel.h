@@ -78,10 +78,12 @@ public:
     using CancelCheck = std::function<bool()>;
 
     // Finds or downloads both repositories in the speech-model cache, loads them with the
-    // built-in configuration and warms the model up, reporting progress.
+    // built-in configuration (or `config`, for checkpoints of other sizes) and warms the model up,
+    // reporting progress.
     static Result<std::unique_ptr<Qwen3TTSModel>, ModelLoadError> fromPretrained(const std::string& modelRepo,
                                                                                  const std::string& tokenizerRepo,
-                                                                                 const ProgressHandler& progress = {}, int threads = 0);
+                                                                                 const ProgressHandler& progress = {}, int threads = 0,
+                                                                                 const Qwen3TTSConfig& config = {});
     // The loading steps after the downloads, from two folders and a given configuration.
     static Result<std::unique_ptr<Qwen3TTSModel>, ModelLoadError> fromFolders(const std::filesystem::path& modelFolder,
                                                                               const std::filesystem::path& tokenizerFolder,

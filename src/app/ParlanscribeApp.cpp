@@ -3,6 +3,7 @@
 #include "app/TranscriptionView.h"
 #include "platform/l10n/L10n.h"
 #include "platform/paths/AppPaths.h"
+#include "speech/Qwen3ModelAdapter.h"
 
 #include <QApplication>
 #include <QCoroTimer>
@@ -23,6 +24,7 @@ constexpr auto kInsertDelay = std::chrono::milliseconds(150);
 
 ParlanscribeApp::ParlanscribeApp(QObject* parent)
     : QObject(parent),
+      m_speech(qwen3ModelLoader()),
       m_llmDownloads(m_appState, m_llmModelManager, m_llamaServerManager),
       m_updateManager(UpdateManager::configuredFeedUrl(), QCoreApplication::applicationVersion()),
       m_appDelegate(m_updateManager, QCoreApplication::applicationVersion())

@@ -50,8 +50,9 @@ TTSExportError exportError(Qwen3TTSError error)
 
 }  // namespace
 
-TextToSpeechService::TextToSpeechService(QObject* parent)
-    : TextToSpeechService(std::make_unique<SystemTTSEngine>(), std::make_unique<Qwen3TTSEngine>(), std::make_unique<QtAudioOutput>(), parent)
+TextToSpeechService::TextToSpeechService(Qwen3ModelLoader qwen3Loader, QObject* parent)
+    : TextToSpeechService(std::make_unique<SystemTTSEngine>(), std::make_unique<Qwen3TTSEngine>(std::move(qwen3Loader)),
+                          std::make_unique<QtAudioOutput>(), parent)
 {
 }
 

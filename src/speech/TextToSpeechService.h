@@ -32,9 +32,9 @@ class TextToSpeechService final : public QObject {
     Q_PROPERTY(bool isQwen3Exporting READ isQwen3Exporting NOTIFY isQwen3ExportingChanged)
     Q_PROPERTY(QString generationStatusText READ generationStatusText NOTIFY generationStatusTextChanged)
 public:
-    // libespeak-ng and the default sound output; the neural engine without a model until one is
-    // built in.
-    explicit TextToSpeechService(QObject* parent = nullptr);
+    // libespeak-ng and the default sound output; the neural engine loads its model with
+    // `qwen3Loader` (none: the neural engine has no model and every load fails saying so).
+    explicit TextToSpeechService(Qwen3ModelLoader qwen3Loader = {}, QObject* parent = nullptr);
     TextToSpeechService(std::unique_ptr<SystemTTSEngine> systemEngine, std::unique_ptr<Qwen3TTSEngine> qwen3Engine,
                         std::unique_ptr<AudioOutput> player, QObject* parent = nullptr);
     ~TextToSpeechService() override;

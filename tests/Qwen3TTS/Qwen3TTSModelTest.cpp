@@ -2,6 +2,7 @@
 #include "Qwen3TTS/Qwen3TTSModel.h"
 #include "modelsupport/HuggingFaceDownloader.h"
 #include "SpeechModelCheckpoint.h"
+#include "TinySpeechModel.h"
 
 #include <gtest/gtest.h>
 
@@ -13,22 +14,9 @@ namespace {
 
 constexpr std::size_t kFrame = 1920;
 
-// Small widths, real vocabularies: the prompt's fixed text ids and the codec control ids must be
-// rows of the embeddings, and every drawn code a row of a codebook.
 Qwen3TTSConfig testConfig()
 {
-    Qwen3TTSConfig config;
-    config.talker = SpeechModelCheckpoint::tinyTalker();
-    config.talker.textVocabSize = 151936;
-    config.talker.textHiddenSize = 64;
-    config.talker.codecVocabSize = 3072;
-    config.codePredictor = SpeechModelCheckpoint::tinyCodePredictor();
-    config.codePredictor.vocabSize = 2048;
-    config.codePredictor.numCodeGroups = 16;
-    config.speechTokenizerDecoder = DecoderCheckpoint::tinyConfig();
-    config.speechTokenizerDecoder.semanticCodebookSize = 2048;
-    config.speechTokenizerDecoder.acousticCodebookSize = 2048;
-    return config;
+    return TinySpeechModel::config();
 }
 
 // Nearly greedy without ever drawing end-of-speech: every run goes to its frame limit and is

@@ -1,0 +1,48 @@
+#include "speech/Qwen3ModelAdapter.h"
+
+#include "Qwen3TTS/Qwen3TTSModel.h"
+#include "speech/Qwen3TTSEngine.h"
+
+Qwen3ModelAdapter::Qwen3ModelAdapter(std::unique_ptr<Qwen3TTSModel> model) : m_model(std::move(model)), m_speakers(m_model->speakerNames()) {}
+
+Qwen3ModelAdapter::~Qwen3ModelAdapter() = default;
+
+void Qwen3ModelAdapter::warmUp()
+{
+    std::lock_guard lock(m_lock);
+    m_model->warmUp();
+}
+
+std::vector<float> Qwen3ModelAdapter::synthesize(const std::string& text, const std::string& language,
+                                                 const std::optional<std::string>& speaker, const Sampling& sampling,
+                                                 const std::function<bool()>& shouldCancel)
+{
+    std::lock_guard lock(m_lock);
+    // The model always runs its prompt and first step before it polls: a request cancelled
+    // before it started (or while it waited for the lock) costs nothing.
+    if (shouldCancel && shouldCancel()) return {};
+    return m_model->synthesize(text, language, speaker, std::nullopt, samplingConfig(sampling), shouldCancel);
+}
+
+SamplingConfig Qwen3ModelAdapter::samplingConfig(const Sampling& sampling)
+{
+    SamplingConfig config(sampling.temperature, sampling.topK, sampling.topP, sampling.repetitionPenalty, sampling.maxTokens,
+                          sampling.eosLogitBias);
+    config.minP = sampling.minP;
+    return config;
+}
+
+Qwen3ModelLoader qwen3ModelLoader(Qwen3TTSConfig config, int threads)
+{
+    return [config = std::move(config), threads](const std::function<void(double)>& progress)
+               -> Result<std::shared_ptr<Qwen3SpeechModel>, std::string> {
+        auto loaded = Qwen3TTSModel::fromPretrained(
+            Qwen3TTSEngine::kModelRepository, Qwen3TTSEngine::kTokenizerRepository,
+            [&progress](const std::string&, double fraction) {
+                if (progress) progress(fraction);
+            },
+            threads, config);
+        if (!loaded) return unexpected(loaded.error().description());
+        return std::shared_ptr<Qwen3SpeechModel>(std::make_shared<Qwen3ModelAdapter>(std::move(loaded).value()));
+    };
+}

@@ -1,0 +1,142 @@
+// The neural engine over the real speech model: a small generated model found complete in the
+// model cache by the application's loader, speech, cancellation in mid-generation, and a failed
+// download reaching the engine's error.
+#include "Qwen3TTS/Qwen3TTSModel.h"
+#include "TinySpeechModel.h"
+#include "modelsupport/HuggingFaceDownloader.h"
+#include "speech/Qwen3ModelAdapter.h"
+#include "speech/Qwen3TTSEngine.h"
+#include "support/LocalHttpServer.h"
+
+#include <QCoroTask>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <iostream>
+#include <regex>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path cacheFolder(const QTemporaryDir& cache, const char* repository)
+{
+    return fs::path(cache.path().toStdString()) / Qwen3TTSEngine::kCacheFolder / HuggingFaceDownloader::sanitizedFolderName(repository);
+}
+
+// Takes over standard output, where the model tells its progress, and raises `flag` at the
+// first progress line of its generation loop, so a cancellation lands in mid-generation. Only the
+// synthesis thread writes while it is installed; the text is read once that has ended.
+class CancelOnProgress final : public std::stringbuf {
+public:
+    explicit CancelOnProgress(std::shared_ptr<TTSCancellationFlag> flag) : m_flag(std::move(flag)), m_saved(std::cout.rdbuf(this)) {}
+    ~CancelOnProgress() override { std::cout.rdbuf(m_saved); }
+
+protected:
+    int sync() override
+    {
+        const std::string text = str();
+        if (text.find("  Talker: ") != std::string::npos && text.find(" tokens (~") != std::string::npos) m_flag->cancel();
+        return 0;
+    }
+
+private:
+    std::shared_ptr<TTSCancellationFlag> m_flag;
+    std::streambuf* m_saved;
+};
+
+}  // namespace
+
+class Qwen3ModelAdapterTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_cache.isValid());
+        // Nothing may be fetched from the real hub: this one answers 404 to everything.
+        qputenv("PARLANSCRIBE_HUB_URL", QByteArray::fromStdString(m_hub.baseUrl()));
+        qputenv("QWEN3_CACHE_DIR", m_cache.path().toUtf8());
+        TinySpeechModel::write(cacheFolder(m_cache, Qwen3TTSEngine::kModelRepository),
+                               cacheFolder(m_cache, Qwen3TTSEngine::kTokenizerRepository));
+    }
+
+    void cleanupTestCase()
+    {
+        qunsetenv("PARLANSCRIBE_HUB_URL");
+        qunsetenv("QWEN3_CACHE_DIR");
+    }
+
+    // The engine's sampling, language, speaker and token cap reach the model as a direct call
+    // with the same meaning would pass them.
+    void loadsFromTheCacheAndSpeaks()
+    {
+        Qwen3TTSEngine engine(qwen3ModelLoader(TinySpeechModel::config(), 2));
+        QList<double> progress;
+        connect(&engine, &Qwen3TTSEngine::downloadProgressChanged, this, [&] { progress.append(engine.downloadProgress()); });
+        const auto loaded = QCoro::waitFor(engine.loadModel());
+        QVERIFY2(loaded, qPrintable(loaded ? QString() : loaded.error()));
+        QCOMPARE(progress, (QList<double>{0.05, 0.6, 0.7, 0.85, 0.95, 1.0}));  // complete folders: no download step
+        QCOMPARE(engine.speakerNames(), (QStringList{"dylan", "vivian"}));
+
+        // Greedy and never ending on its own: the chunk runs to its cap of 100 frames.
+        const auto speech = QCoro::waitFor(
+            engine.generate(QStringLiteral("HelloHello"), QStringLiteral("ru"), QStringLiteral("vivian"), 0.0f, 0.5f, 1.3f, -1e4f));
+        QVERIFY(speech);
+        QCOMPARE(speech->sampleRate, 24000);
+        QCOMPARE(speech->samples.size(), std::size_t(100 * Qwen3TTSEngine::kSamplesPerFrame));
+
+        auto reference = Qwen3TTSModel::fromFolders(cacheFolder(m_cache, Qwen3TTSEngine::kModelRepository),
+                                                    cacheFolder(m_cache, Qwen3TTSEngine::kTokenizerRepository),
+                                                    TinySpeechModel::config(), {}, 2);
+        QVERIFY(reference);
+        const std::vector<float> expected = (*reference)->synthesize("HelloHello", "russian", std::string("vivian"), std::nullopt,
+                                                                     SamplingConfig(0.0f, 50, 0.5f, 1.3f, 100, -1e4f));
+        QVERIFY(speech->samples == expected);
+    }
+
+    void cancelsInMidGeneration()
+    {
+        Qwen3TTSEngine engine(qwen3ModelLoader(TinySpeechModel::config(), 2));
+        QVERIFY(QCoro::waitFor(engine.loadModel()));
+        // One chunk of 300 characters: a cap of 500 frames, far beyond the cancellation.
+        auto generation = engine.generate(QStringLiteral("Hello").repeated(60), QStringLiteral("en"), std::nullopt, 0.0f, 1.0f, 1.05f, -1e4f);
+        QVERIFY(engine.cancellation());
+        std::string out;
+        {
+            CancelOnProgress cancel(engine.cancellation());
+            const auto speech = QCoro::waitFor(std::move(generation));
+            QVERIFY(!speech);
+            QCOMPARE(speech.error(), Qwen3TTSError::Cancelled);
+            out = cancel.str();
+        }
+        std::smatch stopped;
+        QVERIFY2(std::regex_search(out, stopped, std::regex("  Talker: cancelled after (\\d+) tokens")), out.c_str());
+        // The progress line comes after frame 51 on the synthesis thread itself: the very next
+        // step sees the flag.
+        QCOMPARE(std::stoi(stopped[1]), 51);
+        QVERIFY2(out.find("skipping decode") != std::string::npos, out.c_str());
+        QVERIFY(!engine.isGenerating());
+    }
+
+    void failedDownloadBecomesTheEnginesError()
+    {
+        QTemporaryDir empty;
+        qputenv("QWEN3_CACHE_DIR", empty.path().toUtf8());
+        Qwen3TTSEngine engine(qwen3ModelLoader(TinySpeechModel::config(), 2));
+        const auto loaded = QCoro::waitFor(engine.loadModel());
+        qputenv("QWEN3_CACHE_DIR", m_cache.path().toUtf8());
+        QVERIFY(!loaded);
+        QVERIFY(engine.error());
+        QVERIFY2(engine.error()->contains(QStringLiteral("404")), qPrintable(*engine.error()));
+        QVERIFY(!engine.isModelLoaded());
+        QVERIFY(!engine.isDownloading());
+    }
+
+private:
+    QTemporaryDir m_cache;
+    LocalHttpServer m_hub;
+};
+
+QTEST_GUILESS_MAIN(Qwen3ModelAdapterTest)
+#include "Qwen3ModelAdapterTest.moc"
