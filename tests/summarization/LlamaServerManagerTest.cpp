@@ -101,6 +101,9 @@ void LlamaServerManagerTest::init()
 
 void LlamaServerManagerTest::cleanup()
 {
+    // A cancelled health monitor ends on its next turn of the event loop; let it take that turn,
+    // so no coroutine is left waiting when the test ends.
+    QTest::qWait(50);
     // Give stopped servers their grace, then none may be left.
     QTRY_COMPARE_WITH_TIMEOUT(aliveOf(m_pids), QList<qint64>(), 5'000);
 }
