@@ -2,8 +2,8 @@
 
 #include "model/AppState.h"
 #include "model/TranscriptionHistoryManager.h"
-#include "platform/l10n/L10n.h"
-#include "platform/log/Log.h"
+#include "base/L10n.h"
+#include "base/Log.h"
 #include "speech/TextToSpeechService.h"
 
 #include <QCoroFuture>

@@ -4,8 +4,8 @@
 #include "app/UpdateManager.h"
 #include "model/AppState.h"
 #include "model/TranscriptionHistoryManager.h"
-#include "platform/l10n/L10n.h"
-#include "platform/log/Log.h"
+#include "base/L10n.h"
+#include "base/Log.h"
 #include "platform/x11/HotkeyKeyMap.h"
 
 #include <QActionGroup>

@@ -1,8 +1,8 @@
 #include "app/ParlanscribeApp.h"
 
 #include "app/TranscriptionView.h"
-#include "platform/l10n/L10n.h"
-#include "platform/paths/AppPaths.h"
+#include "base/L10n.h"
+#include "base/AppPaths.h"
 #include "speech/Qwen3ModelAdapter.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/UpdateError.h"
-#include "platform/core/Result.h"
+#include "base/Result.h"
 
 #include <QByteArray>
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "app/ReleaseFeed.h"
 #include "app/UpdateError.h"
-#include "platform/core/Result.h"
+#include "base/Result.h"
 
 #include <QCoroTask>
 #include <QObject>

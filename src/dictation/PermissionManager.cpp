@@ -1,5 +1,6 @@
 #include "dictation/PermissionManager.h"
 
+#include "base/UniqueCPtr.h"
 #include "platform/audio/AudioCapture.h"
 
 #include <QLoggingCategory>
@@ -13,10 +14,6 @@
 Q_LOGGING_CATEGORY(lcPermissionManager, "com.parlanscribe.PermissionManager")
 
 namespace {
-
-struct XcbDisconnect {
-    void operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
-};
 
 // Microphone statuses in the numbering the log line explains.
 constexpr long StatusDenied = 2;
@@ -69,7 +66,7 @@ PermissionManager::AccessibilityProblem PermissionManager::accessibilityProblem(
     if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) return AccessibilityProblem::WaylandSession;
     int screen = 0;
     // xcb_connect always returns a connection object, an errored one when no display answers.
-    std::unique_ptr<xcb_connection_t, XcbDisconnect> connection(xcb_connect(nullptr, &screen));
+    UniqueCPtr<xcb_connection_t, xcb_disconnect> connection(xcb_connect(nullptr, &screen));
     if (!connection || xcb_connection_has_error(connection.get())) return AccessibilityProblem::NoDisplay;
     const xcb_query_extension_reply_t* xtest = xcb_get_extension_data(connection.get(), &xcb_test_id);
     if (!xtest || !xtest->present) return AccessibilityProblem::NoXTest;

@@ -5,7 +5,7 @@
 #include "model/AppState.h"
 #include "model/TranscriptionHistoryManager.h"
 #include "model/UserSettings.h"
-#include "platform/l10n/L10n.h"
+#include "base/L10n.h"
 #include "support/LocalHttpServer.h"
 #include "support/TempHome.h"
 

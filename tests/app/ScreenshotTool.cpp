@@ -13,7 +13,7 @@
 #include "app/UpdateManager.h"
 #include "model/AppState.h"
 #include "model/TranscriptionHistoryManager.h"
-#include "platform/l10n/L10n.h"
+#include "base/L10n.h"
 #include "platform/x11/HotkeyError.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "app/ReleaseFeed.h"
 #include "app/UpdateAlert.h"
 #include "app/UpdateManager.h"
-#include "platform/l10n/L10n.h"
+#include "base/L10n.h"
 #include "support/LocalHttpServer.h"
 
 #include <QCoroTask>

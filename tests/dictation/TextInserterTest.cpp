@@ -1,5 +1,5 @@
 #include "dictation/TextInserter.h"
-#include "platform/log/Log.h"
+#include "base/Log.h"
 
 #include "TargetWindowFormats.h"
 #include "TargetWindowProcess.h"
