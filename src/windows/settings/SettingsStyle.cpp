@@ -102,7 +102,6 @@ QVBoxLayout* scrollingColumn(QWidget* tab)
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* content = new QWidget(scroll);
     auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 12, 16, 16);
     column->setSpacing(12);
     scroll->setWidget(content);
     outer->addWidget(scroll);

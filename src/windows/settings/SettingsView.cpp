@@ -8,7 +8,6 @@
 
 #include <QButtonGroup>
 #include <QEvent>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QStackedWidget>
@@ -33,6 +32,21 @@ constexpr TabRow kTabs[] = {
 static_assert(std::size(kTabs) == 5);
 
 constexpr int kIconSize = 22;
+
+// The line under the tab strip: a faint stroke of the text colour, which a sunken frame's light
+// edge is not on a dark window.
+class Rule final : public QWidget {
+public:
+    explicit Rule(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QColor stroke = palette().color(QPalette::WindowText);
+        stroke.setAlphaF(0.18f);
+        QPainter(this).fillRect(rect(), stroke);
+    }
+};
 
 // A theme icon redrawn in one colour, so the outlined symbols suit light and dark windows alike.
 QIcon tinted(const char* name, const QColor& color, qreal ratio)
@@ -84,10 +98,7 @@ SettingsView::SettingsView(Services services, Options options, QWidget* parent)
     }
     stripLayout->addStretch(1);
     column->addWidget(strip);
-    auto* rule = new QFrame(this);
-    rule->setFrameShape(QFrame::HLine);
-    rule->setFrameShadow(QFrame::Sunken);
-    column->addWidget(rule);
+    column->addWidget(new Rule(this));
 
     m_pages = new QStackedWidget(this);
     m_pageOf[SettingsTab::General] = new GeneralSettingsTab(services.appState, services.historyManager, *m_autostart,
