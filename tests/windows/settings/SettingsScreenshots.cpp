@@ -107,6 +107,10 @@ void renderAll(AppState& appState, TranscriptionHistoryManager& history, TextToS
         s.vadSensitivity = 0.7;
         s.translationTargetLanguage = QStringLiteral("zh-Hans");
     });
+    save(view, QStringLiteral("settings-transcription-tiny"));
+    // The lower sections with the download row, scrolled into view.
+    if (auto* area = view.page(SettingsTab::Transcription)->findChild<QScrollArea*>())
+        area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
     appState.setDownloadedLLMModelIds({QStringLiteral("qwen3-8b-q4km")});
     appState.setLLMDownloading(true);
     appState.setLLMDownloadProgress(0.378);
@@ -118,10 +122,6 @@ void renderAll(AppState& appState, TranscriptionHistoryManager& history, TextToS
     appState.setDownloadedLLMModelIds({QStringLiteral("qwen3-8b-q4km"), QStringLiteral("qwen3-4b-q4km")});
     appState.setLLMDownloaded(true);
     save(view, QStringLiteral("settings-transcription-downloaded"));
-    // The lower sections, scrolled into view.
-    if (auto* area = view.page(SettingsTab::Transcription)->findChild<QScrollArea*>())
-        area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
-    save(view, QStringLiteral("settings-transcription-scrolled"));
 
     show(view, SettingsTab::Dictionary);
     save(view, QStringLiteral("settings-dictionary"));

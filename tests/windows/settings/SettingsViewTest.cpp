@@ -16,6 +16,7 @@
 #include "windows/settings/SettingsWindow.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
@@ -93,6 +94,45 @@ private slots:
             QCOMPARE(shown(), tab);
             QCOMPARE(m_view->size(), QSize(SettingsView::kWidth, SettingsView::kHeight));
         }
+    }
+
+    void speaksTheCatalogueLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("tab");
+        QTest::newRow("en") << "en" << "Transcription";
+        QTest::newRow("ru") << "ru" << "Распознавание";
+        QTest::newRow("es") << "es" << "Transcripción";
+    }
+    void speaksTheCatalogueLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, tab);
+        L10n::install(QLocale(language));
+        make();
+        L10n::install(QLocale(QLocale::English));
+        QCOMPARE(m_view->tabButton(SettingsTab::Transcription)->text(), tab);
+    }
+
+    // Faded and coloured texts are drawn from the palette in force, also after it changes.
+    void followsTheDesktopTheme()
+    {
+        make();
+        auto* footer = m_view->findChild<QLabel*>(QStringLiteral("insertionModeDescription"));
+        auto* error = m_view->findChild<QLabel*>(QStringLiteral("llmDownloadError"));
+        const QPalette light = QApplication::palette();
+        QVERIFY(footer->palette().color(QPalette::WindowText).lightnessF() < 0.5);
+        const QColor lightRed = error->palette().color(QPalette::WindowText);
+        QPalette dark = light;
+        dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2e));
+        dark.setColor(QPalette::WindowText, QColor(0xe8, 0xe8, 0xea));
+        QApplication::setPalette(dark);
+        QTRY_VERIFY(footer->palette().color(QPalette::WindowText).lightnessF() > 0.5);
+        const QColor darkRed = error->palette().color(QPalette::WindowText);
+        QApplication::setPalette(light);
+        QVERIFY(darkRed.lightnessF() > lightRed.lightnessF());
+        QVERIFY(darkRed.red() > 2 * darkRed.blue());
+        QTRY_VERIFY(footer->palette().color(QPalette::WindowText).lightnessF() < 0.5);
     }
 
     // The way the menu and the launcher window go: the application's "settings" scene.
