@@ -8,6 +8,15 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+// The child of `parent` with this object name; the test stops when there is none.
+template <typename T>
+T* namedChild(const QObject* parent, const char* name)
+{
+    T* found = parent->findChild<T*>(QLatin1String(name));
+    if (!found) qFatal("no child %s", name);
+    return found;
+}
+
 // A temporary home for one case: data, cache and config folders (XDG_CONFIG_HOME too, for the
 // login entry), with the settings file read back as JSON.
 class SettingsFixture final {

@@ -238,9 +238,7 @@ private:
     template <typename T>
     T* child(const char* name) const
     {
-        T* found = m_tab->findChild<T*>(QLatin1String(name));
-        if (!found) qFatal("no child %s", name);
-        return found;
+        return namedChild<T>(m_tab.get(), name);
     }
 
     std::unique_ptr<SettingsFixture> m_home;
