@@ -24,6 +24,7 @@ QWidget* createSettingsWindow(const SettingsWindowServices& services)
         if (downloads) downloads->refreshLLMStatus();
     };
     options.openWindow = services.openWindow;
+    options.dictionaryTab = services.dictionaryTab;
     if (!services.modelInUse.isEmpty()) options.modelInUse = services.modelInUse;
     // The login entry starts this very program, wherever it is installed.
     auto autostart = std::make_unique<XdgAutostartEntry>(QStringLiteral("parlanscribe"), QStringLiteral("Parlanscribe"),

@@ -21,6 +21,8 @@ struct SettingsWindowServices {
     TextToSpeechService& speech;
     std::function<void(const QString& sceneId)> openWindow;
     QString modelInUse;  // the recognition model this run loaded
+    // Builds the dictionary tab's content (the dictionary editor); none leaves the tab empty.
+    std::function<QWidget*(QWidget* parent)> dictionaryTab = {};
 };
 
 QWidget* createSettingsWindow(const SettingsWindowServices& services);
