@@ -83,6 +83,7 @@ private slots:
         QCOMPARE(m_view->size(), QSize(SettingsView::kWidth, SettingsView::kHeight));
         if (SettingsTab(tab) == SettingsTab::Tts) QVERIFY(qobject_cast<TextToSpeechSettingsTab*>(currentPage()));
         if (SettingsTab(tab) == SettingsTab::About) QVERIFY(qobject_cast<AboutTab*>(currentPage()));
+        if (SettingsTab(tab) == SettingsTab::Dictionary) QCOMPARE(currentPage()->objectName(), QStringLiteral("dictionaryEditor"));
     }
 
     void clickingEveryTabKeepsTheSize()
@@ -166,6 +167,11 @@ private:
     {
         SettingsView::Options options;
         options.onAppear = [this] { ++m_appeared; };
+        options.dictionaryTab = [](QWidget* parent) {
+            auto* editor = new QWidget(parent);
+            editor->setObjectName(QStringLiteral("dictionaryEditor"));
+            return editor;
+        };
         m_view.reset();
         m_view = std::make_unique<SettingsView>(
             SettingsView::Services{*m_state, *m_history, *m_updates, m_speech,
