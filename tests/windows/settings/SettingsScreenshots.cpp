@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QIcon>
 #include <QMessageBox>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -131,6 +132,8 @@ int main(int argc, char** argv)
     QLocale::setDefault(locale);
     L10n::install(locale);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    // The icon theme a GNOME desktop would give; a bare X server names none.
+    if (QIcon::themeName().isEmpty() || QIcon::themeName() == QStringLiteral("hicolor")) QIcon::setThemeName(QStringLiteral("Adwaita"));
 
     AppState appState;
     TranscriptionHistoryManager history;
