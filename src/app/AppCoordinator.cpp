@@ -37,7 +37,8 @@ AppCoordinator::AppCoordinator(AppState& appState, TranscriptionHistoryManager& 
       m_modelManager(managers.modelManager ? std::move(managers.modelManager) : std::make_unique<ModelManager>()),
       m_hotkeyManager(managers.hotkeyManager ? std::move(managers.hotkeyManager)
                                              : std::make_unique<HotkeyManager>(appState.settings().hotkey)),
-      m_modelInfo(ModelInfo::defaultModel())
+      // The settings' model takes effect at the next start, as the settings window says.
+      m_modelInfo(ModelInfo::named(appState.settings().modelName))
 {
     // The listener calls back on the main thread; a QPointer keeps a late call harmless.
     m_hotkeyManager->setOnHotkey([self = QPointer(this)] {
@@ -254,7 +255,8 @@ void AppCoordinator::startRecording()
     m_pipeline->start(m_audioEngine->audioBuffers(), recognitionCode(settings.language), settings.dictionary,
                       [self = QPointer(this)](const QString& confirmed, const QString& pending) {
                           if (self) self->handlePipelineResult(confirmed, pending);
-                      });
+                      },
+                      TranscriptionPipeline::silenceThresholdFor(settings.vadSensitivity));
 }
 
 QCoro::Task<> AppCoordinator::runLevelMonitor(std::shared_ptr<AudioStream<float>> levels, std::shared_ptr<bool> cancelled)

@@ -56,7 +56,7 @@ public:
 
     // Hides the floating panel; set by the application object.
     void setOnDismissPanel(std::function<void()> action) { m_onDismissPanel = std::move(action); }
-    // The recognition model to load; ModelInfo::defaultModel() unless a test says otherwise.
+    // The recognition model to load; the settings' model at construction unless a test says otherwise.
     void setModelInfo(ModelInfo info) { m_modelInfo = std::move(info); }
     // The microphone to record from (QAudioDevice::id()); empty is the default input.
     void setAudioDeviceId(QByteArray id) { m_audioDeviceId = std::move(id); }

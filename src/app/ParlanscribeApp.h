@@ -53,6 +53,7 @@ public:
     LlamaServerManager& llamaServerManager() { return m_llamaServerManager; }
     // The settings window's download, cancel and delete actions for the summarisation model.
     LLMDownloadHandlers& llmDownloads() { return m_llmDownloads; }
+    UpdateManager& updateManager() { return m_updateManager; }
 
     // Scenes of later features register here ("history", "dictionary", "textToSpeech",
     // "fileTranscription", "settings").

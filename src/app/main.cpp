@@ -3,7 +3,9 @@
 #include "base/L10n.h"
 #include "base/Log.h"
 #include "base/AppPaths.h"
+#include "model/ModelInfo.h"
 #include "speech/TextToSpeechView.h"
+#include "windows/settings/SettingsWindow.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -110,6 +112,14 @@ int main(int argc, char** argv)
     QObject::connect(&instance, &SingleInstance::activationRequested, &parlanscribe, &ParlanscribeApp::bringForward);
     parlanscribe.registerWindow(QStringLiteral("textToSpeech"), [&parlanscribe] {
         return new TextToSpeechView(parlanscribe.appState(), parlanscribe.speech());
+    });
+    // The recognition model is chosen once per run, from the settings at start.
+    const QString modelInUse = ModelInfo::named(parlanscribe.appState().settings().modelName).name;
+    parlanscribe.registerWindow(QStringLiteral("settings"), [&parlanscribe, modelInUse] {
+        return createSettingsWindow({parlanscribe.appState(), parlanscribe.historyManager(), parlanscribe.llmDownloads(),
+                                     parlanscribe.updateManager(), parlanscribe.speech(),
+                                     [&parlanscribe](const QString& sceneId) { parlanscribe.openWindowAndBringToFront(sceneId); },
+                                     modelInUse});
     });
     QTimer::singleShot(0, &parlanscribe, &ParlanscribeApp::launch);
     const int code = app.exec();

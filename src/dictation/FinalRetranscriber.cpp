@@ -95,8 +95,7 @@ QCoro::Task<Result<QString, WhisperError>> FinalRetranscriber::complete(Transcri
         const qsizetype begin = std::clamp<qsizetype>(gap->begin, 0, qsizetype(live.recording.size()));
         const qsizetype end = std::clamp<qsizetype>(gap->end, begin, qsizetype(live.recording.size()));
         if (end - begin <= TranscriptionPipeline::tailLimitSamples
-            || TranscriptionPipeline::rootMeanSquare(live.recording.data() + begin, end - begin)
-                   < TranscriptionPipeline::silenceThreshold)
+            || TranscriptionPipeline::rootMeanSquare(live.recording.data() + begin, end - begin) < live.silenceThreshold)
             continue;
         auto recognition = recogniseStretch(live.recording, begin, end, language, prompt, engine,
                                             WhisperEngine::AudioContext::Fitted, cancelled, {});

@@ -7,6 +7,7 @@
 #include <QLoggingCategory>
 #include <QMetaObject>
 
+#include <algorithm>
 #include <cmath>
 
 Q_LOGGING_CATEGORY(lcTranscriptionPipeline, "com.parlanscribe.TranscriptionPipeline")
@@ -17,6 +18,13 @@ float TranscriptionPipeline::rootMeanSquare(const float* samples, qsizetype coun
     double sum = 0.0;
     for (qsizetype i = 0; i < count; ++i) sum += double(samples[i]) * double(samples[i]);
     return float(std::sqrt(sum / double(count)));
+}
+
+float TranscriptionPipeline::silenceThresholdFor(double sensitivity)
+{
+    // Loudness is heard logarithmically: equal slider steps are equal steps in decibels.
+    const double clamped = std::isfinite(sensitivity) ? std::clamp(sensitivity, 0.0, 1.0) : 0.5;
+    return float(double(silenceThreshold) * std::pow(10.0, 0.5 - clamped));
 }
 
 TranscriptionPipeline::Agreement TranscriptionPipeline::agree(const QStringList& previousWords, const QString& previousPending,
@@ -49,7 +57,7 @@ void TranscriptionPipeline::closeStream()
 }
 
 void TranscriptionPipeline::start(std::shared_ptr<AudioBufferStream> buffers, std::optional<QString> language,
-                                  DictionaryConfig dictionary, ResultHandler onResult)
+                                  DictionaryConfig dictionary, ResultHandler onResult, float silenceThreshold)
 {
     ++m_session;
     m_running = true;
@@ -67,6 +75,7 @@ void TranscriptionPipeline::start(std::shared_ptr<AudioBufferStream> buffers, st
     m_language = std::move(language);
     m_dictionary = std::move(dictionary);
     m_onResult = std::move(onResult);
+    m_silenceThreshold = silenceThreshold;
     m_stream = buffers;
     qCInfo(lcTranscriptionPipeline).noquote() << "TranscriptionPipeline started with language:"
                                               << m_language.value_or(QStringLiteral("auto"));
@@ -141,9 +150,9 @@ void TranscriptionPipeline::launchChunk()
     m_unrecognised = 0;
 
     const float level = rootMeanSquare(chunk.data(), qsizetype(chunk.size()));
-    if (level < silenceThreshold) {
+    if (level < m_silenceThreshold) {
         qCDebug(lcTranscriptionPipeline).noquote()
-            << QString::asprintf("Skipping chunk - RMS %f below threshold %f", double(level), double(silenceThreshold));
+            << QString::asprintf("Skipping chunk - RMS %f below threshold %f", double(level), double(m_silenceThreshold));
         m_coveredEnd = qsizetype(m_fullRecording.size());  // nothing was said there
         ++m_consecutiveSilentChunks;
         if (m_consecutiveSilentChunks >= silentChunksToConfirm && !m_previousPending.isEmpty()) {
@@ -237,7 +246,7 @@ void TranscriptionPipeline::report(const QString& pending)
 QCoro::Task<TranscriptionPipeline::Finished> TranscriptionPipeline::finish()
 {
     QPointer self(this);
-    if (!m_running) co_return Finished{m_fullConfirmedText, std::move(m_fullRecording), std::move(m_gaps)};
+    if (!m_running) co_return Finished{m_fullConfirmedText, std::move(m_fullRecording), std::move(m_gaps), m_silenceThreshold};
     const quint64 session = m_session;
     // No chunk starts from here on. What the capture delivered before the stop belongs to the
     // dictation.
@@ -257,7 +266,7 @@ QCoro::Task<TranscriptionPipeline::Finished> TranscriptionPipeline::finish()
     confirmPending();
     addGap(qsizetype(m_fullRecording.size()));
     m_onResult = {};
-    co_return Finished{m_fullConfirmedText, std::move(m_fullRecording), std::move(m_gaps)};
+    co_return Finished{m_fullConfirmedText, std::move(m_fullRecording), std::move(m_gaps), m_silenceThreshold};
 }
 
 QCoro::Task<> TranscriptionPipeline::stop()

@@ -35,7 +35,7 @@ public:
     static constexpr qsizetype overlapSamples = 16000;    // 1 s carried into the next chunk
     static constexpr qsizetype tailLimitSamples = 4800;   // a last chunk needs more than 0.3 s
     static constexpr qsizetype backlogLimitSamples = 2 * chunkSamples;
-    static constexpr float silenceThreshold = 0.03f;      // root mean square below it is silence
+    static constexpr float silenceThreshold = 0.03f;      // root mean square below it is silence, by default
     static constexpr int silentChunksToConfirm = 2;
 
     // How a chunk's words settle against the previous chunk's: the previous pending words become
@@ -46,8 +46,11 @@ public:
         QString pending;
     };
     static Agreement agree(const QStringList& previousWords, const QString& previousPending, const QStringList& newWords);
-    // The level a chunk is judged silent by (below silenceThreshold).
+    // The level a chunk is judged silent by (below the silence threshold).
     static float rootMeanSquare(const float* samples, qsizetype count);
+    // The silence threshold for the settings' voice-activity sensitivity (0 to 1, clamped): 2 dB
+    // lower per tenth, from about 0.095 at 0 through silenceThreshold at 0.5 to about 0.0095 at 1.
+    static float silenceThresholdFor(double sensitivity);
 
     // A stretch of the recording whose words no live chunk gave: skipped to catch up, or not yet
     // recognised at the stop. Its words belong at `textOffset` of the live text.
@@ -61,15 +64,17 @@ public:
         QString text;                  // the whole confirmed live text
         std::vector<float> recording;  // every sample received
         std::vector<Gap> gaps;         // in recording order; together with the text they cover it all
+        float silenceThreshold = TranscriptionPipeline::silenceThreshold;  // the dictation's
     };
 
     explicit TranscriptionPipeline(std::shared_ptr<WhisperEngine> engine, QObject* parent = nullptr);
     ~TranscriptionPipeline() override;
 
     // Starts a dictation: resets the texts and the recording and consumes `buffers` until it ends
-    // or finish()/stop() is called. Expects a stopped or finished pipeline.
+    // or finish()/stop() is called. Chunks whose level is below `silenceThreshold` are not
+    // recognised. Expects a stopped or finished pipeline.
     void start(std::shared_ptr<AudioBufferStream> buffers, std::optional<QString> language, DictionaryConfig dictionary,
-               ResultHandler onResult);
+               ResultHandler onResult, float silenceThreshold = TranscriptionPipeline::silenceThreshold);
 
     // Ends live recognition at once, keeping every sample: takes the buffers already delivered,
     // aborts the chunk in flight, confirms the pending text and reports it, and hands over the
@@ -133,5 +138,6 @@ private:
 
     std::optional<QString> m_language;
     DictionaryConfig m_dictionary;
+    float m_silenceThreshold = silenceThreshold;
     ResultHandler m_onResult;
 };

@@ -11,9 +11,13 @@ struct ModelInfo {
     QString expectedSHA256;  // lower-case hex
     qint64 sizeBytes = 0;
 
-    // The one recognition model (large-v3-turbo). The hub address follows AppPaths::hubBaseUrl(),
-    // read at each call so tests can point it at a local server.
+    // The default recognition model (large-v3-turbo). The hub addresses follow
+    // AppPaths::hubBaseUrl(), read at each call so tests can point them at a local server.
     static ModelInfo defaultModel();
+    // The small model ("tiny"), for machines too slow for the default one.
+    static ModelInfo tinyModel();
+    // The model the settings' `modelName` names; the default model for any other name.
+    static ModelInfo named(const QString& name);
 
     friend bool operator==(const ModelInfo&, const ModelInfo&) = default;
 };

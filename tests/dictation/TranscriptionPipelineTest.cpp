@@ -8,6 +8,7 @@
 #include "ScriptedEngineTestCase.h"
 
 #include <QCoroTask>
+#include <cmath>
 #include <QTest>
 
 namespace {
@@ -112,6 +113,62 @@ private slots:
         start();
         push(*m_stream, constant(4.0, level));
         QCOMPARE(completed(QCoro::waitFor(m_pipeline->finish())), text);
+    }
+
+    // The settings' sensitivity moves the silence level 2 dB per tenth around the default.
+    void sensitivityMapsToTheSilenceLevel_data()
+    {
+        QTest::addColumn<double>("sensitivity");
+        QTest::addColumn<float>("threshold");
+        QTest::newRow("0") << 0.0 << 0.09487f;
+        QTest::newRow("0.4") << 0.4 << 0.03777f;
+        QTest::newRow("0.5") << 0.5 << 0.03f;
+        QTest::newRow("0.6") << 0.6 << 0.02383f;
+        QTest::newRow("1") << 1.0 << 0.009487f;
+        QTest::newRow("below the range") << -3.0 << 0.09487f;
+        QTest::newRow("above the range") << 7.0 << 0.009487f;
+        QTest::newRow("not a number") << std::nan("") << 0.03f;
+    }
+    void sensitivityMapsToTheSilenceLevel()
+    {
+        QFETCH(double, sensitivity);
+        QFETCH(float, threshold);
+        QVERIFY(std::abs(TranscriptionPipeline::silenceThresholdFor(sensitivity) - threshold) < 1e-5f);
+    }
+
+    // Chunks below the level are neither recognised live nor by the completion at the stop;
+    // chunks above it are.
+    void sensitivitySetsWhatCountsAsSilence_data()
+    {
+        QTest::addColumn<double>("sensitivity");
+        QTest::addColumn<float>("level");
+        QTest::addColumn<bool>("spoken");
+        QTest::newRow("default, quiet voice") << 0.5 << 0.02f << false;
+        QTest::newRow("0.6, quiet voice") << 0.6 << 0.02f << false;
+        QTest::newRow("0.7, quiet voice") << 0.7 << 0.02f << true;
+        QTest::newRow("high, quiet voice") << 1.0 << 0.02f << true;
+        QTest::newRow("high, silence") << 1.0 << 0.0f << false;
+        QTest::newRow("low, normal voice") << 0.0 << 0.06f << false;
+        QTest::newRow("low, loud voice") << 0.0 << 0.1f << true;
+    }
+    void sensitivitySetsWhatCountsAsSilence()
+    {
+        QFETCH(double, sensitivity);
+        QFETCH(float, level);
+        QFETCH(bool, spoken);
+        Log::Capture capture;
+        m_pipeline->start(m_stream, std::nullopt, {},
+                          [this](const QString& confirmed, const QString& pending) { m_reports.append({confirmed, pending}); },
+                          TranscriptionPipeline::silenceThresholdFor(sensitivity));
+        push(*m_stream, constant(4.0, level));
+        if (spoken) {
+            QTRY_COMPARE_WITH_TIMEOUT(m_reports, (Reports{{"", "Hello world"}}), kWaitMs);
+        } else {
+            QTRY_VERIFY(capture.contains(QStringLiteral("Skipping chunk")));
+            QVERIFY(!capture.contains(QStringLiteral("WhisperEngine.transcribe called")));
+        }
+        QCOMPARE(completed(QCoro::waitFor(m_pipeline->finish())), spoken ? QStringLiteral("Hello world") : QString());
+        QCOMPARE(capture.contains(QStringLiteral("WhisperEngine.transcribe called")), spoken);
     }
 
     void endOfStreamRecognisesATailOfMoreThanPointThreeSeconds_data()

@@ -5,6 +5,7 @@
 // can be shown without sound.
 #include "ScriptedSpeechModel.h"
 #include "model/AppState.h"
+#include "support/ScreenshotSupport.h"
 #include "platform/audio/QtAudioOutput.h"
 #include "base/L10n.h"
 #include "platform/synth/EspeakSynthesizer.h"
@@ -30,28 +31,7 @@ QString g_suffix;
 
 void save(QWidget& widget, const QString& name)
 {
-    QTest::qWait(150);
-    const QString path = QDir(g_output).filePath(name + g_suffix + QStringLiteral(".png"));
-    if (!widget.grab().save(path)) std::fprintf(stderr, "could not write %s\n", qPrintable(path));
-    else std::printf("%s\n", qPrintable(path));
-}
-
-QPalette darkPalette()
-{
-    QPalette p;
-    p.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2e));
-    p.setColor(QPalette::WindowText, QColor(0xe8, 0xe8, 0xea));
-    p.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x20));
-    p.setColor(QPalette::AlternateBase, QColor(0x33, 0x33, 0x36));
-    p.setColor(QPalette::Text, QColor(0xe8, 0xe8, 0xea));
-    p.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3e));
-    p.setColor(QPalette::ButtonText, QColor(0xe8, 0xe8, 0xea));
-    p.setColor(QPalette::Highlight, QColor(0x3d, 0x7e, 0xd6));
-    p.setColor(QPalette::HighlightedText, Qt::white);
-    p.setColor(QPalette::PlaceholderText, QColor(0x8a, 0x8a, 0x90));
-    p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x86));
-    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x86));
-    return p;
+    ScreenshotSupport::save(widget, g_output, name + g_suffix);
 }
 
 const QString kText = QStringLiteral("The weather service expects light rain tomorrow morning.\n\nTake an umbrella if you walk to the station.");
@@ -156,7 +136,7 @@ int main(int argc, char** argv)
     AppState appState;
     const QPalette light = QApplication::palette();
     renderAll(appState);
-    QApplication::setPalette(darkPalette());
+    QApplication::setPalette(ScreenshotSupport::darkPalette());
     g_suffix = QStringLiteral("-dark");
     renderAll(appState);
     QApplication::setPalette(light);

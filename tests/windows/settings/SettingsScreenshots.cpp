@@ -1,0 +1,149 @@
+// Renders every tab of the settings window in its telling states, light and dark, to PNG files
+// for review:
+//   parlanscribe-settings-screenshots OUTPUT_DIR [LANGUAGE]
+// Runs against a throw-away data and config folder, so the user's settings are never touched.
+#include "app/UpdateManager.h"
+#include "model/AppState.h"
+#include "support/ScreenshotSupport.h"
+#include "model/TranscriptionHistoryManager.h"
+#include "platform/autostart/AutostartEntry.h"
+#include "base/L10n.h"
+#include "speech/TextToSpeechService.h"
+#include "windows/settings/SettingsView.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QIcon>
+#include <QMessageBox>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyleFactory>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <cstdio>
+
+namespace {
+
+QString g_output;
+QString g_suffix;
+
+void save(QWidget& widget, const QString& name)
+{
+    ScreenshotSupport::save(widget, g_output, name + g_suffix);
+}
+
+void show(SettingsView& view, SettingsTab tab)
+{
+    QTest::mouseClick(view.tabButton(tab), Qt::LeftButton);
+}
+
+void renderAll(AppState& appState, TranscriptionHistoryManager& history, TextToSpeechService& speech, const QString& configHome)
+{
+    appState.updateSettings([](UserSettings& s) { s = UserSettings(); });
+    appState.setSelectedSettingsTab(SettingsTab::General);
+    appState.setLLMDownloading(false);
+    appState.setLLMDownloaded(false);
+    appState.setLLMDownloadError(std::nullopt);
+    appState.setDownloadedLLMModelIds({});
+    history.clearAll();
+    UpdateManager updates(QUrl(QStringLiteral("http://127.0.0.1:9/feed.json")), QStringLiteral("0.1.0"));
+    updates.start();
+
+    SettingsView::Options options;
+    options.openWindow = [](const QString&) {};
+    SettingsView view({appState, history, updates, speech,
+                       std::make_unique<XdgAutostartEntry>(QStringLiteral("parlanscribe"), QStringLiteral("Parlanscribe"),
+                                                           QStringList{QStringLiteral("/usr/bin/parlanscribe")}, QString())},
+                      std::move(options));
+    view.show();
+    save(view, QStringLiteral("settings-general-empty"));
+    history.addRecord(QStringLiteral("First dictation."), QStringLiteral("en"), TranscriptionSource::Microphone);
+    history.addRecord(QStringLiteral("Second one."), QStringLiteral("ru"), TranscriptionSource::File);
+    appState.updateSettings([](UserSettings& s) { s.insertionMode = InsertionMode::AutoInsert; });
+    save(view, QStringLiteral("settings-general-history"));
+    // The login entry's folder is a file: the change fails and says why.
+    QDir(configHome).removeRecursively();
+    QDir().mkpath(configHome);
+    QFile blocker(configHome + QStringLiteral("/autostart"));
+    (void)blocker.open(QIODevice::WriteOnly);
+    blocker.close();
+    QTest::mouseClick(view.findChild<QWidget*>(QStringLiteral("launchAtLogin")), Qt::LeftButton, {}, QPoint(8, 8));
+    save(view, QStringLiteral("settings-general-login-error"));
+    QFile::remove(configHome + QStringLiteral("/autostart"));
+    QTest::mouseClick(view.findChild<QWidget*>(QStringLiteral("historyClearAll")), Qt::LeftButton);
+    if (auto* box = view.findChild<QMessageBox*>(QStringLiteral("clearHistoryConfirmation"))) {
+        save(*box, QStringLiteral("settings-general-clear-confirmation"));
+        box->reject();
+    }
+
+    show(view, SettingsTab::Transcription);
+    save(view, QStringLiteral("settings-transcription"));
+    appState.updateSettings([](UserSettings& s) {
+        s.modelName = QStringLiteral("tiny");
+        s.vadSensitivity = 0.7;
+        s.translationTargetLanguage = QStringLiteral("zh-Hans");
+    });
+    save(view, QStringLiteral("settings-transcription-tiny"));
+    // The lower sections with the download row, scrolled into view.
+    if (auto* area = view.page(SettingsTab::Transcription)->findChild<QScrollArea*>())
+        area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    appState.setDownloadedLLMModelIds({QStringLiteral("qwen3-8b-q4km")});
+    appState.setLLMDownloading(true);
+    appState.setLLMDownloadProgress(0.378);
+    save(view, QStringLiteral("settings-transcription-downloading"));
+    appState.setLLMDownloading(false);
+    appState.setLLMDownloadError(QStringLiteral("The download failed: HTTP 404 (Qwen3-4B-Q4_K_M.gguf)."));
+    save(view, QStringLiteral("settings-transcription-failed"));
+    appState.setLLMDownloadError(std::nullopt);
+    appState.setDownloadedLLMModelIds({QStringLiteral("qwen3-8b-q4km"), QStringLiteral("qwen3-4b-q4km")});
+    appState.setLLMDownloaded(true);
+    save(view, QStringLiteral("settings-transcription-downloaded"));
+
+    show(view, SettingsTab::Dictionary);
+    save(view, QStringLiteral("settings-dictionary"));
+    show(view, SettingsTab::Tts);
+    save(view, QStringLiteral("settings-tts"));
+    show(view, SettingsTab::About);
+    QTest::qWait(50);
+    save(view, QStringLiteral("settings-about"));
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
+    qputenv("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+    qputenv("QWEN3_CACHE_DIR", home.filePath(QStringLiteral("models")).toUtf8());
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationVersion(QStringLiteral("0.1.0"));
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s OUTPUT_DIR [LANGUAGE]\n", argv[0]);
+        return 2;
+    }
+    g_output = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(g_output);
+    const QLocale locale = argc > 2 ? QLocale(QString::fromLocal8Bit(argv[2])) : QLocale(QLocale::English);
+    QLocale::setDefault(locale);
+    L10n::install(locale);
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    // The icon theme a GNOME desktop would give; a bare X server names none.
+    if (QIcon::themeName().isEmpty() || QIcon::themeName() == QStringLiteral("hicolor")) QIcon::setThemeName(QStringLiteral("Adwaita"));
+
+    AppState appState;
+    TranscriptionHistoryManager history;
+    TextToSpeechService speech;
+    const QPalette light = QApplication::palette();
+    const QString config = home.filePath(QStringLiteral("config"));
+    renderAll(appState, history, speech, config);
+    QApplication::setPalette(ScreenshotSupport::darkPalette());
+    g_suffix = QStringLiteral("-dark");
+    renderAll(appState, history, speech, config);
+    QApplication::setPalette(light);
+    return 0;
+}
