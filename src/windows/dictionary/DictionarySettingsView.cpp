@@ -3,6 +3,7 @@
 #include "app/LabelStyle.h"
 #include "model/AppState.h"
 #include "platform/l10n/L10n.h"
+#include "windows/dictionary/Divider.h"
 #include "windows/dictionary/WindowGlyphs.h"
 
 #include <QEvent>
@@ -22,14 +23,6 @@ namespace {
 
 constexpr int kListMinimumHeight = 80;
 const char* const kEntryId = "entryId";
-
-QFrame* divider(QWidget* parent)
-{
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    return line;
-}
 
 QLabel* headline(const char* key, QWidget* parent)
 {
@@ -135,7 +128,7 @@ void DictionarySettingsView::buildLayout()
     addTermRow->addWidget(m_addTerm);
     terms->addLayout(addTermRow);
     column->addLayout(terms, 1);
-    column->addWidget(divider(this));
+    column->addWidget(new Divider(this));
 
     // Replacements.
     auto* replacements = padded(new QVBoxLayout);
@@ -168,7 +161,7 @@ void DictionarySettingsView::buildLayout()
     addReplacementRow->addWidget(m_addReplacement);
     replacements->addLayout(addReplacementRow);
     column->addLayout(replacements, 1);
-    column->addWidget(divider(this));
+    column->addWidget(new Divider(this));
 
     // Footer: import, export, counts, and what went wrong.
     auto* footer = padded(new QVBoxLayout);
@@ -307,6 +300,12 @@ QWidget* DictionarySettingsView::makeReplacementRow(const DictionaryEntry& entry
     to->setAccessibleName(to->placeholderText());
     auto* remove = removeButton(QStringLiteral("dictionaryRemoveReplacement"),
                                 QT_TRID_NOOP("dictionary.replacements.remove"), palette(), row);
+    // The fields stand on the list's background: give them the alternate one so they read as fields
+    // on dark palettes too. Rows are rebuilt when the palette changes.
+    QPalette fieldColors = palette();
+    fieldColors.setColor(QPalette::Base, palette().color(QPalette::AlternateBase));
+    from->setPalette(fieldColors);
+    to->setPalette(fieldColors);
     layout->addWidget(from, 1);
     layout->addWidget(arrow(palette(), row));
     layout->addWidget(to, 1);

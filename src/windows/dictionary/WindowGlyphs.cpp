@@ -85,14 +85,14 @@ void draw(QPainter& p, Glyph glyph, const QColor& color)
     case Glyph::PlusCircle:
     case Glyph::MinusCircle: {
         p.setPen(Qt::NoPen);
-        QPainterPath disc;
-        disc.addEllipse(QPointF(12, 12), 9.5, 9.5);
-        QPainterPath bar;
-        bar.addRoundedRect(QRectF(6.5, 10.8, 11, 2.4), 1, 1);
-        if (glyph == Glyph::PlusCircle) bar.addRoundedRect(QRectF(10.8, 6.5, 2.4, 11), 1, 1);
         p.setBrush(color);
-        // The sign is cut out of the disc, so it shows whatever lies behind the button.
-        p.drawPath(disc.subtracted(bar.simplified()));
+        p.drawEllipse(QPointF(12, 12), 9.5, 9.5);
+        // The sign is white on the coloured disc, as on the platform's own add and remove badges.
+        QColor sign(Qt::white);
+        sign.setAlphaF(color.alphaF());
+        p.setBrush(sign);
+        p.drawRect(QRectF(6.5, 10.75, 11, 2.5));
+        if (glyph == Glyph::PlusCircle) p.drawRect(QRectF(10.75, 6.5, 2.5, 11));
         break;
     }
     case Glyph::ArrowRight:

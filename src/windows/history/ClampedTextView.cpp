@@ -115,8 +115,12 @@ void ClampedTextView::paintEvent(QPaintEvent*)
     const bool cut = total > m_maximumLines;
     const int whole = cut ? m_maximumLines - 1 : total;
     if (whole > 0) {
+        // The clip keeps the cut line out: it is drawn again below with its ellipsis.
         const QTextLine last = full.lineAt(whole - 1);
-        full.draw(&painter, QPointF(0, 0), {}, QRectF(0, 0, width(), last.y() + last.height()));
+        painter.save();
+        painter.setClipRect(QRectF(0, 0, width(), last.y() + last.height()));
+        full.draw(&painter, QPointF(0, 0));
+        painter.restore();
     }
     if (!cut) return;
 

@@ -5,6 +5,7 @@
 #include "speech/Qwen3TTSEngine.h"
 #include "speech/TextToSpeechService.h"
 #include "speech/TextToSpeechView.h"
+#include "windows/dictionary/Divider.h"
 #include "windows/dictionary/WindowGlyphs.h"
 
 #include <QEvent>
@@ -12,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
+#include <QPainter>
 #include <QScreen>
 #include <QTextBrowser>
 #include <QTextCursor>
@@ -52,7 +54,7 @@ HistoryRowView::HistoryRowView(const TranscriptionRecord& record, TextToSpeechSe
 {
     setObjectName(QStringLiteral("historyRow"));
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(12, 4, 12, 4);
+    column->setContentsMargins(12, 6, 12, 8);
     column->setSpacing(6);
 
     auto* header = new QHBoxLayout;
@@ -71,7 +73,7 @@ HistoryRowView::HistoryRowView(const TranscriptionRecord& record, TextToSpeechSe
     LabelStyle::fade(m_badge, 0.82, 0.65);
     m_badge->setVisible(m_record.language.has_value());
     if (m_record.language) m_badge->setText(m_record.language->toUpper());
-    header->addWidget(m_badge);
+    header->addWidget(m_badge, 0, Qt::AlignVCenter);
     m_source = new QLabel(this);
     m_source->setObjectName(QStringLiteral("historySource"));
     m_source->setToolTip(L10n::text(m_record.source == TranscriptionSource::File ? QT_TRID_NOOP("history.source.file")
@@ -126,10 +128,7 @@ void HistoryRowView::buildPopup()
     m_fullText->document()->setDocumentMargin(12);
     m_fullText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     column->addWidget(m_fullText, 1);
-    auto* line = new QFrame(m_popup);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    column->addWidget(line);
+    column->addWidget(new Divider(m_popup));
     auto* counts = new QHBoxLayout;
     counts->setContentsMargins(8, 8, 8, 8);
     counts->setSpacing(16);
@@ -180,6 +179,17 @@ void HistoryRowView::paintIcons()
                                .arg(badge.red())
                                .arg(badge.green())
                                .arg(badge.blue()));
+}
+
+void HistoryRowView::paintEvent(QPaintEvent*)
+{
+    // A faint separator under the entry, inset like the text.
+    QPainter painter(this);
+    QColor line = palette().color(QPalette::WindowText);
+    line.setAlphaF(0.12f);
+    painter.setPen(line);
+    const int margin = layout()->contentsMargins().left();
+    painter.drawLine(margin, height() - 1, width() - margin, height() - 1);
 }
 
 void HistoryRowView::changeEvent(QEvent* event)
@@ -263,8 +273,9 @@ void HistoryRowView::setFullTextShown(bool shown)
         refreshHighlight();
     }
     if (m_popup->isVisible()) return;
-    // Beside the detail button, on its trailing side, kept on the screen.
-    QPoint position = m_detail->mapToGlobal(QPoint(m_detail->width(), 0));
+    // Under the detail button, ending at its trailing edge, so it stays over the window; kept on
+    // the screen.
+    QPoint position = m_detail->mapToGlobal(QPoint(m_detail->width() - m_popup->width(), m_detail->height()));
     if (const QScreen* screen = m_detail->screen()) {
         const QRect area = screen->availableGeometry();
         position.setX(std::min(position.x(), area.right() - m_popup->width()));

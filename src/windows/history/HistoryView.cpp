@@ -5,6 +5,7 @@
 #include "model/TranscriptionHistoryManager.h"
 #include "platform/l10n/L10n.h"
 #include "speech/TextToSpeechService.h"
+#include "windows/dictionary/Divider.h"
 #include "windows/dictionary/WindowGlyphs.h"
 #include "windows/history/HistoryRowView.h"
 
@@ -30,14 +31,6 @@ constexpr auto kCopyMarker = std::chrono::seconds(2);
 // Speech starts asynchronously: the first look comes after it has had time to begin.
 constexpr auto kFirstPlaybackCheck = std::chrono::milliseconds(300);
 constexpr auto kPlaybackCheck = std::chrono::milliseconds(200);
-
-QFrame* divider(QWidget* parent)
-{
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    return line;
-}
 
 }  // namespace
 
@@ -65,6 +58,7 @@ void HistoryView::buildLayout()
 
     auto* toolbar = new QHBoxLayout;
     toolbar->setContentsMargins(12, 12, 12, 12);
+    toolbar->setSpacing(8);
     m_search = new QLineEdit(this);
     m_search->setObjectName(QStringLiteral("historySearch"));
     m_search->setPlaceholderText(L10n::text(QT_TRID_NOOP("history.search")));
@@ -101,7 +95,7 @@ void HistoryView::buildLayout()
     m_error->setContentsMargins(12, 0, 12, 8);
     m_error->hide();
     column->addWidget(m_error);
-    column->addWidget(divider(this));
+    column->addWidget(new Divider(this));
 
     m_content = new QStackedWidget(this);
     m_scroll = new QScrollArea(m_content);
@@ -136,7 +130,7 @@ void HistoryView::buildLayout()
     empty->addStretch();
     m_content->addWidget(m_placeholder);
     column->addWidget(m_content, 1);
-    column->addWidget(divider(this));
+    column->addWidget(new Divider(this));
 
     auto* footer = new QHBoxLayout;
     footer->setContentsMargins(12, 8, 12, 8);

@@ -52,9 +52,10 @@ void saveWithPopup(QWidget& window, QWidget& popup, const QString& name)
     else std::printf("%s\n", qPrintable(path));
 }
 
+// A dark theme as a desktop would set it: the 3D roles derived from the button and window colours.
 QPalette darkPalette()
 {
-    QPalette p;
+    QPalette p(QColor(0x3a, 0x3a, 0x3e), QColor(0x2b, 0x2b, 0x2e));
     p.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2e));
     p.setColor(QPalette::WindowText, QColor(0xe8, 0xe8, 0xea));
     p.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x20));
@@ -104,6 +105,8 @@ void renderDictionary(AppState& appState)
     // A find field emptied in a row, and a failed export.
     auto* list = view.findChild<QListWidget*>(QStringLiteral("dictionaryReplacements"));
     auto* from = list->itemWidget(list->item(0))->findChild<QLineEdit*>(QStringLiteral("dictionaryFrom"));
+    view.activateWindow();
+    (void)QTest::qWaitForWindowActive(&view);
     from->setFocus();
     from->selectAll();
     QTest::keyClick(from, Qt::Key_Backspace);
