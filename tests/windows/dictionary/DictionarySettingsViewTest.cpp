@@ -5,6 +5,7 @@
 #include "platform/l10n/L10n.h"
 #include "support/TempHome.h"
 #include "support/TestFiles.h"
+#include "support/WidgetLookup.h"
 #include "windows/dictionary/DictionarySettingsView.h"
 
 #include <QApplication>
@@ -15,6 +16,8 @@
 #include <QTest>
 #include <QToolButton>
 
+using WidgetLookup::child;
+
 class DictionarySettingsViewTest : public QObject {
     Q_OBJECT
 
@@ -22,14 +25,6 @@ class DictionarySettingsViewTest : public QObject {
     std::unique_ptr<AppState> m_appState;
     std::optional<QString> m_answer;  // what the stand-in file panels answer
     QStringList m_suggested;
-
-    template <typename T = QWidget>
-    static T* child(QWidget& root, const char* name)
-    {
-        T* found = root.findChild<T*>(QString::fromLatin1(name));
-        if (!found) qFatal("no widget named %s", name);
-        return found;
-    }
 
     // The widgets named `name` inside the rows of the list `list`, in row order.
     template <typename T>

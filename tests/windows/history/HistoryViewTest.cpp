@@ -9,6 +9,7 @@
 #include "support/FileSizeLimit.h"
 #include "support/TempHome.h"
 #include "support/TestFiles.h"
+#include "support/WidgetLookup.h"
 #include "windows/history/HistoryRowView.h"
 #include "windows/history/HistoryView.h"
 
@@ -27,6 +28,8 @@
 #include <QTextBrowser>
 #include <QToolButton>
 
+using WidgetLookup::child;
+
 class HistoryViewTest : public QObject {
     Q_OBJECT
 
@@ -37,14 +40,6 @@ class HistoryViewTest : public QObject {
     RecordingSpeechSynthesizer* m_synth = nullptr;
     std::optional<QString> m_answer;
     QStringList m_suggested;
-
-    template <typename T = QWidget>
-    static T* child(QWidget& root, const char* name)
-    {
-        T* found = root.findChild<T*>(QString::fromLatin1(name));
-        if (!found) qFatal("no widget named %s", name);
-        return found;
-    }
 
     std::unique_ptr<HistoryView> makeView()
     {
