@@ -4,6 +4,8 @@
 #include "platform/log/Log.h"
 #include "platform/paths/AppPaths.h"
 #include "speech/TextToSpeechView.h"
+#include "windows/dictionary/DictionaryWindow.h"
+#include "windows/history/HistoryWindow.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -110,6 +112,10 @@ int main(int argc, char** argv)
     QObject::connect(&instance, &SingleInstance::activationRequested, &parlanscribe, &ParlanscribeApp::bringForward);
     parlanscribe.registerWindow(QStringLiteral("textToSpeech"), [&parlanscribe] {
         return new TextToSpeechView(parlanscribe.appState(), parlanscribe.speech());
+    });
+    parlanscribe.registerWindow(QStringLiteral("dictionary"), [&parlanscribe] { return createDictionaryWindow(parlanscribe.appState()); });
+    parlanscribe.registerWindow(QStringLiteral("history"), [&parlanscribe] {
+        return createHistoryWindow(parlanscribe.appState(), parlanscribe.historyManager(), parlanscribe.speech());
     });
     QTimer::singleShot(0, &parlanscribe, &ParlanscribeApp::launch);
     const int code = app.exec();
