@@ -1,6 +1,7 @@
 #include "windows/dictionary/WindowGlyphs.h"
 
 #include <QAbstractButton>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -122,6 +123,10 @@ QPixmap pixmap(Glyph glyph, const QColor& color, int size, qreal devicePixelRati
 
 QIcon icon(Glyph glyph, const QColor& color)
 {
+    // Rows of a long history each ask for the same few icons: draw each once. Main thread only.
+    static QHash<std::pair<int, QRgb>, QIcon> drawn;
+    const std::pair<int, QRgb> key(static_cast<int>(glyph), color.rgba());
+    if (const auto found = drawn.constFind(key); found != drawn.cend()) return *found;
     QIcon result;
     for (int size : {16, 24, 32, 48}) {
         result.addPixmap(pixmap(glyph, color, size), QIcon::Normal);
@@ -129,6 +134,7 @@ QIcon icon(Glyph glyph, const QColor& color)
         faded.setAlphaF(0.35f);
         result.addPixmap(pixmap(glyph, faded, size), QIcon::Disabled);
     }
+    drawn.insert(key, result);
     return result;
 }
 

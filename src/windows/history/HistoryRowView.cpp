@@ -83,11 +83,13 @@ HistoryRowView::HistoryRowView(const TranscriptionRecord& record, TextToSpeechSe
 
     m_copy = smallButton(QStringLiteral("historyCopy"), this);
     m_copy->setToolTip(L10n::text(QT_TRID_NOOP("history.copied")));
+    m_copy->setAccessibleName(m_copy->toolTip());
     connect(m_copy, &QToolButton::clicked, this, &HistoryRowView::copyRequested);
     m_play = smallButton(QStringLiteral("historyPlay"), this);
     connect(m_play, &QToolButton::clicked, this, &HistoryRowView::playRequested);
     m_detail = smallButton(QStringLiteral("historyDetail"), this);
     m_detail->setToolTip(L10n::text(QT_TRID_NOOP("history.viewDetail")));
+    m_detail->setAccessibleName(m_detail->toolTip());
     connect(m_detail, &QToolButton::clicked, this, &HistoryRowView::toggleFullText);
     m_delete = smallButton(QStringLiteral("historyDelete"), this);
     m_delete->setAccessibleName(L10n::text(QT_TRID_NOOP("history.delete")));
@@ -164,6 +166,7 @@ void HistoryRowView::paintIcons()
     m_copy->setIcon(WindowGlyphs::icon(m_copied ? Glyph::Check : Glyph::Copy, colors.color(QPalette::ButtonText)));
     m_play->setIcon(WindowGlyphs::icon(playing ? Glyph::Stop : Glyph::Speaker, colors.color(QPalette::ButtonText)));
     m_play->setToolTip(L10n::text(playing ? QT_TRID_NOOP("history.stop") : QT_TRID_NOOP("history.play")));
+    m_play->setAccessibleName(m_play->toolTip());
     if (m_popupPlay) {
         m_popupPlay->setIcon(WindowGlyphs::icon(playing ? Glyph::Stop : Glyph::Play, colors.color(QPalette::ButtonText)));
         m_popupPlay->setToolTip(m_play->toolTip());

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -31,6 +32,9 @@ constexpr auto kCopyMarker = std::chrono::seconds(2);
 // Speech starts asynchronously: the first look comes after it has had time to begin.
 constexpr auto kFirstPlaybackCheck = std::chrono::milliseconds(300);
 constexpr auto kPlaybackCheck = std::chrono::milliseconds(200);
+// Rows are made a page at a time, the next page when the list is scrolled near its end: a row is a
+// handful of widgets, and a history of thousands would take seconds to lay out at once.
+constexpr int kPageSize = 100;
 
 }  // namespace
 
@@ -41,6 +45,7 @@ HistoryView::HistoryView(AppState& appState, TranscriptionHistoryManager& histor
 {
     setObjectName(QStringLiteral("historyView"));
     setMinimumSize(450, 400);
+    m_shownLimit = kPageSize;
     m_playbackMonitor.setSingleShot(true);
     connect(&m_playbackMonitor, &QTimer::timeout, this, &HistoryView::monitorPlayback);
     buildLayout();
@@ -109,6 +114,8 @@ void HistoryView::buildLayout()
     m_rowsLayout->setSpacing(2);
     m_rowsLayout->addStretch();
     m_scroll->setWidget(m_list);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &HistoryView::showMoreRowsNearTheEnd);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, &HistoryView::showMoreRowsNearTheEnd);
     m_content->addWidget(m_scroll);
 
     m_placeholder = new QWidget(m_content);
@@ -172,6 +179,7 @@ void HistoryView::setSearchText(const QString& text)
 {
     if (text == m_searchText) return;
     m_searchText = text;
+    m_shownLimit = kPageSize;
     if (m_search->text() != text) m_search->setText(text);
     refresh();
 }
@@ -187,11 +195,13 @@ void HistoryView::refresh()
 
 void HistoryView::rebuildRows()
 {
-    const QList<TranscriptionRecord> records = filteredRecords();
+    const QList<TranscriptionRecord> matching = filteredRecords();
+    const QList<TranscriptionRecord> records = matching.mid(0, m_shownLimit);
     QList<QUuid> ids;
     ids.reserve(records.size());
     for (const TranscriptionRecord& record : records) ids.append(record.id);
     m_content->setCurrentWidget(records.isEmpty() ? m_placeholder : static_cast<QWidget*>(m_scroll));
+    m_hasMoreRows = matching.size() > records.size();
     if (ids == m_shownIds) {
         refreshRowStates();
         return;
@@ -200,23 +210,50 @@ void HistoryView::rebuildRows()
     const bool sameTop = !ids.isEmpty() && !m_shownIds.isEmpty() && ids.first() == m_shownIds.first();
     const int scrolled = m_scroll->verticalScrollBar()->value();
     m_shownIds = ids;
-    // Deferred: the row being removed may be the one whose delete button is still handling its click.
-    for (HistoryRowView* row : rows()) {
-        m_rowsLayout->removeWidget(row);
-        row->hide();
-        row->deleteLater();
+
+    // Rows are kept per record while it is in the store, so typing a search only moves them.
+    m_list->setUpdatesEnabled(false);
+    for (HistoryRowView* row : rows()) m_rowsLayout->removeWidget(row);
+    QSet<QUuid> stored;
+    for (const TranscriptionRecord& record : m_historyManager.records()) stored.insert(record.id);
+    for (auto it = m_rowById.begin(); it != m_rowById.end();) {
+        if (stored.contains(it.key())) {
+            it.value()->hide();
+            ++it;
+            continue;
+        }
+        // Deferred: the row may be the one whose delete button is still handling its click.
+        it.value()->hide();
+        it.value()->deleteLater();
+        it = m_rowById.erase(it);
     }
-    for (const TranscriptionRecord& record : records) {
-        auto* row = new HistoryRowView(record, m_speech, m_list);
-        const QUuid id = record.id;
-        connect(row, &HistoryRowView::copyRequested, this, [this, row] { copyRecord(row->record()); });
-        connect(row, &HistoryRowView::playRequested, this, [this, row] { togglePlayback(row->record()); });
-        connect(row, &HistoryRowView::deleteRequested, this, [this, id] { m_historyManager.deleteRecord(id); });
-        m_rowsLayout->insertWidget(m_rowsLayout->count() - 1, row);
+    for (int i = 0; i < records.size(); ++i) {
+        HistoryRowView*& row = m_rowById[records[i].id];
+        if (!row) row = makeRow(records[i]);
+        m_rowsLayout->insertWidget(i, row);
+        row->show();
     }
     refreshRowStates();
-    m_list->adjustSize();
+    m_list->setUpdatesEnabled(true);
     m_scroll->verticalScrollBar()->setValue(sameTop ? scrolled : 0);
+}
+
+void HistoryView::showMoreRowsNearTheEnd()
+{
+    const QScrollBar* bar = m_scroll->verticalScrollBar();
+    if (!m_hasMoreRows || bar->value() < bar->maximum() - m_scroll->viewport()->height()) return;
+    m_shownLimit += kPageSize;
+    rebuildRows();
+}
+
+HistoryRowView* HistoryView::makeRow(const TranscriptionRecord& record)
+{
+    auto* row = new HistoryRowView(record, m_speech, m_list);
+    const QUuid id = record.id;
+    connect(row, &HistoryRowView::copyRequested, this, [this, row] { copyRecord(row->record()); });
+    connect(row, &HistoryRowView::playRequested, this, [this, row] { togglePlayback(row->record()); });
+    connect(row, &HistoryRowView::deleteRequested, this, [this, id] { m_historyManager.deleteRecord(id); });
+    return row;
 }
 
 QList<HistoryRowView*> HistoryView::rows() const
@@ -229,7 +266,8 @@ QList<HistoryRowView*> HistoryView::rows() const
 
 void HistoryView::refreshRowStates()
 {
-    for (HistoryRowView* row : rows()) {
+    // Hidden rows too: they show the right markers when a search brings them back.
+    for (HistoryRowView* row : std::as_const(m_rowById)) {
         row->setCopied(m_copiedId && *m_copiedId == row->record().id);
         row->setPlayingRecordId(m_playingRecordId);
     }

@@ -59,7 +59,7 @@ public:
     // Raises the confirmation; clearing happens only when the user confirms it.
     void requestClear();
 
-    // The current row widgets, in list order; for tests.
+    // The current row widgets, in list order (the first pages of the matching records); for tests.
     QList<HistoryRowView*> rows() const;
 
 protected:
@@ -69,6 +69,8 @@ private:
     void buildLayout();
     void refresh();
     void rebuildRows();
+    HistoryRowView* makeRow(const TranscriptionRecord& record);
+    void showMoreRowsNearTheEnd();
     void refreshRowStates();
     void setPlayingRecordId(const std::optional<QUuid>& id);
     void monitorPlayback();
@@ -84,6 +86,9 @@ private:
     std::optional<QUuid> m_playingRecordId;
     QTimer m_playbackMonitor;
     QList<QUuid> m_shownIds;
+    int m_shownLimit;  // how many of the matching records have rows; grows a page at a time
+    bool m_hasMoreRows = false;
+    QHash<QUuid, HistoryRowView*> m_rowById;  // rows of the records in the store, shown or not
     QPointer<QMessageBox> m_clearConfirmation;
 
     QLineEdit* m_search = nullptr;

@@ -23,6 +23,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTextBrowser>
@@ -275,6 +277,24 @@ private slots:
         QVERIFY(child(*view, "historyEmpty")->isVisible());
         QCOMPARE(child<QLabel>(*view, "historyCount")->text(), QStringLiteral("Records: 0"));
         QCOMPARE(TestFiles::read(TranscriptionHistoryManager::historyFileURL()), QByteArray("[]"));
+    }
+
+    void longHistoriesGrowAPageAtATime()
+    {
+        for (int i = 0; i < 250; ++i)
+            m_history->addRecord(QStringLiteral("Entry %1").arg(i), std::nullopt, TranscriptionSource::Microphone);
+        auto view = makeView();
+        QCOMPARE(view->rows().size(), 100);
+        QCOMPARE(view->rows().first()->record().text, QStringLiteral("Entry 249"));
+        auto* list = child<QScrollArea>(*view, "historyList");
+        QTRY_VERIFY(list->verticalScrollBar()->maximum() > 0);
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+        QTRY_COMPARE(view->rows().size(), 200);
+        QCOMPARE(view->rows().last()->record().text, QStringLiteral("Entry 50"));
+        // A search starts again from the first page of its matches.
+        view->setSearchText(QStringLiteral("Entry 1"));  // 1, 10–19, 100–199: 111 matches
+        QCOMPARE(view->rows().size(), 100);
+        QCOMPARE(child<QLabel>(*view, "historyCount")->text(), QStringLiteral("Records: 250"));
     }
 
     void newRecordArrivesOnTop()
