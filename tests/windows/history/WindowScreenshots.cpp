@@ -9,6 +9,8 @@
 #include "platform/l10n/L10n.h"
 #include "platform/synth/RecordingSpeechSynthesizer.h"
 #include "speech/TextToSpeechService.h"
+#include "support/Screenshots.h"
+#include "support/TempHome.h"
 #include "windows/dictionary/DictionaryEditor.h"
 #include "windows/dictionary/DictionarySettingsView.h"
 #include "windows/history/HistoryRowView.h"
@@ -21,10 +23,10 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QStyleFactory>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdio>
+
 
 namespace {
 
@@ -33,10 +35,7 @@ QString g_suffix;
 
 void save(QWidget& widget, const QString& name)
 {
-    QTest::qWait(150);
-    const QString path = QDir(g_output).filePath(name + g_suffix + QStringLiteral(".png"));
-    if (!widget.grab().save(path)) std::fprintf(stderr, "could not write %s\n", qPrintable(path));
-    else std::printf("%s\n", qPrintable(path));
+    Screenshots::save(widget, g_output, name + g_suffix);
 }
 
 // The window with its popup drawn over it where the popup stands on the screen.
@@ -47,28 +46,7 @@ void saveWithPopup(QWidget& window, QWidget& popup, const QString& name)
     QPainter painter(&canvas);
     painter.drawPixmap(window.mapFromGlobal(popup.mapToGlobal(QPoint(0, 0))), popup.grab());
     painter.end();
-    const QString path = QDir(g_output).filePath(name + g_suffix + QStringLiteral(".png"));
-    if (!canvas.save(path)) std::fprintf(stderr, "could not write %s\n", qPrintable(path));
-    else std::printf("%s\n", qPrintable(path));
-}
-
-// A dark theme as a desktop would set it: the 3D roles derived from the button and window colours.
-QPalette darkPalette()
-{
-    QPalette p(QColor(0x3a, 0x3a, 0x3e), QColor(0x2b, 0x2b, 0x2e));
-    p.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2e));
-    p.setColor(QPalette::WindowText, QColor(0xe8, 0xe8, 0xea));
-    p.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x20));
-    p.setColor(QPalette::AlternateBase, QColor(0x33, 0x33, 0x36));
-    p.setColor(QPalette::Text, QColor(0xe8, 0xe8, 0xea));
-    p.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3e));
-    p.setColor(QPalette::ButtonText, QColor(0xe8, 0xe8, 0xea));
-    p.setColor(QPalette::Highlight, QColor(0x3d, 0x7e, 0xd6));
-    p.setColor(QPalette::HighlightedText, Qt::white);
-    p.setColor(QPalette::PlaceholderText, QColor(0x8a, 0x8a, 0x90));
-    p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x86));
-    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x86));
-    return p;
+    Screenshots::save(canvas, g_output, name + g_suffix);
 }
 
 bool russian()
@@ -190,9 +168,7 @@ void renderAll(AppState& appState, TranscriptionHistoryManager& history)
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
-    qputenv("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")).toUtf8());
+    TempHome home;
     QApplication app(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s OUTPUT_DIR [LANGUAGE]\n", argv[0]);
@@ -209,7 +185,7 @@ int main(int argc, char** argv)
     TranscriptionHistoryManager history;
     const QPalette light = QApplication::palette();
     renderAll(appState, history);
-    QApplication::setPalette(darkPalette());
+    QApplication::setPalette(Screenshots::darkPalette());
     g_suffix = QStringLiteral("-dark");
     renderAll(appState, history);
     QApplication::setPalette(light);
