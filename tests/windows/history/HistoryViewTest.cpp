@@ -1,6 +1,7 @@
 // The history window under the test X display, driven by object names, over a real history store
 // and settings file in a temporary home and a recording system synthesiser.
 #include "model/AppState.h"
+#include "speech/ScriptedSpeechModel.h"
 #include "model/TranscriptionHistoryManager.h"
 #include "platform/audio/QtAudioOutput.h"
 #include "platform/l10n/L10n.h"
@@ -14,6 +15,7 @@
 #include "windows/history/HistoryView.h"
 
 #include <QApplication>
+#include <QCoroTask>
 #include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
@@ -40,6 +42,7 @@ class HistoryViewTest : public QObject {
     std::unique_ptr<TranscriptionHistoryManager> m_history;
     std::unique_ptr<TextToSpeechService> m_speech;
     RecordingSpeechSynthesizer* m_synth = nullptr;
+    std::shared_ptr<ScriptedSpeechModel> m_model;  // the neural voice, loaded only where a test asks
     std::optional<QString> m_answer;
     QStringList m_suggested;
 
@@ -84,8 +87,13 @@ private slots:
             m_synth = synth.get();
             return synth;
         });
-        m_speech = std::make_unique<TextToSpeechService>(std::move(system), std::make_unique<Qwen3TTSEngine>(),
-                                                         std::make_unique<QtAudioOutput>());
+        m_model = std::make_shared<ScriptedSpeechModel>();
+        m_model->speakers = {"aiden"};
+        auto neural = std::make_unique<Qwen3TTSEngine>(
+            [model = m_model](const std::function<void(double)>&) -> Result<std::shared_ptr<Qwen3SpeechModel>, std::string> {
+                return std::shared_ptr<Qwen3SpeechModel>(model);
+            });
+        m_speech = std::make_unique<TextToSpeechService>(std::move(system), std::move(neural), std::make_unique<QtAudioOutput>());
         m_answer.reset();
         m_suggested.clear();
     }
@@ -251,6 +259,30 @@ private slots:
         QTest::mouseClick(child(*rows[0], "historyDelete"), Qt::LeftButton);
         QTRY_COMPARE(m_history->records().size(), 2);
         QVERIFY(m_speech->systemEngine().isSpeaking());
+    }
+
+    void neuralSpeechElsewhereStopsAndHidesTheShading()
+    {
+        QVERIFY(QCoro::waitFor(m_speech->qwen3Engine().loadModel()));
+        m_model->seconds = 3.0;
+        addRecords();
+        auto view = makeView();
+        UserSettings neural = m_appState->settings();
+        neural.ttsEngine = TTSEngineType::Qwen3;
+        m_speech->speak(QStringLiteral("Read from the speech window."), QStringLiteral("en"), neural);
+        QTRY_VERIFY_WITH_TIMEOUT(m_speech->isQwen3Playing(), 10000);
+
+        // Reading an entry stops the neural voice first and speaks with the system voice.
+        const HistoryRowView* row = view->rows().first();
+        QTest::mouseClick(child(*row, "historyPlay"), Qt::LeftButton);
+        QVERIFY(!m_speech->isQwen3Playing());
+        QCOMPARE(m_synth->queued.size(), 1);
+        QCOMPARE(view->playingRecordId(), row->record().id);
+        // The service's last choice was the neural voice: the system voice's word is not shaded.
+        QVERIFY(m_speech->currentEngineType() == TTSEngineType::Qwen3);
+        m_synth->willSpeak(m_synth->queued[0].id, 6, 5);
+        QTRY_VERIFY(m_speech->systemEngine().highlightRange().has_value());
+        QVERIFY(!row->highlightRange());
     }
 
     void deleteAndClearAfterConfirmation()
