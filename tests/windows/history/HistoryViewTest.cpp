@@ -160,8 +160,8 @@ private slots:
         QCOMPARE(rows[0]->fullTextPopup()->findChild<QTextBrowser*>(QStringLiteral("historyFullTextBody"))->toPlainText(),
                  QStringLiteral("one\ntwo\nthree\nfour\nfive"));
         QCOMPARE(rows[0]->fullTextPopup()->findChild<QLabel*>(QStringLiteral("historyWords"))->text(), QStringLiteral("Words: 1"));
-        rows[0]->setFullTextShown(false);
-        QVERIFY(!rows[0]->isFullTextShown());
+        QTest::mouseClick(child(*rows[0], "historyDetail"), Qt::LeftButton);
+        QTRY_VERIFY(!rows[0]->isFullTextShown());
         QTest::mouseDClick(text, Qt::LeftButton);
         QTRY_VERIFY(rows[0]->isFullTextShown());
         rows[0]->setFullTextShown(false);
