@@ -6,6 +6,9 @@
 #include "model/ModelInfo.h"
 #include "speech/TextToSpeechView.h"
 #include "windows/settings/SettingsWindow.h"
+#include "windows/dictionary/DictionarySettingsView.h"
+#include "windows/dictionary/DictionaryWindow.h"
+#include "windows/history/HistoryWindow.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -119,7 +122,14 @@ int main(int argc, char** argv)
         return createSettingsWindow({parlanscribe.appState(), parlanscribe.historyManager(), parlanscribe.llmDownloads(),
                                      parlanscribe.updateManager(), parlanscribe.speech(),
                                      [&parlanscribe](const QString& sceneId) { parlanscribe.openWindowAndBringToFront(sceneId); },
-                                     modelInUse});
+                                     modelInUse,
+                                     [&parlanscribe](QWidget* parent) {
+                                         return new DictionarySettingsView(parlanscribe.appState(), {}, {}, parent);
+                                     }});
+    });
+    parlanscribe.registerWindow(QStringLiteral("dictionary"), [&parlanscribe] { return createDictionaryWindow(parlanscribe.appState()); });
+    parlanscribe.registerWindow(QStringLiteral("history"), [&parlanscribe] {
+        return createHistoryWindow(parlanscribe.appState(), parlanscribe.historyManager(), parlanscribe.speech());
     });
     QTimer::singleShot(0, &parlanscribe, &ParlanscribeApp::launch);
     const int code = app.exec();

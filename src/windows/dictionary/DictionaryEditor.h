@@ -1,0 +1,63 @@
+#pragma once
+
+#include "model/DictionaryConfig.h"
+#include "base/Result.h"
+#include "windows/dictionary/DictionaryError.h"
+
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+
+class AppState;
+
+// The operations of the dictionary editor over the one live dictionary in AppState::settings():
+// every change is made there (so every open editor sees it at once) and saved straight away.
+// Replacements are addressed by their id, so a row whose entry has gone (removed in the other
+// open editor, or just before) changes nothing. Main thread only.
+class DictionaryEditor final {
+public:
+    explicit DictionaryEditor(AppState& appState);
+
+    const DictionaryConfig& dictionary() const;
+
+    // Spaces and tabs removed at both ends; line breaks stay.
+    static QString trimBlanks(const QString& text);
+
+    // Appends the trimmed term (equal terms may repeat); false, changing nothing, when it is blank.
+    bool addTerm(const QString& text);
+    // Removes the term at `position` when it still holds `term`; a stale row removes nothing.
+    bool removeTerm(int position, const QString& term);
+
+    // Appends a new entry with the trimmed texts; none, changing nothing, when `from` is blank.
+    std::optional<QUuid> addReplacement(const QString& from, const QString& to);
+
+    enum class Edit { Stored, Refused, Gone };
+    // Stores the text as typed. A blank find text is refused: an entry that matches nothing
+    // would sit in the dictionary unseen.
+    Edit setFrom(const QUuid& id, const QString& text);
+    Edit setTo(const QUuid& id, const QString& text);
+    bool removeReplacement(const QUuid& id);
+
+    struct ImportSummary {
+        int termsAdded = 0;
+        int replacementsAdded = 0;
+        int skippedWithoutFrom = 0;
+    };
+    // Merges a "dictionary.json" file: terms not yet present (exact text), then entries whose find
+    // text is not yet present; existing entries are never changed. Entries with a blank find text
+    // are skipped, and an entry whose id is already taken gets a new one. An unreadable or
+    // malformed file changes nothing. Saves once at the end.
+    Result<ImportSummary, DictionaryError> importFile(const QString& path);
+    // The merge itself, on any dictionary.
+    static ImportSummary merge(DictionaryConfig& into, const DictionaryConfig& imported);
+
+    // Writes the dictionary in its exchange form, replacing a file there only with a complete one.
+    Result<void, DictionaryError> exportFile(const QString& path) const;
+
+private:
+    void change(const std::function<void(DictionaryConfig&)>& edit);
+
+    AppState& m_appState;
+};

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+// Why the dictionary could not be imported from or exported to a file. `detail` is the file
+// system's reason where there is one ("dictionary.json: Permission denied").
+struct DictionaryError {
+    enum class Kind { Unreadable, NotADictionary, WriteFailed };
+
+    Kind kind = Kind::Unreadable;
+    QString detail;
+
+    // The text the editor shows, from the catalogue.
+    QString description() const;
+};
+
+const char* localisationKey(DictionaryError::Kind kind);

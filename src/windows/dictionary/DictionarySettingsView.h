@@ -1,0 +1,63 @@
+#pragma once
+
+#include "windows/dictionary/DictionaryEditor.h"
+#include "windows/dictionary/FilePanels.h"
+
+#include <QList>
+#include <QStringList>
+#include <QUuid>
+#include <QWidget>
+
+class AppState;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+// The dictionary editor: prompt terms and replacements of the live dictionary, added, edited and
+// removed in place, with import from and export to "dictionary.json". The content of the
+// "dictionary" window and the dictionary tab of the settings window; both show the same
+// dictionary at once. Holds only the texts of its add fields. Main thread only.
+class DictionarySettingsView final : public QWidget {
+    Q_OBJECT
+public:
+    explicit DictionarySettingsView(AppState& appState, FilePanels::OpenChooser chooseOpen = {},
+                                    FilePanels::SaveChooser chooseSave = {}, QWidget* parent = nullptr);
+
+    void importDictionary();
+    void exportDictionary();
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void buildLayout();
+    void refresh();
+    void rebuildTerms();
+    void rebuildReplacements();
+    void addTerm();
+    void addReplacement();
+    void showMessage(const QString& text, bool error);
+    void hideMessage();
+    void paintIcons();
+    QWidget* makeTermRow(int position, const QString& term);
+    QWidget* makeReplacementRow(const DictionaryEntry& entry);
+
+    AppState& m_appState;
+    DictionaryEditor m_editor;
+    FilePanels::OpenChooser m_chooseOpen;
+    FilePanels::SaveChooser m_chooseSave;
+    QStringList m_shownTerms;
+    QList<QUuid> m_shownIds;
+
+    QListWidget* m_terms = nullptr;
+    QLineEdit* m_newTerm = nullptr;
+    QPushButton* m_addTerm = nullptr;
+    QListWidget* m_replacements = nullptr;
+    QLineEdit* m_newFrom = nullptr;
+    QLineEdit* m_newTo = nullptr;
+    QPushButton* m_addReplacement = nullptr;
+    QLabel* m_newArrow = nullptr;
+    QLabel* m_stats = nullptr;
+    QLabel* m_message = nullptr;
+};

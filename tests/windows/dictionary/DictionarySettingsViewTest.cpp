@@ -1,0 +1,212 @@
+// The dictionary editor view under the test X display, driven by object names: adding with the
+// fields, two open editors on one dictionary (the window and the settings tab), a refused blank
+// find text, and import and export through real files.
+#include "model/AppState.h"
+#include "base/L10n.h"
+#include "support/TempHome.h"
+#include "support/TestFiles.h"
+#include "support/WidgetLookup.h"
+#include "windows/dictionary/DictionarySettingsView.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+using WidgetLookup::child;
+
+class DictionarySettingsViewTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TempHome> m_home;
+    std::unique_ptr<AppState> m_appState;
+    std::optional<QString> m_answer;  // what the stand-in file panels answer
+    QStringList m_suggested;
+
+    // The widgets named `name` inside the rows of the list `list`, in row order.
+    template <typename T>
+    static QList<T*> inRows(QWidget& view, const char* list, const char* name)
+    {
+        auto* widget = child<QListWidget>(view, list);
+        QList<T*> found;
+        for (int row = 0; row < widget->count(); ++row)
+            found << widget->itemWidget(widget->item(row))->findChild<T*>(QString::fromLatin1(name));
+        return found;
+    }
+
+    std::unique_ptr<DictionarySettingsView> makeView()
+    {
+        auto view = std::make_unique<DictionarySettingsView>(
+            *m_appState, [this](QWidget*, const QString&, FilePanels::Answer done) { done(m_answer); },
+            [this](QWidget*, const QString& suggested, const QString&, const QString&, FilePanels::Answer done) {
+                m_suggested << suggested;
+                done(m_answer);
+            });
+        view->resize(480, 500);
+        view->show();
+        return view;
+    }
+
+    QByteArray settingsFile() const { return TestFiles::read(UserSettings::fileURL()); }
+
+private slots:
+    void initTestCase() { L10n::install(QLocale(QLocale::English)); }
+    void init()
+    {
+        m_home = std::make_unique<TempHome>();
+        m_appState = std::make_unique<AppState>();
+        m_answer.reset();
+        m_suggested.clear();
+    }
+    void cleanup()
+    {
+        m_appState.reset();
+        m_home.reset();
+    }
+
+    void addFieldsTrimAndClear()
+    {
+        auto view = makeView();
+        auto* term = child<QLineEdit>(*view, "dictionaryNewTerm");
+        auto* addTerm = child<QPushButton>(*view, "dictionaryAddTerm");
+        QVERIFY(!addTerm->isEnabled());
+        QTest::keyClicks(term, QStringLiteral("   "));
+        QVERIFY(!addTerm->isEnabled());
+        QTest::keyClick(term, Qt::Key_Return);
+        QCOMPARE(m_appState->settings().dictionary.promptTerms.size(), 0);
+        term->clear();
+        QTest::keyClicks(term, QStringLiteral("  photon  "));
+        QVERIFY(addTerm->isEnabled());
+        QTest::keyClick(term, Qt::Key_Return);
+        QCOMPARE(m_appState->settings().dictionary.promptTerms, QStringList{"photon"});
+        QVERIFY(term->text().isEmpty());
+        QCOMPARE(inRows<QLabel>(*view, "dictionaryTerms", "dictionaryTerm").first()->text(), QStringLiteral("photon"));
+
+        auto* from = child<QLineEdit>(*view, "dictionaryNewFrom");
+        auto* to = child<QLineEdit>(*view, "dictionaryNewTo");
+        auto* addReplacement = child<QPushButton>(*view, "dictionaryAddReplacement");
+        QTest::keyClicks(to, QStringLiteral("Parlanscribe"));
+        QVERIFY(!addReplacement->isEnabled());
+        QTest::keyClick(to, Qt::Key_Return);
+        QVERIFY(m_appState->settings().dictionary.replacements.isEmpty());
+        QTest::keyClicks(from, QStringLiteral(" parla scribe "));
+        QTest::keyClick(from, Qt::Key_Return);  // Return in the find field adds nothing
+        QVERIFY(m_appState->settings().dictionary.replacements.isEmpty());
+        QTest::mouseClick(addReplacement, Qt::LeftButton);
+        QCOMPARE(m_appState->settings().dictionary.replacements.size(), 1);
+        QCOMPARE(m_appState->settings().dictionary.replacements.first().from, QStringLiteral("parla scribe"));
+        QVERIFY(from->text().isEmpty() && to->text().isEmpty());
+        QVERIFY(settingsFile().contains("parla scribe"));
+        QCOMPARE(child<QLabel>(*view, "dictionaryStats")->text(), QStringLiteral("Terms: 1 · Replacements: 1"));
+    }
+
+    void twoOpenEditorsShareTheRowsById()
+    {
+        auto window = makeView();
+        auto tab = makeView();
+        DictionaryEditor editor(*m_appState);
+        editor.addTerm(QStringLiteral("photon"));
+        editor.addReplacement(QStringLiteral("one"), QStringLiteral("1"));
+        editor.addReplacement(QStringLiteral("two"), QStringLiteral("2"));
+        QCOMPARE(inRows<QLineEdit>(*tab, "dictionaryReplacements", "dictionaryTo").size(), 2);
+
+        // Typing in the window's second row changes the second entry, and the tab shows it.
+        QLineEdit* secondTo = inRows<QLineEdit>(*window, "dictionaryReplacements", "dictionaryTo").at(1);
+        secondTo->setFocus();
+        QTest::keyClicks(secondTo, QStringLiteral(" "));
+        QCOMPARE(m_appState->settings().dictionary.replacements.at(1).to, QStringLiteral("2 "));
+        QCOMPARE(inRows<QLineEdit>(*tab, "dictionaryReplacements", "dictionaryTo").at(1)->text(), QStringLiteral("2 "));
+        QVERIFY(settingsFile().contains("\"to\":\"2 \""));
+
+        // The tab removes the first entry: the window's remaining row is the second entry.
+        QTest::mouseClick(inRows<QToolButton>(*tab, "dictionaryReplacements", "dictionaryRemoveReplacement").first(), Qt::LeftButton);
+        QTRY_COMPARE(m_appState->settings().dictionary.replacements.size(), 1);
+        const QList<QLineEdit*> left = inRows<QLineEdit>(*window, "dictionaryReplacements", "dictionaryFrom");
+        QCOMPARE(left.size(), 1);
+        QCOMPARE(left.first()->text(), QStringLiteral("two"));
+        QTest::keyClicks(inRows<QLineEdit>(*window, "dictionaryReplacements", "dictionaryTo").first(), QStringLiteral("!"));
+        QCOMPARE(m_appState->settings().dictionary.replacements.first().to, QStringLiteral("2 !"));
+        QTest::mouseClick(inRows<QToolButton>(*window, "dictionaryTerms", "dictionaryRemoveTerm").first(), Qt::LeftButton);
+        QTRY_COMPARE(child<QLabel>(*tab, "dictionaryStats")->text(), QStringLiteral("Terms: 0 · Replacements: 1"));
+    }
+
+    void blankFindTextInARowIsRefusedAndRestored()
+    {
+        auto view = makeView();
+        DictionaryEditor(*m_appState).addReplacement(QStringLiteral("claw"), QStringLiteral("Claude"));
+        const QByteArray before = settingsFile();
+        QLineEdit* from = inRows<QLineEdit>(*view, "dictionaryReplacements", "dictionaryFrom").first();
+        view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+        from->setFocus();
+        QTRY_VERIFY(from->hasFocus());
+        from->selectAll();
+        QTest::keyClick(from, Qt::Key_Backspace);
+        auto* message = child<QLabel>(*view, "dictionaryMessage");
+        QVERIFY(message->isVisible());
+        QCOMPARE(message->text(), L10n::text("dictionary.replacements.fromRequired"));
+        QCOMPARE(m_appState->settings().dictionary.replacements.first().from, QStringLiteral("claw"));
+        QCOMPARE(settingsFile(), before);
+        QVERIFY(from->text().isEmpty());  // what the user typed stays while they edit
+
+        QTest::keyClicks(from, QStringLiteral("x"));
+        QVERIFY(!message->isVisible());
+        QCOMPARE(m_appState->settings().dictionary.replacements.first().from, QStringLiteral("x"));
+        from->selectAll();
+        QTest::keyClick(from, Qt::Key_Backspace);
+        child<QLineEdit>(*view, "dictionaryNewTerm")->setFocus();  // leaving the field
+        QTRY_COMPARE(from->text(), QStringLiteral("x"));
+        QVERIFY(!message->isVisible());
+    }
+
+    void importAndExportShowWhatHappened()
+    {
+        auto view = makeView();
+        DictionaryEditor(*m_appState).addTerm(QStringLiteral("photon"));
+        auto* message = child<QLabel>(*view, "dictionaryMessage");
+
+        // A cancelled panel does nothing.
+        QTest::mouseClick(child(*view, "dictionaryExport"), Qt::LeftButton);
+        QCOMPARE(m_suggested, QStringList{"dictionary.json"});
+        QVERIFY(!message->isVisible());
+
+        const QString exported = m_home->filePath(QStringLiteral("out.json"));
+        m_answer = exported;
+        QTest::mouseClick(child(*view, "dictionaryExport"), Qt::LeftButton);
+        QVERIFY(TestFiles::read(exported).contains("photon"));
+        QVERIFY(!message->isVisible());
+
+        // An export into a folder that does not exist says so; the earlier file is untouched.
+        m_answer = m_home->filePath(QStringLiteral("absent/out.json"));
+        QTest::mouseClick(child(*view, "dictionaryExport"), Qt::LeftButton);
+        QVERIFY(message->isVisible());
+        QVERIFY(message->text().contains(QStringLiteral("out.json")));
+        QVERIFY(message->property("isError").toBool());
+
+        // An import that is not a dictionary changes nothing and says so.
+        const QString broken = m_home->filePath(QStringLiteral("broken.json"));
+        QVERIFY(TestFiles::write(broken, "{\"promptTerms\":[\"new\"]}"));
+        m_answer = broken;
+        QTest::mouseClick(child(*view, "dictionaryImport"), Qt::LeftButton);
+        QCOMPARE(message->text(), L10n::text("dictionary.error.notADictionary"));
+        QCOMPARE(m_appState->settings().dictionary.promptTerms, QStringList{"photon"});
+
+        // An import that skips entries without a find text tells how many.
+        const QString partial = m_home->filePath(QStringLiteral("partial.json"));
+        QVERIFY(TestFiles::write(partial, "{\"promptTerms\":[\"quark\"],\"replacements\":["
+                                          "{\"id\":\"7A1B2C3D-0000-4000-8000-00000000000B\",\"from\":\" \",\"to\":\"x\"},"
+                                          "{\"id\":\"7A1B2C3D-0000-4000-8000-00000000000C\",\"from\":\"ok\",\"to\":\"fine\"}]}"));
+        m_answer = partial;
+        QTest::mouseClick(child(*view, "dictionaryImport"), Qt::LeftButton);
+        QVERIFY(!message->property("isError").toBool());
+        QVERIFY(message->text().contains(QLatin1Char('1')));
+        QCOMPARE(inRows<QLineEdit>(*view, "dictionaryReplacements", "dictionaryFrom").first()->text(), QStringLiteral("ok"));
+        QCOMPARE(child<QLabel>(*view, "dictionaryStats")->text(), QStringLiteral("Terms: 2 · Replacements: 1"));
+    }
+};
+
+QTEST_MAIN(DictionarySettingsViewTest)
+#include "DictionarySettingsViewTest.moc"

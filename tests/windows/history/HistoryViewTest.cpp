@@ -1,0 +1,404 @@
+// The history window under the test X display, driven by object names, over a real history store
+// and settings file in a temporary home and a recording system synthesiser.
+#include "model/AppState.h"
+#include "speech/ScriptedSpeechModel.h"
+#include "model/TranscriptionHistoryManager.h"
+#include "platform/audio/QtAudioOutput.h"
+#include "base/L10n.h"
+#include "platform/synth/RecordingSpeechSynthesizer.h"
+#include "speech/TextToSpeechService.h"
+#include "support/FileSizeLimit.h"
+#include "support/TempHome.h"
+#include "support/TestFiles.h"
+#include "support/WidgetLookup.h"
+#include "windows/history/HistoryRowView.h"
+#include "windows/history/HistoryView.h"
+
+#include <QApplication>
+#include <QCoroTask>
+#include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTextBrowser>
+#include <QToolButton>
+
+using WidgetLookup::child;
+
+class HistoryViewTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TempHome> m_home;
+    std::unique_ptr<AppState> m_appState;
+    std::unique_ptr<TranscriptionHistoryManager> m_history;
+    std::unique_ptr<TextToSpeechService> m_speech;
+    RecordingSpeechSynthesizer* m_synth = nullptr;
+    std::shared_ptr<ScriptedSpeechModel> m_model;  // the neural voice, loaded only where a test asks
+    std::optional<QString> m_answer;
+    QStringList m_suggested;
+
+    std::unique_ptr<HistoryView> makeView()
+    {
+        auto view = std::make_unique<HistoryView>(
+            *m_appState, *m_history, *m_speech,
+            [this](QWidget*, const QString& suggested, const QString&, const QString&, FilePanels::Answer done) {
+                m_suggested << suggested;
+                done(m_answer);
+            });
+        view->resize(500, 500);
+        view->show();
+        return view;
+    }
+
+    // Oldest first, so the store holds them newest first: "Hello there" on top.
+    void addRecords()
+    {
+        m_history->addRecord(QStringLiteral("hello world"), QStringLiteral("en"), TranscriptionSource::Microphone);
+        m_history->addRecord(QStringLiteral("Привет, мир"), QStringLiteral("ru"), TranscriptionSource::File);
+        m_history->addRecord(QStringLiteral("Hello there"), std::nullopt, TranscriptionSource::Microphone);
+    }
+
+    static QStringList texts(const HistoryView& view)
+    {
+        QStringList out;
+        for (const HistoryRowView* row : view.rows()) out << row->record().text;
+        return out;
+    }
+
+private slots:
+    void initTestCase() { L10n::install(QLocale(QLocale::English)); }
+    void init()
+    {
+        m_home = std::make_unique<TempHome>();
+        m_appState = std::make_unique<AppState>();
+        m_history = std::make_unique<TranscriptionHistoryManager>();
+        auto system = std::make_unique<SystemTTSEngine>([this](SpeechSynthesizer::Callbacks callbacks) {
+            auto synth = std::make_unique<RecordingSpeechSynthesizer>(std::move(callbacks));
+            synth->installed = {SpeechVoice{"gmw/en-US", "English (America)", "en-us"}, SpeechVoice{"zle/ru", "Russian", "ru"}};
+            m_synth = synth.get();
+            return synth;
+        });
+        m_model = std::make_shared<ScriptedSpeechModel>();
+        m_model->speakers = {"aiden"};
+        auto neural = std::make_unique<Qwen3TTSEngine>(
+            [model = m_model](const std::function<void(double)>&) -> Result<std::shared_ptr<Qwen3SpeechModel>, std::string> {
+                return std::shared_ptr<Qwen3SpeechModel>(model);
+            });
+        m_speech = std::make_unique<TextToSpeechService>(std::move(system), std::move(neural), std::make_unique<QtAudioOutput>());
+        m_answer.reset();
+        m_suggested.clear();
+    }
+    void cleanup()
+    {
+        m_speech.reset();
+        m_history.reset();
+        m_appState.reset();
+        m_home.reset();
+    }
+
+    void listStates_data()
+    {
+        QTest::addColumn<bool>("filled");
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("empty") << false << QString() << QStringList{};
+        QTest::newRow("filled") << true << QString() << QStringList{"Hello there", "Привет, мир", "hello world"};
+        QTest::newRow("noMatch") << true << "zebra" << QStringList{};
+        QTest::newRow("caseInsensitive") << true << "HELLO" << QStringList{"Hello there", "hello world"};
+        QTest::newRow("cyrillicCase") << true << "ПРИВЕТ" << QStringList{"Привет, мир"};
+        QTest::newRow("blankIsSearchedFor") << true << " " << QStringList{"Hello there", "Привет, мир", "hello world"};
+        QTest::newRow("notTrimmed") << true << "d " << QStringList{};
+    }
+    void listStates()
+    {
+        QFETCH(bool, filled);
+        QFETCH(QString, search);
+        QFETCH(QStringList, shown);
+        if (filled) addRecords();
+        auto view = makeView();
+        child<QLineEdit>(*view, "historySearch")->setText(search);  // keyClicks knows no Cyrillic keys
+        QCOMPARE(texts(*view), shown);
+        QCOMPARE(child(*view, "historyEmpty")->isVisible(), shown.isEmpty());
+        // The footer and the actions follow the store, not the search.
+        QCOMPARE(child<QLabel>(*view, "historyCount")->text(), QStringLiteral("Records: %1").arg(filled ? 3 : 0));
+        QCOMPARE(child(*view, "historyExport")->isEnabled(), filled);
+        QCOMPARE(child(*view, "historyClear")->isEnabled(), filled);
+    }
+
+    void rowShowsItsRecord()
+    {
+        addRecords();
+        m_history->addRecord(QStringLiteral("one\ntwo\nthree\nfour\nfive"), QStringLiteral("es"), TranscriptionSource::File);
+        auto view = makeView();
+        const QList<HistoryRowView*> rows = view->rows();
+        QCOMPARE(rows.size(), 4);
+        QCOMPARE(child<QLabel>(*rows[0], "historyLanguage")->text(), QStringLiteral("ES"));
+        QVERIFY(!child(*rows[1], "historyLanguage")->isVisible());  // "Hello there" has no language
+        QCOMPARE(child(*rows[0], "historySource")->toolTip(), L10n::text("history.source.file"));
+        QCOMPARE(child(*rows[1], "historySource")->toolTip(), L10n::text("history.source.microphone"));
+
+        auto* text = child<ClampedTextView>(*rows[0], "historyText");
+        QCOMPARE(text->lineCount(), 5);
+        QCOMPARE(text->shownLineCount(), 4);
+        // A shaded range past the end of the text draws nothing instead of failing.
+        text->setHighlight(ClampedTextView::Range{20, 9});
+        QVERIFY(!text->grab().isNull());
+        text->setHighlight(std::nullopt);
+
+        // The detail button opens and closes the full text; a double click only opens it.
+        QTest::mouseClick(child(*rows[0], "historyDetail"), Qt::LeftButton);
+        QTRY_VERIFY(rows[0]->isFullTextShown());
+        QCOMPARE(rows[0]->fullTextPopup()->findChild<QTextBrowser*>(QStringLiteral("historyFullTextBody"))->toPlainText(),
+                 QStringLiteral("one\ntwo\nthree\nfour\nfive"));
+        QCOMPARE(rows[0]->fullTextPopup()->findChild<QLabel*>(QStringLiteral("historyWords"))->text(), QStringLiteral("Words: 1"));
+        QTest::mouseClick(child(*rows[0], "historyDetail"), Qt::LeftButton);
+        QTRY_VERIFY(!rows[0]->isFullTextShown());
+        QTest::mouseDClick(text, Qt::LeftButton);
+        QTRY_VERIFY(rows[0]->isFullTextShown());
+        rows[0]->setFullTextShown(false);
+    }
+
+    void counts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("words");
+        QTest::addColumn<int>("characters");
+        QTest::newRow("twoBlanks") << "a  b" << 2 << 4;
+        QTest::newRow("lineBreakJoins") << "a\nb" << 1 << 3;
+        QTest::newRow("lineBreakThenBlank") << "one\ntwo three" << 2 << 13;
+        QTest::newRow("tabJoins") << "a\tb" << 1 << 3;
+        QTest::newRow("graphemes") << QString::fromUtf8("e\u0301 👍🏽") << 2 << 3;
+    }
+    void counts()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, words);
+        QFETCH(int, characters);
+        QCOMPARE(HistoryRowView::wordCount(text), words);
+        QCOMPARE(HistoryRowView::characterCount(text), characters);
+    }
+
+    void copyMarkersClearTwoSecondsAfterTheirCopy()
+    {
+        addRecords();
+        auto view = makeView();
+        const QList<HistoryRowView*> rows = view->rows();
+        QTest::mouseClick(child(*rows[0], "historyCopy"), Qt::LeftButton);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("Hello there"));
+        QCOMPARE(view->copiedId(), rows[0]->record().id);
+        QTest::qWait(1000);
+        QTest::mouseClick(child(*rows[1], "historyCopy"), Qt::LeftButton);
+        QCOMPARE(view->copiedId(), rows[1]->record().id);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("Привет, мир"));
+        // The first copy's timer leaves the second marker alone.
+        QTest::qWait(1300);
+        QCOMPARE(view->copiedId(), rows[1]->record().id);
+        QTRY_VERIFY_WITH_TIMEOUT(!view->copiedId(), 2000);
+
+        // Copying one entry twice: its marker goes two seconds after the first copy.
+        QElapsedTimer clock;
+        clock.start();
+        QTest::mouseClick(child(*rows[2], "historyCopy"), Qt::LeftButton);
+        QTest::qWait(1000);
+        QTest::mouseClick(child(*rows[2], "historyCopy"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!view->copiedId(), 2500);
+        QVERIFY(clock.elapsed() < 2900);
+    }
+
+    void readAloudMovesAndClearsItsMarker()
+    {
+        addRecords();
+        auto view = makeView();
+        const QList<HistoryRowView*> rows = view->rows();
+        auto* playA = child<QToolButton>(*rows[0], "historyPlay");
+        QCOMPARE(playA->toolTip(), L10n::text("history.play"));
+        QTest::mouseClick(playA, Qt::LeftButton);
+        QCOMPARE(m_synth->queued.size(), 1);
+        QCOMPARE(m_synth->queued[0].utterance.text, QStringLiteral("Hello there"));
+        QCOMPARE(view->playingRecordId(), rows[0]->record().id);
+        QCOMPARE(playA->toolTip(), L10n::text("history.stop"));
+
+        // The word being heard is shaded, in the row and in its full text.
+        m_synth->willSpeak(m_synth->queued[0].id, 6, 5);
+        QTRY_VERIFY(rows[0]->highlightRange().has_value());
+        QCOMPARE(rows[0]->highlightRange()->start, 6);
+        QCOMPARE(child<ClampedTextView>(*rows[0], "historyText")->highlight()->length, 5);
+
+        // Another entry: the first speech stops and the marker moves.
+        const int stops = m_synth->stops;
+        QTest::mouseClick(child(*rows[1], "historyPlay"), Qt::LeftButton);
+        QVERIFY(m_synth->stops > stops);
+        QCOMPARE(m_synth->queued.size(), 1);
+        QCOMPARE(m_synth->queued[0].utterance.text, QStringLiteral("Привет, мир"));
+        QCOMPARE(view->playingRecordId(), rows[1]->record().id);
+        QCOMPARE(playA->toolTip(), L10n::text("history.play"));
+
+        // Its own button again: all speech stops and the marker goes at once.
+        QTest::mouseClick(child(*rows[1], "historyPlay"), Qt::LeftButton);
+        QVERIFY(!view->playingRecordId());
+        QVERIFY(!m_speech->systemEngine().isSpeaking());
+
+        // Speech that ends by itself: the monitor clears the marker.
+        QTest::mouseClick(playA, Qt::LeftButton);
+        QTest::qWait(400);
+        QCOMPARE(view->playingRecordId(), rows[0]->record().id);
+        m_synth->finish(m_synth->queued[0].id);
+        QTRY_VERIFY_WITH_TIMEOUT(!view->playingRecordId(), 1000);
+
+        // Deleting the entry being read does not stop the speech.
+        QTest::mouseClick(playA, Qt::LeftButton);
+        QTest::mouseClick(child(*rows[0], "historyDelete"), Qt::LeftButton);
+        QTRY_COMPARE(m_history->records().size(), 2);
+        QVERIFY(m_speech->systemEngine().isSpeaking());
+    }
+
+    void neuralSpeechElsewhereStopsAndHidesTheShading()
+    {
+        QVERIFY(QCoro::waitFor(m_speech->qwen3Engine().loadModel()));
+        m_model->seconds = 3.0;
+        addRecords();
+        auto view = makeView();
+        UserSettings neural = m_appState->settings();
+        neural.ttsEngine = TTSEngineType::Qwen3;
+        m_speech->speak(QStringLiteral("Read from the speech window."), QStringLiteral("en"), neural);
+        QTRY_VERIFY_WITH_TIMEOUT(m_speech->isQwen3Playing(), 10000);
+
+        // Reading an entry stops the neural voice first and speaks with the system voice.
+        const HistoryRowView* row = view->rows().first();
+        QTest::mouseClick(child(*row, "historyPlay"), Qt::LeftButton);
+        QVERIFY(!m_speech->isQwen3Playing());
+        QCOMPARE(m_synth->queued.size(), 1);
+        QCOMPARE(view->playingRecordId(), row->record().id);
+        // The service's last choice was the neural voice: the system voice's word is not shaded.
+        QVERIFY(m_speech->currentEngineType() == TTSEngineType::Qwen3);
+        m_synth->willSpeak(m_synth->queued[0].id, 6, 5);
+        QTRY_VERIFY(m_speech->systemEngine().highlightRange().has_value());
+        QVERIFY(!row->highlightRange());
+    }
+
+    void deleteAndClearAfterConfirmation()
+    {
+        addRecords();
+        auto view = makeView();
+        QTest::mouseClick(child(*view->rows()[1], "historyDelete"), Qt::LeftButton);
+        QTRY_COMPARE(texts(*view), (QStringList{"Hello there", "hello world"}));
+        QVERIFY(!TestFiles::read(TranscriptionHistoryManager::historyFileURL()).contains("Привет"));
+
+        QTest::mouseClick(child(*view, "historyClear"), Qt::LeftButton);
+        QTRY_VERIFY(view->findChild<QMessageBox*>(QStringLiteral("historyClearConfirmation")));
+        auto* box = view->findChild<QMessageBox*>(QStringLiteral("historyClearConfirmation"));
+        QTRY_VERIFY(box->isVisible());
+        QTest::mouseClick(child(*box, "historyClearCancel"), Qt::LeftButton);
+        QTRY_VERIFY(!view->findChild<QMessageBox*>(QStringLiteral("historyClearConfirmation")));
+        QCOMPARE(m_history->records().size(), 2);
+
+        QTest::mouseClick(child(*view, "historyClear"), Qt::LeftButton);
+        QTRY_VERIFY(view->findChild<QMessageBox*>(QStringLiteral("historyClearConfirmation")));
+        box = view->findChild<QMessageBox*>(QStringLiteral("historyClearConfirmation"));
+        QTest::mouseClick(child(*box, "historyClearConfirm"), Qt::LeftButton);
+        QTRY_VERIFY(m_history->records().isEmpty());
+        QVERIFY(child(*view, "historyEmpty")->isVisible());
+        QCOMPARE(child<QLabel>(*view, "historyCount")->text(), QStringLiteral("Records: 0"));
+        QCOMPARE(TestFiles::read(TranscriptionHistoryManager::historyFileURL()), QByteArray("[]"));
+    }
+
+    void longHistoriesGrowAPageAtATime()
+    {
+        for (int i = 0; i < 250; ++i)
+            m_history->addRecord(QStringLiteral("Entry %1").arg(i), std::nullopt, TranscriptionSource::Microphone);
+        auto view = makeView();
+        QCOMPARE(view->rows().size(), 100);
+        QCOMPARE(view->rows().first()->record().text, QStringLiteral("Entry 249"));
+        auto* list = child<QScrollArea>(*view, "historyList");
+        QTRY_VERIFY(list->verticalScrollBar()->maximum() > 0);
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+        QTRY_COMPARE(view->rows().size(), 200);
+        QCOMPARE(view->rows().last()->record().text, QStringLiteral("Entry 50"));
+        // A search starts again from the first page of its matches.
+        view->setSearchText(QStringLiteral("Entry 1"));  // 1, 10–19, 100–199: 111 matches
+        QCOMPARE(view->rows().size(), 100);
+        QCOMPARE(child<QLabel>(*view, "historyCount")->text(), QStringLiteral("Records: 250"));
+    }
+
+    void newRecordArrivesOnTop()
+    {
+        addRecords();
+        auto view = makeView();
+        m_history->addRecord(QStringLiteral("Newest dictation"), QStringLiteral("en"), TranscriptionSource::Microphone);
+        QCOMPARE(texts(*view).first(), QStringLiteral("Newest dictation"));
+        QCOMPARE(child<QLabel>(*view, "historyCount")->text(), QStringLiteral("Records: 4"));
+    }
+
+    void exportsWriteEveryRecord()
+    {
+        addRecords();
+        auto view = makeView();
+        QTest::keyClicks(child<QLineEdit>(*view, "historySearch"), QStringLiteral("zebra"));
+
+        m_answer = m_home->filePath(QStringLiteral("history-export.json"));
+        view->exportHistory(HistoryView::ExportFormat::Json);
+        const QJsonDocument json = QJsonDocument::fromJson(TestFiles::read(*m_answer));
+        QCOMPARE(json.array().size(), 3);
+        QCOMPARE(json.array().first().toObject().value(QStringLiteral("text")).toString(), QStringLiteral("Hello there"));
+
+        m_answer = m_home->filePath(QStringLiteral("history-export.txt"));
+        view->exportHistory(HistoryView::ExportFormat::Text);
+        const QString text = QString::fromUtf8(TestFiles::read(*m_answer));
+        QVERIFY(text.contains(QStringLiteral("] [auto] [mic]\nHello there")));
+        QVERIFY(text.contains(QStringLiteral("] [ru] [file]\nПривет, мир")));
+        QCOMPARE(m_suggested, (QStringList{"transcription-history.json", "transcription-history.txt"}));
+        QVERIFY(!child(*view, "historyMessage")->isVisible());
+    }
+
+    void failedExportIsShownAndKeepsTheFile_data()
+    {
+        QTest::addColumn<QString>("relative");
+        QTest::addColumn<bool>("fullDisk");
+        QTest::addColumn<int>("format");
+        QTest::newRow("missingFolderJson") << "absent/history.json" << false << int(HistoryView::ExportFormat::Json);
+        QTest::newRow("parentIsAFileText") << "earlier.txt/history.txt" << false << int(HistoryView::ExportFormat::Text);
+        QTest::newRow("fullDiskJson") << "earlier.txt" << true << int(HistoryView::ExportFormat::Json);
+        QTest::newRow("fullDiskText") << "earlier.txt" << true << int(HistoryView::ExportFormat::Text);
+    }
+    void failedExportIsShownAndKeepsTheFile()
+    {
+        QFETCH(QString, relative);
+        QFETCH(bool, fullDisk);
+        QFETCH(int, format);
+        for (int i = 0; i < 40; ++i)
+            m_history->addRecord(QStringLiteral("Dictation number %1 with some words").arg(i), QStringLiteral("en"),
+                                 TranscriptionSource::Microphone);
+        const QString earlier = m_home->filePath(QStringLiteral("earlier.txt"));
+        QVERIFY(TestFiles::write(earlier, "an earlier export"));
+        auto view = makeView();
+        auto* message = child<QLabel>(*view, "historyMessage");
+        m_answer = m_home->filePath(relative);
+        {
+            std::optional<FileSizeLimit> limit;
+            if (fullDisk) limit.emplace(256);
+            view->exportHistory(static_cast<HistoryView::ExportFormat>(format));
+        }
+        QVERIFY(message->isVisible());
+        QVERIFY(message->text().startsWith(L10n::text("history.exportFailed %1").section(QLatin1Char('('), 0, 0)));
+        QVERIFY(message->text().contains(QFileInfo(relative).fileName()));
+        QCOMPARE(TestFiles::read(earlier), QByteArray("an earlier export"));
+        QVERIFY(QDir(m_home->path()).entryList({QStringLiteral("*.tmp-*")}, QDir::Files).isEmpty());
+
+        // The next successful export clears the message.
+        m_answer = m_home->filePath(QStringLiteral("fine.json"));
+        view->exportHistory(HistoryView::ExportFormat::Json);
+        QVERIFY(!message->isVisible());
+    }
+};
+
+QTEST_MAIN(HistoryViewTest)
+#include "HistoryViewTest.moc"

@@ -1,0 +1,193 @@
+// Renders the dictionary and history windows in each state, light and dark, to PNG files for
+// review:
+//   parlanscribe-window-screenshots OUTPUT_DIR [LANGUAGE]
+// Runs against a throw-away data folder; the system voice is a recording synthesiser, so the
+// read-aloud state can be shown without sound.
+#include "model/AppState.h"
+#include "model/TranscriptionHistoryManager.h"
+#include "platform/audio/QtAudioOutput.h"
+#include "base/L10n.h"
+#include "platform/synth/RecordingSpeechSynthesizer.h"
+#include "speech/TextToSpeechService.h"
+#include "support/Screenshots.h"
+#include "support/TempHome.h"
+#include "windows/dictionary/DictionaryEditor.h"
+#include "windows/dictionary/DictionarySettingsView.h"
+#include "windows/history/HistoryRowView.h"
+#include "windows/history/HistoryView.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPainter>
+#include <QStyleFactory>
+#include <QTest>
+
+#include <cstdio>
+
+
+namespace {
+
+QString g_output;
+QString g_suffix;
+
+void save(QWidget& widget, const QString& name)
+{
+    Screenshots::save(widget, g_output, name + g_suffix);
+}
+
+// The window with its popup drawn over it where the popup stands on the screen.
+void saveWithPopup(QWidget& window, QWidget& popup, const QString& name)
+{
+    QTest::qWait(150);
+    QPixmap canvas = window.grab();
+    QPainter painter(&canvas);
+    painter.drawPixmap(window.mapFromGlobal(popup.mapToGlobal(QPoint(0, 0))), popup.grab());
+    painter.end();
+    Screenshots::save(canvas, g_output, name + g_suffix);
+}
+
+bool russian()
+{
+    return QLocale().language() == QLocale::Russian;
+}
+
+void renderDictionary(AppState& appState)
+{
+    appState.updateSettings([](UserSettings& s) { s.dictionary = {}; });
+    const auto noPanel = [](QWidget*, const QString&, FilePanels::Answer done) { done(std::nullopt); };
+    QString answer;
+    DictionarySettingsView view(appState, noPanel,
+                                [&answer](QWidget*, const QString&, const QString&, const QString&, FilePanels::Answer done) {
+                                    done(answer);
+                                });
+    view.resize(480, 500);
+    view.show();
+    save(view, QStringLiteral("dictionary-empty"));
+
+    DictionaryEditor editor(appState);
+    for (const char* term : {"Parlanscribe", "Kubernetes", "PostgreSQL", "whisper.cpp", "Anna Karenina"}) editor.addTerm(QString::fromUtf8(term));
+    if (russian()) {
+        editor.addReplacement(QStringLiteral("парла скрайб"), QStringLiteral("Parlanscribe"));
+        editor.addReplacement(QStringLiteral("кубер"), QStringLiteral("Kubernetes"));
+    } else {
+        editor.addReplacement(QStringLiteral("parla scribe"), QStringLiteral("Parlanscribe"));
+        editor.addReplacement(QStringLiteral("cooper netties"), QStringLiteral("Kubernetes"));
+    }
+    editor.addReplacement(QStringLiteral("post gress"), QStringLiteral("PostgreSQL"));
+    view.findChild<QLineEdit*>(QStringLiteral("dictionaryNewTerm"))->setText(QStringLiteral("ggml"));
+    save(view, QStringLiteral("dictionary-filled"));
+
+    // A find field emptied in a row, and a failed export.
+    auto* list = view.findChild<QListWidget*>(QStringLiteral("dictionaryReplacements"));
+    auto* from = list->itemWidget(list->item(0))->findChild<QLineEdit*>(QStringLiteral("dictionaryFrom"));
+    view.activateWindow();
+    (void)QTest::qWaitForWindowActive(&view);
+    from->setFocus();
+    from->selectAll();
+    QTest::keyClick(from, Qt::Key_Backspace);
+    save(view, QStringLiteral("dictionary-find-required"));
+    view.findChild<QLineEdit*>(QStringLiteral("dictionaryNewTerm"))->setFocus();
+    answer = QStringLiteral("/nonexistent-folder/dictionary.json");
+    view.exportDictionary();
+    save(view, QStringLiteral("dictionary-export-error"));
+}
+
+void renderHistory(AppState& appState, TranscriptionHistoryManager& history, TextToSpeechService& speech,
+                   RecordingSpeechSynthesizer*& synth)
+{
+    history.clearAll();
+    QString answer;
+    HistoryView view(appState, history, speech,
+                     [&answer](QWidget*, const QString&, const QString&, const QString&, FilePanels::Answer done) { done(answer); });
+    view.resize(500, 500);
+    view.show();
+    save(view, QStringLiteral("history-empty"));
+
+    if (russian()) {
+        history.addRecord(QStringLiteral("Встреча переносится на пятницу, в десять утра. Пожалуйста, подготовьте черновик отчёта и список вопросов."),
+                          QStringLiteral("ru"), TranscriptionSource::Microphone);
+        history.addRecord(QStringLiteral("Интервью с автором, часть первая.\nВопрос о детстве.\nОтвет о школе.\nВопрос о первой книге.\nОтвет о редакторе, который поверил в рукопись."),
+                          QStringLiteral("ru"), TranscriptionSource::File);
+        history.addRecord(QStringLiteral("Купить молоко и хлеб"), std::nullopt, TranscriptionSource::Microphone);
+    } else {
+        history.addRecord(QStringLiteral("The meeting moves to Friday at ten. Please prepare the draft report and a list of open questions."),
+                          QStringLiteral("en"), TranscriptionSource::Microphone);
+        history.addRecord(QStringLiteral("Interview with the author, part one.\nA question about childhood.\nAn answer about school.\nA question about the first book.\nAn answer about the editor who believed in the manuscript."),
+                          QStringLiteral("en"), TranscriptionSource::File);
+        history.addRecord(QStringLiteral("Buy milk and bread"), std::nullopt, TranscriptionSource::Microphone);
+    }
+    save(view, QStringLiteral("history-filled"));
+
+    // Copied, and being read aloud with the word being heard shaded.
+    QList<HistoryRowView*> rows = view.rows();
+    view.copyRecord(rows[0]->record());
+    view.togglePlayback(rows[1]->record());
+    const QString spoken = rows[1]->record().text;
+    const int word = static_cast<int>(spoken.indexOf(QLatin1Char(' ')) + 1);
+    synth->willSpeak(synth->queued[0].id, word, static_cast<int>(spoken.indexOf(QLatin1Char(' '), word) - word));
+    save(view, QStringLiteral("history-playing"));
+    rows[1]->setFullTextShown(true);
+    saveWithPopup(view, *rows[1]->fullTextPopup(), QStringLiteral("history-full-text"));
+    rows[1]->setFullTextShown(false);
+    view.togglePlayback(rows[1]->record());
+
+    view.setSearchText(QStringLiteral("zebra"));
+    save(view, QStringLiteral("history-no-match"));
+    view.setSearchText(QString());
+
+    answer = QStringLiteral("/nonexistent-folder/transcription-history.json");
+    view.exportHistory(HistoryView::ExportFormat::Json);
+    save(view, QStringLiteral("history-export-error"));
+
+    view.requestClear();
+    QTest::qWait(200);
+    if (auto* box = view.findChild<QMessageBox*>(QStringLiteral("historyClearConfirmation"))) {
+        save(*box, QStringLiteral("history-clear-confirmation"));
+        box->reject();
+    }
+}
+
+void renderAll(AppState& appState, TranscriptionHistoryManager& history)
+{
+    RecordingSpeechSynthesizer* synth = nullptr;
+    auto system = std::make_unique<SystemTTSEngine>([&synth](SpeechSynthesizer::Callbacks callbacks) {
+        auto recording = std::make_unique<RecordingSpeechSynthesizer>(std::move(callbacks));
+        recording->installed = {SpeechVoice{"gmw/en-US", "English (America)", "en-us"}, SpeechVoice{"zle/ru", "Russian", "ru"}};
+        synth = recording.get();
+        return recording;
+    });
+    TextToSpeechService speech(std::move(system), std::make_unique<Qwen3TTSEngine>(), std::make_unique<QtAudioOutput>());
+    renderDictionary(appState);
+    renderHistory(appState, history, speech, synth);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    TempHome home;
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s OUTPUT_DIR [LANGUAGE]\n", argv[0]);
+        return 2;
+    }
+    g_output = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(g_output);
+    const QLocale locale(argc > 2 ? QLocale(QString::fromLocal8Bit(argv[2])) : QLocale(QLocale::English));
+    QLocale::setDefault(locale);
+    L10n::install(locale);
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+
+    AppState appState;
+    TranscriptionHistoryManager history;
+    const QPalette light = QApplication::palette();
+    renderAll(appState, history);
+    QApplication::setPalette(Screenshots::darkPalette());
+    g_suffix = QStringLiteral("-dark");
+    renderAll(appState, history);
+    QApplication::setPalette(light);
+    return 0;
+}
