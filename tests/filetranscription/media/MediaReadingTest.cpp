@@ -245,6 +245,19 @@ TEST_F(MediaReadingTest, TruncatedFiles)
     EXPECT_FALSE(lost.error().description().isEmpty());
 }
 
+// A sound track that starts late keeps its place on the film's timeline.
+TEST_F(MediaReadingTest, LateSoundTrackKeepsItsTimes)
+{
+    for (const char* name : {"late.mp4", "late.ts"}) {
+        SCOPED_TRACE(name);
+        auto samples = withoutFFmpeg().readSamplesNow(fixture(name), {}, notCancelled);
+        ASSERT_TRUE(samples) << samples.error().description().toStdString();
+        EXPECT_NEAR(firstLoud(*samples), 2 + kToneStart, 0.02);
+        EXPECT_NEAR(lastLoud(*samples), 2 + kLength, 0.03);
+        EXPECT_LT(rms(*samples, 0, 2.9), 0.01);
+    }
+}
+
 // The extension chooses the road, the content decides the decoding.
 TEST_F(MediaReadingTest, ExtensionThatLies)
 {
