@@ -133,6 +133,23 @@ TEST_F(MediaReadingTest, SixteenKilohertzMonoPassesThroughSampleForSample)
     EXPECT_NEAR(rms(*samples, 0, 6.25), 0.8 / std::sqrt(2.0), 0.01);
 }
 
+TEST_F(MediaReadingTest, EmptyAudioFile)
+{
+    const fs::path file = s_folder->path() / "empty.wav";
+    runTool("sox", {"-n", "-r", "16000", "-c", "1", "-b", "16", file.string(), "trim", "0", "0"});
+    int calls = 0;
+    auto samples = withFFmpeg().readSamplesNow(file, [&](double) { ++calls; }, notCancelled);
+    ASSERT_TRUE(samples);
+    EXPECT_TRUE(samples->empty());
+    EXPECT_EQ(calls, 0);
+    // No length is no length: never zero seconds.
+    auto seconds = withoutFFmpeg().durationNow(file, notCancelled);
+    ASSERT_FALSE(seconds);
+    EXPECT_EQ(seconds.error().kind, Kind::ReadFailed);
+    EXPECT_EQ(seconds.error().detail, QStringLiteral("Cannot read file duration"));
+    EXPECT_FALSE(withFFmpeg().durationNow(file, notCancelled));
+}
+
 TEST_F(MediaReadingTest, ResamplerHoldsBackTheTailUntilFinished)
 {
     AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
