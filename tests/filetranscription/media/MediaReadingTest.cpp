@@ -1,6 +1,7 @@
 #include "MediaFixtures.h"
 #include "filetranscription/media/FileAudioReader.h"
 #include "filetranscription/media/MonoResampler.h"
+#include "platform/l10n/L10n.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -369,6 +370,41 @@ TEST_F(MediaReadingTest, AwaitableReadsAndCancels)
     auto cancelled = QCoro::waitFor(reader.readSamples(fixture("tone.webm"), {}, source.token()));
     ASSERT_FALSE(cancelled);
     EXPECT_TRUE(cancelled.error().isCancelled());
+}
+
+// Every error the user can meet has a text of its own in each shipped language, with its detail.
+TEST(MediaErrorTextTest, EveryErrorHasCatalogueTexts)
+{
+    int argc = 1;
+    char name[] = "MediaReadingTest";
+    char* argv[] = {name, nullptr};
+    QCoreApplication application(argc, argv);
+    std::vector<FileAudioError> errors;
+    for (auto kind : {Kind::ReadFailed, Kind::RequiresFFmpeg, Kind::FileNotFound, Kind::UnsupportedFormat, Kind::ConversionFailed,
+                      Kind::NotTransportStream, Kind::Cancelled}) {
+        FileAudioError error;
+        error.kind = kind;
+        error.detail = QStringLiteral("DETAIL");
+        errors.push_back(error);
+    }
+    for (auto kind : {VideoAudioError::Kind::UnsupportedCodec, VideoAudioError::Kind::ExtractionFailed, VideoAudioError::Kind::NoAudioTrack})
+        errors.push_back(FileAudioError::fromVideo({kind, QStringLiteral("DETAIL")}));
+    for (auto kind : {FFmpegError::Kind::Failed, FFmpegError::Kind::NotInstalled, FFmpegError::Kind::LaunchFailed})
+        errors.push_back(FileAudioError::fromFFmpeg({kind, QStringLiteral("DETAIL")}));
+    const bool carriesDetail[] = {true, true, false, false, false, false, false, true, true, false, true, false, true};
+    for (const char* language : {"en", "ru", "es"}) {
+        L10n::install(QLocale(QString::fromLatin1(language)));
+        QSet<QString> texts;
+        for (std::size_t i = 0; i < errors.size(); ++i) {
+            const QString text = errors[i].description();
+            SCOPED_TRACE(std::string(language) + ": " + text.toStdString());
+            EXPECT_FALSE(text.contains(QStringLiteral("error.")));  // a key, not a text
+            EXPECT_EQ(text.contains(QStringLiteral("DETAIL")), carriesDetail[i]);
+            texts.insert(text);
+        }
+        EXPECT_EQ(texts.size(), qsizetype(errors.size()));
+    }
+    L10n::install(QLocale(QStringLiteral("en")));
 }
 
 }  // namespace
