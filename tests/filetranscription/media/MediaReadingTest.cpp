@@ -20,6 +20,16 @@ namespace fs = std::filesystem;
 
 std::atomic<bool> notCancelled{false};
 
+// One for the whole program: the awaitable operations and the catalogues need it.
+QCoreApplication& application()
+{
+    static int argc = 1;
+    static char name[] = "MediaReadingTest";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication instance(argc, argv);
+    return instance;
+}
+
 class MediaReadingTest : public testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -352,10 +362,7 @@ TEST_F(MediaReadingTest, CancelledReadNeverFallsBack)
 // The awaitable form, as the coordinator uses it from the main thread.
 TEST_F(MediaReadingTest, AwaitableReadsAndCancels)
 {
-    int argc = 1;
-    char name[] = "MediaReadingTest";
-    char* argv[] = {name, nullptr};
-    QCoreApplication application(argc, argv);
+    QCoreApplication& app = application();
     FileAudioReader reader;
 
     auto read = QCoro::waitFor(reader.readSamples(fixture("tone.mp4")));
@@ -366,7 +373,7 @@ TEST_F(MediaReadingTest, AwaitableReadsAndCancels)
     EXPECT_NEAR(*seconds, kLength, 0.1);
 
     CancellationSource source;
-    QMetaObject::invokeMethod(&application, [&source] { source.cancel(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(&app, [&source] { source.cancel(); }, Qt::QueuedConnection);
     auto cancelled = QCoro::waitFor(reader.readSamples(fixture("tone.webm"), {}, source.token()));
     ASSERT_FALSE(cancelled);
     EXPECT_TRUE(cancelled.error().isCancelled());
@@ -375,10 +382,7 @@ TEST_F(MediaReadingTest, AwaitableReadsAndCancels)
 // Every error the user can meet has a text of its own in each shipped language, with its detail.
 TEST(MediaErrorTextTest, EveryErrorHasCatalogueTexts)
 {
-    int argc = 1;
-    char name[] = "MediaReadingTest";
-    char* argv[] = {name, nullptr};
-    QCoreApplication application(argc, argv);
+    application();
     std::vector<FileAudioError> errors;
     for (auto kind : {Kind::ReadFailed, Kind::RequiresFFmpeg, Kind::FileNotFound, Kind::UnsupportedFormat, Kind::ConversionFailed,
                       Kind::NotTransportStream, Kind::Cancelled}) {
