@@ -4,6 +4,7 @@
 #include "platform/log/Log.h"
 #include "platform/paths/AppPaths.h"
 #include "speech/TextToSpeechView.h"
+#include "windows/onboarding/OnboardingWindow.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -110,6 +111,12 @@ int main(int argc, char** argv)
     QObject::connect(&instance, &SingleInstance::activationRequested, &parlanscribe, &ParlanscribeApp::bringForward);
     parlanscribe.registerWindow(QStringLiteral("textToSpeech"), [&parlanscribe] {
         return new TextToSpeechView(parlanscribe.appState(), parlanscribe.speech());
+    });
+    // Opened by the first start's set-up, once the dictation coordinator exists.
+    parlanscribe.registerWindow(QStringLiteral("onboarding"), [&parlanscribe] {
+        return createOnboardingWindow(parlanscribe.appState(), *parlanscribe.coordinator(), [&parlanscribe] {
+            if (AppCoordinator* coordinator = parlanscribe.coordinator()) coordinator->startHotkey();
+        });
     });
     QTimer::singleShot(0, &parlanscribe, &ParlanscribeApp::launch);
     const int code = app.exec();

@@ -1,0 +1,16 @@
+#include "windows/onboarding/CompleteStepView.h"
+
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace OnboardingStyle;
+
+CompleteStepView::CompleteStepView(Action onFinish, QWidget* parent)
+    : OnboardingStepView(QStringLiteral("completeStep"), StepSymbol::Shape::CheckmarkCircle, 80, Accent::Green,
+                         QT_TRID_NOOP("onboarding.complete.title"), Font::LargeTitle, parent)
+{
+    addText(QT_TRID_NOOP("onboarding.complete.description"), QStringLiteral("completeDescription"), Font::Body, true, true);
+    QPushButton* finish = prominentButton(QT_TRID_NOOP("onboarding.complete.button"), QStringLiteral("completeButton"), this);
+    connect(finish, &QPushButton::clicked, this, [onFinish = std::move(onFinish)] { onFinish(); });
+    addCentred(stateRows(), finish);
+}
