@@ -42,8 +42,8 @@ AccessibilityStepView::AccessibilityStepView(Action onCheckStatus, Action onNext
     : OnboardingStepView(QStringLiteral("accessibilityStep"), StepSymbol::Shape::Keyboard, 60, Accent::Orange,
                          QT_TRID_NOOP("onboarding.accessibility.title"), Font::Title, parent)
 {
-    addText(QT_TRID_NOOP("onboarding.accessibility.description"), QStringLiteral("accessibilityDescription"), Font::Body,
-            true, true);
+    m_description = addText(QT_TRID_NOOP("onboarding.accessibility.description"), QStringLiteral("accessibilityDescription"),
+                            Font::Body, true, true);
 
     m_granted = new StatusRow(StepSymbol::Shape::CheckmarkCircle, Accent::Green, true, QStringLiteral("accessibilityGranted"), this);
     m_granted->setText(L10n::text(QT_TRID_NOOP("onboarding.accessibility.granted")));
@@ -93,6 +93,8 @@ void AccessibilityStepView::setState(const OnboardingStepState& state, Problem p
     m_granted->setVisible(completed);
     m_next->setVisible(completed);
     m_checking->setVisible(!completed && !blocked);
+    // The explanation of what is missing takes the general description's place: both would not fit.
+    m_description->setVisible(!blocked);
     m_problem->setText(blocked ? L10n::text(localisationKey(problem)) : QString());
     m_problem->setVisible(blocked);
     m_hint->setText(blocked ? L10n::text(hintKey(problem)) : QString());

@@ -32,6 +32,7 @@ private:
     QTimer* m_poll;
     StatusRow* m_granted;
     QPushButton* m_next;
+    QLabel* m_description;
     QLabel* m_checking;
     QLabel* m_problem;
     QLabel* m_hint;

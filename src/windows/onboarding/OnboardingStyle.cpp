@@ -121,7 +121,7 @@ QPushButton* prominentButton(const char* key, const QString& objectName, QWidget
     button->setObjectName(objectName);
     setFont(button, Font::Headline);
     setButtonAccent(button, accent);
-    button->setMinimumWidth(160);
+    button->setMinimumSize(160, 36);
     button->setDefault(true);
     return button;
 }

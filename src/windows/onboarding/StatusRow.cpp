@@ -3,6 +3,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
+#include <algorithm>
+
+namespace {
+// Longer texts wrap at this width; shorter ones keep to one line.
+constexpr int kMaxTextWidth = 400;
+}  // namespace
+
 StatusRow::StatusRow(StepSymbol::Shape shape, OnboardingStyle::Accent accent, bool headline, const QString& objectName,
                      QWidget* parent)
     : QWidget(parent)
@@ -27,6 +34,8 @@ StatusRow::StatusRow(StepSymbol::Shape shape, OnboardingStyle::Accent accent, bo
 void StatusRow::setText(const QString& text)
 {
     m_label->setText(text);
+    // A wrapping label would otherwise break even a short text over two lines.
+    m_label->setFixedWidth(std::min(m_label->fontMetrics().horizontalAdvance(text) + 2, kMaxTextWidth));
 }
 
 QString StatusRow::text() const

@@ -14,6 +14,7 @@ using namespace OnboardingStyle;
 
 namespace {
 constexpr int kTextAreaMaxHeight = 84;
+constexpr int kTextAreaMinHeight = 56;
 }  // namespace
 
 TestTranscriptionStepView::TestTranscriptionStepView(Action onToggleRecording, Action onNext, QWidget* parent)
@@ -29,6 +30,7 @@ TestTranscriptionStepView::TestTranscriptionStepView(Action onToggleRecording, A
     m_textArea->setFrameShape(QFrame::NoFrame);
     m_textArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_textArea->setMaximumHeight(kTextAreaMaxHeight);
+    m_textArea->setMinimumHeight(kTextAreaMinHeight);
     m_transcription = new QLabel(m_textArea);
     m_transcription->setObjectName(QStringLiteral("testTranscription"));
     m_transcription->setWordWrap(true);
@@ -48,12 +50,18 @@ TestTranscriptionStepView::TestTranscriptionStepView(Action onToggleRecording, A
 
     m_failure = new StatusRow(StepSymbol::Shape::ExclamationTriangle, Accent::Red, false, QStringLiteral("testFailure"), this);
     addCentred(stateRows(), m_failure);
+    // Start/Stop and the way on share one row, so the live text keeps room for a few lines.
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(16);
+    buttons->addStretch();
     m_toggle = prominentButton(QT_TRID_NOOP("onboarding.test.startButton"), QStringLiteral("testToggleButton"), this);
     connect(m_toggle, &QPushButton::clicked, this, [onToggleRecording = std::move(onToggleRecording)] { onToggleRecording(); });
-    addCentred(stateRows(), m_toggle);
+    buttons->addWidget(m_toggle);
     m_finish = borderedButton(QT_TRID_NOOP("onboarding.test.finishButton"), QStringLiteral("testFinishButton"), this);
     connect(m_finish, &QPushButton::clicked, this, [onNext = std::move(onNext)] { onNext(); });
-    addCentred(stateRows(), m_finish);
+    buttons->addWidget(m_finish);
+    buttons->addStretch();
+    stateRows()->addLayout(buttons);
     setState(false, {}, {});
 }
 
