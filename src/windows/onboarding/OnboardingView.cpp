@@ -82,6 +82,7 @@ void OnboardingView::showStep(bool animated)
     case OnboardingStep::Complete: m_stepView = new CompleteStepView(stepTask, this); break;
     }
     m_stepArea->addWidget(m_stepView);
+    m_stepView->show();  // at once, not on the layout's next pass: the screen is there when the step is
     m_progressBar->setCurrentStep(m_coordinator.currentStep());
     refresh();
 
