@@ -6,6 +6,8 @@
 #include <QPalette>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace OnboardingStyle {
 
 namespace {
@@ -131,7 +133,8 @@ QPushButton* borderedButton(const char* key, const QString& objectName, QWidget*
     auto* button = new QPushButton(L10n::text(key), parent);
     button->setObjectName(objectName);
     setFont(button, Font::Headline);
-    button->setMinimumSize(160, 36);
+    // The desktop style pads its buttons little; give the text room as the prominent ones have.
+    button->setMinimumSize(std::max(160, button->fontMetrics().horizontalAdvance(button->text()) + 44), 36);
     return button;
 }
 
