@@ -48,9 +48,7 @@ AccessibilityStepView::AccessibilityStepView(Action onCheckStatus, Action onNext
     m_granted = new StatusRow(StepSymbol::Shape::CheckmarkCircle, Accent::Green, true, QStringLiteral("accessibilityGranted"), this);
     m_granted->setText(L10n::text(QT_TRID_NOOP("onboarding.accessibility.granted")));
     addCentred(stateRows(), m_granted);
-    m_next = prominentButton(QT_TRID_NOOP("common.next"), QStringLiteral("accessibilityNextButton"), this);
-    connect(m_next, &QPushButton::clicked, this, [onNext] { onNext(); });
-    addCentred(stateRows(), m_next);
+    m_next = addActionButton(QT_TRID_NOOP("common.next"), QStringLiteral("accessibilityNextButton"), onNext);
 
     m_checking = wrapped(QStringLiteral("accessibilityChecking"), this);
     m_checking->setText(L10n::text(QT_TRID_NOOP("onboarding.accessibility.checking")));

@@ -1,7 +1,5 @@
 #include "windows/onboarding/CompleteStepView.h"
 
-#include <QPushButton>
-#include <QVBoxLayout>
 
 using namespace OnboardingStyle;
 
@@ -10,7 +8,5 @@ CompleteStepView::CompleteStepView(Action onFinish, QWidget* parent)
                          QT_TRID_NOOP("onboarding.complete.title"), Font::LargeTitle, parent)
 {
     addText(QT_TRID_NOOP("onboarding.complete.description"), QStringLiteral("completeDescription"), Font::Body, true, true);
-    QPushButton* finish = prominentButton(QT_TRID_NOOP("onboarding.complete.button"), QStringLiteral("completeButton"), this);
-    connect(finish, &QPushButton::clicked, this, [onFinish = std::move(onFinish)] { onFinish(); });
-    addCentred(stateRows(), finish);
+    addActionButton(QT_TRID_NOOP("onboarding.complete.button"), QStringLiteral("completeButton"), std::move(onFinish));
 }

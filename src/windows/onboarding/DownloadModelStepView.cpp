@@ -46,12 +46,8 @@ DownloadModelStepView::DownloadModelStepView(Action onStartDownload, Action onNe
     m_completed = new StatusRow(StepSymbol::Shape::CheckmarkCircle, Accent::Green, true, QStringLiteral("downloadCompleted"), this);
     m_completed->setText(L10n::text(QT_TRID_NOOP("onboarding.download.completed")));
     addCentred(stateRows(), m_completed);
-    m_next = prominentButton(QT_TRID_NOOP("common.next"), QStringLiteral("downloadNextButton"), this);
-    connect(m_next, &QPushButton::clicked, this, [onNext = std::move(onNext)] { onNext(); });
-    addCentred(stateRows(), m_next);
-    m_download = prominentButton(QT_TRID_NOOP("onboarding.download.button"), QStringLiteral("downloadButton"), this);
-    connect(m_download, &QPushButton::clicked, this, [onStartDownload = std::move(onStartDownload)] { onStartDownload(); });
-    addCentred(stateRows(), m_download);
+    m_next = addActionButton(QT_TRID_NOOP("common.next"), QStringLiteral("downloadNextButton"), std::move(onNext));
+    m_download = addActionButton(QT_TRID_NOOP("onboarding.download.button"), QStringLiteral("downloadButton"), std::move(onStartDownload));
     setState(OnboardingStepState::idle(), 0, false);
 }
 

@@ -19,12 +19,8 @@ MicrophoneStepView::MicrophoneStepView(Action onRequestAccess, Action onNext, QW
     m_granted = new StatusRow(StepSymbol::Shape::CheckmarkCircle, Accent::Green, true, QStringLiteral("microphoneGranted"), this);
     m_granted->setText(L10n::text(QT_TRID_NOOP("onboarding.microphone.granted")));
     addCentred(stateRows(), m_granted);
-    m_next = prominentButton(QT_TRID_NOOP("common.next"), QStringLiteral("microphoneNextButton"), this);
-    connect(m_next, &QPushButton::clicked, this, [onNext = std::move(onNext)] { onNext(); });
-    addCentred(stateRows(), m_next);
-    m_request = prominentButton(QT_TRID_NOOP("onboarding.microphone.button"), QStringLiteral("microphoneButton"), this);
-    connect(m_request, &QPushButton::clicked, this, [onRequestAccess = std::move(onRequestAccess)] { onRequestAccess(); });
-    addCentred(stateRows(), m_request);
+    m_next = addActionButton(QT_TRID_NOOP("common.next"), QStringLiteral("microphoneNextButton"), std::move(onNext));
+    m_request = addActionButton(QT_TRID_NOOP("onboarding.microphone.button"), QStringLiteral("microphoneButton"), std::move(onRequestAccess));
     setState(OnboardingStepState::idle());
 }
 

@@ -3,6 +3,7 @@
 #include "platform/l10n/L10n.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -60,4 +61,12 @@ QLabel* OnboardingStepView::addText(const char* key, const QString& objectName, 
 void OnboardingStepView::addCentred(QVBoxLayout* rows, QWidget* widget)
 {
     rows->addWidget(widget, 0, Qt::AlignHCenter);
+}
+
+QPushButton* OnboardingStepView::addActionButton(const char* key, const QString& objectName, Action action)
+{
+    QPushButton* button = OnboardingStyle::prominentButton(key, objectName, this);
+    connect(button, &QPushButton::clicked, this, [action = std::move(action)] { action(); });
+    addCentred(m_stateRows, button);
+    return button;
 }

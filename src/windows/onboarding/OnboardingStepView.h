@@ -8,6 +8,7 @@
 #include <functional>
 
 class QLabel;
+class QPushButton;
 class QVBoxLayout;
 
 // The frame every step screen shares, top to bottom: a flexible space, the step's symbol, its
@@ -31,6 +32,8 @@ protected:
     // A wrapped text of the catalogue in the text rows.
     QLabel* addText(const char* key, const QString& objectName, OnboardingStyle::Font font, bool centred,
                     bool secondary);
+    // A prominent button calling `action`, centred in the state rows.
+    QPushButton* addActionButton(const char* key, const QString& objectName, Action action);
     // Adds `widget` to `rows`, centred horizontally.
     static void addCentred(QVBoxLayout* rows, QWidget* widget);
 

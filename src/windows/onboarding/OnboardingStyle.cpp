@@ -34,30 +34,35 @@ bool isDark(const QPalette& palette)
     return palette.color(QPalette::Window).lightness() < 128;
 }
 
+namespace {
+
+// Per accent: the fill on a light and on a dark window, then the text colour on each (text needs
+// more contrast against the window than a filled shape does).
+struct AccentColours {
+    QRgb lightFill, darkFill, lightText, darkText;
+};
+constexpr AccentColours kAccents[] = {
+    {0x007aff, 0x0a84ff, 0x005fcc, 0x409cff},  // Blue
+    {0x34c759, 0x30d158, 0x1e7f3b, 0x30d158},  // Green
+    {0xff9500, 0xff9f0a, 0xb25e00, 0xffb340},  // Orange
+    {0xff3b30, 0xff453a, 0xc41e14, 0xff6961},  // Red
+};
+static_assert(std::size(kAccents) == std::size_t(Accent::Gray), "one row per coloured accent");
+
+}  // namespace
+
 QColor fill(Accent accent, const QPalette& palette)
 {
-    const bool dark = isDark(palette);
-    switch (accent) {
-    case Accent::Blue: return dark ? QColor(0x0a, 0x84, 0xff) : QColor(0x00, 0x7a, 0xff);
-    case Accent::Green: return dark ? QColor(0x30, 0xd1, 0x58) : QColor(0x34, 0xc7, 0x59);
-    case Accent::Orange: return dark ? QColor(0xff, 0x9f, 0x0a) : QColor(0xff, 0x95, 0x00);
-    case Accent::Red: return dark ? QColor(0xff, 0x45, 0x3a) : QColor(0xff, 0x3b, 0x30);
-    case Accent::Gray: return fade(palette, 0.3);
-    }
-    return {};
+    if (accent == Accent::Gray) return fade(palette, 0.3);
+    const AccentColours& c = kAccents[std::size_t(accent)];
+    return QColor::fromRgb(isDark(palette) ? c.darkFill : c.lightFill);
 }
 
 QColor text(Accent accent, const QPalette& palette)
 {
-    const bool dark = isDark(palette);
-    switch (accent) {
-    case Accent::Blue: return dark ? QColor(0x40, 0x9c, 0xff) : QColor(0x00, 0x5f, 0xcc);
-    case Accent::Green: return dark ? QColor(0x30, 0xd1, 0x58) : QColor(0x1e, 0x7f, 0x3b);
-    case Accent::Orange: return dark ? QColor(0xff, 0xb3, 0x40) : QColor(0xb2, 0x5e, 0x00);
-    case Accent::Red: return dark ? QColor(0xff, 0x69, 0x61) : QColor(0xc4, 0x1e, 0x14);
-    case Accent::Gray: return fade(palette, 0.45);
-    }
-    return {};
+    if (accent == Accent::Gray) return fade(palette, 0.45);
+    const AccentColours& c = kAccents[std::size_t(accent)];
+    return QColor::fromRgb(isDark(palette) ? c.darkText : c.lightText);
 }
 
 void setFont(QWidget* widget, Font font)

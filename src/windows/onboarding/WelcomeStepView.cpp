@@ -1,7 +1,5 @@
 #include "windows/onboarding/WelcomeStepView.h"
 
-#include <QPushButton>
-#include <QVBoxLayout>
 
 using namespace OnboardingStyle;
 
@@ -10,7 +8,5 @@ WelcomeStepView::WelcomeStepView(Action onNext, QWidget* parent)
                          QT_TRID_NOOP("onboarding.welcome.title"), Font::LargeTitle, parent)
 {
     addText(QT_TRID_NOOP("onboarding.welcome.subtitle"), QStringLiteral("welcomeSubtitle"), Font::Title3, true, true);
-    QPushButton* start = prominentButton(QT_TRID_NOOP("onboarding.welcome.button"), QStringLiteral("welcomeButton"), this);
-    connect(start, &QPushButton::clicked, this, [onNext = std::move(onNext)] { onNext(); });
-    addCentred(stateRows(), start);
+    addActionButton(QT_TRID_NOOP("onboarding.welcome.button"), QStringLiteral("welcomeButton"), std::move(onNext));
 }

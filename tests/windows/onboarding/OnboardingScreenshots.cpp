@@ -6,18 +6,14 @@
 #include "dictation/PermissionManager.h"
 #include "model/AppState.h"
 #include "platform/l10n/L10n.h"
+#include "support/Screenshots.h"
 #include "windows/onboarding/AccessibilityStepView.h"
 #include "windows/onboarding/DownloadModelStepView.h"
 #include "windows/onboarding/OnboardingCoordinator.h"
 #include "windows/onboarding/OnboardingView.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QStyleFactory>
 #include <QTemporaryDir>
-#include <QTest>
-
-#include <cstdio>
 
 namespace {
 
@@ -26,26 +22,7 @@ QString g_suffix;
 
 void save(QWidget& widget, const QString& name)
 {
-    QTest::qWait(450);  // the step's fade-in has ended
-    const QString path = QDir(g_output).filePath(name + g_suffix + QStringLiteral(".png"));
-    if (!widget.grab().save(path)) std::fprintf(stderr, "could not write %s\n", qPrintable(path));
-    else std::printf("%s\n", qPrintable(path));
-}
-
-QPalette darkPalette()
-{
-    QPalette p;
-    p.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2e));
-    p.setColor(QPalette::WindowText, QColor(0xe8, 0xe8, 0xea));
-    p.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x20));
-    p.setColor(QPalette::Text, QColor(0xe8, 0xe8, 0xea));
-    p.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3e));
-    p.setColor(QPalette::ButtonText, QColor(0xe8, 0xe8, 0xea));
-    p.setColor(QPalette::Highlight, QColor(0x3d, 0x7e, 0xd6));
-    p.setColor(QPalette::HighlightedText, Qt::white);
-    p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x86));
-    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x86));
-    return p;
+    Screenshots::save(widget, g_output, name + g_suffix, 450);  // the step's fade-in has ended
 }
 
 void renderAll(AppState& appState, PermissionManager& permissions, ModelManager& models)
@@ -110,26 +87,18 @@ void renderAll(AppState& appState, PermissionManager& permissions, ModelManager&
 int main(int argc, char** argv)
 {
     QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
-    qputenv("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")).toUtf8());
+    Screenshots::useDataFolder(home.path());
     QApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT_DIR [LANGUAGE]\n", argv[0]);
-        return 2;
-    }
-    g_output = QString::fromLocal8Bit(argv[1]);
-    QDir().mkpath(g_output);
-    L10n::install(argc > 2 ? QLocale(QString::fromLocal8Bit(argv[2])) : QLocale(QLocale::English));
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    const std::optional<QString> output = Screenshots::setUp(argc, argv);
+    if (!output) return 2;
+    g_output = *output;
 
     AppState appState;
     PermissionManager permissions;
     ModelManager models;
-    const QPalette light = QApplication::palette();
-    renderAll(appState, permissions, models);
-    QApplication::setPalette(darkPalette());
-    g_suffix = QStringLiteral("-dark");
-    renderAll(appState, permissions, models);
-    QApplication::setPalette(light);
+    Screenshots::lightAndDark([&](const QString& suffix) {
+        g_suffix = suffix;
+        renderAll(appState, permissions, models);
+    });
     return 0;
 }
