@@ -63,8 +63,14 @@ OnboardingView::OnboardingView(OnboardingCoordinator& coordinator, std::function
 
 void OnboardingView::showStep(bool animated)
 {
-    delete m_stepView;
-    m_stepView = nullptr;
+    if (m_stepView) {
+        // Usually called from a button of the screen that goes: it may only be deleted once that
+        // click has been handled. Out of the window at once, so nothing finds it meanwhile.
+        m_stepView->hide();
+        m_stepView->setParent(nullptr);
+        m_stepView->deleteLater();
+        m_stepView = nullptr;
+    }
     OnboardingCoordinator* coordinator = &m_coordinator;
     auto next = [coordinator] { coordinator->advance(); };
     auto stepTask = [this] { startStepTask(); };
