@@ -117,7 +117,7 @@ void setButtonAccent(QPushButton* button, Accent accent)
                                          "QPushButton:hover { background-color: %2; }"
                                          "QPushButton:pressed { background-color: %3; }"
                                          "QPushButton:disabled { background-color: %4; color: rgba(255,255,255,150); }"
-                                         "QPushButton:focus { outline: none; }")
+                                         "QPushButton:focus { border: 2px solid rgba(255,255,255,170); }")
                               .arg(base.name(), base.lighter(112).name(), base.darker(115).name(),
                                    QStringLiteral("rgba(%1,%2,%3,110)").arg(base.red()).arg(base.green()).arg(base.blue())));
 }

@@ -16,6 +16,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QPointer>
 #include <QPropertyAnimation>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -91,6 +92,13 @@ void OnboardingView::showStep(bool animated)
     m_stepView->show();  // at once, not on the layout's next pass: the screen is there when the step is
     m_progressBar->setCurrentStep(m_coordinator.currentStep());
     refresh();
+    // The keyboard goes on with the new screen's main button; the one it had is gone.
+    for (auto* button : m_stepView->findChildren<QPushButton*>()) {
+        if (button->isDefault() && button->isVisibleTo(m_stepView)) {
+            button->setFocus();
+            break;
+        }
+    }
 
     if (!animated) return;
     // The new screen fades in; the effect goes once it is fully shown, so it costs nothing later.

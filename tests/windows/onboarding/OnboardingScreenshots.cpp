@@ -31,6 +31,7 @@ void renderAll(AppState& appState, PermissionManager& permissions, ModelManager&
     OnboardingCoordinator guide(permissions, models, appState);
     OnboardingView view(guide, {});
     view.show();
+    view.activateWindow();  // so the focused button shows as it does for a keyboard user
     save(view, QStringLiteral("onboarding-1-welcome"));
 
     guide.advance();
