@@ -1,10 +1,10 @@
 #include "app/ParlanscribeApp.h"
+#include "windows/onboarding/OnboardingWindow.h"
 #include "platform/instance/SingleInstance.h"
 #include "platform/l10n/L10n.h"
 #include "platform/log/Log.h"
 #include "platform/paths/AppPaths.h"
 #include "speech/TextToSpeechView.h"
-#include "windows/onboarding/OnboardingWindow.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -109,14 +109,14 @@ int main(int argc, char** argv)
     qCInfo(lcApp) << "Parlanscribe" << PARLANSCRIBE_VERSION << "started.";
     ParlanscribeApp parlanscribe;
     QObject::connect(&instance, &SingleInstance::activationRequested, &parlanscribe, &ParlanscribeApp::bringForward);
-    parlanscribe.registerWindow(QStringLiteral("textToSpeech"), [&parlanscribe] {
-        return new TextToSpeechView(parlanscribe.appState(), parlanscribe.speech());
-    });
     // Opened by the first start's set-up, once the dictation coordinator exists.
     parlanscribe.registerWindow(QStringLiteral("onboarding"), [&parlanscribe] {
         return createOnboardingWindow(parlanscribe.appState(), *parlanscribe.coordinator(), [&parlanscribe] {
             if (AppCoordinator* coordinator = parlanscribe.coordinator()) coordinator->startHotkey();
         });
+    });
+    parlanscribe.registerWindow(QStringLiteral("textToSpeech"), [&parlanscribe] {
+        return new TextToSpeechView(parlanscribe.appState(), parlanscribe.speech());
     });
     QTimer::singleShot(0, &parlanscribe, &ParlanscribeApp::launch);
     const int code = app.exec();

@@ -11,15 +11,17 @@
 #include "platform/synth/RecordingSpeechSynthesizer.h"
 #include "speech/TextToSpeechSettingsTab.h"
 #include "speech/TextToSpeechView.h"
-#include "support/Screenshots.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
 
 namespace {
 
@@ -28,7 +30,28 @@ QString g_suffix;
 
 void save(QWidget& widget, const QString& name)
 {
-    Screenshots::save(widget, g_output, name + g_suffix, 150);
+    QTest::qWait(150);
+    const QString path = QDir(g_output).filePath(name + g_suffix + QStringLiteral(".png"));
+    if (!widget.grab().save(path)) std::fprintf(stderr, "could not write %s\n", qPrintable(path));
+    else std::printf("%s\n", qPrintable(path));
+}
+
+QPalette darkPalette()
+{
+    QPalette p;
+    p.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2e));
+    p.setColor(QPalette::WindowText, QColor(0xe8, 0xe8, 0xea));
+    p.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x20));
+    p.setColor(QPalette::AlternateBase, QColor(0x33, 0x33, 0x36));
+    p.setColor(QPalette::Text, QColor(0xe8, 0xe8, 0xea));
+    p.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3e));
+    p.setColor(QPalette::ButtonText, QColor(0xe8, 0xe8, 0xea));
+    p.setColor(QPalette::Highlight, QColor(0x3d, 0x7e, 0xd6));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::PlaceholderText, QColor(0x8a, 0x8a, 0x90));
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x86));
+    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x86));
+    return p;
 }
 
 const QString kText = QStringLiteral("The weather service expects light rain tomorrow morning.\n\nTake an umbrella if you walk to the station.");
@@ -117,17 +140,25 @@ void renderAll(AppState& appState)
 int main(int argc, char** argv)
 {
     QTemporaryDir home;
-    Screenshots::useDataFolder(home.path());
+    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
+    qputenv("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")).toUtf8());
     qputenv("QWEN3_CACHE_DIR", home.filePath(QStringLiteral("models")).toUtf8());
     QApplication app(argc, argv);
-    const std::optional<QString> output = Screenshots::setUp(argc, argv);
-    if (!output) return 2;
-    g_output = *output;
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s OUTPUT_DIR [LANGUAGE]\n", argv[0]);
+        return 2;
+    }
+    g_output = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(g_output);
+    L10n::install(argc > 2 ? QLocale(QString::fromLocal8Bit(argv[2])) : QLocale(QLocale::English));
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
 
     AppState appState;
-    Screenshots::lightAndDark([&](const QString& suffix) {
-        g_suffix = suffix;
-        renderAll(appState);
-    });
+    const QPalette light = QApplication::palette();
+    renderAll(appState);
+    QApplication::setPalette(darkPalette());
+    g_suffix = QStringLiteral("-dark");
+    renderAll(appState);
+    QApplication::setPalette(light);
     return 0;
 }

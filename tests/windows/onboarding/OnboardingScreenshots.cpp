@@ -6,14 +6,17 @@
 #include "dictation/PermissionManager.h"
 #include "model/AppState.h"
 #include "platform/l10n/L10n.h"
-#include "support/Screenshots.h"
+#include "support/ScreenshotSupport.h"
 #include "windows/onboarding/AccessibilityStepView.h"
 #include "windows/onboarding/DownloadModelStepView.h"
 #include "windows/onboarding/OnboardingCoordinator.h"
 #include "windows/onboarding/OnboardingView.h"
 
 #include <QApplication>
+#include <QStyleFactory>
 #include <QTemporaryDir>
+
+#include <cstdio>
 
 namespace {
 
@@ -22,7 +25,8 @@ QString g_suffix;
 
 void save(QWidget& widget, const QString& name)
 {
-    Screenshots::save(widget, g_output, name + g_suffix, 450);  // the step's fade-in has ended
+    QTest::qWait(300);  // the step's fade-in has ended
+    ScreenshotSupport::save(widget, g_output, name + g_suffix);
 }
 
 void renderAll(AppState& appState, PermissionManager& permissions, ModelManager& models)
@@ -88,18 +92,26 @@ void renderAll(AppState& appState, PermissionManager& permissions, ModelManager&
 int main(int argc, char** argv)
 {
     QTemporaryDir home;
-    Screenshots::useDataFolder(home.path());
+    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
+    qputenv("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")).toUtf8());
     QApplication app(argc, argv);
-    const std::optional<QString> output = Screenshots::setUp(argc, argv);
-    if (!output) return 2;
-    g_output = *output;
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s OUTPUT_DIR [LANGUAGE]\n", argv[0]);
+        return 2;
+    }
+    g_output = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(g_output);
+    L10n::install(argc > 2 ? QLocale(QString::fromLocal8Bit(argv[2])) : QLocale(QLocale::English));
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
 
     AppState appState;
     PermissionManager permissions;
     ModelManager models;
-    Screenshots::lightAndDark([&](const QString& suffix) {
-        g_suffix = suffix;
-        renderAll(appState, permissions, models);
-    });
+    const QPalette light = QApplication::palette();
+    renderAll(appState, permissions, models);
+    QApplication::setPalette(ScreenshotSupport::darkPalette());
+    g_suffix = QStringLiteral("-dark");
+    renderAll(appState, permissions, models);
+    QApplication::setPalette(light);
     return 0;
 }
