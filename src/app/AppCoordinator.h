@@ -58,6 +58,7 @@ public:
     void setOnDismissPanel(std::function<void()> action) { m_onDismissPanel = std::move(action); }
     // The recognition model to load; the settings' model at construction unless a test says otherwise.
     void setModelInfo(ModelInfo info) { m_modelInfo = std::move(info); }
+    const ModelInfo& modelInfo() const { return m_modelInfo; }
     // The microphone to record from (QAudioDevice::id()); empty is the default input.
     void setAudioDeviceId(QByteArray id) { m_audioDeviceId = std::move(id); }
 

@@ -79,8 +79,13 @@ QCoro::Task<> ParlanscribeApp::setupCoordinator()
     m_coordinator->setOnDismissPanel([delegate = QPointer(&m_appDelegate)] {
         if (delegate) delegate->hidePanel();
     });
-    // First-run onboarding comes with the settings windows; until then a first run goes straight
-    // to the set-up, which asks for what it needs itself.
+    // A first run: the guide's steps (microphone, hotkey and paste, model) take the set-up's place,
+    // and finishing it starts the hotkey.
+    if (!m_appState.settings().hasCompletedOnboarding && m_windowFactories.count(QStringLiteral("onboarding"))) {
+        openWindowAndBringToFront(QStringLiteral("onboarding"));
+        emit setupFinished();
+        co_return;
+    }
     co_await m_coordinator->setup();
     if (!self) co_return;
     auto preload = m_speech.preloadQwen3ModelIfNeeded(m_appState.settings());

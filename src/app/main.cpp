@@ -1,4 +1,5 @@
 #include "app/ParlanscribeApp.h"
+#include "windows/onboarding/OnboardingWindow.h"
 #include "platform/instance/SingleInstance.h"
 #include "base/L10n.h"
 #include "base/Log.h"
@@ -113,6 +114,12 @@ int main(int argc, char** argv)
     qCInfo(lcApp) << "Parlanscribe" << PARLANSCRIBE_VERSION << "started.";
     ParlanscribeApp parlanscribe;
     QObject::connect(&instance, &SingleInstance::activationRequested, &parlanscribe, &ParlanscribeApp::bringForward);
+    // Opened by the first start's set-up, once the dictation coordinator exists.
+    parlanscribe.registerWindow(QStringLiteral("onboarding"), [&parlanscribe] {
+        return createOnboardingWindow(parlanscribe.appState(), *parlanscribe.coordinator(), [&parlanscribe] {
+            if (AppCoordinator* coordinator = parlanscribe.coordinator()) coordinator->startHotkey();
+        });
+    });
     parlanscribe.registerWindow(QStringLiteral("textToSpeech"), [&parlanscribe] {
         return new TextToSpeechView(parlanscribe.appState(), parlanscribe.speech());
     });

@@ -54,6 +54,14 @@ QByteArray settingsJson()
     return QJsonDocument(settings).toJson(QJsonDocument::Compact);
 }
 
+// The settings above in a data folder: a start there runs the dictation set-up, not the guide.
+bool writeSettings(const TempHome& home)
+{
+    if (!QDir().mkpath(home.dataDirectory())) return false;
+    QFile settings(QDir(home.dataDirectory()).filePath("settings.json"));
+    return settings.open(QIODevice::WriteOnly) && settings.write(settingsJson()) > 0;
+}
+
 // A data folder with the scripted model saying "hello world" and the settings above.
 bool prepareDictationHome(const TempHome& home)
 {
@@ -65,8 +73,7 @@ bool prepareDictationHome(const TempHome& home)
         qWarning("model: %s", error.c_str());
         return false;
     }
-    QFile settings(QDir(home.dataDirectory()).filePath("settings.json"));
-    return settings.open(QIODevice::WriteOnly) && settings.write(settingsJson()) > 0;
+    return writeSettings(home);
 }
 
 // Collects the application's log lines (stderr) as they come.
@@ -255,7 +262,7 @@ private slots:
     void secondStartBringsTheFirstForward()
     {
         TempHome home;
-        QVERIFY(QDir().mkpath(home.dataDirectory()));
+        QVERIFY(writeSettings(home));
         const QString lock = QDir(home.dataDirectory()).filePath(QStringLiteral("parlanscribe.lock"));
         AppProcess first(home);
         QTRY_VERIFY_WITH_TIMEOUT(lockedElsewhere(lock), 20000);
@@ -290,7 +297,7 @@ private slots:
     void hotkeyHeldElsewhereIsToldToTheUser()
     {
         TempHome holderHome, home;
-        QVERIFY(QDir().mkpath(holderHome.dataDirectory()) && QDir().mkpath(home.dataDirectory()));
+        QVERIFY(writeSettings(holderHome) && writeSettings(home));
         AppProcess holder(holderHome);
         QVERIFY2(holder.waitForLog(QStringLiteral("Hotkey manager started"), 30000), qPrintable(holder.log()));
         AppProcess app(home);
@@ -300,6 +307,21 @@ private slots:
         QCOMPARE(app.log().count(told), 1);
         QVERIFY2(app.terminate(), qPrintable(app.log().right(2000)));
         QVERIFY(holder.terminate());
+    }
+
+    // A new user's first start opens the first-run guide in place of the set-up: no model is
+    // fetched and no hotkey is taken until the guide has been gone through.
+    void firstStartOpensTheGuide()
+    {
+        TempHome home;
+        AppProcess app(home);
+        QVERIFY2(app.waitForLog(QStringLiteral("started."), 20000), qPrintable(app.log()));
+        const QStringList search{QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Welcome to Parlanscribe$")};
+        QTRY_VERIFY_WITH_TIMEOUT(runTool(QStringLiteral("xdotool"), search).exitCode == 0, 20000);
+        QTest::qWait(1000);
+        QVERIFY2(!app.log().contains(QStringLiteral("Model loading failed")), qPrintable(app.log()));
+        QVERIFY2(!app.log().contains(QStringLiteral("Hotkey manager started")), qPrintable(app.log()));
+        QVERIFY2(app.terminate(), qPrintable(app.log().right(2000)));
     }
 
     // One value the strict decoding refuses: the defaults take over, the file is kept aside, and

@@ -1,0 +1,66 @@
+#include "windows/onboarding/DownloadModelStepView.h"
+
+#include "platform/l10n/L10n.h"
+#include "windows/onboarding/StatusRow.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+using namespace OnboardingStyle;
+
+namespace {
+constexpr int kBarSteps = 1000;
+constexpr int kBarWidth = 250;
+}  // namespace
+
+DownloadModelStepView::DownloadModelStepView(Action onStartDownload, Action onNext, QWidget* parent)
+    : OnboardingStepView(QStringLiteral("downloadStep"), StepSymbol::Shape::ArrowDownCircle, 60, Accent::Blue,
+                         QT_TRID_NOOP("onboarding.download.title"), Font::Title, parent)
+{
+    addText(QT_TRID_NOOP("onboarding.download.modelName"), QStringLiteral("downloadModelName"), Font::Headline, true, false);
+    addText(QT_TRID_NOOP("onboarding.download.modelSize"), QStringLiteral("downloadModelSize"), Font::Body, true, true);
+
+    m_progressGroup = new QWidget(this);
+    auto* group = new QVBoxLayout(m_progressGroup);
+    group->setContentsMargins(0, 0, 0, 0);
+    group->setSpacing(8);
+    m_progress = new QProgressBar(m_progressGroup);
+    m_progress->setObjectName(QStringLiteral("downloadProgress"));
+    m_progress->setRange(0, kBarSteps);
+    m_progress->setTextVisible(false);
+    m_progress->setFixedWidth(kBarWidth);
+    group->addWidget(m_progress, 0, Qt::AlignHCenter);
+    m_percent = new QLabel(m_progressGroup);
+    m_percent->setObjectName(QStringLiteral("downloadPercent"));
+    OnboardingStyle::setFont(m_percent, Font::Caption);
+    secondary(m_percent);
+    group->addWidget(m_percent, 0, Qt::AlignHCenter);
+    addCentred(stateRows(), m_progressGroup);
+
+    m_failure = new StatusRow(StepSymbol::Shape::ExclamationTriangle, Accent::Red, false, QStringLiteral("downloadFailure"), this);
+    addCentred(stateRows(), m_failure);
+    m_completed = new StatusRow(StepSymbol::Shape::CheckmarkCircle, Accent::Green, true, QStringLiteral("downloadCompleted"), this);
+    m_completed->setText(L10n::text(QT_TRID_NOOP("onboarding.download.completed")));
+    addCentred(stateRows(), m_completed);
+    m_next = addActionButton(QT_TRID_NOOP("common.next"), QStringLiteral("downloadNextButton"), std::move(onNext));
+    m_download = addActionButton(QT_TRID_NOOP("onboarding.download.button"), QStringLiteral("downloadButton"), std::move(onStartDownload));
+    setState(OnboardingStepState::idle(), 0, false);
+}
+
+void DownloadModelStepView::setState(const OnboardingStepState& state, double progress, bool isModelLoaded)
+{
+    const bool inProgress = state.kind() == OnboardingStepState::Kind::InProgress;
+    symbol()->setAccent(isModelLoaded ? Accent::Green : Accent::Blue);
+    m_progressGroup->setVisible(inProgress);
+    m_progress->setValue(int(std::lround(progress * kBarSteps)));
+    m_percent->setText(L10n::format(QT_TRID_NOOP("%lld%"), qlonglong(std::trunc(progress * 100))));
+    m_failure->setVisible(state.kind() == OnboardingStepState::Kind::Failed);
+    m_failure->setText(state.message());
+    m_completed->setVisible(isModelLoaded);
+    m_next->setVisible(isModelLoaded);
+    m_download->setVisible(!isModelLoaded && !inProgress);
+}

@@ -1,0 +1,156 @@
+#include "windows/onboarding/OnboardingCoordinator.h"
+
+#include "app/AppCoordinator.h"
+#include "dictation/ModelManager.h"
+#include "dictation/PermissionManager.h"
+#include "model/AppState.h"
+#include "platform/l10n/L10n.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcOnboardingCoordinator, "com.parlanscribe.OnboardingCoordinator")
+
+namespace {
+
+// The steps' names in the log.
+QString logTitle(OnboardingStep step)
+{
+    switch (step) {
+    case OnboardingStep::Welcome: return QStringLiteral("Добро пожаловать");
+    case OnboardingStep::Microphone: return QStringLiteral("Микрофон");
+    case OnboardingStep::Accessibility: return QStringLiteral("Accessibility");
+    case OnboardingStep::DownloadModel: return QStringLiteral("Модель");
+    case OnboardingStep::TestTranscription: return QStringLiteral("Тест");
+    case OnboardingStep::Complete: return QStringLiteral("Готово");
+    }
+    return {};
+}
+
+}  // namespace
+
+OnboardingCoordinator::OnboardingCoordinator(PermissionManager& permissionManager, ModelManager& modelManager,
+                                             AppState& appState, QObject* parent)
+    : QObject(parent), m_permissionManager(permissionManager), m_modelManager(modelManager), m_appState(appState)
+{
+}
+
+void OnboardingCoordinator::setAppCoordinator(AppCoordinator* coordinator)
+{
+    if (m_appCoordinator == coordinator) return;
+    m_appCoordinator = coordinator;
+    emit appCoordinatorChanged();
+}
+
+void OnboardingCoordinator::setStepState(const OnboardingStepState& state)
+{
+    if (m_stepState == state) return;
+    m_stepState = state;
+    emit stepStateChanged();
+}
+
+void OnboardingCoordinator::setDownloadProgress(double progress)
+{
+    if (m_downloadProgress == progress) return;
+    m_downloadProgress = progress;
+    emit downloadProgressChanged();
+}
+
+void OnboardingCoordinator::advance()
+{
+    const std::optional<OnboardingStep> next = nextStep(m_currentStep);
+    if (!next) return;
+    if (m_currentStep == OnboardingStep::TestTranscription) stopTestRecording();
+    setStepState(OnboardingStepState::idle());
+    m_currentStep = *next;
+    emit currentStepChanged();
+    qCInfo(lcOnboardingCoordinator).noquote() << "Advanced to step:" << logTitle(*next);
+}
+
+QCoro::Task<> OnboardingCoordinator::performCurrentStep()
+{
+    QPointer self(this);
+    const OnboardingStep step = m_currentStep;
+    setStepState(OnboardingStepState::inProgress());
+    switch (step) {
+    case OnboardingStep::Welcome:
+    case OnboardingStep::TestTranscription:
+        setStepState(OnboardingStepState::completed());
+        break;
+    case OnboardingStep::Microphone: {
+        auto request = m_permissionManager.requestMicrophoneAccess();
+        const bool granted = co_await std::move(request);
+        if (!self || m_currentStep != step) co_return;
+        setStepState(granted ? OnboardingStepState::completed()
+                             : OnboardingStepState::failed(L10n::text(QT_TRID_NOOP("onboarding.microphone.denied"))));
+        break;
+    }
+    case OnboardingStep::Accessibility:
+        // Not trusted: the step stays in progress until the window's periodic check finds it is.
+        if (m_permissionManager.checkAccessibility(true)) setStepState(OnboardingStepState::completed());
+        break;
+    case OnboardingStep::DownloadModel: {
+        auto download = downloadModelStep();
+        const std::optional<QString> failure = co_await std::move(download);
+        if (!self || m_currentStep != step) co_return;
+        if (failure) {
+            qCCritical(lcOnboardingCoordinator).noquote() << "Step failed:" << *failure;
+            setStepState(OnboardingStepState::failed(*failure));
+        } else {
+            setStepState(OnboardingStepState::completed());
+        }
+        break;
+    }
+    case OnboardingStep::Complete:
+        finish();
+        setStepState(OnboardingStepState::completed());
+        break;
+    }
+}
+
+QCoro::Task<std::optional<QString>> OnboardingCoordinator::downloadModelStep()
+{
+    QPointer self(this);
+    const ModelInfo info = m_appCoordinator ? m_appCoordinator->modelInfo() : ModelInfo::defaultModel();
+    // Always through the store, even when the file is there: it returns at once when the digest
+    // matches and fetches the model again when it does not, so a damaged file is never loaded
+    // (and refused) over and over.
+    ModelManager::ProgressHandler onProgress = [self](double fraction) {
+        if (self) self->setDownloadProgress(fraction);
+    };
+    auto ensuring = m_modelManager.ensureModel(info, std::move(onProgress));
+    const auto ensured = co_await std::move(ensuring);
+    if (!self) co_return std::nullopt;
+    if (!ensured) co_return ensured.error().localizedDescription();
+
+    if (!m_appCoordinator) co_return std::nullopt;
+    auto loading = m_appCoordinator->loadModel();
+    co_await std::move(loading);
+    if (!self) co_return std::nullopt;
+    // A load that failed says why in the application state; the guide shows it rather than
+    // offering the same button again without a word.
+    if (!m_appState.isModelLoaded())
+        co_return m_appState.lastError().value_or(AppError(AppError::Kind::ModelNotLoaded)).errorDescription();
+    co_return std::nullopt;
+}
+
+void OnboardingCoordinator::finish()
+{
+    m_appState.updateSettings([](UserSettings& settings) { settings.hasCompletedOnboarding = true; });
+    // A failed save is reported by the application state itself; the flag holds for this run.
+    (void)m_appState.saveSettings();
+    qCInfo(lcOnboardingCoordinator) << "Onboarding completed";
+}
+
+void OnboardingCoordinator::toggleTestRecording()
+{
+    // The hotkey's own dispatch: after a failed start (status error) a press tries again.
+    if (m_appCoordinator) m_appCoordinator->handleHotkey();
+}
+
+void OnboardingCoordinator::stopTestRecording()
+{
+    if (!m_appCoordinator) return;
+    const PipelineStatus::Kind status = m_appState.pipelineStatus().kind();
+    if (status == PipelineStatus::Kind::Recording || status == PipelineStatus::Kind::Transcribing)
+        m_appCoordinator->stopRecording();
+}

@@ -1,0 +1,160 @@
+#include "windows/onboarding/OnboardingView.h"
+
+#include "model/AppState.h"
+#include "platform/l10n/L10n.h"
+#include "windows/onboarding/AccessibilityStepView.h"
+#include "windows/onboarding/CompleteStepView.h"
+#include "windows/onboarding/DownloadModelStepView.h"
+#include "windows/onboarding/MicrophoneStepView.h"
+#include "windows/onboarding/OnboardingCoordinator.h"
+#include "windows/onboarding/OnboardingProgressBar.h"
+#include "windows/onboarding/TestTranscriptionStepView.h"
+#include "windows/onboarding/WelcomeStepView.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QGraphicsOpacityEffect>
+#include <QPointer>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kFadeMs = 300;
+
+// A free function: a coroutine lambda's captures would be gone after its first suspension.
+QCoro::Task<> runStep(QPointer<OnboardingCoordinator> coordinator, std::function<void()> then)
+{
+    if (!coordinator) co_return;
+    co_await coordinator->performCurrentStep();
+    if (then) then();
+}
+
+}  // namespace
+
+OnboardingView::OnboardingView(OnboardingCoordinator& coordinator, std::function<void()> onComplete, QWidget* parent)
+    : QWidget(parent), m_coordinator(coordinator), m_onComplete(std::move(onComplete))
+{
+    setObjectName(QStringLiteral("onboarding"));
+    setWindowTitle(L10n::text(QT_TRID_NOOP("window.onboarding.title")));
+    setFixedSize(kWidth, kHeight);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_progressBar = new OnboardingProgressBar(this);
+    column->addWidget(m_progressBar);
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Sunken);
+    column->addWidget(divider);
+    m_stepArea = new QVBoxLayout;
+    m_stepArea->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(m_stepArea, 1);
+
+    connect(&m_coordinator, &OnboardingCoordinator::currentStepChanged, this, [this] { showStep(true); });
+    for (auto signal : {&OnboardingCoordinator::stepStateChanged, &OnboardingCoordinator::downloadProgressChanged})
+        connect(&m_coordinator, signal, this, &OnboardingView::refresh);
+    AppState& appState = m_coordinator.appState();
+    for (auto signal : {&AppState::isModelLoadedChanged, &AppState::pipelineStatusChanged, &AppState::currentTranscriptionChanged})
+        connect(&appState, signal, this, &OnboardingView::refresh);
+    showStep(false);
+}
+
+void OnboardingView::showStep(bool animated)
+{
+    if (m_stepView) {
+        // Usually called from a button of the screen that goes: it may only be deleted once that
+        // click has been handled. Out of the window at once, so nothing finds it meanwhile.
+        m_stepView->hide();
+        m_stepView->setParent(nullptr);
+        m_stepView->deleteLater();
+        m_stepView = nullptr;
+    }
+    OnboardingCoordinator* coordinator = &m_coordinator;
+    auto next = [coordinator] { coordinator->advance(); };
+    auto stepTask = [this] { startStepTask(); };
+    switch (m_coordinator.currentStep()) {
+    case OnboardingStep::Welcome: m_stepView = new WelcomeStepView(next, this); break;
+    case OnboardingStep::Microphone: m_stepView = new MicrophoneStepView(stepTask, next, this); break;
+    case OnboardingStep::Accessibility:
+        m_accessibilityProblem = m_coordinator.permissionManager().accessibilityProblem();
+        m_stepView = new AccessibilityStepView([this] { checkAccessibility(); }, next, this);
+        break;
+    case OnboardingStep::DownloadModel: m_stepView = new DownloadModelStepView(stepTask, next, this); break;
+    case OnboardingStep::TestTranscription:
+        m_stepView = new TestTranscriptionStepView([coordinator] { coordinator->toggleTestRecording(); }, next, this);
+        break;
+    case OnboardingStep::Complete: m_stepView = new CompleteStepView(stepTask, this); break;
+    }
+    m_stepArea->addWidget(m_stepView);
+    m_stepView->show();  // at once, not on the layout's next pass: the screen is there when the step is
+    m_progressBar->setCurrentStep(m_coordinator.currentStep());
+    refresh();
+    // The keyboard goes on with the new screen's main button; the one it had is gone.
+    for (auto* button : m_stepView->findChildren<QPushButton*>()) {
+        if (button->isDefault() && button->isVisibleTo(m_stepView)) {
+            button->setFocus();
+            break;
+        }
+    }
+
+    if (!animated) return;
+    // The new screen fades in; the effect goes once it is fully shown, so it costs nothing later.
+    auto* effect = new QGraphicsOpacityEffect(m_stepView);
+    effect->setOpacity(0);
+    m_stepView->setGraphicsEffect(effect);
+    auto* fade = new QPropertyAnimation(effect, "opacity", m_stepView);
+    fade->setDuration(kFadeMs);
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    fade->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(fade, &QPropertyAnimation::finished, m_stepView, [view = m_stepView] { view->setGraphicsEffect(nullptr); });
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void OnboardingView::refresh()
+{
+    const OnboardingStepState& state = m_coordinator.stepState();
+    const AppState& appState = m_coordinator.appState();
+    if (auto* view = qobject_cast<MicrophoneStepView*>(m_stepView)) {
+        view->setState(state);
+    } else if (auto* view = qobject_cast<AccessibilityStepView*>(m_stepView)) {
+        view->setState(state, m_accessibilityProblem);
+    } else if (auto* view = qobject_cast<DownloadModelStepView*>(m_stepView)) {
+        view->setState(state, m_coordinator.downloadProgress(), appState.isModelLoaded());
+    } else if (auto* view = qobject_cast<TestTranscriptionStepView*>(m_stepView)) {
+        const std::optional<AppError>& error = appState.pipelineStatus().appError();
+        view->setState(appState.isActive(), appState.currentTranscription(), error ? error->errorDescription() : QString());
+    }
+}
+
+void OnboardingView::startStepTask()
+{
+    std::function<void()> then;
+    if (m_coordinator.currentStep() == OnboardingStep::Complete) then = m_onComplete;
+    runStep(QPointer(&m_coordinator), std::move(then));
+}
+
+void OnboardingView::checkAccessibility()
+{
+    m_accessibilityProblem = m_coordinator.permissionManager().accessibilityProblem();
+    if (m_accessibilityProblem == PermissionManager::AccessibilityProblem::None)
+        m_coordinator.setStepState(OnboardingStepState::completed());
+    refresh();
+}
+
+void OnboardingView::closeEvent(QCloseEvent* event)
+{
+    // Leaving the guide must not leave the microphone recording with no Stop button in view.
+    m_coordinator.stopTestRecording();
+    QWidget::closeEvent(event);
+}
+
+void OnboardingView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // The screens derive their colours from the palette when built: rebuild on a theme change.
+    if (event->type() == QEvent::PaletteChange && m_stepView) showStep(false);
+}

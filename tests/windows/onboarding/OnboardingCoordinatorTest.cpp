@@ -1,0 +1,234 @@
+// The first-run guide's steps with the real application state and settings file, the real model
+// store downloading from a local hub, the real permission checks (test display and microphone)
+// and, where loading matters, the real dictation coordinator.
+#include "OnboardingFixture.h"
+
+#include "platform/l10n/L10n.h"
+#include "support/TestFiles.h"
+#include "windows/onboarding/OnboardingCoordinator.h"
+
+#include <QCoroTask>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+Q_DECLARE_METATYPE(OnboardingStep)
+Q_DECLARE_METATYPE(OnboardingStepState::Kind)
+
+namespace {
+
+using Kind = OnboardingStepState::Kind;
+
+void goTo(OnboardingCoordinator& guide, OnboardingStep step)
+{
+    while (guide.currentStep() != step) guide.advance();
+}
+
+}  // namespace
+
+class OnboardingCoordinatorTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        L10n::install(QLocale(QLocale::English));
+        QVERIFY2(qEnvironmentVariableIsSet("PARLANSCRIBE_TEST_MIC_FIFO"), "run under scripts/test-services");
+    }
+
+    // Each advance clears the step state before the step changes, in raw-value order; past the
+    // last step nothing happens at all.
+    void advanceWalksTheStepsInOrder()
+    {
+        OnboardingFixture f;
+        OnboardingCoordinator guide(f.permissions, *f.models, *f.appState);
+        QList<std::pair<OnboardingStep, Kind>> seen;
+        connect(&guide, &OnboardingCoordinator::currentStepChanged, this,
+                [&] { seen.append({guide.currentStep(), guide.stepState().kind()}); });
+        for (int i = 0; i < 5; ++i) {
+            guide.setStepState(OnboardingStepState::failed(QStringLiteral("left behind")));
+            guide.advance();
+        }
+        const QList<std::pair<OnboardingStep, Kind>> expected{
+            {OnboardingStep::Microphone, Kind::Idle},      {OnboardingStep::Accessibility, Kind::Idle},
+            {OnboardingStep::DownloadModel, Kind::Idle},   {OnboardingStep::TestTranscription, Kind::Idle},
+            {OnboardingStep::Complete, Kind::Idle}};
+        QCOMPARE(seen, expected);
+
+        guide.setStepState(OnboardingStepState::completed());
+        QSignalSpy steps(&guide, &OnboardingCoordinator::currentStepChanged);
+        QSignalSpy states(&guide, &OnboardingCoordinator::stepStateChanged);
+        guide.advance();
+        QCOMPARE(guide.currentStep(), OnboardingStep::Complete);
+        QCOMPARE(guide.stepState(), OnboardingStepState::completed());
+        QCOMPARE(steps.size() + states.size(), 0);
+    }
+
+    // The actions of the steps that ask nothing of the network, on the test display and with the
+    // test microphone; a Wayland session leaves the hotkey and paste step waiting.
+    void stepActions_data()
+    {
+        QTest::addColumn<OnboardingStep>("step");
+        QTest::addColumn<QByteArray>("wayland");
+        QTest::addColumn<Kind>("expected");
+        QTest::newRow("welcome") << OnboardingStep::Welcome << QByteArray() << Kind::Completed;
+        QTest::newRow("microphone present") << OnboardingStep::Microphone << QByteArray() << Kind::Completed;
+        QTest::newRow("X11 with XTest") << OnboardingStep::Accessibility << QByteArray() << Kind::Completed;
+        QTest::newRow("Wayland session") << OnboardingStep::Accessibility << QByteArray("wayland-0") << Kind::InProgress;
+        QTest::newRow("test step") << OnboardingStep::TestTranscription << QByteArray() << Kind::Completed;
+    }
+    void stepActions()
+    {
+        QFETCH(OnboardingStep, step);
+        QFETCH(QByteArray, wayland);
+        QFETCH(Kind, expected);
+        ScopedEnv session("WAYLAND_DISPLAY", wayland);
+        OnboardingFixture f;
+        OnboardingCoordinator guide(f.permissions, *f.models, *f.appState);
+        goTo(guide, step);
+        QCoro::waitFor(guide.performCurrentStep());
+        QCOMPARE(guide.stepState().kind(), expected);
+    }
+
+    // Completion records the flag in the settings file; running it again saves again.
+    void completionIsRecordedInTheSettingsFile()
+    {
+        OnboardingFixture f;
+        OnboardingCoordinator guide(f.permissions, *f.models, *f.appState);
+        goTo(guide, OnboardingStep::Complete);
+        QVERIFY(!OnboardingFixture::storedSettings().hasCompletedOnboarding);
+        QCoro::waitFor(guide.performCurrentStep());
+        QCOMPARE(guide.stepState(), OnboardingStepState::completed());
+        QVERIFY(f.appState->settings().hasCompletedOnboarding);
+        const UserSettings stored = OnboardingFixture::storedSettings();
+        QVERIFY(stored.hasCompletedOnboarding);
+        QVERIFY(stored.language == TranscriptionLanguage::English);  // the whole record was saved
+
+        const QString file = QDir(f.home.dataDirectory()).filePath(QStringLiteral("settings.json"));
+        QVERIFY(QFile::remove(file));
+        QCoro::waitFor(guide.performCurrentStep());
+        QVERIFY(OnboardingFixture::storedSettings().hasCompletedOnboarding);
+    }
+
+    // The model step always goes through the store: a missing file is downloaded, a verified one
+    // kept without a request, a damaged one fetched again (never loaded as it is); a failed
+    // transfer fails the step with its reason and keeps the last progress.
+    void modelStep_data()
+    {
+        QTest::addColumn<QByteArray>("present");  // the file already in the data folder; null: none
+        QTest::addColumn<int>("status");          // the hub's answer
+        QTest::addColumn<Kind>("expected");
+        QTest::addColumn<int>("downloads");
+        QTest::addColumn<double>("progress");
+        const QByteArray model = OnboardingFixture::scriptedModel();
+        QTest::newRow("missing: downloaded") << QByteArray() << 200 << Kind::Completed << 1 << 1.0;
+        QTest::newRow("verified: kept") << model << 200 << Kind::Completed << 0 << 0.0;
+        QTest::newRow("damaged: fetched again") << QByteArray(model.size(), 'x') << 200 << Kind::Completed << 1 << 1.0;
+        QTest::newRow("missing, hub fails") << QByteArray() << 503 << Kind::Failed << 1 << 0.0;
+        QTest::newRow("damaged, hub fails") << QByteArray("not a model") << 404 << Kind::Failed << 1 << 0.0;
+    }
+    void modelStep()
+    {
+        QFETCH(QByteArray, present);
+        QFETCH(int, status);
+        QFETCH(Kind, expected);
+        QFETCH(int, downloads);
+        QFETCH(double, progress);
+        OnboardingFixture f;
+        if (!present.isNull()) QVERIFY(TestFiles::write(f.modelFile(), present));
+        if (status != 200) {
+            LocalHttpServer::Response failure;
+            failure.status = status;
+            failure.body = "unavailable";
+            f.hub.setResponse(OnboardingFixture::kModelPath, failure);
+        }
+        f.makeAppCoordinator();
+        OnboardingCoordinator guide(f.permissionManager(), f.modelManager(), *f.appState);
+        guide.setAppCoordinator(f.appCoordinator.get());
+        goTo(guide, OnboardingStep::DownloadModel);
+
+        QCoro::waitFor(guide.performCurrentStep());
+        QCOMPARE(guide.stepState().kind(), expected);
+        QCOMPARE(f.downloads(), downloads);
+        QCOMPARE(guide.downloadProgress(), progress);
+        if (expected == Kind::Completed) {
+            QVERIFY(f.appState->isModelLoaded());
+            QCOMPARE(TestFiles::read(f.modelFile()), f.modelBytes);
+        } else {
+            QVERIFY(!f.appState->isModelLoaded());
+            QVERIFY2(guide.stepState().message().startsWith(QStringLiteral("The model download failed")),
+                     qPrintable(guide.stepState().message()));
+        }
+    }
+
+    // A file that passes its digest but does not load fails the step with the reason the
+    // dictation coordinator recorded, instead of offering the same button again without a word.
+    void aModelThatDoesNotLoadSaysWhy()
+    {
+        OnboardingFixture f(QByteArray(4096, 'x'));
+        f.makeAppCoordinator();
+        OnboardingCoordinator guide(f.permissionManager(), f.modelManager(), *f.appState);
+        guide.setAppCoordinator(f.appCoordinator.get());
+        goTo(guide, OnboardingStep::DownloadModel);
+        QCoro::waitFor(guide.performCurrentStep());
+        QVERIFY(!f.appState->isModelLoaded());
+        QVERIFY(f.appState->lastError().has_value());
+        QCOMPARE(guide.stepState(), OnboardingStepState::failed(f.appState->lastError()->errorDescription()));
+    }
+
+    // Without the dictation coordinator the test toggle does nothing.
+    void toggleWithoutTheDictationCoordinator()
+    {
+        OnboardingFixture f;
+        OnboardingCoordinator guide(f.permissions, *f.models, *f.appState);
+        goTo(guide, OnboardingStep::TestTranscription);
+        guide.toggleTestRecording();
+        QCOMPARE(f.appState->pipelineStatus(), PipelineStatus::idle());
+        QVERIFY(!f.appState->lastError().has_value());
+    }
+
+    // The test toggle acts as the hotkey: while the model loads or a text is inserted it does
+    // nothing.
+    void toggleIgnoresBusyStatuses_data()
+    {
+        QTest::addColumn<PipelineStatus>("status");
+        QTest::newRow("loading") << PipelineStatus::loading();
+        QTest::newRow("inserting") << PipelineStatus::inserting();
+    }
+    void toggleIgnoresBusyStatuses()
+    {
+        QFETCH(PipelineStatus, status);
+        OnboardingFixture f;
+        f.makeAppCoordinator();
+        OnboardingCoordinator guide(f.permissionManager(), f.modelManager(), *f.appState);
+        guide.setAppCoordinator(f.appCoordinator.get());
+        f.appState->setPipelineStatus(status);
+        guide.toggleTestRecording();
+        QCOMPARE(f.appState->pipelineStatus(), status);
+        QVERIFY(!f.appState->lastError().has_value());
+    }
+
+    // An outcome that arrives after the guide has moved on does not land on the next step.
+    void aLateOutcomeIsDropped()
+    {
+        OnboardingFixture f;
+        LocalHttpServer::Response slow;
+        slow.body = f.modelBytes.toStdString();
+        slow.pieceSize = 16 * 1024;
+        slow.delayPerPiece = std::chrono::milliseconds(20);
+        f.hub.setResponse(OnboardingFixture::kModelPath, slow);
+        f.makeAppCoordinator();
+        OnboardingCoordinator guide(f.permissionManager(), f.modelManager(), *f.appState);
+        guide.setAppCoordinator(f.appCoordinator.get());
+        goTo(guide, OnboardingStep::DownloadModel);
+        auto step = guide.performCurrentStep();
+        QCOMPARE(guide.stepState(), OnboardingStepState::inProgress());
+        guide.advance();
+        QCoro::waitFor(std::move(step));
+        QCOMPARE(guide.currentStep(), OnboardingStep::TestTranscription);
+        QCOMPARE(guide.stepState(), OnboardingStepState::idle());
+        QVERIFY(QFile::exists(f.modelFile()));
+    }
+};
+
+QTEST_MAIN(OnboardingCoordinatorTest)
+#include "OnboardingCoordinatorTest.moc"

@@ -1,0 +1,138 @@
+// The first-run guide end to end inside one process, as a new user goes through it: the model is
+// downloaded from a local hub and loaded by the real dictation coordinator, the test dictation
+// records the test microphone and is recognised by whisper.cpp with the scripted model, and the
+// finish records the guide as done.
+#include "OnboardingFixture.h"
+
+#include "platform/l10n/L10n.h"
+#include "support/MicFeeder.h"
+#include "windows/onboarding/OnboardingCoordinator.h"
+#include "windows/onboarding/OnboardingWindow.h"
+
+#include "TestAudio.h"
+
+#include <QCoroTask>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+constexpr int kTimeoutMs = 60000;
+
+struct Guide {
+    OnboardingFixture f;
+    int finished = 0;
+    std::unique_ptr<QWidget> window;
+
+    Guide()
+    {
+        AppCoordinator& app = f.makeAppCoordinator();
+        window.reset(createOnboardingWindow(*f.appState, app, [this] { ++finished; }));
+        window->show();
+    }
+    OnboardingCoordinator* coordinator() const { return window->findChild<OnboardingCoordinator*>(); }
+    bool shown(const char* name) const
+    {
+        auto* widget = window->findChild<QWidget*>(QLatin1String(name));
+        return widget && widget->isVisibleTo(window.get());
+    }
+    bool click(const char* name)
+    {
+        auto* button = window->findChild<QPushButton*>(QLatin1String(name));
+        if (!button || !button->isVisibleTo(window.get()) || !button->isEnabled()) return false;
+        QTest::mouseClick(button, Qt::LeftButton);
+        return true;
+    }
+    PipelineStatus::Kind status() const { return f.appState->pipelineStatus().kind(); }
+};
+
+}  // namespace
+
+class OnboardingEndToEndTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        L10n::install(QLocale(QLocale::English));
+        QVERIFY2(qEnvironmentVariableIsSet("PARLANSCRIBE_TEST_MIC_FIFO"), "run under scripts/test-services");
+    }
+
+    // Every step by its buttons. The way on from the test step is pressed while the dictation
+    // still records: leaving stops it, and its text is finished as any dictation's is.
+    void aNewUserGoesThroughTheGuide()
+    {
+        Guide g;
+        QVERIFY(g.click("welcomeButton"));
+        QVERIFY(g.click("microphoneButton"));
+        QTRY_VERIFY(g.shown("microphoneGranted"));
+        QVERIFY(g.click("microphoneNextButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(g.shown("accessibilityGranted"), 5000);
+        QVERIFY(g.click("accessibilityNextButton"));
+
+        QVERIFY(g.click("downloadButton"));
+        QVERIFY(!g.shown("downloadButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(g.shown("downloadNextButton"), kTimeoutMs);
+        QCOMPARE(g.f.downloads(), 1);
+        QVERIFY(g.f.appState->isModelLoaded());
+        QCOMPARE(g.coordinator()->downloadProgress(), 1.0);
+        QVERIFY(g.click("downloadNextButton"));
+
+        // Far more sound than the test needs: the capture must end because the step was left.
+        MicFeeder mic(TestAudio::tone(30.0));
+        QVERIFY(mic.isOpen());
+        QSignalSpy dictations(g.f.appCoordinator.get(), &AppCoordinator::dictationFinished);
+        QSignalSpy captureStopped(g.f.appCoordinator.get(), &AppCoordinator::captureStopped);
+        QVERIFY(g.click("testToggleButton"));
+        QVERIFY(g.f.appState->isActive());
+        // The first live chunk brings the text, and with it the way on.
+        QTRY_VERIFY_WITH_TIMEOUT(g.shown("testFinishButton"), kTimeoutMs);
+        const QString live = g.window->findChild<QLabel*>(QStringLiteral("testTranscription"))->text();
+        QVERIFY2(live.contains(QStringLiteral("ello world"), Qt::CaseInsensitive), qPrintable(live));
+        QVERIFY(g.f.appState->isActive());
+
+        QVERIFY(g.click("testFinishButton"));
+        QCOMPARE(g.coordinator()->currentStep(), OnboardingStep::Complete);
+        QVERIFY(captureStopped.size() == 1 || captureStopped.wait(kTimeoutMs));
+        QVERIFY(!mic.finished());
+        QVERIFY(dictations.size() == 1 || dictations.wait(kTimeoutMs));
+        QCOMPARE(g.status(), PipelineStatus::Kind::Idle);
+        QCOMPARE(g.f.history->records().size(), 1);
+        QVERIFY(g.f.history->records().first().text.contains(QStringLiteral("ello world"), Qt::CaseInsensitive));
+
+        QVERIFY(g.click("completeButton"));
+        QTRY_COMPARE(g.finished, 1);
+        QVERIFY(!g.window->isVisible());
+        QVERIFY(OnboardingFixture::storedSettings().hasCompletedOnboarding);
+    }
+
+    // Closing the window during the test dictation stops it: the microphone is not left open
+    // without a Stop button in view. Nothing is recorded as done.
+    void closingDuringTheTestStopsTheDictation()
+    {
+        Guide g;
+        QCoro::waitFor(g.f.appCoordinator->loadModel());
+        QVERIFY(g.f.appState->isModelLoaded());
+        while (g.coordinator()->currentStep() != OnboardingStep::TestTranscription) g.coordinator()->advance();
+
+        MicFeeder mic(TestAudio::tone(30.0));
+        QSignalSpy dictations(g.f.appCoordinator.get(), &AppCoordinator::dictationFinished);
+        QSignalSpy captureStopped(g.f.appCoordinator.get(), &AppCoordinator::captureStopped);
+        QVERIFY(g.click("testToggleButton"));
+        QCOMPARE(g.status(), PipelineStatus::Kind::Recording);
+        QTest::qWait(1000);
+        g.window->close();
+        QVERIFY(captureStopped.size() == 1 || captureStopped.wait(kTimeoutMs));
+        QVERIFY(!mic.finished());
+        QVERIFY(dictations.size() == 1 || dictations.wait(kTimeoutMs));
+        QVERIFY(!g.f.appState->isActive());
+        QCOMPARE(g.finished, 0);
+        QVERIFY(!OnboardingFixture::storedSettings().hasCompletedOnboarding);
+    }
+};
+
+QTEST_MAIN(OnboardingEndToEndTest)
+#include "OnboardingEndToEndTest.moc"

@@ -1,0 +1,75 @@
+#include "OnboardingFixture.h"
+
+#include "platform/crypto/Sha256.h"
+#include "support/TestFiles.h"
+
+#include "WhisperModelWriter.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+ScopedEnv::ScopedEnv(const char* name, const QByteArray& value)
+    : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
+{
+    if (value.isNull()) qunsetenv(name);
+    else qputenv(name, value);
+}
+
+ScopedEnv::~ScopedEnv()
+{
+    if (m_had) qputenv(m_name, m_old);
+    else qunsetenv(m_name);
+}
+
+QByteArray OnboardingFixture::scriptedModel()
+{
+    static const QByteArray bytes = [] {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("model.bin"));
+        WhisperModelSpec spec = WhisperModelSpec::tinyTest();
+        spec.words = {" hello", " world"};
+        std::string error;
+        if (!writeWhisperModel(path.toStdString(), spec, error)) qFatal("model: %s", error.c_str());
+        return TestFiles::read(path);
+    }();
+    return bytes;
+}
+
+OnboardingFixture::OnboardingFixture(QByteArray bytes) : modelBytes(std::move(bytes))
+{
+    QDir().mkpath(home.dataDirectory());
+    hub.setBody(kModelPath, modelBytes.toStdString());
+    modelInfo.name = QStringLiteral("onboarding-test");
+    modelInfo.filename = QStringLiteral("ggml-onboarding-test.bin");
+    modelInfo.url = QUrl(QString::fromStdString(hub.url(kModelPath)));
+    modelInfo.expectedSHA256 = QString::fromStdString(Sha256::ofData(modelBytes.toStdString()));
+    modelInfo.sizeBytes = modelBytes.size();
+    appState = std::make_unique<AppState>();
+    appState->updateSettings([](UserSettings& s) {
+        s.language = TranscriptionLanguage::English;
+        s.insertionMode = InsertionMode::CopyOnly;
+        s.enableFinalRetranscription = false;
+    });
+    history = std::make_unique<TranscriptionHistoryManager>();
+    speech = std::make_unique<TextToSpeechService>();
+    models = std::make_unique<ModelManager>();
+}
+
+AppCoordinator& OnboardingFixture::makeAppCoordinator()
+{
+    AppCoordinator::Managers managers;
+    managers.modelManager = std::move(models);
+    appCoordinator = std::make_unique<AppCoordinator>(*appState, *history, *speech, std::move(managers));
+    appCoordinator->setModelInfo(modelInfo);
+    return *appCoordinator;
+}
+
+QString OnboardingFixture::modelFile() const
+{
+    return QDir(home.dataDirectory()).filePath(modelInfo.filename);
+}
+
+UserSettings OnboardingFixture::storedSettings()
+{
+    return AppState().settings();
+}

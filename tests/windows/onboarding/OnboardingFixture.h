@@ -1,0 +1,67 @@
+#pragma once
+
+#include "app/AppCoordinator.h"
+#include "dictation/ModelManager.h"
+#include "dictation/PermissionManager.h"
+#include "model/AppState.h"
+#include "model/ModelInfo.h"
+#include "model/TranscriptionHistoryManager.h"
+#include "speech/TextToSpeechService.h"
+#include "support/LocalHttpServer.h"
+#include "support/TempHome.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+// Sets an environment variable (or unsets it, for a null value) for the scope.
+class ScopedEnv final {
+public:
+    ScopedEnv(const char* name, const QByteArray& value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
+// What the first-run guide works with, on a fresh data folder: the application state and its
+// settings file, the history, the real permission manager and model store, a local model hub on
+// 127.0.0.1 serving `modelBytes` as the recognition model, and, when asked for, the real dictation
+// coordinator bound to that model.
+struct OnboardingFixture {
+    static constexpr const char* kModelPath = "/models/ggml-onboarding-test.bin";
+
+    // The scripted "hello world" whisper model, as generated for tests.
+    static QByteArray scriptedModel();
+
+    TempHome home;
+    LocalHttpServer hub;
+    ScopedEnv hubAddress{"PARLANSCRIBE_HUB_URL", QByteArray::fromStdString(hub.baseUrl())};  // never the real hub
+    QByteArray modelBytes;
+    ModelInfo modelInfo;
+    std::unique_ptr<AppState> appState;
+    std::unique_ptr<TranscriptionHistoryManager> history;
+    std::unique_ptr<TextToSpeechService> speech;
+    PermissionManager permissions;
+    std::unique_ptr<ModelManager> models;
+    std::unique_ptr<AppCoordinator> appCoordinator;
+
+    // Serves `bytes` (the scripted model by default) with its digest as the model's.
+    explicit OnboardingFixture(QByteArray bytes = scriptedModel());
+
+    // The dictation coordinator, loading `modelInfo`; its permission manager and model store are
+    // then the ones the guide must use.
+    AppCoordinator& makeAppCoordinator();
+    PermissionManager& permissionManager() { return appCoordinator ? appCoordinator->permissionManager() : permissions; }
+    ModelManager& modelManager() { return appCoordinator ? appCoordinator->modelManager() : *models; }
+
+    QString modelFile() const;
+    int downloads() const { return hub.requestCount(kModelPath); }
+    // The settings as the next start would read them.
+    static UserSettings storedSettings();
+};

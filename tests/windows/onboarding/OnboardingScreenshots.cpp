@@ -1,0 +1,117 @@
+// Renders every screen of the first-run guide in its states, light and dark, to PNG files:
+//   parlanscribe-onboarding-screenshots OUTPUT_DIR [LANGUAGE]
+// Runs against a throw-away data folder; states are set on the guide and the application state
+// directly, so nothing is recorded or downloaded.
+#include "dictation/ModelManager.h"
+#include "dictation/PermissionManager.h"
+#include "model/AppState.h"
+#include "platform/l10n/L10n.h"
+#include "support/ScreenshotSupport.h"
+#include "windows/onboarding/AccessibilityStepView.h"
+#include "windows/onboarding/DownloadModelStepView.h"
+#include "windows/onboarding/OnboardingCoordinator.h"
+#include "windows/onboarding/OnboardingView.h"
+
+#include <QApplication>
+#include <QStyleFactory>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+QString g_output;
+QString g_suffix;
+
+void save(QWidget& widget, const QString& name)
+{
+    QTest::qWait(300);  // the step's fade-in has ended
+    ScreenshotSupport::save(widget, g_output, name + g_suffix);
+}
+
+void renderAll(AppState& appState, PermissionManager& permissions, ModelManager& models)
+{
+    using Problem = PermissionManager::AccessibilityProblem;
+    OnboardingCoordinator guide(permissions, models, appState);
+    OnboardingView view(guide, {});
+    view.show();
+    view.activateWindow();  // so the focused button shows as it does for a keyboard user
+    save(view, QStringLiteral("onboarding-1-welcome"));
+
+    guide.advance();
+    save(view, QStringLiteral("onboarding-2-microphone"));
+    guide.setStepState(OnboardingStepState::failed(L10n::text("onboarding.microphone.denied")));
+    save(view, QStringLiteral("onboarding-2-microphone-failed"));
+    guide.setStepState(OnboardingStepState::completed());
+    save(view, QStringLiteral("onboarding-2-microphone-granted"));
+
+    guide.advance();
+    auto* accessibility = qobject_cast<AccessibilityStepView*>(view.currentStepView());
+    accessibility->setState(OnboardingStepState::inProgress(), Problem::None);
+    save(view, QStringLiteral("onboarding-3-accessibility-checking"));
+    for (auto [problem, name] : {std::pair{Problem::WaylandSession, "wayland"}, std::pair{Problem::NoXTest, "noxtest"},
+                                 std::pair{Problem::NoDisplay, "nodisplay"}}) {
+        accessibility->setState(OnboardingStepState::inProgress(), problem);
+        save(view, QStringLiteral("onboarding-3-accessibility-") + QLatin1String(name));
+    }
+    guide.setStepState(OnboardingStepState::completed());
+    save(view, QStringLiteral("onboarding-3-accessibility-granted"));
+
+    guide.advance();
+    save(view, QStringLiteral("onboarding-4-download"));
+    qobject_cast<DownloadModelStepView*>(view.currentStepView())->setState(OnboardingStepState::inProgress(), 0.426, false);
+    save(view, QStringLiteral("onboarding-4-download-progress"));
+    guide.setStepState(OnboardingStepState::failed(
+        L10n::format("modelError.downloadFailed %@", QStringLiteral("HTTP status 503 from 127.0.0.1"))));
+    save(view, QStringLiteral("onboarding-4-download-failed"));
+    guide.setStepState(OnboardingStepState::completed());
+    appState.setModelLoaded(true);
+    save(view, QStringLiteral("onboarding-4-download-loaded"));
+
+    guide.advance();
+    save(view, QStringLiteral("onboarding-5-test"));
+    appState.setPipelineStatus(PipelineStatus::recording());
+    appState.setCurrentTranscription(QStringLiteral("Hello, this is my first dictation with Parlanscribe and it"));
+    save(view, QStringLiteral("onboarding-5-test-recording"));
+    QString longText;
+    for (int i = 0; i < 8; ++i) longText += QStringLiteral("A longer test dictation keeps going for a while. ");
+    appState.setCurrentTranscription(longText.trimmed());
+    save(view, QStringLiteral("onboarding-5-test-long"));
+    appState.setCurrentTranscription({});
+    appState.setPipelineStatus(PipelineStatus::error(AppError(AppError::Kind::MicrophoneUnavailable)));
+    save(view, QStringLiteral("onboarding-5-test-error"));
+    appState.setPipelineStatus(PipelineStatus::idle());
+    appState.setModelLoaded(false);
+
+    guide.advance();
+    save(view, QStringLiteral("onboarding-6-complete"));
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
+    qputenv("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")).toUtf8());
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s OUTPUT_DIR [LANGUAGE]\n", argv[0]);
+        return 2;
+    }
+    g_output = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(g_output);
+    L10n::install(argc > 2 ? QLocale(QString::fromLocal8Bit(argv[2])) : QLocale(QLocale::English));
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+
+    AppState appState;
+    PermissionManager permissions;
+    ModelManager models;
+    const QPalette light = QApplication::palette();
+    renderAll(appState, permissions, models);
+    QApplication::setPalette(ScreenshotSupport::darkPalette());
+    g_suffix = QStringLiteral("-dark");
+    renderAll(appState, permissions, models);
+    QApplication::setPalette(light);
+    return 0;
+}

@@ -1,0 +1,269 @@
+// The onboarding window driven by object names, as a user would click through it, over the real
+// guide, application state and settings file (no dictation coordinator: its part is in the end to
+// end test).
+#include "OnboardingFixture.h"
+
+#include "platform/l10n/L10n.h"
+#include "windows/onboarding/DownloadModelStepView.h"
+#include "windows/onboarding/OnboardingCoordinator.h"
+#include "windows/onboarding/OnboardingProgressBar.h"
+#include "windows/onboarding/OnboardingView.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+Q_DECLARE_METATYPE(OnboardingStep)
+Q_DECLARE_METATYPE(OnboardingStepState)
+
+namespace {
+
+using Accent = OnboardingStyle::Accent;
+
+struct Window {
+    OnboardingFixture f;
+    OnboardingCoordinator guide{f.permissions, *f.models, *f.appState};
+    int completions = 0;
+    OnboardingView view{guide, [this] { ++completions; }};
+
+    Window() { view.show(); }
+
+    void goTo(OnboardingStep step)
+    {
+        while (guide.currentStep() != step) guide.advance();
+    }
+    template <typename T = QWidget>
+    T* find(const char* name) const
+    {
+        return view.findChild<T*>(QLatin1String(name));
+    }
+    // Whether the named widget is shown (false when it does not exist).
+    bool shown(const char* name) const
+    {
+        QWidget* widget = find(name);
+        return widget && widget->isVisibleTo(&view);
+    }
+    bool click(const char* name)
+    {
+        auto* button = find<QPushButton>(name);
+        if (!button || !button->isVisibleTo(&view) || !button->isEnabled()) return false;
+        QTest::mouseClick(button, Qt::LeftButton);
+        return true;
+    }
+    QString text(const char* name) const
+    {
+        auto* label = find<QLabel>(name);
+        return label ? label->text() : QStringLiteral("<missing>");
+    }
+};
+
+}  // namespace
+
+class OnboardingViewTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { L10n::install(QLocale(QLocale::English)); }
+
+    // Done steps are green, the current one blue, those ahead faint; completion has no dot of
+    // its own, so all five are green there.
+    void dotsFollowTheStep_data()
+    {
+        QTest::addColumn<OnboardingStep>("step");
+        QTest::addColumn<QList<Accent>>("dots");
+        const Accent g = Accent::Green, b = Accent::Blue, x = Accent::Gray;
+        QTest::newRow("welcome") << OnboardingStep::Welcome << QList<Accent>{b, x, x, x, x};
+        QTest::newRow("accessibility") << OnboardingStep::Accessibility << QList<Accent>{g, g, b, x, x};
+        QTest::newRow("test") << OnboardingStep::TestTranscription << QList<Accent>{g, g, g, g, b};
+        QTest::newRow("complete") << OnboardingStep::Complete << QList<Accent>{g, g, g, g, g};
+    }
+    void dotsFollowTheStep()
+    {
+        QFETCH(OnboardingStep, step);
+        QFETCH(QList<Accent>, dots);
+        Window w;
+        w.goTo(step);
+        QList<Accent> shown;
+        for (int i = 0; i < OnboardingProgressBar::kDotCount; ++i) shown << w.view.progressBar()->dotAccent(i);
+        QCOMPARE(shown, dots);
+    }
+
+    // The microphone screen in each state: the check button (disabled while it runs), the red
+    // reason after a failure, and the green row with Next once it passed.
+    void microphoneScreen_data()
+    {
+        QTest::addColumn<OnboardingStepState>("state");
+        QTest::addColumn<bool>("requestShown");
+        QTest::addColumn<bool>("requestEnabled");
+        QTest::addColumn<bool>("failureShown");
+        QTest::addColumn<bool>("nextShown");
+        QTest::newRow("idle") << OnboardingStepState::idle() << true << true << false << false;
+        QTest::newRow("checking") << OnboardingStepState::inProgress() << true << false << false << false;
+        QTest::newRow("failed") << OnboardingStepState::failed(QStringLiteral("No microphone")) << true << true << true << false;
+        QTest::newRow("granted") << OnboardingStepState::completed() << false << false << false << true;
+    }
+    void microphoneScreen()
+    {
+        QFETCH(OnboardingStepState, state);
+        QFETCH(bool, requestShown);
+        QFETCH(bool, requestEnabled);
+        QFETCH(bool, failureShown);
+        QFETCH(bool, nextShown);
+        Window w;
+        QVERIFY(w.click("welcomeButton"));
+        QCOMPARE(w.guide.currentStep(), OnboardingStep::Microphone);
+        w.guide.setStepState(state);
+        QCOMPARE(w.shown("microphoneButton"), requestShown);
+        if (requestShown) QCOMPARE(w.find("microphoneButton")->isEnabled(), requestEnabled);
+        QCOMPARE(w.shown("microphoneFailure"), failureShown);
+        if (failureShown) QCOMPARE(w.text("microphoneFailureText"), state.message());
+        QCOMPARE(w.shown("microphoneGranted"), nextShown);
+        QCOMPARE(w.click("microphoneNextButton"), nextShown);
+        QCOMPARE(w.guide.currentStep(), nextShown ? OnboardingStep::Accessibility : OnboardingStep::Microphone);
+    }
+
+    // The check button runs the step against the test microphone.
+    void microphoneCheckRuns()
+    {
+        Window w;
+        w.goTo(OnboardingStep::Microphone);
+        QVERIFY(w.click("microphoneButton"));
+        QTRY_VERIFY(w.shown("microphoneGranted"));
+        QVERIFY(w.click("microphoneNextButton"));
+        QCOMPARE(w.guide.currentStep(), OnboardingStep::Accessibility);
+    }
+
+    // On the test display (X11 with XTest) the screen finds the hotkey and paste available about
+    // a second after it is shown, without a click; the green row stays when the check later fails.
+    void accessibilityIsFoundByPolling()
+    {
+        ScopedEnv x11("WAYLAND_DISPLAY", QByteArray());
+        Window w;
+        w.goTo(OnboardingStep::Accessibility);
+        QVERIFY(w.shown("accessibilityChecking"));
+        QVERIFY(!w.shown("accessibilityGranted"));
+        QTRY_VERIFY_WITH_TIMEOUT(w.shown("accessibilityGranted"), 3000);
+        QCOMPARE(w.guide.stepState(), OnboardingStepState::completed());
+
+        ScopedEnv wayland("WAYLAND_DISPLAY", "wayland-0");
+        QTest::qWait(2 * 1000 + 200);
+        QVERIFY(w.shown("accessibilityGranted"));
+        QVERIFY(w.click("accessibilityNextButton"));
+        QCOMPARE(w.guide.currentStep(), OnboardingStep::DownloadModel);
+    }
+
+    // In a Wayland session the screen says what does not work and what does, and the user can go
+    // on without them rather than wait for ever.
+    void waylandExplainsAndLetsTheUserGoOn()
+    {
+        ScopedEnv wayland("WAYLAND_DISPLAY", "wayland-0");
+        Window w;
+        w.goTo(OnboardingStep::Accessibility);
+        QVERIFY(w.shown("accessibilityProblem"));
+        QCOMPARE(w.text("accessibilityProblem"), L10n::text("permissions.accessibility.waylandSession"));
+        QCOMPARE(w.text("accessibilityHint"), L10n::text("onboarding.accessibility.hint.wayland"));
+        QVERIFY(!w.shown("accessibilityNextButton"));
+        QVERIFY(w.click("accessibilityCheckButton"));
+        QVERIFY(w.shown("accessibilityProblem"));
+        QVERIFY(w.guide.stepState() != OnboardingStepState::completed());
+        QVERIFY(w.click("accessibilityContinueButton"));
+        QCOMPARE(w.guide.currentStep(), OnboardingStep::DownloadModel);
+    }
+
+    // The model screen: the button until the model is loaded (hidden while the step runs), the
+    // red reason after a failure, Next as soon as the model is loaded whatever the step state.
+    void modelScreen_data()
+    {
+        QTest::addColumn<OnboardingStepState>("state");
+        QTest::addColumn<bool>("loaded");
+        QTest::addColumn<bool>("buttonShown");
+        QTest::addColumn<bool>("progressShown");
+        QTest::addColumn<bool>("failureShown");
+        QTest::addColumn<bool>("nextShown");
+        QTest::newRow("idle") << OnboardingStepState::idle() << false << true << false << false << false;
+        QTest::newRow("running") << OnboardingStepState::inProgress() << false << false << true << false << false;
+        QTest::newRow("failed") << OnboardingStepState::failed(QStringLiteral("HTTP 503")) << false << true << false << true << false;
+        QTest::newRow("loaded, step idle") << OnboardingStepState::idle() << true << false << false << false << true;
+    }
+    void modelScreen()
+    {
+        QFETCH(OnboardingStepState, state);
+        QFETCH(bool, loaded);
+        QFETCH(bool, buttonShown);
+        QFETCH(bool, progressShown);
+        QFETCH(bool, failureShown);
+        QFETCH(bool, nextShown);
+        Window w;
+        w.goTo(OnboardingStep::DownloadModel);
+        w.guide.setStepState(state);
+        w.f.appState->setModelLoaded(loaded);
+        QCOMPARE(w.shown("downloadButton"), buttonShown);
+        QCOMPARE(w.shown("downloadProgress"), progressShown);
+        QCOMPARE(w.shown("downloadFailure"), failureShown);
+        if (failureShown) QCOMPARE(w.text("downloadFailureText"), state.message());
+        QCOMPARE(w.shown("downloadCompleted"), nextShown);
+        QCOMPARE(w.click("downloadNextButton"), nextShown);
+    }
+
+    // The percentage is the progress cut to a whole number; the bar keeps the fraction.
+    void modelProgressShowsWholePercent()
+    {
+        Window w;
+        w.goTo(OnboardingStep::DownloadModel);
+        qobject_cast<DownloadModelStepView*>(w.view.currentStepView())->setState(OnboardingStepState::inProgress(), 0.426, false);
+        QCOMPARE(w.text("downloadPercent"), QStringLiteral("42%"));
+        auto* bar = w.find<QProgressBar>("downloadProgress");
+        QCOMPARE(double(bar->value()) / bar->maximum(), 0.426);
+    }
+
+    // The test screen follows the dictation: the placeholder until text arrives, then the text and
+    // the way on (also while still recording); Start turns into Stop; a failed start says why.
+    void testScreenFollowsTheDictation()
+    {
+        Window w;
+        w.goTo(OnboardingStep::TestTranscription);
+        QVERIFY(w.shown("testPlaceholder"));
+        QVERIFY(!w.shown("testFinishButton"));
+        QCOMPARE(w.find<QPushButton>("testToggleButton")->text(), L10n::text("onboarding.test.startButton"));
+
+        w.f.appState->setPipelineStatus(PipelineStatus::recording());
+        QCOMPARE(w.find<QPushButton>("testToggleButton")->text(), L10n::text("onboarding.test.stopButton"));
+        w.f.appState->setCurrentTranscription(QStringLiteral("Hello world"));
+        QVERIFY(!w.shown("testPlaceholder"));
+        QCOMPARE(w.text("testTranscription"), QStringLiteral("Hello world"));
+        QVERIFY(w.shown("testFinishButton"));
+        QVERIFY(!w.shown("testFailure"));
+
+        const AppError error(AppError::Kind::MicrophoneUnavailable);
+        w.f.appState->setPipelineStatus(PipelineStatus::error(error));
+        QCOMPARE(w.find<QPushButton>("testToggleButton")->text(), L10n::text("onboarding.test.startButton"));
+        QVERIFY(w.shown("testFailure"));
+        QCOMPARE(w.text("testFailureText"), error.errorDescription());
+        QVERIFY(w.click("testFinishButton"));
+        QCOMPARE(w.guide.currentStep(), OnboardingStep::Complete);
+    }
+
+    // The last button records the guide as done in the settings file, then completes the window.
+    void finishingRecordsAndCompletes()
+    {
+        Window w;
+        w.goTo(OnboardingStep::Complete);
+        QVERIFY(w.click("completeButton"));
+        QTRY_COMPARE(w.completions, 1);
+        QVERIFY(OnboardingFixture::storedSettings().hasCompletedOnboarding);
+    }
+
+    // Closing the window before the end records nothing.
+    void closingEarlyRecordsNothing()
+    {
+        Window w;
+        w.goTo(OnboardingStep::TestTranscription);
+        w.view.close();
+        QCOMPARE(w.completions, 0);
+        QVERIFY(!w.f.appState->settings().hasCompletedOnboarding);
+        QVERIFY(!OnboardingFixture::storedSettings().hasCompletedOnboarding);
+    }
+};
+
+QTEST_MAIN(OnboardingViewTest)
+#include "OnboardingViewTest.moc"
