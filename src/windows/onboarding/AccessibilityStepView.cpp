@@ -1,6 +1,6 @@
 #include "windows/onboarding/AccessibilityStepView.h"
 
-#include "platform/l10n/L10n.h"
+#include "base/L10n.h"
 #include "windows/onboarding/StatusRow.h"
 
 #include <QHBoxLayout>

@@ -4,7 +4,7 @@
 #include "dictation/ModelManager.h"
 #include "dictation/PermissionManager.h"
 #include "model/AppState.h"
-#include "platform/l10n/L10n.h"
+#include "base/L10n.h"
 
 #include <QLoggingCategory>
 

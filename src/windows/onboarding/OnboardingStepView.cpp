@@ -1,6 +1,6 @@
 #include "windows/onboarding/OnboardingStepView.h"
 
-#include "platform/l10n/L10n.h"
+#include "base/L10n.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,7 +1,7 @@
 #include "windows/onboarding/OnboardingView.h"
 
 #include "model/AppState.h"
-#include "platform/l10n/L10n.h"
+#include "base/L10n.h"
 #include "windows/onboarding/AccessibilityStepView.h"
 #include "windows/onboarding/CompleteStepView.h"
 #include "windows/onboarding/DownloadModelStepView.h"

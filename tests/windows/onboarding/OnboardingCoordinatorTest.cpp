@@ -3,7 +3,7 @@
 // and, where loading matters, the real dictation coordinator.
 #include "OnboardingFixture.h"
 
-#include "platform/l10n/L10n.h"
+#include "base/L10n.h"
 #include "support/TestFiles.h"
 #include "windows/onboarding/OnboardingCoordinator.h"
 

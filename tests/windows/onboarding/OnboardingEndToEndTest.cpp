@@ -4,7 +4,7 @@
 // finish records the guide as done.
 #include "OnboardingFixture.h"
 
-#include "platform/l10n/L10n.h"
+#include "base/L10n.h"
 #include "support/MicFeeder.h"
 #include "windows/onboarding/OnboardingCoordinator.h"
 #include "windows/onboarding/OnboardingWindow.h"

@@ -3,7 +3,7 @@
 // end test).
 #include "OnboardingFixture.h"
 
-#include "platform/l10n/L10n.h"
+#include "base/L10n.h"
 #include "windows/onboarding/DownloadModelStepView.h"
 #include "windows/onboarding/OnboardingCoordinator.h"
 #include "windows/onboarding/OnboardingProgressBar.h"
