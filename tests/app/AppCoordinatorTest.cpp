@@ -260,6 +260,9 @@ private slots:
                                          DictionaryEntry{QUuid::createUuid(), QStringLiteral("world"), QString()}};
         });
         QTRY_VERIFY_WITH_TIMEOUT(mic.finished(), 20000);
+        // The stream must have shown its text before the stop; on a loaded machine the live chunk
+        // can still be running when the microphone runs dry.
+        QTRY_VERIFY_WITH_TIMEOUT(!f.appState->confirmedText().isEmpty() || !f.appState->pendingText().isEmpty(), 60000);
         f.coordinator->handleHotkey();
         QVERIFY(finished.wait(kTimeoutMs));
 

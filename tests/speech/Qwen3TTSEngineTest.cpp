@@ -123,6 +123,7 @@ private slots:
     {
         auto model = std::make_shared<ScriptedSpeechModel>();
         model->steps = 30;
+        model->stepMs = 40;  // the newer generation must still run when the older one has ended, even on a loaded machine
         Qwen3TTSEngine engine(loaderOf(model));
         QVERIFY(QCoro::waitFor(engine.loadModel()));
         auto first = engine.generate(QStringLiteral("First request"), QStringLiteral("en"), std::nullopt, 0.3f, 0.8f, 1.1f, 3.0f);
