@@ -48,7 +48,7 @@ FileListRow::FileListRow(const TranscriptionFile& file, bool isSelected, QWidget
     setObjectName(QStringLiteral("fileRow"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 6, 8, 6);
-    row->setSpacing(12);
+    row->setSpacing(8);
 
     m_icon = new QLabel(this);
     m_icon->setObjectName(QStringLiteral("fileRowIcon"));
@@ -93,34 +93,48 @@ FileListRow::FileListRow(const TranscriptionFile& file, bool isSelected, QWidget
     });
     row->addWidget(m_language);
 
+    // The state's controls share one box of fixed width, and the language menu and the remove
+    // button keep their place while hidden, so the columns line up from row to row.
+    auto* stateBox = new QWidget(this);
+    stateBox->setFixedWidth(100);
+    auto* state = new QHBoxLayout(stateBox);
+    state->setContentsMargins(0, 0, 0, 0);
+    state->setSpacing(4);
+    state->addStretch();
     m_estimate = new QLabel(this);
     m_estimate->setObjectName(QStringLiteral("fileRowEstimate"));
     FileViewStyle::setCaption(m_estimate);
-    row->addWidget(m_estimate);
+    state->addWidget(m_estimate);
 
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("fileRowProgress"));
     m_progress->setRange(0, 1000);
     m_progress->setTextVisible(false);
     m_progress->setFixedSize(60, 8);
-    row->addWidget(m_progress);
+    state->addWidget(m_progress);
     m_percent = new QLabel(this);
     m_percent->setObjectName(QStringLiteral("fileRowPercent"));
     m_percent->setFixedWidth(36);
     m_percent->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     FileViewStyle::setCaption(m_percent);
-    row->addWidget(m_percent);
+    state->addWidget(m_percent);
 
     m_view = iconButton(QStringLiteral("fileRowView"), QT_TRID_NOOP("fileTranscription.viewResult"), this);
     connect(m_view, &QPushButton::clicked, this, &FileListRow::selectRequested);
-    row->addWidget(m_view);
+    state->addWidget(m_view);
     m_retry = iconButton(QStringLiteral("fileRowRetry"), QT_TRID_NOOP("fileTranscription.retry"), this);
     connect(m_retry, &QPushButton::clicked, this, &FileListRow::retryRequested);
-    row->addWidget(m_retry);
+    state->addWidget(m_retry);
+    row->addWidget(stateBox);
     m_remove = iconButton(QStringLiteral("fileRowRemove"), nullptr, this);
     m_remove->setAccessibleName(L10n::text(QT_TRID_NOOP("fileTranscription.remove")));
     connect(m_remove, &QPushButton::clicked, this, &FileListRow::removeRequested);
     row->addWidget(m_remove);
+    for (QWidget* kept : {static_cast<QWidget*>(m_language), static_cast<QWidget*>(m_remove)}) {
+        QSizePolicy policy = kept->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        kept->setSizePolicy(policy);
+    }
 
     refresh();
 }
@@ -144,7 +158,6 @@ void FileListRow::refresh()
     FileViewStyle::setTextColor(m_duration, secondary);
 
     QColor color;
-    QString icon = QStringLiteral("audio-x-generic-symbolic");
     QString statusText;
     QString statusIcon;
     switch (status) {
@@ -174,9 +187,7 @@ void FileListRow::refresh()
         statusIcon = QStringLiteral("dialog-warning-symbolic");
         break;
     }
-    // A pending file's page is outlined; every other state shows it filled.
-    if (status == Status::Pending) icon = QStringLiteral("text-x-generic-symbolic");
-    m_icon->setPixmap(FileViewStyle::symbol(icon, color, 22, devicePixelRatioF()));
+    m_icon->setPixmap(FileViewStyle::symbol(QStringLiteral("text-x-generic-symbolic"), color, 22, devicePixelRatioF()));
     m_statusIcon->setVisible(!statusIcon.isEmpty());
     if (!statusIcon.isEmpty()) m_statusIcon->setPixmap(FileViewStyle::symbol(statusIcon, color, kStatusIconSize, devicePixelRatioF()));
     m_statusText->setFullText(statusText);

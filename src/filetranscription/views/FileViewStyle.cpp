@@ -1,6 +1,5 @@
 #include "filetranscription/views/FileViewStyle.h"
 
-#include <QFrame>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -52,8 +51,25 @@ void setHeadline(QWidget* widget)
     widget->setFont(font);
 }
 
+namespace {
+
+// Desktops without an icon theme of their own (bare X sessions, some window managers) would show
+// blank buttons: the symbolic icons then come from Adwaita, installed with the application.
+void ensureSymbolTheme()
+{
+    static const bool done = [] {
+        const QString fallback = QIcon::fallbackThemeName();
+        if (fallback.isEmpty() || fallback == QLatin1String("hicolor")) QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+        return true;
+    }();
+    (void)done;
+}
+
+}  // namespace
+
 QPixmap symbol(const QString& name, const QColor& color, int size, qreal devicePixelRatio)
 {
+    ensureSymbolTheme();
     const QIcon icon = QIcon::fromTheme(name);
     QPixmap pixmap = icon.pixmap(QSize(size, size), devicePixelRatio);
     if (pixmap.isNull()) return pixmap;
@@ -83,12 +99,28 @@ QProgressBar* spinner(const QString& objectName, QWidget* parent)
     return bar;
 }
 
+namespace {
+
+// A hairline in the faded text colour, so it reads on light and dark themes alike.
+class Divider final : public QWidget {
+public:
+    explicit Divider(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        QColor line = palette().color(QPalette::WindowText);
+        line.setAlphaF(0.18f);
+        painter.fillRect(rect(), line);
+    }
+};
+
+}  // namespace
+
 QWidget* divider(QWidget* parent)
 {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    return line;
+    return new Divider(parent);
 }
 
 QPushButton* flatButton(const QString& objectName, QWidget* parent)

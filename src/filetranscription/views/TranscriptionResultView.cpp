@@ -14,16 +14,29 @@
 #include <QPainterPath>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QToolButton>
 #include <QStackedWidget>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
 namespace {
 
-// A button whose face is a small spinner (and an optional text beside it).
-QPushButton* spinnerButton(const QString& objectName, QWidget* parent, QLabel** text = nullptr)
+// The bar's buttons size to their text: the window is narrow and holds six of them in a row.
+QToolButton* barButton(const QString& objectName, const QString& text, QWidget* parent)
 {
-    auto* button = new QPushButton(parent);
+    auto* button = new QToolButton(parent);
+    button->setObjectName(objectName);
+    button->setText(text);
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setIconSize(QSize(16, 16));
+    button->setFocusPolicy(Qt::StrongFocus);
+    return button;
+}
+
+// A button whose face is a small spinner (and an optional text beside it).
+QToolButton* spinnerButton(const QString& objectName, QWidget* parent, QLabel** text = nullptr)
+{
+    QToolButton* button = barButton(objectName, QString(), parent);
     button->setObjectName(objectName);
     auto* face = new QHBoxLayout(button);
     face->setContentsMargins(8, 0, 8, 0);
@@ -36,6 +49,15 @@ QPushButton* spinnerButton(const QString& objectName, QWidget* parent, QLabel** 
     }
     button->setMinimumWidth(60);
     return button;
+}
+
+// The one prominent button of the bar, in the accent colour.
+void makeProminent(QToolButton* button)
+{
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::Button, palette.color(QPalette::Highlight));
+    palette.setColor(QPalette::ButtonText, palette.color(QPalette::HighlightedText));
+    button->setPalette(palette);
 }
 
 }  // namespace
@@ -51,10 +73,9 @@ TranscriptionResultView::TranscriptionResultView(const TranscriptionFile& file, 
     refresh();
 }
 
-QPushButton* TranscriptionResultView::addBarButton(const QString& objectName, const char* key, const QString& icon)
+QToolButton* TranscriptionResultView::addBarButton(const QString& objectName, const char* key, const QString& icon)
 {
-    auto* button = new QPushButton(L10n::text(key), m_bar);
-    button->setObjectName(objectName);
+    QToolButton* button = barButton(objectName, L10n::text(key), m_bar);
     if (!icon.isEmpty()) button->setProperty("symbol", icon);
     m_bar->layout()->addWidget(button);
     return button;
@@ -79,6 +100,29 @@ void TranscriptionResultView::buildLayout()
     FileViewStyle::setCaption(m_duration);
     titles->addWidget(m_duration);
     header->addLayout(titles, 1);
+    // The counts and the timestamps toggle sit in the header, so the action bar below fits a
+    // narrow window in one row.
+    auto* counts = new QVBoxLayout;
+    counts->setSpacing(0);
+    m_words = new QLabel(this);
+    m_words->setObjectName(QStringLiteral("resultWords"));
+    m_chars = new QLabel(this);
+    m_chars->setObjectName(QStringLiteral("resultChars"));
+    for (QLabel* label : {m_words, m_chars}) {
+        label->setAlignment(Qt::AlignRight);
+        FileViewStyle::setCaption(label);
+        counts->addWidget(label);
+    }
+    header->addLayout(counts);
+    header->addSpacing(4);
+    m_timestamps = barButton(QStringLiteral("resultTimestamps"), L10n::text(QT_TRID_NOOP("fileTranscription.result.timestamps")), this);
+    m_timestamps->setCheckable(true);
+    FileViewStyle::setCaption(m_timestamps);
+    connect(m_timestamps, &QToolButton::clicked, this, [this] {
+        m_timestamps->setChecked(m_file.showTimestamps);  // the file's flag decides, once it changes
+        emit toggleTimestampsRequested();
+    });
+    header->addWidget(m_timestamps, 0, Qt::AlignVCenter);
     m_close = FileViewStyle::flatButton(QStringLiteral("resultClose"), this);
     m_close->setFixedSize(26, 26);
     m_close->setToolTip(L10n::text(QT_TRID_NOOP("fileTranscription.result.close")));
@@ -106,26 +150,6 @@ void TranscriptionResultView::buildLayout()
 
     auto* actions = new QHBoxLayout;
     actions->setContentsMargins(12, 8, 12, 8);
-    auto* counts = new QVBoxLayout;
-    counts->setSpacing(0);
-    m_words = new QLabel(m_resultPage);
-    m_words->setObjectName(QStringLiteral("resultWords"));
-    m_chars = new QLabel(m_resultPage);
-    m_chars->setObjectName(QStringLiteral("resultChars"));
-    for (QLabel* label : {m_words, m_chars}) {
-        FileViewStyle::setCaption(label);
-        counts->addWidget(label);
-    }
-    actions->addLayout(counts);
-    m_timestamps = new QPushButton(L10n::text(QT_TRID_NOOP("fileTranscription.result.timestamps")), m_resultPage);
-    m_timestamps->setObjectName(QStringLiteral("resultTimestamps"));
-    m_timestamps->setCheckable(true);
-    FileViewStyle::setCaption(m_timestamps);
-    connect(m_timestamps, &QPushButton::clicked, this, [this] {
-        m_timestamps->setChecked(m_file.showTimestamps);  // the file's flag decides, once it changes
-        emit toggleTimestampsRequested();
-    });
-    actions->addWidget(m_timestamps);
     actions->addStretch();
 
     m_bar = new QWidget(m_resultPage);
@@ -134,7 +158,7 @@ void TranscriptionResultView::buildLayout()
     bar->setContentsMargins(0, 0, 0, 0);
     bar->setSpacing(8);
     m_copy = addBarButton(QStringLiteral("resultCopy"), QT_TRID_NOOP("fileTranscription.result.copy"), {});
-    connect(m_copy, &QPushButton::clicked, this, &TranscriptionResultView::copyRequested);
+    connect(m_copy, &QToolButton::clicked, this, &TranscriptionResultView::copyRequested);
 
     // Speech: generation status with Cancel, or Stop, or Play.
     m_generating = new QWidget(m_bar);
@@ -143,40 +167,42 @@ void TranscriptionResultView::buildLayout()
     generating->setContentsMargins(0, 0, 0, 0);
     generating->setSpacing(6);
     generating->addWidget(FileViewStyle::spinner(QStringLiteral("resultGeneratingSpinner"), m_generating));
-    m_generatingText = new QLabel(m_generating);
+    m_generatingText = new ElidedLabel(Qt::ElideRight, m_generating);
     m_generatingText->setObjectName(QStringLiteral("resultGeneratingText"));
     FileViewStyle::setCaption(m_generatingText);
     generating->addWidget(m_generatingText);
-    m_cancelGeneration = new QPushButton(L10n::text(QT_TRID_NOOP("tts.cancel")), m_generating);
-    m_cancelGeneration->setObjectName(QStringLiteral("resultCancelGeneration"));
+    // Icon only: the status text beside it needs the room in a narrow window.
+    m_cancelGeneration = barButton(QStringLiteral("resultCancelGeneration"), QString(), m_generating);
+    m_cancelGeneration->setToolTip(L10n::text(QT_TRID_NOOP("tts.cancel")));
+    m_cancelGeneration->setToolButtonStyle(Qt::ToolButtonIconOnly);
     m_cancelGeneration->setProperty("symbol", QStringLiteral("window-close-symbolic"));
-    connect(m_cancelGeneration, &QPushButton::clicked, this, &TranscriptionResultView::stopPlaybackRequested);
+    connect(m_cancelGeneration, &QToolButton::clicked, this, &TranscriptionResultView::stopPlaybackRequested);
     generating->addWidget(m_cancelGeneration);
     bar->addWidget(m_generating);
     m_stop = addBarButton(QStringLiteral("resultStop"), QT_TRID_NOOP("fileTranscription.result.stop"), QStringLiteral("media-playback-stop-symbolic"));
-    connect(m_stop, &QPushButton::clicked, this, &TranscriptionResultView::stopPlaybackRequested);
+    connect(m_stop, &QToolButton::clicked, this, &TranscriptionResultView::stopPlaybackRequested);
     m_play = addBarButton(QStringLiteral("resultPlay"), QT_TRID_NOOP("fileTranscription.result.play"), QStringLiteral("media-playback-start-symbolic"));
-    connect(m_play, &QPushButton::clicked, this, &TranscriptionResultView::playRequested);
+    connect(m_play, &QToolButton::clicked, this, &TranscriptionResultView::playRequested);
 
     // Audio export: the done mark, the cancel spinner, or the export button.
     m_exportDone = addBarButton(QStringLiteral("resultExportDone"), QT_TRID_NOOP("tts.exportAudio"), QStringLiteral("emblem-ok-symbolic"));
     m_exportDone->setEnabled(false);
     m_cancelExport = spinnerButton(QStringLiteral("resultCancelExport"), m_bar);
     m_cancelExport->setToolTip(L10n::text(QT_TRID_NOOP("tts.cancelExport")));
-    connect(m_cancelExport, &QPushButton::clicked, &m_speech, &TextToSpeechService::cancelExport);
+    connect(m_cancelExport, &QToolButton::clicked, &m_speech, &TextToSpeechService::cancelExport);
     bar->addWidget(m_cancelExport);
     m_exportAudio = addBarButton(QStringLiteral("resultExportAudio"), QT_TRID_NOOP("tts.exportAudio"), QStringLiteral("document-save-symbolic"));
-    connect(m_exportAudio, &QPushButton::clicked, this, &TranscriptionResultView::exportAudioRequested);
+    connect(m_exportAudio, &QToolButton::clicked, this, &TranscriptionResultView::exportAudioRequested);
 
     // Summary: the running summary's cancel button, Show full text, or Summarise.
     m_summarizing = spinnerButton(QStringLiteral("resultSummarizing"), m_bar, &m_startingText);
     m_startingText->setText(L10n::text(QT_TRID_NOOP("fileTranscription.result.startingAI")));
-    connect(m_summarizing, &QPushButton::clicked, this, &TranscriptionResultView::cancelSummarizationRequested);
+    connect(m_summarizing, &QToolButton::clicked, this, &TranscriptionResultView::cancelSummarizationRequested);
     bar->addWidget(m_summarizing);
     m_showFullText = addBarButton(QStringLiteral("resultShowFullText"), QT_TRID_NOOP("fileTranscription.result.showFullText"), {});
-    connect(m_showFullText, &QPushButton::clicked, this, &TranscriptionResultView::toggleSummaryRequested);
+    connect(m_showFullText, &QToolButton::clicked, this, &TranscriptionResultView::toggleSummaryRequested);
     m_summarize = addBarButton(QStringLiteral("resultSummarize"), QT_TRID_NOOP("fileTranscription.result.summarize"), {});
-    connect(m_summarize, &QPushButton::clicked, this, [this] {
+    connect(m_summarize, &QToolButton::clicked, this, [this] {
         // A summary made earlier is shown again rather than made anew.
         if (m_file.summary) emit toggleSummaryRequested();
         else emit summarizeRequested();
@@ -185,16 +211,16 @@ void TranscriptionResultView::buildLayout()
     // Translation: the running translation's cancel button, Show original, or Translate.
     m_cancelTranslation = spinnerButton(QStringLiteral("resultCancelTranslation"), m_bar);
     m_cancelTranslation->setToolTip(L10n::text(QT_TRID_NOOP("fileTranscription.result.cancelTranslation")));
-    connect(m_cancelTranslation, &QPushButton::clicked, this, &TranscriptionResultView::translationCancelled);
+    connect(m_cancelTranslation, &QToolButton::clicked, this, &TranscriptionResultView::translationCancelled);
     bar->addWidget(m_cancelTranslation);
     m_showOriginal = addBarButton(QStringLiteral("resultShowOriginal"), QT_TRID_NOOP("fileTranscription.result.showOriginal"), {});
-    connect(m_showOriginal, &QPushButton::clicked, this, &TranscriptionResultView::toggleTranslationRequested);
+    connect(m_showOriginal, &QToolButton::clicked, this, &TranscriptionResultView::toggleTranslationRequested);
     m_translate = addBarButton(QStringLiteral("resultTranslate"), QT_TRID_NOOP("fileTranscription.result.translate"), {});
-    connect(m_translate, &QPushButton::clicked, this, &TranscriptionResultView::translate);
+    connect(m_translate, &QToolButton::clicked, this, &TranscriptionResultView::translate);
 
     m_save = addBarButton(QStringLiteral("resultSave"), QT_TRID_NOOP("fileTranscription.result.save"), {});
-    m_save->setDefault(true);
-    connect(m_save, &QPushButton::clicked, this, &TranscriptionResultView::saveRequested);
+    makeProminent(m_save);
+    connect(m_save, &QToolButton::clicked, this, &TranscriptionResultView::saveRequested);
     actions->addWidget(m_bar);
     result->addLayout(actions);
     m_pages->addWidget(m_resultPage);
@@ -257,7 +283,9 @@ void TranscriptionResultView::refresh()
 
     const std::optional<FileTranscriptionResult>& result = m_file.result;
     m_pages->setCurrentWidget(result ? m_resultPage : m_placeholder);
+    for (QWidget* counts : {static_cast<QWidget*>(m_words), static_cast<QWidget*>(m_chars)}) counts->setVisible(result.has_value());
     if (!result) {
+        m_timestamps->setVisible(false);
         m_shownText.clear();
         return;
     }
@@ -277,7 +305,7 @@ void TranscriptionResultView::refresh()
 
     const bool generating = m_state.isGenerating && !m_state.isExportingAudio;
     m_generating->setVisible(generating);
-    m_generatingText->setText(m_state.generationStatusText);
+    m_generatingText->setFullText(m_state.generationStatusText);
     FileViewStyle::setTextColor(m_generatingText, secondary);
     m_stop->setVisible(!generating && m_state.isPlaying);
     m_play->setVisible(!generating && !m_state.isPlaying);
@@ -288,6 +316,8 @@ void TranscriptionResultView::refresh()
 
     m_summarizing->setVisible(m_file.isSummarizing);
     m_startingText->setVisible(m_file.isServerStarting);
+    // The button's face is a layout of its own, which the button's size hint does not count.
+    m_summarizing->setMinimumWidth(std::max(60, m_summarizing->layout()->sizeHint().width()));
     m_summarizing->setToolTip(L10n::text(m_file.isServerStarting ? QT_TRID_NOOP("fileTranscription.result.serverStarting")
                                                                  : QT_TRID_NOOP("fileTranscription.result.cancelSummarization")));
     m_showFullText->setVisible(!m_file.isSummarizing && m_file.showSummary);
@@ -297,7 +327,7 @@ void TranscriptionResultView::refresh()
     m_showOriginal->setVisible(!m_file.isTranslating && m_file.showTranslation);
     m_translate->setVisible(!m_file.isTranslating && !m_file.showTranslation);
 
-    for (QPushButton* button : m_bar->findChildren<QPushButton*>()) {
+    for (QToolButton* button : m_bar->findChildren<QToolButton*>()) {
         const QString symbol = button->property("symbol").toString();
         if (symbol.isEmpty()) continue;
         const QColor color = button == m_exportDone ? FileViewStyle::green() : button->palette().color(QPalette::ButtonText);

@@ -7,7 +7,9 @@
 class ElidedLabel;
 class QLabel;
 class QProgressBar;
+class QAbstractButton;
 class QPushButton;
+class QToolButton;
 class QStackedWidget;
 class QTextBrowser;
 class TextToSpeechService;
@@ -62,7 +64,7 @@ protected:
 
 private:
     void buildLayout();
-    QPushButton* addBarButton(const QString& objectName, const char* key, const QString& icon);
+    QToolButton* addBarButton(const QString& objectName, const char* key, const QString& icon);
     void refresh();
     void refreshText();
     void refreshHighlight();
@@ -84,23 +86,23 @@ private:
     QTextBrowser* m_text = nullptr;
     QLabel* m_words = nullptr;
     QLabel* m_chars = nullptr;
-    QPushButton* m_timestamps = nullptr;
+    QToolButton* m_timestamps = nullptr;
     QWidget* m_bar = nullptr;
-    QPushButton* m_copy = nullptr;
+    QToolButton* m_copy = nullptr;
     QWidget* m_generating = nullptr;
-    QLabel* m_generatingText = nullptr;
-    QPushButton* m_cancelGeneration = nullptr;
-    QPushButton* m_stop = nullptr;
-    QPushButton* m_play = nullptr;
-    QPushButton* m_exportDone = nullptr;
-    QPushButton* m_cancelExport = nullptr;
-    QPushButton* m_exportAudio = nullptr;
-    QPushButton* m_summarizing = nullptr;
+    ElidedLabel* m_generatingText = nullptr;
+    QToolButton* m_cancelGeneration = nullptr;
+    QToolButton* m_stop = nullptr;
+    QToolButton* m_play = nullptr;
+    QToolButton* m_exportDone = nullptr;
+    QToolButton* m_cancelExport = nullptr;
+    QToolButton* m_exportAudio = nullptr;
+    QToolButton* m_summarizing = nullptr;
     QLabel* m_startingText = nullptr;
-    QPushButton* m_showFullText = nullptr;
-    QPushButton* m_summarize = nullptr;
-    QPushButton* m_cancelTranslation = nullptr;
-    QPushButton* m_showOriginal = nullptr;
-    QPushButton* m_translate = nullptr;
-    QPushButton* m_save = nullptr;
+    QToolButton* m_showFullText = nullptr;
+    QToolButton* m_summarize = nullptr;
+    QToolButton* m_cancelTranslation = nullptr;
+    QToolButton* m_showOriginal = nullptr;
+    QToolButton* m_translate = nullptr;
+    QToolButton* m_save = nullptr;
 };

@@ -15,6 +15,7 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QToolButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -323,14 +324,14 @@ private slots:
         pane.setSpeechState({.isPlaying = true, .exportSuccess = true});
         QVERIFY(shown(pane, "resultStop"));
         QVERIFY(shown(pane, "resultExportDone"));
-        QVERIFY(!child<QPushButton>(pane, "resultExportDone")->isEnabled());
+        QVERIFY(!child<QAbstractButton>(pane, "resultExportDone")->isEnabled());
 
         QSignalSpy translate(&pane, &TranscriptionResultView::translateRequested);
         QSignalSpy toggleTranslation(&pane, &TranscriptionResultView::toggleTranslationRequested);
         QSignalSpy summarize(&pane, &TranscriptionResultView::summarizeRequested);
         QSignalSpy toggleSummary(&pane, &TranscriptionResultView::toggleSummaryRequested);
-        QTest::mouseClick(child<QPushButton>(pane, "resultTranslate"), Qt::LeftButton);
-        QTest::mouseClick(child<QPushButton>(pane, "resultSummarize"), Qt::LeftButton);
+        QTest::mouseClick(child<QAbstractButton>(pane, "resultTranslate"), Qt::LeftButton);
+        QTest::mouseClick(child<QAbstractButton>(pane, "resultSummarize"), Qt::LeftButton);
         QCOMPARE(translate.count(), 1);
         QCOMPARE(summarize.count(), 1);
 
@@ -340,12 +341,12 @@ private slots:
         file.translationLanguage = QStringLiteral("de");
         file.summary = QStringLiteral("Words.");
         pane.setFile(file);
-        QTest::mouseClick(child<QPushButton>(pane, "resultTranslate"), Qt::LeftButton);
-        QTest::mouseClick(child<QPushButton>(pane, "resultSummarize"), Qt::LeftButton);
+        QTest::mouseClick(child<QAbstractButton>(pane, "resultTranslate"), Qt::LeftButton);
+        QTest::mouseClick(child<QAbstractButton>(pane, "resultSummarize"), Qt::LeftButton);
         QCOMPARE(toggleTranslation.count(), 1);
         QCOMPARE(toggleSummary.count(), 1);
         pane.setTargetLanguageCode(QStringLiteral("fr"));
-        QTest::mouseClick(child<QPushButton>(pane, "resultTranslate"), Qt::LeftButton);
+        QTest::mouseClick(child<QAbstractButton>(pane, "resultTranslate"), Qt::LeftButton);
         QCOMPARE(translate.count(), 2);
 
         // Running translation and summary offer their cancel buttons, with the server's state.
@@ -355,11 +356,11 @@ private slots:
         QVERIFY(!shown(pane, "resultTranslate"));
         QVERIFY(shown(pane, "resultCancelTranslation"));
         QVERIFY(shown(pane, "resultSummarizing"));
-        QCOMPARE(child<QPushButton>(pane, "resultSummarizing")->toolTip(), L10n::text("fileTranscription.result.serverStarting"));
+        QCOMPARE(child<QAbstractButton>(pane, "resultSummarizing")->toolTip(), L10n::text("fileTranscription.result.serverStarting"));
         QSignalSpy cancelled(&pane, &TranscriptionResultView::translationCancelled);
         QSignalSpy cancelSummary(&pane, &TranscriptionResultView::cancelSummarizationRequested);
-        QTest::mouseClick(child<QPushButton>(pane, "resultCancelTranslation"), Qt::LeftButton);
-        QTest::mouseClick(child<QPushButton>(pane, "resultSummarizing"), Qt::LeftButton);
+        QTest::mouseClick(child<QAbstractButton>(pane, "resultCancelTranslation"), Qt::LeftButton);
+        QTest::mouseClick(child<QAbstractButton>(pane, "resultSummarizing"), Qt::LeftButton);
         QCOMPARE(cancelled.count(), 1);
         QCOMPARE(cancelSummary.count(), 1);
     }
