@@ -1,0 +1,67 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en">
+    <context>
+        <name />
+        <message id="ffmpeg.error.cancelled">
+            <source>ffmpeg.error.cancelled</source>
+            <translation>The conversion was cancelled.</translation>
+        </message>
+        <message id="ffmpeg.error.failed %@">
+            <source>ffmpeg.error.failed %@</source>
+            <translation>ffmpeg failed: %1</translation>
+        </message>
+        <message id="ffmpeg.error.launchFailed %@">
+            <source>ffmpeg.error.launchFailed %@</source>
+            <translation>ffmpeg could not be started: %1</translation>
+        </message>
+        <message id="ffmpeg.error.notInstalled">
+            <source>ffmpeg.error.notInstalled</source>
+            <translation>ffmpeg is not installed. Install it with: sudo apt install ffmpeg</translation>
+        </message>
+        <message id="fileAudio.error.cancelled">
+            <source>fileAudio.error.cancelled</source>
+            <translation>Reading the file was cancelled.</translation>
+        </message>
+        <message id="fileAudio.error.conversionFailed">
+            <source>fileAudio.error.conversionFailed</source>
+            <translation>The audio could not be converted for recognition.</translation>
+        </message>
+        <message id="fileAudio.error.notFound">
+            <source>fileAudio.error.notFound</source>
+            <translation>The file was not found.</translation>
+        </message>
+        <message id="fileAudio.error.notTransportStream">
+            <source>fileAudio.error.notTransportStream</source>
+            <translation>The file is not an MPEG transport stream.</translation>
+        </message>
+        <message id="fileAudio.error.readFailed %@">
+            <source>fileAudio.error.readFailed %@</source>
+            <translation>Cannot read the audio: %1</translation>
+        </message>
+        <message id="fileAudio.error.requiresFFmpeg %@">
+            <source>fileAudio.error.requiresFFmpeg %@</source>
+            <translation>%1 files need ffmpeg. Install it with: sudo apt install ffmpeg</translation>
+        </message>
+        <message id="fileAudio.error.unsupportedFormat">
+            <source>fileAudio.error.unsupportedFormat</source>
+            <translation>This file format is not supported.</translation>
+        </message>
+        <message id="videoAudio.error.cancelled">
+            <source>videoAudio.error.cancelled</source>
+            <translation>Extracting the sound track was cancelled.</translation>
+        </message>
+        <message id="videoAudio.error.extractionFailed %@">
+            <source>videoAudio.error.extractionFailed %@</source>
+            <translation>Cannot extract the sound track: %1</translation>
+        </message>
+        <message id="videoAudio.error.noAudioTrack">
+            <source>videoAudio.error.noAudioTrack</source>
+            <translation>The file has no sound track.</translation>
+        </message>
+        <message id="videoAudio.error.unsupportedCodec %@">
+            <source>videoAudio.error.unsupportedCodec %@</source>
+            <translation>The sound track's codec is not supported: %1</translation>
+        </message>
+    </context>
+</TS>

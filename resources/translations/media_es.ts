@@ -1,0 +1,67 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="es">
+    <context>
+        <name />
+        <message id="ffmpeg.error.cancelled">
+            <source>ffmpeg.error.cancelled</source>
+            <translation>Se canceló la conversión.</translation>
+        </message>
+        <message id="ffmpeg.error.failed %@">
+            <source>ffmpeg.error.failed %@</source>
+            <translation>ffmpeg falló: %1</translation>
+        </message>
+        <message id="ffmpeg.error.launchFailed %@">
+            <source>ffmpeg.error.launchFailed %@</source>
+            <translation>No se pudo iniciar ffmpeg: %1</translation>
+        </message>
+        <message id="ffmpeg.error.notInstalled">
+            <source>ffmpeg.error.notInstalled</source>
+            <translation>ffmpeg no está instalado. Instálelo con: sudo apt install ffmpeg</translation>
+        </message>
+        <message id="fileAudio.error.cancelled">
+            <source>fileAudio.error.cancelled</source>
+            <translation>Se canceló la lectura del archivo.</translation>
+        </message>
+        <message id="fileAudio.error.conversionFailed">
+            <source>fileAudio.error.conversionFailed</source>
+            <translation>No se pudo convertir el audio para el reconocimiento.</translation>
+        </message>
+        <message id="fileAudio.error.notFound">
+            <source>fileAudio.error.notFound</source>
+            <translation>No se encontró el archivo.</translation>
+        </message>
+        <message id="fileAudio.error.notTransportStream">
+            <source>fileAudio.error.notTransportStream</source>
+            <translation>El archivo no es un flujo de transporte MPEG.</translation>
+        </message>
+        <message id="fileAudio.error.readFailed %@">
+            <source>fileAudio.error.readFailed %@</source>
+            <translation>No se puede leer el audio: %1</translation>
+        </message>
+        <message id="fileAudio.error.requiresFFmpeg %@">
+            <source>fileAudio.error.requiresFFmpeg %@</source>
+            <translation>Los archivos %1 necesitan ffmpeg. Instálelo con: sudo apt install ffmpeg</translation>
+        </message>
+        <message id="fileAudio.error.unsupportedFormat">
+            <source>fileAudio.error.unsupportedFormat</source>
+            <translation>Este formato de archivo no es compatible.</translation>
+        </message>
+        <message id="videoAudio.error.cancelled">
+            <source>videoAudio.error.cancelled</source>
+            <translation>Se canceló la extracción de la pista de sonido.</translation>
+        </message>
+        <message id="videoAudio.error.extractionFailed %@">
+            <source>videoAudio.error.extractionFailed %@</source>
+            <translation>No se puede extraer la pista de sonido: %1</translation>
+        </message>
+        <message id="videoAudio.error.noAudioTrack">
+            <source>videoAudio.error.noAudioTrack</source>
+            <translation>El archivo no tiene pista de sonido.</translation>
+        </message>
+        <message id="videoAudio.error.unsupportedCodec %@">
+            <source>videoAudio.error.unsupportedCodec %@</source>
+            <translation>El códec de la pista de sonido no es compatible: %1</translation>
+        </message>
+    </context>
+</TS>

@@ -1,0 +1,67 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ru">
+    <context>
+        <name />
+        <message id="ffmpeg.error.cancelled">
+            <source>ffmpeg.error.cancelled</source>
+            <translation>Преобразование отменено.</translation>
+        </message>
+        <message id="ffmpeg.error.failed %@">
+            <source>ffmpeg.error.failed %@</source>
+            <translation>Ошибка ffmpeg: %1</translation>
+        </message>
+        <message id="ffmpeg.error.launchFailed %@">
+            <source>ffmpeg.error.launchFailed %@</source>
+            <translation>Не удалось запустить ffmpeg: %1</translation>
+        </message>
+        <message id="ffmpeg.error.notInstalled">
+            <source>ffmpeg.error.notInstalled</source>
+            <translation>ffmpeg не установлен. Установите его: sudo apt install ffmpeg</translation>
+        </message>
+        <message id="fileAudio.error.cancelled">
+            <source>fileAudio.error.cancelled</source>
+            <translation>Чтение файла отменено.</translation>
+        </message>
+        <message id="fileAudio.error.conversionFailed">
+            <source>fileAudio.error.conversionFailed</source>
+            <translation>Не удалось преобразовать звук для распознавания.</translation>
+        </message>
+        <message id="fileAudio.error.notFound">
+            <source>fileAudio.error.notFound</source>
+            <translation>Файл не найден.</translation>
+        </message>
+        <message id="fileAudio.error.notTransportStream">
+            <source>fileAudio.error.notTransportStream</source>
+            <translation>Файл не является транспортным потоком MPEG.</translation>
+        </message>
+        <message id="fileAudio.error.readFailed %@">
+            <source>fileAudio.error.readFailed %@</source>
+            <translation>Не удалось прочитать звук: %1</translation>
+        </message>
+        <message id="fileAudio.error.requiresFFmpeg %@">
+            <source>fileAudio.error.requiresFFmpeg %@</source>
+            <translation>Для файлов %1 нужен ffmpeg. Установите его: sudo apt install ffmpeg</translation>
+        </message>
+        <message id="fileAudio.error.unsupportedFormat">
+            <source>fileAudio.error.unsupportedFormat</source>
+            <translation>Этот формат файла не поддерживается.</translation>
+        </message>
+        <message id="videoAudio.error.cancelled">
+            <source>videoAudio.error.cancelled</source>
+            <translation>Извлечение звуковой дорожки отменено.</translation>
+        </message>
+        <message id="videoAudio.error.extractionFailed %@">
+            <source>videoAudio.error.extractionFailed %@</source>
+            <translation>Не удалось извлечь звуковую дорожку: %1</translation>
+        </message>
+        <message id="videoAudio.error.noAudioTrack">
+            <source>videoAudio.error.noAudioTrack</source>
+            <translation>В файле нет звуковой дорожки.</translation>
+        </message>
+        <message id="videoAudio.error.unsupportedCodec %@">
+            <source>videoAudio.error.unsupportedCodec %@</source>
+            <translation>Кодек звуковой дорожки не поддерживается: %1</translation>
+        </message>
+    </context>
+</TS>

@@ -1,0 +1,213 @@
+#include "filetranscription/media/FFmpegConverter.h"
+
+#include "platform/process/ProcessRunner.h"
+
+#include <QLoggingCategory>
+#include <QRegularExpression>
+#include <QUuid>
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+
+Q_LOGGING_CATEGORY(lcFFmpegConverter, "com.parlanscribe.FFmpegConverter")
+
+namespace {
+
+using Kind = FFmpegError::Kind;
+
+Unexpected<FFmpegError> failure(Kind kind, QString message = {}) { return unexpected(FFmpegError{kind, std::move(message)}); }
+
+FFmpegError fromProcess(const ProcessError& error)
+{
+    if (error.kind == ProcessError::Kind::Cancelled) return {Kind::Cancelled, {}};
+    return {Kind::LaunchFailed, QString::fromStdString(error.detail)};
+}
+
+QString fileName(const std::filesystem::path& file) { return QString::fromStdString(file.filename().string()); }
+
+// The tool's error text with the input's spelling (as given to it, and as the bare path) replaced.
+QString withInputReplaced(const std::string& text, const std::filesystem::path& file, const QString& replacement)
+{
+    QString result = QString::fromUtf8(text);
+    result.replace(QString::fromUtf8(FFmpegConverter::inputArgument(file)), replacement);
+    result.replace(QString::fromUtf8(std::filesystem::absolute(file).string()), replacement);
+    return result;
+}
+
+}  // namespace
+
+FFmpegConverter::ToolSearch FFmpegConverter::ToolSearch::system()
+{
+    const char* path = std::getenv("PATH");
+    return {{"/opt/homebrew/bin", "/usr/local/bin", "/opt/local/bin", "/usr/bin"}, path ? path : ""};
+}
+
+std::optional<std::filesystem::path> FFmpegConverter::ToolSearch::find(std::string_view name) const
+{
+    std::vector<std::filesystem::path> candidates = folders;
+    std::string_view rest = pathVariable;
+    while (!rest.empty()) {
+        const std::size_t colon = rest.find(':');
+        const std::string_view entry = rest.substr(0, colon);
+        // A relative entry ("", ".", "bin") would run whatever the current folder holds.
+        if (!entry.empty() && entry.front() == '/') candidates.emplace_back(entry);
+        rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+    }
+    for (const auto& folder : candidates) {
+        const std::filesystem::path candidate = folder / name;
+        std::error_code error;
+        if (std::filesystem::is_regular_file(candidate, error) && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return std::nullopt;
+}
+
+FFmpegConverter::FFmpegConverter(ToolSearch search) : m_search(std::move(search)) {}
+
+std::string FFmpegConverter::inputArgument(const std::filesystem::path& file)
+{
+    // Absolute, so it never starts with '-'; "file:", so no part of the name reads as a protocol.
+    return "file:" + std::filesystem::absolute(file).lexically_normal().string();
+}
+
+std::vector<std::string> FFmpegConverter::probeArguments(const std::filesystem::path& file)
+{
+    return {"-v", "error", "-protocol_whitelist", "file", "-show_entries", "format=duration",
+            "-of", "default=noprint_wrappers=1:nokey=1", inputArgument(file)};
+}
+
+std::vector<std::string> FFmpegConverter::bannerArguments(const std::filesystem::path& file)
+{
+    return {"-hide_banner", "-nostdin", "-protocol_whitelist", "file", "-i", inputArgument(file)};
+}
+
+std::vector<std::string> FFmpegConverter::conversionArguments(const std::filesystem::path& file, const std::filesystem::path& output)
+{
+    return {"-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-protocol_whitelist", "file", "-i", inputArgument(file),
+            "-vn", "-sn", "-dn", "-map", "0:a:0", "-ac", "1", "-ar", "16000", "-c:a", "pcm_s16le",
+            "-progress", "pipe:1", "-f", "wav", inputArgument(output)};
+}
+
+std::optional<double> FFmpegConverter::parseSeconds(QStringView text)
+{
+    const QByteArray bytes = text.trimmed().toLatin1();
+    double value = 0;
+    const char* end = bytes.constData() + bytes.size();
+    // from_chars takes no sign, blanks or hexadecimal; "inf" and "nan" parse but are refused below.
+    const auto [stop, error] = std::from_chars(bytes.constData(), end, value, std::chars_format::fixed);
+    if (bytes.isEmpty() || error != std::errc() || stop != end) return std::nullopt;
+    if (!std::isfinite(value) || value <= 0) return std::nullopt;
+    return value;
+}
+
+std::optional<double> FFmpegConverter::parseDuration(QStringView stderrText)
+{
+    static const QRegularExpression pattern(QStringLiteral(R"(Duration:\s*(\d+):(\d+):(\d+(?:\.\d+)?))"));
+    const auto match = pattern.match(stderrText);
+    if (!match.hasMatch()) return std::nullopt;
+    bool ok[3] = {};
+    const double hours = match.capturedView(1).toDouble(&ok[0]);
+    const double minutes = match.capturedView(2).toDouble(&ok[1]);
+    const double seconds = match.capturedView(3).toDouble(&ok[2]);
+    if (!ok[0] || !ok[1] || !ok[2]) return std::nullopt;
+    const double total = hours * 3600 + minutes * 60 + seconds;
+    if (!std::isfinite(total) || total <= 0) return std::nullopt;
+    return total;
+}
+
+QString FFmpegConverter::lastErrorLine(QStringView text)
+{
+    static const QRegularExpression lineEnds(QStringLiteral("\r\n|[\n\v\f\r\u0085\u2028\u2029]"));
+    const auto lines = text.toString().split(lineEnds, Qt::SkipEmptyParts);
+    for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
+        QString line = *it;
+        while (!line.isEmpty() && (line.front() == QLatin1Char(' ') || line.front() == QLatin1Char('\t'))) line.remove(0, 1);
+        while (!line.isEmpty() && (line.back() == QLatin1Char(' ') || line.back() == QLatin1Char('\t'))) line.chop(1);
+        if (!line.isEmpty()) return line;
+    }
+    return QStringLiteral("Unknown error");
+}
+
+std::optional<double> FFmpegConverter::progressFraction(std::string_view line, double duration)
+{
+    if (!(duration > 0) || !std::isfinite(duration)) return std::nullopt;
+    std::size_t at = line.find("out_time_us=");
+    std::size_t keyLength = 12;
+    if (at == std::string_view::npos) at = line.find("out_time_ms=");
+    if (at == std::string_view::npos) return std::nullopt;
+    // Both keys carry microseconds (ffmpeg's "ms" key is misnamed).
+    const auto value = parseSeconds(QString::fromUtf8(line.substr(at + keyLength)));
+    if (!value) return std::nullopt;
+    return std::min(1.0, *value / 1e6 / duration);
+}
+
+Result<double, FFmpegError> FFmpegConverter::duration(const std::filesystem::path& file, const std::atomic<bool>& cancel) const
+{
+    if (const auto ffprobe = m_search.find("ffprobe")) {
+        ProcessRunner::Options options;
+        options.cancel = &cancel;
+        auto probed = ProcessRunner::run(*ffprobe, probeArguments(file), options);
+        if (!probed) return unexpected(fromProcess(probed.error()));
+        if (probed->status == 0 && !probed->signalled) {
+            if (const auto seconds = parseSeconds(QString::fromUtf8(probed->standardOutput))) return *seconds;
+        }
+        qCCritical(lcFFmpegConverter).noquote()
+            << QStringLiteral("ffprobe failed for %1: %2").arg(fileName(file), withInputReplaced(probed->standardError, file, QStringLiteral("<input>")));
+    }
+    const auto ffmpeg = m_search.find("ffmpeg");
+    if (!ffmpeg) return failure(Kind::NotInstalled);
+    ProcessRunner::Options options;
+    options.cancel = &cancel;
+    auto banner = ProcessRunner::run(*ffmpeg, bannerArguments(file), options);
+    if (!banner) return unexpected(fromProcess(banner.error()));
+    if (const auto seconds = parseDuration(QString::fromUtf8(banner->standardError))) return *seconds;
+    return failure(Kind::Failed, lastErrorLine(withInputReplaced(banner->standardError, file, fileName(file))));
+}
+
+Result<std::filesystem::path, FFmpegError> FFmpegConverter::convertToWAV(const std::filesystem::path& file, const MediaProgress& progress,
+                                                                         const std::atomic<bool>& cancel) const
+{
+    const auto ffmpeg = m_search.find("ffmpeg");
+    if (!ffmpeg) return failure(Kind::NotInstalled);
+    // Without a duration there is no progress until the end; a cancel here is seen by the run below.
+    const auto known = duration(file, cancel);
+    const double seconds = known ? *known : 0;
+
+    std::error_code noTemporaryFolder;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path(noTemporaryFolder);
+    const std::filesystem::path output = folder / ("parlanscribe-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString() + ".wav");
+    // Made here, exclusively, so that ffmpeg writes into our own new file and never through a
+    // link someone placed under the name.
+    const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return failure(Kind::Failed, QStringLiteral("Cannot create a temporary file in %1").arg(QString::fromStdString(folder.string())));
+    ::close(fd);
+    auto removeOutput = [&] {
+        std::error_code ignored;
+        std::filesystem::remove(output, ignored);
+    };
+
+    qCInfo(lcFFmpegConverter).noquote() << QStringLiteral("Converting %1 via ffmpeg (%2)").arg(fileName(file), QString::fromStdString(ffmpeg->string()));
+    ProcessRunner::Options options;
+    options.cancel = &cancel;
+    options.onStdoutLine = [&](std::string_view line) {
+        if (!progress) return;
+        if (const auto fraction = progressFraction(line, seconds)) progress(*fraction);
+    };
+    auto converted = ProcessRunner::run(*ffmpeg, conversionArguments(file, output), options);
+    if (!converted) {
+        removeOutput();
+        return unexpected(fromProcess(converted.error()));
+    }
+    if (converted->status != 0 || converted->signalled) {
+        removeOutput();
+        qCCritical(lcFFmpegConverter).noquote() << QStringLiteral("ffmpeg exited with %1: %2")
+                                                       .arg(converted->status)
+                                                       .arg(withInputReplaced(converted->standardError, file, QStringLiteral("<input>")));
+        return failure(Kind::Failed, lastErrorLine(withInputReplaced(converted->standardError, file, fileName(file))));
+    }
+    if (progress) progress(1.0);
+    qCInfo(lcFFmpegConverter).noquote() << QStringLiteral("Converted %1 → %2").arg(fileName(file), fileName(output));
+    return output;
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "filetranscription/media/FFmpegError.h"
+#include "filetranscription/media/MediaProgress.h"
+#include "platform/core/Result.h"
+
+#include <QString>
+#include <QStringView>
+
+#include <atomic>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The bridge to the "ffmpeg" and "ffprobe" executables the user may have installed: a media
+// file's duration, and its first sound stream converted to a temporary 16 kHz mono 16-bit WAV.
+// Tools are looked up on every call, so installing ffmpeg while the application runs counts.
+//
+// A file name never changes what a command does: the tools get an argument vector (no shell), and
+// the input is given as "file:" + its absolute path, so a name starting with '-' is no option and
+// a name with a colon is no protocol. Only the "file" protocol is allowed for the input.
+//
+// Synchronous and stateless: every call blocks its thread (a worker's) and may run beside others.
+class FFmpegConverter final {
+public:
+    // Where tools are looked for: fixed folders first, then the absolute entries of a PATH value.
+    struct ToolSearch {
+        std::vector<std::filesystem::path> folders;
+        std::string pathVariable;
+
+        // The usual install folders and the program's PATH.
+        static ToolSearch system();
+        std::optional<std::filesystem::path> find(std::string_view name) const;
+    };
+
+    explicit FFmpegConverter(ToolSearch search = ToolSearch::system());
+
+    bool isInstalled() const { return m_search.find("ffmpeg").has_value(); }
+
+    // Seconds, finite and above zero: ffprobe's answer, else the duration in ffmpeg's banner.
+    Result<double, FFmpegError> duration(const std::filesystem::path& file, const std::atomic<bool>& cancel) const;
+    // A new WAV file in the temporary folder, which the caller owns and removes. Progress comes
+    // from the tool's progress lines when the duration is known, and 1.0 at the end; on failure or
+    // cancel the file is removed before returning.
+    Result<std::filesystem::path, FFmpegError> convertToWAV(const std::filesystem::path& file, const MediaProgress& progress,
+                                                            const std::atomic<bool>& cancel) const;
+
+    // The pieces, for tests.
+    static std::string inputArgument(const std::filesystem::path& file);  // "file:/abs/path"
+    static std::vector<std::string> probeArguments(const std::filesystem::path& file);
+    static std::vector<std::string> bannerArguments(const std::filesystem::path& file);
+    static std::vector<std::string> conversionArguments(const std::filesystem::path& file, const std::filesystem::path& output);
+    // "Duration: 01:02:03.50" in ffmpeg's banner: seconds above zero, or none.
+    static std::optional<double> parseDuration(QStringView stderrText);
+    // A decimal number of seconds, finite and above zero ("inf", "nan", "N/A" and 0 are not).
+    static std::optional<double> parseSeconds(QStringView text);
+    // The last non-blank line of a tool's error output, or "Unknown error".
+    static QString lastErrorLine(QStringView text);
+    // The fraction a progress line ("out_time_us=1500000") reports for a file of `duration`
+    // seconds, capped at 1; none for other lines or when the duration is unknown.
+    static std::optional<double> progressFraction(std::string_view line, double duration);
+
+private:
+    ToolSearch m_search;
+};

@@ -1,0 +1,14 @@
+#include "filetranscription/media/FFmpegError.h"
+
+#include "platform/l10n/L10n.h"
+
+QString FFmpegError::description() const
+{
+    switch (kind) {
+    case Kind::Failed: return L10n::format(QT_TRID_NOOP("ffmpeg.error.failed %@"), message);
+    case Kind::NotInstalled: return L10n::text(QT_TRID_NOOP("ffmpeg.error.notInstalled"));
+    case Kind::LaunchFailed: return L10n::format(QT_TRID_NOOP("ffmpeg.error.launchFailed %@"), message);
+    case Kind::Cancelled: return L10n::text(QT_TRID_NOOP("ffmpeg.error.cancelled"));
+    }
+    return {};
+}

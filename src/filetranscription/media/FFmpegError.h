@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+// Why the ffmpeg converter gave no duration or no WAV file.
+struct FFmpegError {
+    enum class Kind {
+        Failed,        // message: the tool's last error line, with the input shown by its file name
+        NotInstalled,  // no "ffmpeg" executable was found
+        LaunchFailed,  // message: why the tool could not be started
+        Cancelled,     // the cancel flag was raised; the tool was ended
+    };
+    Kind kind = Kind::Failed;
+    QString message;
+
+    QString description() const;
+};

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "filetranscription/media/FFmpegConverter.h"
+#include "filetranscription/media/FileAudioError.h"
+#include "filetranscription/media/MediaProgress.h"
+#include "filetranscription/media/VideoAudioExtractor.h"
+#include "platform/core/CancellationToken.h"
+#include "platform/core/Result.h"
+#include "platform/core/SerialExecutor.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <atomic>
+#include <filesystem>
+#include <vector>
+
+// The one way file transcription gets at the sound of a media file: its length in seconds, and
+// all of it as 16 kHz mono 32-bit float samples. The file's extension chooses the road:
+//   wav, mp3, flac, ogg: libsndfile;  m4a, mp4, mov, ts: the FFmpeg libraries (VideoAudioExtractor);
+//   mkv, webm: the ffmpeg converter only.
+// When a library road fails (other than by cancelling) and ffmpeg is installed, the file is read
+// through the converter instead.
+//
+// The awaitable operations are called from the main thread; durations and sample reads run on
+// two worker threads of their own, so a new file's duration never waits for a long read.
+class FileAudioReader final {
+public:
+    static constexpr int sampleRate = 16000;
+
+    explicit FileAudioReader(FFmpegConverter converter = FFmpegConverter());
+    ~FileAudioReader();
+    FileAudioReader(const FileAudioReader&) = delete;
+    FileAudioReader& operator=(const FileAudioReader&) = delete;
+
+    // Seconds, finite and above zero.
+    QCoro::Task<Result<double, FileAudioError>> duration(std::filesystem::path file, CancellationToken token = {});
+    // `progress` is called on the worker thread with fractions from 0 to 1; it may start again from
+    // a lower value when the reader falls back to the converter. A cancelled token gives Cancelled.
+    QCoro::Task<Result<std::vector<float>, FileAudioError>> readSamples(std::filesystem::path file, MediaProgress progress = {},
+                                                                        CancellationToken token = {});
+
+    // The same, blocking the calling thread (what the awaitable forms run; for tests and tools).
+    Result<double, FileAudioError> durationNow(const std::filesystem::path& file, const std::atomic<bool>& cancel) const;
+    Result<std::vector<float>, FileAudioError> readSamplesNow(const std::filesystem::path& file, const MediaProgress& progress,
+                                                              const std::atomic<bool>& cancel) const;
+
+    // An MPEG transport stream: 0x47 at 0, 188 and 376, or at 4, 196 and 388 (192-byte packets).
+    static bool isTransportStream(const std::filesystem::path& file);
+    // A path as the file system spells it, from a QString path or local URL's path.
+    static std::filesystem::path localPath(const QString& path);
+
+private:
+    Result<std::vector<float>, FileAudioError> readViaFFmpeg(const std::filesystem::path& file, const MediaProgress& progress,
+                                                             const std::atomic<bool>& cancel) const;
+
+    VideoAudioExtractor m_videoExtractor;
+    FFmpegConverter m_ffmpegConverter;
+    // Last, so that they are destroyed first: each waits for its running job, which uses the above.
+    SerialExecutor m_durationExecutor;
+    SerialExecutor m_readExecutor;
+};

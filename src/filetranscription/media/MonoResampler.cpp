@@ -1,0 +1,52 @@
+#include "filetranscription/media/MonoResampler.h"
+
+extern "C" {
+#include <libswresample/swresample.h>
+}
+
+namespace {
+constexpr int kTargetRate = 16000;
+}
+
+void MonoResampler::freeContext(SwrContext* context) { swr_free(&context); }
+
+std::unique_ptr<MonoResampler> MonoResampler::create(const AVChannelLayout& layout, AVSampleFormat format, int sampleRate)
+{
+    if (sampleRate <= 0 || layout.nb_channels <= 0 || format == AV_SAMPLE_FMT_NONE) return nullptr;
+    std::unique_ptr<MonoResampler> resampler(new MonoResampler);
+    // Decoders of some formats give no channel order; take the usual one for the count.
+    if (layout.order == AV_CHANNEL_ORDER_UNSPEC) av_channel_layout_default(&resampler->m_layout, layout.nb_channels);
+    else if (av_channel_layout_copy(&resampler->m_layout, &layout) < 0) return nullptr;
+    resampler->m_format = format;
+    resampler->m_sampleRate = sampleRate;
+    AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
+    SwrContext* context = nullptr;
+    if (swr_alloc_set_opts2(&context, &mono, AV_SAMPLE_FMT_FLT, kTargetRate, &resampler->m_layout, format, sampleRate, 0, nullptr) < 0)
+        return nullptr;
+    resampler->m_context.reset(context);
+    if (swr_init(context) < 0) return nullptr;
+    return resampler;
+}
+
+MonoResampler::~MonoResampler() { av_channel_layout_uninit(&m_layout); }
+
+bool MonoResampler::accepts(const AVChannelLayout& layout, AVSampleFormat format, int sampleRate) const
+{
+    if (format != m_format || sampleRate != m_sampleRate || layout.nb_channels != m_layout.nb_channels) return false;
+    return layout.order == AV_CHANNEL_ORDER_UNSPEC || av_channel_layout_compare(&layout, &m_layout) == 0;
+}
+
+bool MonoResampler::convert(const std::uint8_t* const* data, int frames, std::vector<float>& into)
+{
+    const int capacity = swr_get_out_samples(m_context.get(), frames);
+    if (capacity < 0) return false;
+    if (capacity == 0) return true;
+    const std::size_t start = into.size();
+    into.resize(start + static_cast<std::size_t>(capacity));
+    std::uint8_t* out[1] = {reinterpret_cast<std::uint8_t*>(into.data() + start)};
+    const int made = swr_convert(m_context.get(), out, capacity, const_cast<const std::uint8_t**>(data), frames);
+    into.resize(start + static_cast<std::size_t>(std::max(made, 0)));
+    return made >= 0;
+}
+
+bool MonoResampler::finish(std::vector<float>& into) { return convert(nullptr, 0, into); }

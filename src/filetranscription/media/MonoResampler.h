@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/core/UniqueCPtr.h"
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libavutil/samplefmt.h>
+}
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+struct SwrContext;
+
+// Brings decoded audio of any layout, sample format and rate to 16 kHz mono float (libswresample,
+// its default down-mix). The resampler holds back the last few milliseconds of its input until
+// finish(), so every read must end with it or the tail of the file is lost.
+class MonoResampler final {
+public:
+    static std::unique_ptr<MonoResampler> create(const AVChannelLayout& layout, AVSampleFormat format, int sampleRate);
+    ~MonoResampler();
+
+    bool accepts(const AVChannelLayout& layout, AVSampleFormat format, int sampleRate) const;
+    // Appends the samples converted from `frames` input frames. False when libswresample fails.
+    bool convert(const std::uint8_t* const* data, int frames, std::vector<float>& into);
+    // Appends what the resampler still holds. The resampler can't be used afterwards.
+    bool finish(std::vector<float>& into);
+
+private:
+    MonoResampler() = default;
+    static void freeContext(SwrContext* context);
+    UniqueCPtr<SwrContext, freeContext> m_context;
+    AVChannelLayout m_layout{};
+    AVSampleFormat m_format = AV_SAMPLE_FMT_NONE;
+    int m_sampleRate = 0;
+};

@@ -1,0 +1,14 @@
+#include "filetranscription/media/VideoAudioError.h"
+
+#include "platform/l10n/L10n.h"
+
+QString VideoAudioError::description() const
+{
+    switch (kind) {
+    case Kind::UnsupportedCodec: return L10n::format(QT_TRID_NOOP("videoAudio.error.unsupportedCodec %@"), detail);
+    case Kind::ExtractionFailed: return L10n::format(QT_TRID_NOOP("videoAudio.error.extractionFailed %@"), detail);
+    case Kind::NoAudioTrack: return L10n::text(QT_TRID_NOOP("videoAudio.error.noAudioTrack"));
+    case Kind::Cancelled: return L10n::text(QT_TRID_NOOP("videoAudio.error.cancelled"));
+    }
+    return {};
+}

@@ -1,0 +1,288 @@
+#include "filetranscription/media/VideoAudioExtractor.h"
+
+#include "filetranscription/media/FFmpegConverter.h"
+#include "filetranscription/media/MonoResampler.h"
+#include "platform/core/UniqueCPtr.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+#include <QLoggingCategory>
+
+#include <algorithm>
+#include <cmath>
+
+Q_LOGGING_CATEGORY(lcVideoAudioExtractor, "com.parlanscribe.VideoAudioExtractor")
+
+namespace {
+
+using Kind = VideoAudioError::Kind;
+constexpr int kTargetRate = 16000;
+constexpr double kMaxReservedSeconds = 4 * 3600;
+
+void closeInput(AVFormatContext* context) { avformat_close_input(&context); }
+void freeCodec(AVCodecContext* context) { avcodec_free_context(&context); }
+void freeFrame(AVFrame* frame) { av_frame_free(&frame); }
+void freePacket(AVPacket* packet) { av_packet_free(&packet); }
+
+QString averror(int code)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return QString::fromUtf8(text);
+}
+
+Unexpected<VideoAudioError> failure(Kind kind, QString detail = {}) { return unexpected(VideoAudioError{kind, std::move(detail)}); }
+
+QString fileName(const std::filesystem::path& file) { return QString::fromStdString(file.filename().string()); }
+
+struct Codec {
+    QString name;
+    bool accepted = false;
+};
+
+// The accepted set: AAC (and HE-AAC v1/v2), MP2, MP3, AC3, PCM, ALAC, FLAC, Opus. E-AC3 and DTS are
+// named but refused; anything else is named by its stored four-character code.
+Codec codecOf(const AVCodecParameters& parameters)
+{
+    switch (parameters.codec_id) {
+    case AV_CODEC_ID_AAC:
+        if (parameters.profile == FF_PROFILE_AAC_HE) return {QStringLiteral("HE-AAC"), true};
+        if (parameters.profile == FF_PROFILE_AAC_HE_V2) return {QStringLiteral("HE-AAC v2"), true};
+        return {QStringLiteral("AAC"), true};
+    case AV_CODEC_ID_MP2: return {QStringLiteral("MP2"), true};
+    case AV_CODEC_ID_MP3: return {QStringLiteral("MP3"), true};
+    case AV_CODEC_ID_AC3: return {QStringLiteral("AC3 (Dolby Digital)"), true};
+    case AV_CODEC_ID_EAC3: return {QStringLiteral("E-AC3 (Dolby Digital Plus)"), false};
+    case AV_CODEC_ID_ALAC: return {QStringLiteral("ALAC"), true};
+    case AV_CODEC_ID_FLAC: return {QStringLiteral("FLAC"), true};
+    case AV_CODEC_ID_OPUS: return {QStringLiteral("Opus"), true};
+    case AV_CODEC_ID_DTS: return {QStringLiteral("DTS"), false};
+    default: break;
+    }
+    if (parameters.codec_id >= AV_CODEC_ID_FIRST_AUDIO && parameters.codec_id < AV_CODEC_ID_ADPCM_IMA_QT)
+        return {QStringLiteral("PCM"), true};
+    if (parameters.codec_tag != 0) {
+        QString name;
+        for (int shift = 0; shift < 32; shift += 8) name += QChar(static_cast<char16_t>((parameters.codec_tag >> shift) & 0xFF));
+        return {name, false};
+    }
+    return {QString::fromUtf8(avcodec_get_name(parameters.codec_id)).toUpper(), false};
+}
+
+// The container opened for reading, only through the "file" protocol, with its first sound stream.
+struct OpenedFile {
+    UniqueCPtr<AVFormatContext, closeInput> format;
+    AVStream* stream = nullptr;
+};
+
+Result<OpenedFile, VideoAudioError> openFile(const std::filesystem::path& file, QString openFailure)
+{
+    const std::string url = FFmpegConverter::inputArgument(file);
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    AVFormatContext* context = nullptr;
+    int code = avformat_open_input(&context, url.c_str(), nullptr, &options);
+    av_dict_free(&options);
+    OpenedFile opened;
+    if (code >= 0) {
+        opened.format.reset(context);
+        code = avformat_find_stream_info(context, nullptr);
+    }
+    if (code < 0) {
+        qCCritical(lcVideoAudioExtractor).noquote() << QStringLiteral("Cannot read audio tracks from %1: %2").arg(fileName(file), averror(code));
+        return failure(Kind::ExtractionFailed, openFailure.isEmpty() ? averror(code) : openFailure);
+    }
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        if (context->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && !opened.stream) opened.stream = context->streams[i];
+        else context->streams[i]->discard = AVDISCARD_ALL;  // demux the sound track alone
+    }
+    if (!opened.stream) return failure(Kind::NoAudioTrack);
+    return opened;
+}
+
+// Seconds of the container (or else of the sound stream); none unless finite and above zero.
+std::optional<double> durationOf(const OpenedFile& opened)
+{
+    double seconds = NAN;
+    if (opened.format->duration != AV_NOPTS_VALUE && opened.format->duration > 0)
+        seconds = static_cast<double>(opened.format->duration) / AV_TIME_BASE;
+    else if (opened.stream->duration != AV_NOPTS_VALUE && opened.stream->duration > 0)
+        seconds = static_cast<double>(opened.stream->duration) * av_q2d(opened.stream->time_base);
+    if (!std::isfinite(seconds) || seconds <= 0) return std::nullopt;
+    return seconds;
+}
+
+class Decoder {
+public:
+    Decoder(const AVCodecParameters& parameters, std::vector<float>& samples) : m_parameters(parameters), m_samples(samples)
+    {
+    }
+
+    Result<void, VideoAudioError> open()
+    {
+        const AVCodec* codec = avcodec_find_decoder(m_parameters.codec_id);
+        if (!codec) return failure(Kind::ExtractionFailed, QStringLiteral("No decoder for %1").arg(avcodec_get_name(m_parameters.codec_id)));
+        m_context.reset(avcodec_alloc_context3(codec));
+        m_frame.reset(av_frame_alloc());
+        if (!m_context || !m_frame) return failure(Kind::ExtractionFailed, QStringLiteral("Out of memory"));
+        avcodec_parameters_to_context(m_context.get(), &m_parameters);
+        // Threads help the long video codecs, not these; one keeps a busy machine fair.
+        m_context->thread_count = 1;
+        if (const int code = avcodec_open2(m_context.get(), codec, nullptr); code < 0)
+            return failure(Kind::ExtractionFailed, QStringLiteral("Cannot open the decoder: %1").arg(averror(code)));
+        return {};
+    }
+
+    // Decodes one packet (none: drains the decoder). A damaged packet is skipped, as ffmpeg does.
+    Result<void, VideoAudioError> decode(const AVPacket* packet)
+    {
+        int code = avcodec_send_packet(m_context.get(), packet);
+        if (code < 0 && code != AVERROR_EOF) {
+            if (code == AVERROR_INVALIDDATA) {
+                ++m_damagedPackets;
+                return {};
+            }
+            return failure(Kind::ExtractionFailed, QStringLiteral("Decoding failed: %1").arg(averror(code)));
+        }
+        while ((code = avcodec_receive_frame(m_context.get(), m_frame.get())) >= 0) {
+            auto converted = convert(*m_frame);
+            av_frame_unref(m_frame.get());
+            if (!converted) return converted;
+        }
+        if (code == AVERROR_INVALIDDATA) {
+            ++m_damagedPackets;
+            return {};
+        }
+        if (code != AVERROR(EAGAIN) && code != AVERROR_EOF)
+            return failure(Kind::ExtractionFailed, QStringLiteral("Decoding failed: %1").arg(averror(code)));
+        return {};
+    }
+
+    Result<void, VideoAudioError> finish()
+    {
+        if (auto drained = decode(nullptr); !drained) return drained;
+        if (m_resampler && !m_resampler->finish(m_samples)) return failure(Kind::ExtractionFailed, QStringLiteral("Resampling failed"));
+        m_resampler.reset();
+        return {};
+    }
+
+    int damagedPackets() const { return m_damagedPackets; }
+    bool decodedAny() const { return m_decodedFrames > 0; }
+
+private:
+    Result<void, VideoAudioError> convert(const AVFrame& frame)
+    {
+        const auto format = static_cast<AVSampleFormat>(frame.format);
+        // A stream may change its layout or rate midway (HE-AAC signalling, joined broadcasts):
+        // drain the old resampler into the result before making the next.
+        if (m_resampler && !m_resampler->accepts(frame.ch_layout, format, frame.sample_rate)) {
+            if (!m_resampler->finish(m_samples)) return failure(Kind::ExtractionFailed, QStringLiteral("Resampling failed"));
+            m_resampler.reset();
+        }
+        if (!m_resampler) {
+            m_resampler = MonoResampler::create(frame.ch_layout, format, frame.sample_rate);
+            if (!m_resampler) return failure(Kind::ExtractionFailed, QStringLiteral("Cannot resample %1 Hz audio").arg(frame.sample_rate));
+        }
+        if (!m_resampler->convert(frame.extended_data, frame.nb_samples, m_samples))
+            return failure(Kind::ExtractionFailed, QStringLiteral("Resampling failed"));
+        ++m_decodedFrames;
+        return {};
+    }
+
+    const AVCodecParameters& m_parameters;
+    std::vector<float>& m_samples;
+    UniqueCPtr<AVCodecContext, freeCodec> m_context;
+    UniqueCPtr<AVFrame, freeFrame> m_frame;
+    std::unique_ptr<MonoResampler> m_resampler;
+    int m_damagedPackets = 0;
+    long m_decodedFrames = 0;
+};
+
+}  // namespace
+
+Result<AudioTrackInfo, VideoAudioError> VideoAudioExtractor::audioTrackInfo(const std::filesystem::path& file) const
+{
+    auto opened = openFile(file, QStringLiteral("Cannot read video file. The container or codec may not be supported."));
+    if (!opened) return unexpected(opened.error());
+    const AVCodecParameters& parameters = *opened->stream->codecpar;
+    const Codec codec = codecOf(parameters);
+    if (!codec.accepted) {
+        qCCritical(lcVideoAudioExtractor).noquote() << QStringLiteral("Unsupported codec in video: %1 (%2)").arg(codec.name, avcodec_get_name(parameters.codec_id));
+        return failure(Kind::UnsupportedCodec, codec.name);
+    }
+    const auto seconds = durationOf(*opened);
+    if (!seconds) {
+        qCCritical(lcVideoAudioExtractor).noquote() << QStringLiteral("Invalid duration in %1").arg(fileName(file));
+        return failure(Kind::ExtractionFailed, QStringLiteral("Cannot determine media duration."));
+    }
+    AudioTrackInfo info;
+    info.duration = *seconds;
+    info.sampleRate = parameters.sample_rate > 0 ? parameters.sample_rate : 44100;
+    info.channelCount = parameters.ch_layout.nb_channels > 0 ? parameters.ch_layout.nb_channels : 2;
+    info.codecName = codec.name;
+    return info;
+}
+
+Result<std::vector<float>, VideoAudioError> VideoAudioExtractor::extractSamples(const std::filesystem::path& file, const MediaProgress& progress,
+                                                                                const std::atomic<bool>& cancel) const
+{
+    qCInfo(lcVideoAudioExtractor).noquote() << QStringLiteral("Extracting audio from video: %1").arg(fileName(file));
+    if (cancel.load()) return failure(Kind::Cancelled);
+    auto opened = openFile(file, {});
+    if (!opened) return unexpected(opened.error());
+    const AVCodecParameters& parameters = *opened->stream->codecpar;
+    const Codec codec = codecOf(parameters);
+    qCInfo(lcVideoAudioExtractor).noquote() << QStringLiteral("Audio codec: %1 (%2)").arg(codec.name, avcodec_get_name(parameters.codec_id));
+    if (!codec.accepted) {
+        qCCritical(lcVideoAudioExtractor).noquote() << QStringLiteral("Unsupported codec: %1").arg(codec.name);
+        return failure(Kind::UnsupportedCodec, codec.name);
+    }
+    const auto seconds = durationOf(*opened);
+    qCInfo(lcVideoAudioExtractor).noquote() << QStringLiteral("Video duration: %1")
+                                                   .arg(seconds ? QString::number(*seconds, 'f', 1) + QLatin1Char('s') : QStringLiteral("unknown"));
+
+    std::vector<float> samples;
+    if (seconds) samples.reserve(static_cast<std::size_t>(std::min(*seconds, kMaxReservedSeconds) * kTargetRate));
+    Decoder decoder(parameters, samples);
+    if (auto decoderOpened = decoder.open(); !decoderOpened) return unexpected(decoderOpened.error());
+
+    UniqueCPtr<AVPacket, freePacket> packet(av_packet_alloc());
+    if (!packet) return failure(Kind::ExtractionFailed, QStringLiteral("Out of memory"));
+    const int streamIndex = opened->stream->index;
+    // Reported when it has moved by a thousandth: a film has hundreds of thousands of packets.
+    double reported = -1;
+    int code = 0;
+    while ((code = av_read_frame(opened->format.get(), packet.get())) >= 0) {
+        if (cancel.load()) return failure(Kind::Cancelled);
+        if (packet->stream_index == streamIndex) {
+            auto decoded = decoder.decode(packet.get());
+            av_packet_unref(packet.get());
+            if (!decoded) return unexpected(decoded.error());
+            if (progress && seconds) {
+                const double fraction = std::min(1.0, static_cast<double>(samples.size()) / kTargetRate / *seconds);
+                if (fraction - reported >= 0.001) {
+                    reported = fraction;
+                    progress(fraction);
+                }
+            }
+        } else {
+            av_packet_unref(packet.get());
+        }
+    }
+    if (code != AVERROR_EOF) {
+        // A cut-off or damaged end: keep what was decoded, as ffmpeg does; nothing decoded is a failure.
+        qCWarning(lcVideoAudioExtractor).noquote() << QStringLiteral("Reading %1 stopped early: %2").arg(fileName(file), averror(code));
+        if (!decoder.decodedAny()) return failure(Kind::ExtractionFailed, averror(code));
+    }
+    if (auto finished = decoder.finish(); !finished) return unexpected(finished.error());
+    if (cancel.load()) return failure(Kind::Cancelled);
+    if (!decoder.decodedAny()) return failure(Kind::ExtractionFailed, QStringLiteral("The sound track holds no decodable audio"));
+    if (decoder.damagedPackets() > 0)
+        qCWarning(lcVideoAudioExtractor).noquote() << QStringLiteral("Skipped %1 damaged packets in %2").arg(decoder.damagedPackets()).arg(fileName(file));
+    qCInfo(lcVideoAudioExtractor).noquote() << QStringLiteral("Extracted %1 samples from %2").arg(samples.size()).arg(fileName(file));
+    if (progress) progress(1.0);
+    return samples;
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "filetranscription/media/AudioTrackInfo.h"
+#include "filetranscription/media/MediaProgress.h"
+#include "filetranscription/media/VideoAudioError.h"
+#include "platform/core/Result.h"
+
+#include <atomic>
+#include <filesystem>
+#include <vector>
+
+// Reads the first sound track of a video container (MP4, MOV, MPEG-TS; also M4A) with the FFmpeg
+// libraries, as 16 kHz mono float samples. Codecs outside a fixed accepted set (E-AC3, DTS, …)
+// are refused, so the media file reader sends those files to the ffmpeg converter instead.
+// Synchronous and stateless: every call blocks its thread and may run beside others.
+class VideoAudioExtractor final {
+public:
+    Result<AudioTrackInfo, VideoAudioError> audioTrackInfo(const std::filesystem::path& file) const;
+    // Progress is samples so far against the duration (at most 1), and 1.0 at the end. The
+    // resampler is drained at the end, so the last milliseconds are never lost.
+    Result<std::vector<float>, VideoAudioError> extractSamples(const std::filesystem::path& file, const MediaProgress& progress,
+                                                               const std::atomic<bool>& cancel) const;
+};
