@@ -1,4 +1,5 @@
 #include "app/ParlanscribeApp.h"
+#include "filetranscription/views/FileTranscriptionView.h"
 #include "platform/instance/SingleInstance.h"
 #include "platform/l10n/L10n.h"
 #include "platform/log/Log.h"
@@ -110,6 +111,9 @@ int main(int argc, char** argv)
     QObject::connect(&instance, &SingleInstance::activationRequested, &parlanscribe, &ParlanscribeApp::bringForward);
     parlanscribe.registerWindow(QStringLiteral("textToSpeech"), [&parlanscribe] {
         return new TextToSpeechView(parlanscribe.appState(), parlanscribe.speech());
+    });
+    parlanscribe.registerWindow(QStringLiteral("fileTranscription"), [&parlanscribe] {
+        return createFileTranscriptionWindow(parlanscribe.fileTranscriptionCoordinator(), parlanscribe.appState(), parlanscribe.speech());
     });
     QTimer::singleShot(0, &parlanscribe, &ParlanscribeApp::launch);
     const int code = app.exec();

@@ -11,6 +11,7 @@
 #include "speech/TextToSpeechService.h"
 
 #include <QComboBox>
+#include <QCoroTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
