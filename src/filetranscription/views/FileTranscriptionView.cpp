@@ -62,6 +62,9 @@ FileTranscriptionView::FileTranscriptionView(FileTranscriptionCoordinator& coord
         connect(&m_coordinator, signal, this, &FileTranscriptionView::refresh);
     connect(&m_coordinator, &C::fileChanged, this, &FileTranscriptionView::refresh);
     connect(&m_coordinator, &C::actionErrorChanged, this, &FileTranscriptionView::showActionError);
+    connect(&m_coordinator, &C::missingLanguageModelChanged, this, [this] {
+        if (m_coordinator.missingLanguageModel()) offerLanguageModelDownload();
+    });
     connect(&m_appState, &AppState::modelDownloadProgressChanged, this, &FileTranscriptionView::refresh);
     connect(&m_appState, &AppState::settingsChanged, this, &FileTranscriptionView::refresh);
     SystemTTSEngine& system = m_speech.systemEngine();
