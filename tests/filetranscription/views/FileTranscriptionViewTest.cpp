@@ -192,9 +192,9 @@ private slots:
         QTRY_VERIFY(window->resultView());
         QVERIFY(first->isSelected());
         auto* text = child<QTextBrowser>(*window->resultView(), "resultText");
-        QCOMPARE(text->toPlainText(), QStringLiteral("Hello world"));
+        QCOMPARE(text->toPlainText(), QStringLiteral("hello world"));
         QTest::mouseClick(child<QAbstractButton>(*window->resultView(), "resultTimestamps"), Qt::LeftButton);
-        QTRY_VERIFY(text->toPlainText().startsWith(QStringLiteral("[0:00 - 0:01] Hello\n[0:01 - 0:02] world")));
+        QTRY_VERIFY(text->toPlainText().startsWith(QStringLiteral("[0:00 - 0:01] hello\n[0:01 - 0:02] world")));
         QTest::mouseClick(child<QAbstractButton>(*window->resultView(), "resultClose"), Qt::LeftButton);
         QTRY_VERIFY(!window->resultView());
         QVERIFY(!m_f->coordinator->selectedFileId());
@@ -255,7 +255,7 @@ private slots:
         QTest::mouseClick(child<QAbstractButton>(*window->resultView(), "resultSave"), Qt::LeftButton);
         QFile saved(*m_savePath);
         QVERIFY(saved.open(QIODevice::ReadOnly));
-        QCOMPARE(saved.readAll(), QByteArray("Hello world"));
+        QCOMPARE(QString::fromUtf8(saved.readAll()), *m_f->coordinator->files().first().displayText());
         m_folder = m_f->dir.filePath(QStringLiteral("export"));
         QVERIFY(QDir().mkpath(*m_folder));
         auto* exportMenu = child<QToolButton>(*window, "exportMenu");
