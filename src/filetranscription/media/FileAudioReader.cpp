@@ -80,12 +80,25 @@ struct SndfileOpened {
     SF_INFO info{};
 };
 
+// libsndfile's MPEG reader resyncs on anything: it "decodes" an MP4 file as a few frames of
+// noise. An MPEG audio file starts with an ID3 tag or a frame sync.
+bool looksLikeMpegAudio(const std::filesystem::path& file)
+{
+    std::ifstream stream(file, std::ios::binary);
+    unsigned char head[3] = {};
+    stream.read(reinterpret_cast<char*>(head), sizeof head);
+    if (stream.gcount() < 3) return false;
+    return (head[0] == 'I' && head[1] == 'D' && head[2] == '3') || (head[0] == 0xFF && (head[1] & 0xE0) == 0xE0);
+}
+
 Result<SndfileOpened, FileAudioError> openSndfile(const std::filesystem::path& file)
 {
     SndfileOpened opened;
     opened.handle.reset(sf_open(file.c_str(), SFM_READ, &opened.info));
     if (!opened.handle) return failure(Kind::ReadFailed, QString::fromUtf8(sf_strerror(nullptr)));
     if (opened.info.samplerate <= 0 || opened.info.channels <= 0) return failure(Kind::ReadFailed, QStringLiteral("Cannot read the audio format"));
+    if ((opened.info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG && !looksLikeMpegAudio(file))
+        return failure(Kind::ReadFailed, QStringLiteral("Not an MPEG audio file"));
     return opened;
 }
 
@@ -227,21 +240,35 @@ Result<std::vector<float>, FileAudioError> FileAudioReader::readViaFFmpeg(const 
     return samples;
 }
 
+namespace {
+
+// Runs `job` on `executor` with a cancel flag that `token` raises. Apart from the public
+// operations because GCC 12 destroys a temporary of a co_await expression twice (a lambda holding
+// a std::filesystem::path made a double free): the job is built outside any coroutine.
+template <typename T>
+QCoro::Task<Result<T, FileAudioError>> runCancellable(SerialExecutor& executor, std::function<Result<T, FileAudioError>()> job,
+                                                      std::shared_ptr<std::atomic<bool>> cancel, CancellationToken token)
+{
+    const auto registration = token.onCancel([cancel] { cancel->store(true); });
+    auto result = co_await executor.run(std::move(job));
+    if (cancel->load()) co_return failure(Kind::Cancelled);
+    co_return result;
+}
+
+}  // namespace
+
 QCoro::Task<Result<double, FileAudioError>> FileAudioReader::duration(std::filesystem::path file, CancellationToken token)
 {
     auto cancel = std::make_shared<std::atomic<bool>>(false);
-    const auto registration = token.onCancel([cancel] { cancel->store(true); });
-    auto result = co_await m_durationExecutor.run([this, file, cancel] { return durationNow(file, *cancel); });
-    if (cancel->load()) co_return failure(Kind::Cancelled);
-    co_return result;
+    return runCancellable<double>(m_durationExecutor, [this, file = std::move(file), cancel] { return durationNow(file, *cancel); }, cancel,
+                                  std::move(token));
 }
 
 QCoro::Task<Result<std::vector<float>, FileAudioError>> FileAudioReader::readSamples(std::filesystem::path file, MediaProgress progress,
                                                                                      CancellationToken token)
 {
     auto cancel = std::make_shared<std::atomic<bool>>(false);
-    const auto registration = token.onCancel([cancel] { cancel->store(true); });
-    auto result = co_await m_readExecutor.run([this, file, progress, cancel] { return readSamplesNow(file, progress, *cancel); });
-    if (cancel->load()) co_return failure(Kind::Cancelled);
-    co_return result;
+    return runCancellable<std::vector<float>>(
+        m_readExecutor, [this, file = std::move(file), progress = std::move(progress), cancel] { return readSamplesNow(file, progress, *cancel); },
+        cancel, std::move(token));
 }

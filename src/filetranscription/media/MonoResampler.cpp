@@ -1,6 +1,7 @@
 #include "filetranscription/media/MonoResampler.h"
 
 extern "C" {
+#include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 }
 
@@ -24,6 +25,9 @@ std::unique_ptr<MonoResampler> MonoResampler::create(const AVChannelLayout& layo
     if (swr_alloc_set_opts2(&context, &mono, AV_SAMPLE_FMT_FLT, kTargetRate, &resampler->m_layout, format, sampleRate, 0, nullptr) < 0)
         return nullptr;
     resampler->m_context.reset(context);
+    // Scale the down-mix so that its weights add up to 1: equal channels keep their level (the
+    // default mix adds two equal channels at -3 dB each, 1.41 times as loud, and clips at full scale).
+    av_opt_set_double(context, "rematrix_maxval", 1.0, 0);
     if (swr_init(context) < 0) return nullptr;
     return resampler;
 }

@@ -1,0 +1,219 @@
+#include "MediaFixtures.h"
+#include "filetranscription/media/FFmpegConverter.h"
+#include "filetranscription/media/FileAudioReader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+
+namespace {
+
+using namespace MediaFixtures;
+namespace fs = std::filesystem;
+using Kind = FFmpegError::Kind;
+
+std::atomic<bool> notCancelled{false};
+
+void writeScript(const fs::path& file, const std::string& body)
+{
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << "#!/bin/sh\n" << body << "\n";
+    fs::permissions(file, fs::perms::owner_all);
+}
+
+// Stand-ins for ffmpeg and ffprobe and links to the real tools, each set in its own folder; a
+// private TMPDIR shows what a conversion leaves behind.
+class FFmpegConverterTest : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_folder = new TempFolder;
+        makeAll(s_folder->path());
+        fs::create_directory(tmp());
+        const fs::path real = at("real");
+        fs::create_directory(real);
+        for (const char* name : {"ffmpeg", "ffprobe"}) fs::create_symlink(fs::path("/usr/bin") / name, real / name);
+        fs::create_directory(at("ffmpeg-only"));
+        fs::create_symlink("/usr/bin/ffmpeg", at("ffmpeg-only") / "ffmpeg");
+        fs::create_directory(at("empty"));
+        ::setenv("TMPDIR", tmp().c_str(), 1);
+    }
+    static void TearDownTestSuite()
+    {
+        ::unsetenv("TMPDIR");
+        delete s_folder;
+    }
+    static fs::path at(const std::string& name) { return s_folder->path() / name; }
+    static fs::path tmp() { return s_folder->path() / "tmp"; }
+    static FFmpegConverter converterIn(std::vector<fs::path> folders) { return FFmpegConverter({std::move(folders), ""}); }
+    static std::size_t leftovers()
+    {
+        std::size_t count = 0;
+        for (const auto& entry : fs::directory_iterator(tmp()))
+            if (entry.path().filename().string().starts_with("parlanscribe-")) ++count;
+        return count;
+    }
+    static inline TempFolder* s_folder = nullptr;
+};
+
+TEST_F(FFmpegConverterTest, CommandLinesNameTheInputAsALocalFile)
+{
+    const std::string input = "file:" + (fs::current_path() / "-i.mkv").string();
+    EXPECT_EQ(FFmpegConverter::probeArguments("-i.mkv"),
+              (std::vector<std::string>{"-v", "error", "-protocol_whitelist", "file", "-show_entries", "format=duration", "-of",
+                                        "default=noprint_wrappers=1:nokey=1", input}));
+    EXPECT_EQ(FFmpegConverter::bannerArguments("-i.mkv"),
+              (std::vector<std::string>{"-hide_banner", "-nostdin", "-protocol_whitelist", "file", "-i", input}));
+    EXPECT_EQ(FFmpegConverter::conversionArguments("-i.mkv", "/tmp/out.wav"),
+              (std::vector<std::string>{"-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-protocol_whitelist", "file", "-i", input,
+                                        "-vn", "-sn", "-dn", "-map", "0:a:0", "-ac", "1", "-ar", "16000", "-c:a", "pcm_s16le",
+                                        "-progress", "pipe:1", "-f", "wav", "file:/tmp/out.wav"}));
+    EXPECT_EQ(FFmpegConverter::inputArgument("/a/./b/../c d.mkv"), "file:/a/c d.mkv");
+}
+
+TEST_F(FFmpegConverterTest, ToolsAreFoundInTheInstallFoldersBeforePath)
+{
+    const fs::path first = at("search/first");
+    const fs::path onPath = at("search/path");
+    const fs::path relative = at("search/relative");
+    writeScript(first / "ffmpeg", "exit 0");
+    writeScript(onPath / "ffmpeg", "exit 0");
+    writeScript(onPath / "ffprobe", "exit 0");
+    writeScript(relative / "ffprobe", "exit 0");
+    std::ofstream(first / "ffprobe") << "not executable";
+
+    const FFmpegConverter::ToolSearch search{{at("search/none"), first}, "::" + onPath.string()};
+    EXPECT_EQ(search.find("ffmpeg"), first / "ffmpeg");
+    EXPECT_EQ(search.find("ffprobe"), onPath / "ffprobe");
+    EXPECT_FALSE(search.find("sox"));
+    // A relative PATH entry is never searched: it would run whatever the current folder holds.
+    const fs::path previous = fs::current_path();
+    fs::current_path(relative.parent_path());
+    const FFmpegConverter::ToolSearch relativeOnly{{}, "relative:.:"};
+    EXPECT_FALSE(relativeOnly.find("ffprobe"));
+    fs::current_path(previous);
+}
+
+TEST_F(FFmpegConverterTest, TextsAreParsedStrictly)
+{
+    struct Seconds {
+        const char* text;
+        std::optional<double> value;
+    };
+    for (const auto& [text, value] : std::vector<Seconds>{{"3.000000\n", 3.0}, {" 12.5 ", 12.5}, {"inf", {}}, {"nan", {}}, {"N/A", {}},
+                                                           {"0", {}}, {"-1", {}}, {"", {}}, {"1e400", {}}, {"3 s", {}}}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(FFmpegConverter::parseSeconds(QString::fromUtf8(text)), value);
+    }
+    EXPECT_EQ(FFmpegConverter::parseDuration(u"  Duration: 01:02:03.50, start: 0"), 3723.5);
+    EXPECT_EQ(FFmpegConverter::parseDuration(u"Duration: 00:00:00.00"), std::nullopt);
+    EXPECT_EQ(FFmpegConverter::parseDuration(u"Duration: N/A, bitrate: N/A"), std::nullopt);
+
+    EXPECT_EQ(FFmpegConverter::lastErrorLine(u"first\r\n  second\t\n \n\t\n"), QStringLiteral("second"));
+    EXPECT_EQ(FFmpegConverter::lastErrorLine(u"\n \n\t"), QStringLiteral("Unknown error"));
+
+    struct Progress {
+        const char* line;
+        double duration;
+        std::optional<double> fraction;
+    };
+    for (const auto& [line, duration, fraction] : std::vector<Progress>{{"out_time_us=1500000", 3, 0.5},
+                                                                        {"out_time_ms=1500000", 3, 0.5},
+                                                                        {"x out_time_us= 1500000 ", 3, 0.5},
+                                                                        {"out_time_us=N/A", 3, {}},
+                                                                        {"out_time_us=9000000", 3, 1.0},
+                                                                        {"out_time=00:00:01.5", 3, {}},
+                                                                        {"out_time_us=1500000", 0, {}}}) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(FFmpegConverter::progressFraction(line, duration), fraction);
+    }
+}
+
+TEST_F(FFmpegConverterTest, DurationFromProbeOrBanner)
+{
+    auto probed = converterIn({at("real")}).duration(at("tone.mkv"), notCancelled);
+    ASSERT_TRUE(probed);
+    EXPECT_NEAR(*probed, kLength, 0.1);
+    auto banner = converterIn({at("ffmpeg-only")}).duration(at("tone.mkv"), notCancelled);
+    ASSERT_TRUE(banner);
+    EXPECT_NEAR(*banner, kLength, 0.1);
+
+    // An ffprobe that answers "inf" is not believed: the banner gives a finite length.
+    writeScript(at("inf/ffprobe"), "echo inf");
+    fs::create_symlink("/usr/bin/ffmpeg", at("inf/ffmpeg"));
+    auto finite = converterIn({at("inf")}).duration(at("tone.mkv"), notCancelled);
+    ASSERT_TRUE(finite);
+    EXPECT_NEAR(*finite, kLength, 0.1);
+
+    writeScript(at("probe-only/ffprobe"), "echo inf");
+    auto none = converterIn({at("probe-only")}).duration(at("tone.mkv"), notCancelled);
+    ASSERT_FALSE(none);
+    EXPECT_EQ(none.error().kind, Kind::NotInstalled);
+
+    // No duration in the banner: the last error line, with the input shown by its name only.
+    writeScript(at("no-duration/ffmpeg"), "echo \"Input #0, from '$6':\" >&2; echo \"  Duration: N/A\" >&2; echo \"$6: Invalid data found\" >&2");
+    auto failed = converterIn({at("no-duration")}).duration(at("tone.mkv"), notCancelled);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().kind, Kind::Failed);
+    EXPECT_EQ(failed.error().message, QStringLiteral("tone.mkv: Invalid data found"));
+}
+
+TEST_F(FFmpegConverterTest, ConversionLeavesOneFileOnlyWhenItSucceeds)
+{
+    ASSERT_EQ(leftovers(), 0u);
+    std::vector<double> fractions;
+    auto wav = converterIn({at("real")}).convertToWAV(at("tone.mkv"), [&](double f) { fractions.push_back(f); }, notCancelled);
+    ASSERT_TRUE(wav);
+    EXPECT_EQ(wav->parent_path(), tmp());
+    EXPECT_TRUE(wav->filename().string().starts_with("parlanscribe-"));
+    EXPECT_EQ(wav->filename().string().size(), std::string("parlanscribe-").size() + 36 + 4);
+    EXPECT_EQ(leftovers(), 1u);
+    ASSERT_FALSE(fractions.empty());
+    EXPECT_EQ(fractions.back(), 1.0);
+    fs::remove(*wav);
+
+    // Without ffmpeg nothing starts; a failing ffmpeg and a cancelled one leave nothing behind.
+    auto missing = converterIn({at("empty")}).convertToWAV(at("tone.mkv"), {}, notCancelled);
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().kind, Kind::NotInstalled);
+
+    writeScript(at("failing/ffmpeg"), "printf 'Error opening %s\\n\\n  \\n' \"$9\" >&2; exit 1");
+    auto failed = converterIn({at("failing")}).convertToWAV(at("tone.mkv"), {}, notCancelled);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().kind, Kind::Failed);
+    EXPECT_EQ(failed.error().message, QStringLiteral("Error opening tone.mkv"));
+
+    writeScript(at("silent/ffmpeg"), "printf '\\n \\n' >&2; exit 1");
+    auto silent = converterIn({at("silent")}).convertToWAV(at("tone.mkv"), {}, notCancelled);
+    ASSERT_FALSE(silent);
+    EXPECT_EQ(silent.error().message, QStringLiteral("Unknown error"));
+
+    std::atomic<bool> cancel{false};
+    auto cancelled = converterIn({at("real")}).convertToWAV(at("tone.webm"), [&](double) { cancel = true; }, cancel);
+    ASSERT_FALSE(cancelled);
+    EXPECT_EQ(cancelled.error().kind, Kind::Cancelled);
+
+    // The reader's converter road removes its WAV after reading it.
+    FileAudioReader reader{converterIn({at("real")})};
+    auto samples = reader.readSamplesNow(at("tone.webm"), {}, notCancelled);
+    ASSERT_TRUE(samples);
+    EXPECT_EQ(leftovers(), 0u);
+}
+
+// A hung ffmpeg that ignores SIGTERM doesn't hang a cancelled conversion.
+TEST_F(FFmpegConverterTest, HungToolIsEndedOnCancel)
+{
+    writeScript(at("hung/ffmpeg"), "if [ \"$1\" = -hide_banner ]; then echo '  Duration: 00:00:03.00' >&2; exit 0; fi\n"
+                                  "trap '' TERM; echo out_time_us=1000000; exec sleep 60");
+    std::atomic<bool> cancel{false};
+    const auto started = std::chrono::steady_clock::now();
+    auto result = converterIn({at("hung")}).convertToWAV(at("tone.mkv"), [&](double) { cancel = true; }, cancel);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind, Kind::Cancelled);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+    EXPECT_EQ(leftovers(), 0u);
+}
+
+}  // namespace
