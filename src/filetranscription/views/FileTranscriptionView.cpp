@@ -99,6 +99,8 @@ void FileTranscriptionView::buildLayout()
     strip->setObjectName(QStringLiteral("queueStrip"));
     strip->setMinimumHeight(150);
     strip->setMaximumHeight(200);
+    // It takes its full height before the space below goes to the result pane or stays empty.
+    strip->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     auto* stripRow = new QHBoxLayout(strip);
     stripRow->setContentsMargins(0, 0, 0, 0);
     stripRow->setSpacing(12);
@@ -114,7 +116,7 @@ void FileTranscriptionView::buildLayout()
             [this](const QUuid& id, TranscriptionLanguage language) { m_coordinator.setLanguage(language, id); });
     connect(m_fileList, &FileListView::clearAllRequested, this, [this] { m_coordinator.clearAll(); });
     stripRow->addWidget(m_fileList, 1);
-    m_queueLayout->addWidget(strip);
+    m_queueLayout->addWidget(strip, 1);
     m_queueLayout->addStretch(1);
     m_content->addWidget(m_queuePage);
     column->addWidget(m_content, 1);

@@ -194,6 +194,14 @@ void TranscriptionResultView::buildLayout()
     m_exportAudio = addBarButton(QStringLiteral("resultExportAudio"), QT_TRID_NOOP("tts.exportAudio"), QStringLiteral("document-save-symbolic"));
     connect(m_exportAudio, &QToolButton::clicked, this, &TranscriptionResultView::exportAudioRequested);
 
+    // Speech and audio export show their icons only, their texts as tooltips: six labelled
+    // buttons do not fit the window's width in every language.
+    for (QToolButton* button : {m_stop, m_play, m_exportDone, m_exportAudio}) {
+        button->setToolTip(button->text());
+        button->setAccessibleName(button->text());
+        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    }
+
     // Summary: the running summary's cancel button, Show full text, or Summarise.
     m_summarizing = spinnerButton(QStringLiteral("resultSummarizing"), m_bar, &m_startingText);
     m_startingText->setText(L10n::text(QT_TRID_NOOP("fileTranscription.result.startingAI")));

@@ -2,6 +2,8 @@
 //   parlanscribe-filewindow-screenshots OUTPUT_DIR [LANGUAGE]
 // Runs against a throw-away data folder; the system voice is a recording synthesiser.
 #include "RecordingSpeech.h"
+#include "WindowFixture.h"
+#include "filetranscription/views/FileTranscriptionView.h"
 #include "filetranscription/views/AddFilesTile.h"
 #include "filetranscription/views/FileDropZone.h"
 #include "filetranscription/views/FileListView.h"
@@ -13,6 +15,8 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QHBoxLayout>
+#include <QAbstractButton>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QStyleFactory>
 #include <QTemporaryDir>
@@ -148,6 +152,81 @@ void renderAll(RecordingSpeech& speech)
     }
 }
 
+void settle(const std::function<bool()>& done)
+{
+    for (int i = 0; i < 600 && !done(); ++i) QTest::qWait(50);
+}
+
+// The whole window over the real coordinator, from the empty queue to results and failures.
+void renderWindow()
+{
+    WindowFixture f;
+    FilePanels panels;
+    panels.chooseMediaFiles = [](QWidget*, FilePanels::UrlsDone) {};
+    panels.chooseTextSaveURL = panels.chooseAudioSaveURL = [](QWidget*, const QString&, FilePanels::UrlDone) {};
+    panels.chooseFolder = [](QWidget*, FilePanels::UrlDone) {};
+    FileTranscriptionView window(*f.coordinator, f.appState, *f.speech.service, panels);
+    window.show();
+    window.resize(600, 500);
+    save(window, QStringLiteral("window-setup-required"));
+    f.appState.updateSettings([](UserSettings& s) {
+        s.hasCompletedOnboarding = true;
+        s.translationTargetLanguage = QStringLiteral("es");
+    });
+    f.appState.setModelDownloadProgress(0.42);
+    save(window, QStringLiteral("window-model-downloading"));
+    f.appState.setModelDownloadProgress(1.0);
+    save(window, QStringLiteral("window-model-initializing"));
+
+    const QString talk = f.speechFile(QStringLiteral("team meeting.wav"), QStringLiteral("Good morning everyone, the meeting starts now."));
+    const QString lecture = f.toneFile(QStringLiteral("lecture, recorded in the main hall.flac"), 600);
+    const QString clip = f.toneFile(QStringLiteral("clip.mp3"), 4);
+    const QString broken = f.textFile(QStringLiteral("broken.mkv"), "not a video");
+    FileTranscriptionCoordinator& c = *f.coordinator;
+    QCoro::waitFor(c.addFiles({QUrl::fromLocalFile(talk), QUrl::fromLocalFile(clip), QUrl::fromLocalFile(broken)}));
+    f.provideEngine();
+    settle([&] { return c.hasWhisperEngine(); });
+    save(window, QStringLiteral("window-queue"));
+
+    c.startTranscription();
+    settle([&] { return !c.isProcessing(); });
+    QCoro::waitFor(c.addFiles({QUrl::fromLocalFile(lecture)}));
+    c.startTranscription();
+    settle([&] { return c.files().last().progress > 0.3; });
+    save(window, QStringLiteral("window-processing"));
+    c.cancelTranscription();
+    settle([&] { return !c.isProcessing(); });
+
+    const QUuid first = c.files().first().id();
+    c.setSelectedFileId(first);
+    save(window, QStringLiteral("window-result"));
+    c.toggleTimestamps(first);
+    save(window, QStringLiteral("window-result-timestamps"));
+    c.toggleTimestamps(first);
+    c.startTranslation(first);
+    c.finishTranslation(first, QStringLiteral("Hola mundo"), QStringLiteral("es"));
+    save(window, QStringLiteral("window-translation"));
+
+    // Failures: a failed save, and Translate without a language model.
+    c.toggleTranslation(first);
+    (void)c.saveResult(first, f.dir.filePath(QStringLiteral("missing/folder/team meeting.txt")));
+    settle([&] { return window.findChild<QMessageBox*>(QStringLiteral("actionError")) != nullptr; });
+    if (auto* alert = window.findChild<QMessageBox*>(QStringLiteral("actionError"))) {
+        save(*alert, QStringLiteral("window-error-save"));
+        alert->button(QMessageBox::Ok)->click();
+    }
+    QTest::qWait(200);
+    // Another target: the Spanish translation is not shown again, a new one is asked for.
+    f.appState.updateSettings([](UserSettings& s) { s.translationTargetLanguage = QStringLiteral("de"); });
+    QTest::mouseClick(window.resultView()->findChild<QWidget*>(QStringLiteral("resultTranslate")), Qt::LeftButton);
+    settle([&] { return window.findChild<QMessageBox*>(QStringLiteral("languageModelOffer")) != nullptr; });
+    if (auto* offer = window.findChild<QMessageBox*>(QStringLiteral("languageModelOffer"))) {
+        save(*offer, QStringLiteral("window-error-translation-model"));
+        offer->reject();
+    }
+    QTest::qWait(100);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -168,9 +247,11 @@ int main(int argc, char** argv)
     RecordingSpeech speech;
     const QPalette light = QApplication::palette();
     renderAll(speech);
+    renderWindow();
     QApplication::setPalette(darkPalette());
     g_suffix = QStringLiteral("-dark");
     renderAll(speech);
+    renderWindow();
     QApplication::setPalette(light);
     return 0;
 }
