@@ -386,14 +386,8 @@ QCoro::Task<> TextToSpeechView::performExport(QString text, QString destination)
     QPointer<TextToSpeechView> self(this);
     const std::optional<QString> language = m_detectedLanguage;
     const UserSettings settings = m_appState.settings();
-    Result<void, TTSExportError> result;
-    if (m_speech.shouldUseQwen3(settings)) {
-        auto exporting = m_speech.exportQwen3ToFile(text, language, settings, destination);
-        result = co_await std::move(exporting);
-    } else {
-        auto exporting = m_speech.systemEngine().exportToFile(text, language, settings, destination);
-        result = co_await std::move(exporting);
-    }
+    auto exporting = m_speech.exportToFile(text, language, settings, destination);
+    const Result<void, TTSExportError> result = co_await std::move(exporting);
     if (!self) co_return;
     if (!result) {
         if (!result.error().isCancelled()) showExportError(result.error().description);

@@ -391,14 +391,8 @@ QCoro::Task<> FileTranscriptionView::performAudioExport(QString text, std::optio
 {
     QPointer<FileTranscriptionView> self(this);
     const UserSettings settings = m_appState.settings();
-    Result<void, TTSExportError> result;
-    if (m_speech.shouldUseQwen3(settings)) {
-        auto exporting = m_speech.exportQwen3ToFile(text, language, settings, destination);
-        result = co_await std::move(exporting);
-    } else {
-        auto exporting = m_speech.systemEngine().exportToFile(text, language, settings, destination);
-        result = co_await std::move(exporting);
-    }
+    auto exporting = m_speech.exportToFile(text, language, settings, destination);
+    const Result<void, TTSExportError> result = co_await std::move(exporting);
     if (!self) co_return;
     if (!result) {
         if (!result.error().isCancelled())

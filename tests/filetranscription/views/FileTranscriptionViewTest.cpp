@@ -2,6 +2,7 @@
 // scripted model), driven by object names: files generated here are dropped on it, run,
 // cancelled, opened, saved and exported; the run control follows the engine; failures reach the
 // screen.
+#include "ViewTestSupport.h"
 #include "WindowFixture.h"
 #include "filetranscription/views/ElidedLabel.h"
 #include "filetranscription/views/FileListRow.h"
@@ -25,31 +26,11 @@
 
 namespace {
 
-template <typename T = QWidget>
-T* child(const QWidget& root, const char* name)
-{
-    T* found = root.findChild<T*>(QString::fromLatin1(name));
-    if (!found) qFatal("no widget named %s", name);
-    return found;
-}
-
-bool shown(const QWidget& root, const char* name)
-{
-    const QWidget* widget = root.findChild<QWidget*>(QString::fromLatin1(name));
-    return widget && widget->isVisibleTo(&root);
-}
-
 void dropFiles(QWidget& target, const QStringList& paths)
 {
     QList<QUrl> urls;
     for (const QString& path : paths) urls << QUrl::fromLocalFile(path);
-    QMimeData data;
-    data.setUrls(urls);
-    const QPoint centre = target.rect().center();
-    QDragEnterEvent enter(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&target, &enter);
-    QDropEvent drop(QPointF(centre), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&target, &drop);
+    dropUrls(target, urls);
 }
 
 QStringList statuses(const FileTranscriptionView& window)
@@ -120,7 +101,7 @@ private slots:
     {
         QTest::addColumn<bool>("onboarded");
         QTest::addColumn<double>("download");
-        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("control");
         QTest::newRow("before onboarding") << false << 0.0 << "setupRequired";
         QTest::newRow("downloading") << true << 0.42 << "modelDownloading";
         QTest::newRow("not started") << true << 0.0 << "modelInitializing";
@@ -131,23 +112,23 @@ private slots:
     {
         QFETCH(bool, onboarded);
         QFETCH(double, download);
-        QFETCH(QString, shown);
+        QFETCH(QString, control);
         m_f->appState.updateSettings([&](UserSettings& s) { s.hasCompletedOnboarding = onboarded; });
         m_f->appState.setModelDownloadProgress(download);
         auto window = openWindow();
         // An empty queue shows the drop zone and nothing of the queue.
-        QVERIFY(::shown(*window, "fileDropZone"));
-        QVERIFY(!::shown(*window, "fileList"));
-        QVERIFY(!::shown(*window, "resultView"));
+        QVERIFY(shown(*window, "fileDropZone"));
+        QVERIFY(!shown(*window, "fileList"));
+        QVERIFY(!shown(*window, "resultView"));
         for (const char* name : {"setupRequired", "modelDownloading", "modelInitializing", "transcribeButton", "stopButton"})
-            QVERIFY2(::shown(*window, name) == (shown == QLatin1String(name)), name);
-        if (shown == QLatin1String("modelDownloading"))
+            QVERIFY2(shown(*window, name) == (control == QLatin1String(name)), name);
+        if (control == QLatin1String("modelDownloading"))
             QCOMPARE(child<QLabel>(*window, "modelDownloadPercent")->text(), QStringLiteral("42%"));
 
         m_f->provideEngine();
-        QTRY_VERIFY(::shown(*window, "transcribeButton"));
+        QTRY_VERIFY(shown(*window, "transcribeButton"));
         QVERIFY(!child<QAbstractButton>(*window, "transcribeButton")->isEnabled());  // nothing pending
-        QVERIFY(!::shown(*window, "setupRequired") && !::shown(*window, "modelInitializing"));
+        QVERIFY(!shown(*window, "setupRequired") && !shown(*window, "modelInitializing"));
     }
 
     void droppedFilesRunAndShowTheirResults()
@@ -159,17 +140,17 @@ private slots:
         QVERIFY(!speech.isEmpty() && !tone.isEmpty());
         m_f->provideEngine();
         auto window = openWindow();
-        QVERIFY(::shown(*window, "autoDetectHint"));
+        QVERIFY(shown(*window, "autoDetectHint"));
 
         dropFiles(*child(*window, "fileDropZone"), {speech, tone, notes, broken});
         QTRY_COMPARE(m_f->coordinator->files().size(), 3);
-        QTRY_VERIFY(::shown(*window, "fileList"));
-        QVERIFY(!::shown(*window, "fileDropZone"));
+        QTRY_VERIFY(shown(*window, "fileList"));
+        QVERIFY(!shown(*window, "fileDropZone"));
         QTRY_VERIFY(statuses(*window).last().startsWith(QStringLiteral("broken.ogg: ")));
         QVERIFY(!statuses(*window).last().endsWith(QStringLiteral("Waiting")));  // the reader's message
         QCOMPARE(statuses(*window).first(), QStringLiteral("greeting.wav: Waiting"));
-        QVERIFY(::shown(*window, "remainingTime"));
-        QVERIFY(!::shown(*window, "exportMenu"));
+        QVERIFY(shown(*window, "remainingTime"));
+        QVERIFY(!shown(*window, "exportMenu"));
 
         // The tile takes further drops; a file already queued is not queued twice.
         dropFiles(*child(*window, "addFilesTile"), {tone});
@@ -178,12 +159,12 @@ private slots:
 
         QSignalSpy finished(m_f->coordinator.get(), &FileTranscriptionCoordinator::runFinished);
         QTest::mouseClick(child<QAbstractButton>(*window, "transcribeButton"), Qt::LeftButton);
-        QVERIFY(::shown(*window, "stopButton"));
+        QVERIFY(shown(*window, "stopButton"));
         QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 60000);
-        QTRY_VERIFY(::shown(*window, "transcribeButton"));
+        QTRY_VERIFY(shown(*window, "transcribeButton"));
         QCOMPARE(statuses(*window).mid(0, 2), (QStringList{"greeting.wav: 2 words", "tone.mp3: 2 words"}));
-        QVERIFY(::shown(*window, "exportMenu"));
-        QVERIFY(!::shown(*window, "remainingTime"));
+        QVERIFY(shown(*window, "exportMenu"));
+        QVERIFY(!shown(*window, "remainingTime"));
         QCOMPARE(m_f->history.records().size(), 2);
 
         // Opening a result, showing its timestamps, closing it.
@@ -215,11 +196,11 @@ private slots:
         QTest::mouseClick(child<QAbstractButton>(*window, "transcribeButton"), Qt::LeftButton);
         QTRY_VERIFY(m_f->coordinator->files().first().progress > 0.2);  // into recognition
         FileListRow* row = child<FileListView>(*window, "fileList")->rows().first();
-        QVERIFY(::shown(*row, "fileRowProgress"));
-        QVERIFY(!::shown(*row, "fileRowRemove"));
+        QVERIFY(shown(*row, "fileRowProgress"));
+        QVERIFY(!shown(*row, "fileRowRemove"));
         QTest::mouseClick(child<QAbstractButton>(*window, "stopButton"), Qt::LeftButton);
         QCOMPARE(statuses(*window), QStringList{"lecture.flac: Waiting"});
-        QVERIFY(::shown(*window, "transcribeButton"));
+        QVERIFY(shown(*window, "transcribeButton"));
         QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 60000);
         // The aborted recognition unwinding later changes nothing: still waiting, no message.
         QTest::qWait(200);

@@ -2,6 +2,7 @@
 // identities and signals, the drop zone's filtering of real dropped files, and the result pane's
 // text, button rules and spoken-word shading. Driven by object names.
 #include "RecordingSpeech.h"
+#include "ViewTestSupport.h"
 #include "filetranscription/views/ElidedLabel.h"
 #include "filetranscription/views/FileDropZone.h"
 #include "filetranscription/views/FileListRow.h"
@@ -25,19 +26,6 @@ Q_DECLARE_METATYPE(TranscriptionFileStatus)
 
 namespace {
 
-template <typename T = QWidget>
-T* child(const QWidget& root, const char* name)
-{
-    T* found = root.findChild<T*>(QString::fromLatin1(name));
-    if (!found) qFatal("no widget named %s", name);
-    return found;
-}
-
-bool shown(const QWidget& root, const char* name)
-{
-    return child(root, name)->isVisibleTo(&root);
-}
-
 FileTranscriptionResult makeResult(const QString& text, qint64 words, QList<TranscriptionSegment> segments = {})
 {
     FileTranscriptionResult result;
@@ -47,18 +35,6 @@ FileTranscriptionResult makeResult(const QString& text, qint64 words, QList<Tran
     result.language = QStringLiteral("en");
     result.segments = segments;
     return result;
-}
-
-// Sends a file drag over `target` and drops it there.
-void dropUrls(QWidget& target, const QList<QUrl>& urls)
-{
-    QMimeData data;
-    data.setUrls(urls);
-    const QPoint centre = target.rect().center();
-    QDragEnterEvent enter(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&target, &enter);
-    QDropEvent drop(QPointF(centre), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&target, &drop);
 }
 
 }  // namespace
