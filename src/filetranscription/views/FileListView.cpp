@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 FileListView::FileListView(QWidget* parent) : QWidget(parent)
@@ -64,6 +65,7 @@ FileListView::FileListView(QWidget* parent) : QWidget(parent)
     m_rowLayout->setSpacing(4);
     m_rowLayout->addStretch();
     m_scroll->setWidget(rows);
+    rows->installEventFilter(this);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_body->addWidget(m_scroll);
     column->addWidget(m_body, 1);
@@ -94,6 +96,15 @@ void FileListView::setFiles(const QList<TranscriptionFile>& files, const std::op
         m_rowLayout->insertWidget(i, ordered[i]);
     }
     m_rows = ordered;
+    // A file that starts running is brought into view, so its progress can be followed.
+    const auto running = std::find_if(m_rows.begin(), m_rows.end(),
+                                      [](FileListRow* row) { return row->file().status == TranscriptionFileStatus::Processing; });
+    const std::optional<QUuid> runningId = running != m_rows.end() ? std::optional((*running)->file().id()) : std::nullopt;
+    if (runningId && runningId != m_runningFileId) {
+        m_bringIntoView = *running;
+        bringIntoView();
+    }
+    m_runningFileId = runningId;
     m_clearAll->setVisible(!files.isEmpty());
     m_body->setCurrentWidget(files.isEmpty() ? m_empty : static_cast<QWidget*>(m_scroll));
 }
@@ -108,6 +119,24 @@ FileListRow* FileListView::makeRow(const TranscriptionFile& file, bool selected)
     connect(row, &FileListRow::languageChosen, this,
             [this, row](TranscriptionLanguage language) { emit languageChanged(row->file().id(), language); });
     return row;
+}
+
+bool FileListView::eventFilter(QObject* watched, QEvent* event)
+{
+    // A new row gets its place only once the scroll area has grown the rows' widget, and the
+    // scroll range follows after this filter (the scroll area's own runs later).
+    if (watched == m_scroll->widget() && event->type() == QEvent::Resize && m_bringIntoView)
+        QTimer::singleShot(0, this, &FileListView::bringIntoView);
+    return QWidget::eventFilter(watched, event);
+}
+
+void FileListView::bringIntoView()
+{
+    if (!m_bringIntoView) return;
+    const QRect place = m_bringIntoView->geometry();
+    if (place.height() < m_bringIntoView->minimumSizeHint().height() || place.bottom() >= m_scroll->widget()->height()) return;
+    m_scroll->ensureWidgetVisible(m_bringIntoView, 0, 4);
+    m_bringIntoView = nullptr;
 }
 
 void FileListView::restyle()

@@ -3,6 +3,7 @@
 #include "model/TranscriptionFile.h"
 
 #include <QList>
+#include <QPointer>
 #include <QUuid>
 #include <QWidget>
 
@@ -36,10 +37,13 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     FileListRow* makeRow(const TranscriptionFile& file, bool selected);
     void restyle();
+    // Scrolls the row that started running into view once it has its place in the list.
+    void bringIntoView();
 
     QPushButton* m_clearAll = nullptr;
     QStackedWidget* m_body = nullptr;
@@ -49,4 +53,6 @@ private:
     QScrollArea* m_scroll = nullptr;
     QVBoxLayout* m_rowLayout = nullptr;
     QList<FileListRow*> m_rows;
+    std::optional<QUuid> m_runningFileId;
+    QPointer<FileListRow> m_bringIntoView;
 };

@@ -196,6 +196,22 @@ private slots:
         QVERIFY(!secondRow->isSelected());
     }
 
+    void listBringsTheRunningFileIntoView()
+    {
+        FileListView list;
+        list.resize(420, 160);
+        list.show();
+        QList<TranscriptionFile> files;
+        for (int i = 0; i < 8; ++i) files << TranscriptionFile(QUrl::fromLocalFile(QStringLiteral("/a/%1.wav").arg(i)), 30);
+        list.setFiles(files, std::nullopt);
+        QTest::qWait(50);
+        FileListRow* last = list.rows().last();
+        QVERIFY(last->visibleRegion().isEmpty());
+        files.last().status = TranscriptionFileStatus::Processing;
+        list.setFiles(files, std::nullopt);
+        QTRY_VERIFY(!last->visibleRegion().isEmpty());
+    }
+
     void dropZoneHandsOnSupportedFilesInDropOrder()
     {
         QTemporaryDir dir;

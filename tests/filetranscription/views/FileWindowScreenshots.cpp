@@ -9,7 +9,7 @@
 #include "filetranscription/views/FileListView.h"
 #include "filetranscription/views/TranscriptionResultView.h"
 #include "platform/l10n/L10n.h"
-#include "support/DarkPalette.h"
+#include "support/Screenshots.h"
 
 #include <QApplication>
 #include <QDir>
@@ -25,17 +25,6 @@
 #include <cstdio>
 
 namespace {
-
-QString g_output;
-QString g_suffix;
-
-void save(QWidget& widget, const QString& name)
-{
-    QTest::qWait(120);
-    const QString path = QDir(g_output).filePath(name + g_suffix + QStringLiteral(".png"));
-    if (!widget.grab().save(path)) std::fprintf(stderr, "could not write %s\n", qPrintable(path));
-    else std::printf("%s\n", qPrintable(path));
-}
 
 TranscriptionFile makeFile(const QString& name, double duration, TranscriptionFileStatus status)
 {
@@ -64,12 +53,12 @@ void renderAll(RecordingSpeech& speech)
         FileDropZone zone;
         zone.resize(600, 420);
         zone.show();
-        save(zone, QStringLiteral("filewindow-dropzone"));
+        Screenshots::save(zone, QStringLiteral("filewindow-dropzone"));
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/talk.mp3"))});
         QDragEnterEvent enter(zone.rect().center(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(&zone, &enter);
-        save(zone, QStringLiteral("filewindow-dropzone-targeted"));
+        Screenshots::save(zone, QStringLiteral("filewindow-dropzone-targeted"));
     }
     {
         QWidget strip;
@@ -91,9 +80,9 @@ void renderAll(RecordingSpeech& speech)
         TranscriptionFile failed = makeFile(QStringLiteral("broken.mkv"), 0, TranscriptionFileStatus::Failed);
         failed.error = QStringLiteral("The file has no sound track.");
         list->setFiles({pending, processing, done, failed}, done.id());
-        save(strip, QStringLiteral("filewindow-list"));
+        Screenshots::save(strip, QStringLiteral("filewindow-list"));
         list->setFiles({}, std::nullopt);
-        save(strip, QStringLiteral("filewindow-list-empty"));
+        Screenshots::save(strip, QStringLiteral("filewindow-list-empty"));
     }
     {
         TranscriptionFile file = makeFile(QStringLiteral("quarterly-review.wav"), 13, TranscriptionFileStatus::Completed);
@@ -103,30 +92,30 @@ void renderAll(RecordingSpeech& speech)
         pane.show();
         QTest::qWait(50);  // the bar's hidden buttons leave its first size hint
         pane.resize(600, 300);
-        save(pane, QStringLiteral("filewindow-result"));
+        Screenshots::save(pane, QStringLiteral("filewindow-result"));
 
         file.showTimestamps = true;
         pane.setFile(file);
-        save(pane, QStringLiteral("filewindow-result-timestamps"));
+        Screenshots::save(pane, QStringLiteral("filewindow-result-timestamps"));
 
         file.translatedText = QStringLiteral("Buenos días a todos y gracias por asistir a la revisión trimestral. Empezamos con las cifras de ventas.");
         file.translationLanguage = QStringLiteral("es");
         file.showTranslation = true;
         file.showTimestamps = false;
         pane.setFile(file);
-        save(pane, QStringLiteral("filewindow-result-translation"));
+        Screenshots::save(pane, QStringLiteral("filewindow-result-translation"));
 
         file.showTranslation = false;
         file.isTranslating = true;
         file.isSummarizing = file.isServerStarting = true;
         pane.setFile(file);
-        save(pane, QStringLiteral("filewindow-result-working"));
+        Screenshots::save(pane, QStringLiteral("filewindow-result-working"));
 
         file.isTranslating = file.isSummarizing = file.isServerStarting = false;
         file.summary = QStringLiteral("A quarterly review: sales figures, the new office, and the budget after the break.");
         file.showSummary = true;
         pane.setFile(file);
-        save(pane, QStringLiteral("filewindow-result-summary"));
+        Screenshots::save(pane, QStringLiteral("filewindow-result-summary"));
 
         file.showSummary = false;
         pane.setFile(file);
@@ -136,19 +125,19 @@ void renderAll(RecordingSpeech& speech)
         if (!speech.synth->queued.isEmpty()) speech.synth->willSpeak(speech.synth->queued[0].id, 33, 7);
         QTest::qWait(50);
         pane.setSpeechState({.isPlaying = true});
-        save(pane, QStringLiteral("filewindow-result-speaking"));
+        Screenshots::save(pane, QStringLiteral("filewindow-result-speaking"));
         speech.service->systemEngine().stop();
         pane.setSpeechState({.isGenerating = true, .generationStatusText = QStringLiteral("Generating speech… 2/5"), .isExportingAudio = false});
-        save(pane, QStringLiteral("filewindow-result-generating"));
+        Screenshots::save(pane, QStringLiteral("filewindow-result-generating"));
         pane.setSpeechState({.isExportingAudio = true});
-        save(pane, QStringLiteral("filewindow-result-exporting"));
+        Screenshots::save(pane, QStringLiteral("filewindow-result-exporting"));
         pane.setSpeechState({.exportSuccess = true});
-        save(pane, QStringLiteral("filewindow-result-exported"));
+        Screenshots::save(pane, QStringLiteral("filewindow-result-exported"));
 
         file.result.reset();
         pane.setSpeechState({});
         pane.setFile(file);
-        save(pane, QStringLiteral("filewindow-result-placeholder"));
+        Screenshots::save(pane, QStringLiteral("filewindow-result-placeholder"));
     }
 }
 
@@ -168,15 +157,15 @@ void renderWindow()
     FileTranscriptionView window(*f.coordinator, f.appState, *f.speech.service, panels);
     window.show();
     window.resize(600, 500);
-    save(window, QStringLiteral("window-setup-required"));
+    Screenshots::save(window, QStringLiteral("window-setup-required"));
     f.appState.updateSettings([](UserSettings& s) {
         s.hasCompletedOnboarding = true;
         s.translationTargetLanguage = QStringLiteral("es");
     });
     f.appState.setModelDownloadProgress(0.42);
-    save(window, QStringLiteral("window-model-downloading"));
+    Screenshots::save(window, QStringLiteral("window-model-downloading"));
     f.appState.setModelDownloadProgress(1.0);
-    save(window, QStringLiteral("window-model-initializing"));
+    Screenshots::save(window, QStringLiteral("window-model-initializing"));
 
     const QString talk = f.speechFile(QStringLiteral("team meeting.wav"), QStringLiteral("Good morning everyone, the meeting starts now."));
     const QString lecture = f.toneFile(QStringLiteral("lecture, recorded in the main hall.flac"), 600);
@@ -186,33 +175,33 @@ void renderWindow()
     QCoro::waitFor(c.addFiles({QUrl::fromLocalFile(talk), QUrl::fromLocalFile(clip), QUrl::fromLocalFile(broken)}));
     f.provideEngine();
     settle([&] { return c.hasWhisperEngine(); });
-    save(window, QStringLiteral("window-queue"));
+    Screenshots::save(window, QStringLiteral("window-queue"));
 
     c.startTranscription();
     settle([&] { return !c.isProcessing(); });
     QCoro::waitFor(c.addFiles({QUrl::fromLocalFile(lecture)}));
     c.startTranscription();
     settle([&] { return c.files().last().progress > 0.3; });
-    save(window, QStringLiteral("window-processing"));
+    Screenshots::save(window, QStringLiteral("window-processing"));
     c.cancelTranscription();
     settle([&] { return !c.isProcessing(); });
 
     const QUuid first = c.files().first().id();
     c.setSelectedFileId(first);
-    save(window, QStringLiteral("window-result"));
+    Screenshots::save(window, QStringLiteral("window-result"));
     c.toggleTimestamps(first);
-    save(window, QStringLiteral("window-result-timestamps"));
+    Screenshots::save(window, QStringLiteral("window-result-timestamps"));
     c.toggleTimestamps(first);
     c.startTranslation(first);
     c.finishTranslation(first, QStringLiteral("Hola mundo"), QStringLiteral("es"));
-    save(window, QStringLiteral("window-translation"));
+    Screenshots::save(window, QStringLiteral("window-translation"));
 
     // Failures: a failed save, and Translate without a language model.
     c.toggleTranslation(first);
     (void)c.saveResult(first, f.dir.filePath(QStringLiteral("missing/folder/team meeting.txt")));
     settle([&] { return window.findChild<QMessageBox*>(QStringLiteral("actionError")) != nullptr; });
     if (auto* alert = window.findChild<QMessageBox*>(QStringLiteral("actionError"))) {
-        save(*alert, QStringLiteral("window-error-save"));
+        Screenshots::save(*alert, QStringLiteral("window-error-save"));
         alert->button(QMessageBox::Ok)->click();
     }
     QTest::qWait(200);
@@ -221,7 +210,7 @@ void renderWindow()
     QTest::mouseClick(window.resultView()->findChild<QWidget*>(QStringLiteral("resultTranslate")), Qt::LeftButton);
     settle([&] { return window.findChild<QMessageBox*>(QStringLiteral("languageModelOffer")) != nullptr; });
     if (auto* offer = window.findChild<QMessageBox*>(QStringLiteral("languageModelOffer"))) {
-        save(*offer, QStringLiteral("window-error-translation-model"));
+        Screenshots::save(*offer, QStringLiteral("window-error-translation-model"));
         offer->reject();
     }
     QTest::qWait(100);
@@ -231,27 +220,9 @@ void renderWindow()
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
-    qputenv("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")).toUtf8());
-    QApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT_DIR [LANGUAGE]\n", argv[0]);
-        return 2;
-    }
-    g_output = QString::fromLocal8Bit(argv[1]);
-    QDir().mkpath(g_output);
-    L10n::install(argc > 2 ? QLocale(QString::fromLocal8Bit(argv[2])) : QLocale(QLocale::English));
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-
-    RecordingSpeech speech;
-    const QPalette light = QApplication::palette();
-    renderAll(speech);
-    renderWindow();
-    QApplication::setPalette(darkPalette());
-    g_suffix = QStringLiteral("-dark");
-    renderAll(speech);
-    renderWindow();
-    QApplication::setPalette(light);
-    return 0;
+    return Screenshots::run(argc, argv, [] {
+        RecordingSpeech speech;
+        renderAll(speech);
+        renderWindow();
+    });
 }
