@@ -222,7 +222,8 @@ QCoro::Task<> FileTranscriptionCoordinator::addFiles(QList<QUrl> urls)
             qCInfo(lcFileTranscriptionCoordinator).noquote() << QStringLiteral("File already in list: %1").arg(name);
             continue;
         }
-        auto reading = m_fileReader->duration(FileAudioReader::localPath(url.toLocalFile()));
+        const std::filesystem::path path = FileAudioReader::localPath(url.toLocalFile());
+        auto reading = m_fileReader->duration(path);
         const Result<double, FileAudioError> duration = co_await std::move(reading);
         if (!self) co_return;
         // Another addition may have queued it while this one waited.
@@ -360,7 +361,8 @@ QCoro::Task<> FileTranscriptionCoordinator::processFile(TranscriptionFile copy, 
             },
             Qt::QueuedConnection);
     };
-    auto reading = m_fileReader->readSamples(FileAudioReader::localPath(copy.url().toLocalFile()), onRead, cancel);
+    const std::filesystem::path path = FileAudioReader::localPath(copy.url().toLocalFile());
+    auto reading = m_fileReader->readSamples(path, onRead, cancel);
     Result<std::vector<float>, FileAudioError> samples = co_await std::move(reading);
     // A retired run changes nothing: cancelTranscription() has already put its file back to
     // pending, and a newer run may be working on it now.
