@@ -74,7 +74,9 @@ FileTranscriptionCoordinator::FileTranscriptionCoordinator(AppState& appState, E
       m_fileReader(std::make_unique<FileAudioReader>())
 {
     connect(&m_appState, &AppState::isModelLoadedChanged, this, &FileTranscriptionCoordinator::refreshEngine);
-    refreshEngine();
+    // The source is asked only once a model is loaded: while the application is still being
+    // built, what it would ask may not exist yet.
+    if (m_appState.isModelLoaded()) refreshEngine();
 }
 
 FileTranscriptionCoordinator::~FileTranscriptionCoordinator()

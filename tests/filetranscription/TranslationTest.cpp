@@ -24,6 +24,18 @@ bool installTinyModel(CoordinatorRig& rig)
                        QDir(rig.models.modelsDirectory()).filePath(QStringLiteral("Qwen3-4B-Q4_K_M.gguf")));
 }
 
+// A rig on `server` with the tiny model in place and `files` short files transcribed.
+std::unique_ptr<CoordinatorRig> transcribedRig(const QString& server, int files = 1)
+{
+    auto rig = std::make_unique<CoordinatorRig>(true, server);
+    if (!installTinyModel(*rig)) return nullptr;
+    QStringList paths;
+    for (int i = 0; i < files; ++i) paths.append(rig->tone(QStringLiteral("f%1.wav").arg(i), 2.0));
+    rig->add(paths);
+    if (rig->coordinator->files().size() != files || !rig->runToEnd()) return nullptr;
+    return rig;
+}
+
 void setTarget(CoordinatorRig& rig, const QString& code)
 {
     UserSettings settings = rig.appState.settings();
@@ -90,10 +102,9 @@ private slots:
     // stored in the language asked for even when the setting changes meanwhile.
     void translatesSegmentsOnTheRealServer()
     {
-        CoordinatorRig rig(true, QStringLiteral(LLAMA_SERVER));
-        QVERIFY(installTinyModel(rig));
-        rig.add({rig.tone(QStringLiteral("a.wav"), 2.0)});
-        QVERIFY(rig.runToEnd());
+        const auto made = transcribedRig(QStringLiteral(LLAMA_SERVER));
+        QVERIFY(made);
+        CoordinatorRig& rig = *made;
         const QUuid id = rig.at(0).id();
         setTarget(rig, QStringLiteral("de"));
         QSignalSpy finished(rig.coordinator.get(), &FileTranscriptionCoordinator::translationFinished);
@@ -120,10 +131,9 @@ private slots:
     // Cancelled while the server starts: the flag clears at once and nothing arrives later.
     void cancelledTranslationIsDropped()
     {
-        CoordinatorRig rig(true, QStringLiteral(LLAMA_SERVER));
-        QVERIFY(installTinyModel(rig));
-        rig.add({rig.tone(QStringLiteral("a.wav"), 2.0)});
-        QVERIFY(rig.runToEnd());
+        const auto made = transcribedRig(QStringLiteral(LLAMA_SERVER));
+        QVERIFY(made);
+        CoordinatorRig& rig = *made;
         const QUuid id = rig.at(0).id();
         QSignalSpy finished(rig.coordinator.get(), &FileTranscriptionCoordinator::translationFinished);
         rig.coordinator->translate(id);
@@ -137,10 +147,9 @@ private slots:
     // Two files summarised at once; cancelling the first leaves the second to finish.
     void summariesArePerFile()
     {
-        CoordinatorRig rig(true, QStringLiteral(LLAMA_SERVER));
-        QVERIFY(installTinyModel(rig));
-        rig.add({rig.tone(QStringLiteral("a.wav"), 2.0), rig.tone(QStringLiteral("b.wav"), 2.0)});
-        QVERIFY(rig.runToEnd());
+        const auto made = transcribedRig(QStringLiteral(LLAMA_SERVER), 2);
+        QVERIFY(made);
+        CoordinatorRig& rig = *made;
         const QUuid a = rig.at(0).id();
         const QUuid b = rig.at(1).id();
         QSignalSpy finished(rig.coordinator.get(), &FileTranscriptionCoordinator::summaryFinished);
@@ -163,10 +172,9 @@ private slots:
     // and the reason shown; an earlier translation stays.
     void failuresAreShown()
     {
-        CoordinatorRig rig(true, QStringLiteral(FAKE_LLAMA_SERVER));
-        QVERIFY(installTinyModel(rig));
-        rig.add({rig.tone(QStringLiteral("a.wav"), 2.0)});
-        QVERIFY(rig.runToEnd());
+        const auto made = transcribedRig(QStringLiteral(FAKE_LLAMA_SERVER));
+        QVERIFY(made);
+        CoordinatorRig& rig = *made;
         const QUuid id = rig.at(0).id();
         rig.coordinator->finishTranslation(id, QStringLiteral("earlier"), QStringLiteral("en"));
 
