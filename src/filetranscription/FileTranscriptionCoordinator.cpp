@@ -74,7 +74,9 @@ FileTranscriptionCoordinator::FileTranscriptionCoordinator(AppState& appState, E
       m_fileReader(std::make_unique<FileAudioReader>())
 {
     connect(&m_appState, &AppState::isModelLoadedChanged, this, &FileTranscriptionCoordinator::refreshEngine);
-    refreshEngine();
+    // The source is asked only once a model is loaded: while the application is still being
+    // built, what it would ask may not exist yet.
+    if (m_appState.isModelLoaded()) refreshEngine();
 }
 
 FileTranscriptionCoordinator::~FileTranscriptionCoordinator()
@@ -222,7 +224,8 @@ QCoro::Task<> FileTranscriptionCoordinator::addFiles(QList<QUrl> urls)
             qCInfo(lcFileTranscriptionCoordinator).noquote() << QStringLiteral("File already in list: %1").arg(name);
             continue;
         }
-        auto reading = m_fileReader->duration(FileAudioReader::localPath(url.toLocalFile()));
+        const std::filesystem::path path = FileAudioReader::localPath(url.toLocalFile());
+        auto reading = m_fileReader->duration(path);
         const Result<double, FileAudioError> duration = co_await std::move(reading);
         if (!self) co_return;
         // Another addition may have queued it while this one waited.
@@ -360,7 +363,8 @@ QCoro::Task<> FileTranscriptionCoordinator::processFile(TranscriptionFile copy, 
             },
             Qt::QueuedConnection);
     };
-    auto reading = m_fileReader->readSamples(FileAudioReader::localPath(copy.url().toLocalFile()), onRead, cancel);
+    const std::filesystem::path path = FileAudioReader::localPath(copy.url().toLocalFile());
+    auto reading = m_fileReader->readSamples(path, onRead, cancel);
     Result<std::vector<float>, FileAudioError> samples = co_await std::move(reading);
     // A retired run changes nothing: cancelTranscription() has already put its file back to
     // pending, and a newer run may be working on it now.

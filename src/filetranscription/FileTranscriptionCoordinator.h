@@ -55,8 +55,9 @@ class FileTranscriptionCoordinator final : public QObject {
     Q_PROPERTY(bool hasWhisperEngine READ hasWhisperEngine NOTIFY whisperEngineChanged)
 public:
     // Gives the engine file transcription recognises with (a sibling of the loaded dictation
-    // model), or null while no model is loaded. Asked when the model's load state changes and
-    // before a run; the first engine it gives is kept for the coordinator's life.
+    // model), or null while no model is loaded. Asked when AppState says a model is loaded and
+    // before a run, never during construction unless a model is already loaded; the first engine
+    // it gives is kept for the coordinator's life.
     using EngineSource = std::function<std::shared_ptr<WhisperEngine>()>;
 
     // Share of a file's progress given to reading; recognition takes the rest.

@@ -8,6 +8,7 @@ struct TranslationError {
         ModelNotDownloaded,  // detail: the model's name (or its id when the catalogue lacks it)
         ServerFailed,        // the language-model server could not be started; detail: why
         GenerationFailed,    // the server answered with no usable translation; detail: why
+        EmptyAnswer,         // the model answered with nothing
         EmptyText,
         Cancelled,           // show nothing
     };

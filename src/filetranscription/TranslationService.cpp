@@ -109,7 +109,6 @@ QCoro::Task<Result<QString, TranslationError>> TranslationService::translateOne(
     if (!answer) co_return unexpected(fromSummarization(answer.error()));
     const QString translated = SummarizationService::stripReasoning(*answer);
     if (translated.isEmpty())
-        co_return unexpected(TranslationError{TranslationError::Kind::GenerationFailed,
-                                              QStringLiteral("The language model gave an empty answer")});
+        co_return unexpected(TranslationError{TranslationError::Kind::EmptyAnswer, {}});
     co_return translated;
 }
