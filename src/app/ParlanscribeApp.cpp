@@ -26,11 +26,15 @@ ParlanscribeApp::ParlanscribeApp(QObject* parent)
     : QObject(parent),
       m_speech(qwen3ModelLoader()),
       m_llmDownloads(m_appState, m_llmModelManager, m_llamaServerManager),
+      m_fileTranscriptionCoordinator(m_appState, [this] { return makeFileTranscriptionEngine(); }, m_historyManager,
+                                     m_summarizationService, m_speech, m_llmDownloads),
       m_updateManager(UpdateManager::configuredFeedUrl(), QCoreApplication::applicationVersion()),
       m_appDelegate(m_updateManager, QCoreApplication::applicationVersion())
 {
     connect(&m_appState, &AppState::pipelineStatusChanged, this, &ParlanscribeApp::onStatusChanged);
-    connect(&m_appState, &AppState::isModelLoadedChanged, this, &ParlanscribeApp::setupFileTranscriptionEngine);
+    m_summarizationService.setServerManager(&m_llamaServerManager);
+    m_summarizationService.setModelManager(&m_llmModelManager);
+    connect(&m_appState, &AppState::isModelLoadedChanged, &m_llmDownloads, &LLMDownloadHandlers::refreshIsLLMDownloaded);
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
         m_appDelegate.applicationWillTerminate();
         // The language-model server is ours: it never outlives the application.
@@ -66,7 +70,6 @@ void ParlanscribeApp::launch()
     connect(&m_historyManager, &TranscriptionHistoryManager::saveFailed, this, &ParlanscribeApp::notifySaveFailed);
 
     setupCoordinator();
-    setupFileTranscriptionEngine();
 }
 
 QCoro::Task<> ParlanscribeApp::setupCoordinator()
@@ -171,7 +174,6 @@ void ParlanscribeApp::openWindowAndBringToFront(const QString& sceneId)
 
 void ParlanscribeApp::openFileTranscription()
 {
-    setupFileTranscriptionEngine();
     openWindowAndBringToFront(QStringLiteral("fileTranscription"));
 }
 
@@ -181,29 +183,22 @@ void ParlanscribeApp::quit()
     QCoreApplication::exit(0);
 }
 
-void ParlanscribeApp::setupFileTranscriptionEngine()
+std::shared_ptr<WhisperEngine> ParlanscribeApp::makeFileTranscriptionEngine()
 {
-    if (m_fileTranscriptionCoordinator.whisperEngine()) return;
     if (!m_coordinator || !m_coordinator->loadedModelPath() || !m_coordinator->whisperEngine()) {
         qCInfo(lcParlanscribeApp) << "Model path not available yet (coordinator:" << bool(m_coordinator)
                                   << ", isModelLoaded:" << m_appState.isModelLoaded() << ")";
-        return;
+        return nullptr;
     }
     // A sibling engine shares the loaded weights: file transcription and dictation recognise
     // independently without holding the model twice.
     auto engine = m_coordinator->whisperEngine()->sibling();
     if (!engine) {
         qCCritical(lcParlanscribeApp).noquote() << "WhisperEngine init failed:" << engine.error().description();
-        return;
+        return nullptr;
     }
-    m_fileTranscriptionCoordinator.setWhisperEngine(*engine);
-    m_fileTranscriptionCoordinator.setHistoryManager(&m_historyManager);
-    m_summarizationService = std::make_unique<SummarizationService>();
-    m_summarizationService->setServerManager(&m_llamaServerManager);
-    m_summarizationService->setModelManager(&m_llmModelManager);
-    m_fileTranscriptionCoordinator.setSummarizationService(m_summarizationService.get());
-    m_llmDownloads.refreshIsLLMDownloaded();
     qCInfo(lcParlanscribeApp) << "WhisperEngine for file transcription set successfully";
+    return *engine;
 }
 
 // --- the floating panel ---

@@ -13,6 +13,7 @@
 #include "summarization/LLMDownloadHandlers.h"
 #include "summarization/LLMModelManager.h"
 #include "summarization/LlamaServerManager.h"
+#include "summarization/SummarizationService.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -67,7 +68,6 @@ public:
     void openWindowAndBringToFront(const QString& sceneId);
     void openFileTranscription();
     void quit();
-    void setupFileTranscriptionEngine();
 
 signals:
     // The start-up task has finished its work (set-up done, or onboarding opened).
@@ -75,6 +75,8 @@ signals:
 
 private:
     QCoro::Task<> setupCoordinator();
+    // File transcription's own engine on the loaded model; null while none is loaded.
+    std::shared_ptr<WhisperEngine> makeFileTranscriptionEngine();
     void notifyHotkeyUnavailable(HotkeyError error);
     void notifyPasteFailed(PasteError error);
     void notifySettingsKeptAside();
@@ -92,11 +94,11 @@ private:
     AppState m_appState;
     TranscriptionHistoryManager m_historyManager;
     TextToSpeechService m_speech;
-    FileTranscriptionCoordinator m_fileTranscriptionCoordinator;
     LlamaServerManager m_llamaServerManager;
     LLMModelManager m_llmModelManager;
     LLMDownloadHandlers m_llmDownloads;
-    std::unique_ptr<SummarizationService> m_summarizationService;
+    SummarizationService m_summarizationService;
+    FileTranscriptionCoordinator m_fileTranscriptionCoordinator;  // after everything it is given
     UpdateManager m_updateManager;
     AppDelegate m_appDelegate;
     std::unique_ptr<MenuBarView> m_menuBarView;

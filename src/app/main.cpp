@@ -1,5 +1,6 @@
 #include "app/ParlanscribeApp.h"
 #include "windows/onboarding/OnboardingWindow.h"
+#include "filetranscription/views/FileTranscriptionView.h"
 #include "platform/instance/SingleInstance.h"
 #include "base/L10n.h"
 #include "base/Log.h"
@@ -137,6 +138,9 @@ int main(int argc, char** argv)
     parlanscribe.registerWindow(QStringLiteral("dictionary"), [&parlanscribe] { return createDictionaryWindow(parlanscribe.appState()); });
     parlanscribe.registerWindow(QStringLiteral("history"), [&parlanscribe] {
         return createHistoryWindow(parlanscribe.appState(), parlanscribe.historyManager(), parlanscribe.speech());
+    });
+    parlanscribe.registerWindow(QStringLiteral("fileTranscription"), [&parlanscribe] {
+        return createFileTranscriptionWindow(parlanscribe.fileTranscriptionCoordinator(), parlanscribe.appState(), parlanscribe.speech());
     });
     QTimer::singleShot(0, &parlanscribe, &ParlanscribeApp::launch);
     const int code = app.exec();

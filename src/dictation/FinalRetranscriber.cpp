@@ -1,6 +1,7 @@
 #include "dictation/FinalRetranscriber.h"
 
 #include "dictation/TranscriptText.h"
+#include "dictation/WindowedRecognition.h"
 
 #include <QLoggingCategory>
 
@@ -50,25 +51,16 @@ QCoro::Task<Result<QString, WhisperError>> FinalRetranscriber::recogniseStretch(
     std::optional<QString> prompt, std::shared_ptr<WhisperEngine> engine, WhisperEngine::AudioContext context,
     std::shared_ptr<std::atomic<bool>> cancelled, ProgressHandler onProgress)
 {
-    const qsizetype count = end - begin;
-    if (count <= windowSamples) {
-        std::vector<float> stretch(samples.begin() + begin, samples.begin() + end);
-        co_return co_await engine->transcribe(std::move(stretch), language, prompt, context);
-    }
-
-    const qsizetype windows = (count + stepSamples - 1) / stepSamples;
-    QStringList texts;
-    for (qsizetype k = 0; k * stepSamples < count; ++k) {
-        if (cancelled->load()) co_return unexpected(WhisperError{WhisperError::Kind::Aborted, {}});
-        const qsizetype from = begin + k * stepSamples;
-        const qsizetype to = std::min(end, from + windowSamples);
-        std::vector<float> window(samples.begin() + from, samples.begin() + to);
-        Result<QString, WhisperError> text = co_await engine->transcribe(std::move(window), language, prompt, context);
-        if (!text) co_return unexpected(text.error());
-        if (!text->isEmpty()) texts.append(*text);
-        if (onProgress) onProgress(double(k + 1) / double(windows));
-    }
-    co_return TranscriptText::joinWindowTexts(texts);
+    WindowedRecognition::Options options;
+    options.language = std::move(language);
+    options.prompt = std::move(prompt);
+    options.context = context;
+    options.isCancelled = [cancelled] { return cancelled->load(); };
+    options.onProgress = std::move(onProgress);
+    auto recognition = WindowedRecognition::recognise(std::move(engine), samples, begin, end, std::move(options));
+    Result<WhisperTranscript, WhisperError> transcript = co_await std::move(recognition);
+    if (!transcript) co_return unexpected(transcript.error());
+    co_return std::move(transcript->text);
 }
 
 QCoro::Task<Result<QString, WhisperError>> FinalRetranscriber::completeLiveText(TranscriptionPipeline::Finished live,

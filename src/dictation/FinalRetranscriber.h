@@ -13,18 +13,15 @@
 #include <optional>
 #include <vector>
 
-// Recognises a finished dictation once more, whole: up to 30 s in one call, longer recordings in
-// 30 s windows that share 1 s, whose texts are joined where their words overlap. The result is
-// cleaned like the live text and replaces it.
+// Recognises a finished dictation once more, whole, in the windows of WindowedRecognition (the
+// same windows and merge as file transcription). The result is cleaned like the live text and
+// replaces it.
 //
 // One instance per re-transcription. Runs on the caller's thread (the main thread), waiting for
 // the engine; progress is reported there.
 class FinalRetranscriber final {
 public:
     using ProgressHandler = std::function<void(double fraction)>;
-
-    static constexpr qsizetype windowSamples = 480000;  // 30 s
-    static constexpr qsizetype stepSamples = 464000;    // 29 s: windows share one second
 
     FinalRetranscriber();
 

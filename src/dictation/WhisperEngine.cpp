@@ -177,11 +177,12 @@ QCoro::Task<Result<QString, WhisperError>> WhisperEngine::transcribe(std::vector
 
 QCoro::Task<Result<WhisperTranscript, WhisperError>> WhisperEngine::transcribeWithSegments(std::vector<float> samples,
                                                                                           std::optional<QString> language,
-                                                                                          std::optional<QString> prompt)
+                                                                                          std::optional<QString> prompt,
+                                                                                          AudioContext context)
 {
     qCInfo(lcWhisperEngine).noquote()
         << QStringLiteral("WhisperEngine.transcribeWithSegments called with language='%1'").arg(shown(language));
-    return run(std::move(samples), request(language, prompt, true, AudioContext::Full));
+    return run(std::move(samples), request(language, prompt, true, context));
 }
 
 WhisperEngine::Request WhisperEngine::request(const std::optional<QString>& language, const std::optional<QString>& prompt,

@@ -58,7 +58,8 @@ public:
     // The same text, plus the kept segments (their texts trimmed, not filtered).
     QCoro::Task<Result<WhisperTranscript, WhisperError>> transcribeWithSegments(std::vector<float> samples,
                                                                                 std::optional<QString> language,
-                                                                                std::optional<QString> prompt);
+                                                                                std::optional<QString> prompt,
+                                                                                AudioContext context = AudioContext::Full);
 
     // Ends every recognition asked for before this call, at whisper.cpp's next check; later
     // calls are not affected.

@@ -1,33 +1,709 @@
 #include "filetranscription/FileTranscriptionCoordinator.h"
 
 #include "dictation/WhisperEngine.h"
+#include "dictation/WindowedRecognition.h"
+#include "filetranscription/TranslationService.h"
+#include "filetranscription/media/FileAudioReader.h"
+#include "model/AppState.h"
+#include "model/AudioFileFormat.h"
+#include "model/ClockText.h"
+#include "model/TranscriptionHistoryManager.h"
+#include "platform/clipboard/ClipboardManager.h"
+#include "base/AtomicFile.h"
+#include "speech/TextToSpeechService.h"
+#include "summarization/LLMDownloadHandlers.h"
+#include "summarization/SummarizationService.h"
 
-FileTranscriptionCoordinator::FileTranscriptionCoordinator(QObject* parent) : QObject(parent) {}
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QSet>
+#include <QTextBoundaryFinder>
+
+#include <cmath>
+
+Q_LOGGING_CATEGORY(lcFileTranscriptionCoordinator, "com.parlanscribe.FileTranscriptionCoordinator")
+
+namespace {
+
+QString fileNameOf(const QUrl& url)
+{
+    return QFileInfo(url.path()).fileName();
+}
+
+qint64 wordCount(const QString& text)
+{
+    // Blanks only separate words: a line break or tab inside a piece keeps it one word.
+    return text.split(QLatin1Char(' '), Qt::SkipEmptyParts).size();
+}
+
+qint64 characterCount(const QString& text)
+{
+    qint64 count = 0;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    while (finder.toNextBoundary() != -1) ++count;
+    return count;
+}
+
+// The name of the text file a source is exported to: its last component without the last
+// extension, then ".txt" (talk.final.mp3 gives talk.final.txt).
+QString exportBaseName(const QUrl& url)
+{
+    const QString name = fileNameOf(url);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? name.left(dot) : name;
+}
+
+}  // namespace
+
+FileTranscriptionCoordinator::FileTranscriptionCoordinator(AppState& appState, EngineSource engineSource,
+                                                           TranscriptionHistoryManager& historyManager,
+                                                           SummarizationService& summarizationService,
+                                                           TextToSpeechService& speech, LLMDownloadHandlers& downloads,
+                                                           QObject* parent)
+    : QObject(parent),
+      m_appState(appState),
+      m_engineSource(std::move(engineSource)),
+      m_historyManager(historyManager),
+      m_summarizationService(summarizationService),
+      m_speech(speech),
+      m_downloads(downloads),
+      m_translationService(std::make_unique<TranslationService>(summarizationService)),
+      m_fileReader(std::make_unique<FileAudioReader>())
+{
+    connect(&m_appState, &AppState::isModelLoadedChanged, this, &FileTranscriptionCoordinator::refreshEngine);
+    // The source is asked only once a model is loaded: while the application is still being
+    // built, what it would ask may not exist yet.
+    if (m_appState.isModelLoaded()) refreshEngine();
+}
 
 FileTranscriptionCoordinator::~FileTranscriptionCoordinator()
 {
-    // A file's recognition task may hold the engine longer than we do: end its work here, so no
-    // recognition still computes while the application goes away.
+    if (m_run) m_run->cancel();
+    for (auto& [id, task] : m_translations) task.cancel.cancel();
+    for (auto& [id, task] : m_summaries) task.cancel.cancel();
+    // The reader's workers and the engine's queue may still hold work of ours: end it here, so
+    // nothing still computes while the application goes away.
+    m_fileReader.reset();
     if (m_whisperEngine) {
         m_whisperEngine->abort();
         m_whisperEngine->waitUntilIdle();
     }
 }
 
-void FileTranscriptionCoordinator::setWhisperEngine(std::shared_ptr<WhisperEngine> engine)
+// --- published state ---
+
+const TranscriptionFile* FileTranscriptionCoordinator::file(const QUuid& id) const
 {
-    m_whisperEngine = std::move(engine);
+    for (const TranscriptionFile& entry : m_files)
+        if (entry.id() == id) return &entry;
+    return nullptr;
+}
+
+TranscriptionFile* FileTranscriptionCoordinator::findFile(const QUuid& id)
+{
+    return const_cast<TranscriptionFile*>(std::as_const(*this).file(id));
+}
+
+bool FileTranscriptionCoordinator::changeFile(const QUuid& id, const std::function<void(TranscriptionFile&)>& change)
+{
+    TranscriptionFile* entry = findFile(id);
+    if (!entry) return false;
+    change(*entry);
+    emit fileChanged(id);
+    return true;
+}
+
+void FileTranscriptionCoordinator::setSelectedFileId(const std::optional<QUuid>& id)
+{
+    if (m_selectedFileId == id) return;
+    m_selectedFileId = id;
+    emit selectedFileIdChanged();
+}
+
+const TranscriptionFile* FileTranscriptionCoordinator::selectedFile() const
+{
+    return m_selectedFileId ? file(*m_selectedFileId) : nullptr;
+}
+
+void FileTranscriptionCoordinator::setSelectedLanguage(TranscriptionLanguage language)
+{
+    if (m_selectedLanguage == language) return;
+    m_selectedLanguage = language;
+    emit selectedLanguageChanged();
+}
+
+bool FileTranscriptionCoordinator::hasResults() const
+{
+    return std::any_of(m_files.begin(), m_files.end(), [](const TranscriptionFile& f) { return f.result.has_value(); });
+}
+
+bool FileTranscriptionCoordinator::hasPendingFiles() const
+{
+    return std::any_of(m_files.begin(), m_files.end(),
+                       [](const TranscriptionFile& f) { return f.status == TranscriptionFileStatus::Pending; });
+}
+
+double FileTranscriptionCoordinator::estimatedRemainingTime() const
+{
+    double seconds = 0.0;
+    for (const TranscriptionFile& entry : m_files)
+        if (entry.status == TranscriptionFileStatus::Pending || entry.status == TranscriptionFileStatus::Processing)
+            seconds += entry.duration() / remainingTimeDivisor;
+    return seconds;
+}
+
+QString FileTranscriptionCoordinator::formattedRemainingTime() const
+{
+    const double seconds = estimatedRemainingTime();
+    // The reader's durations are finite; anything else shows nothing to go.
+    const qint64 whole = std::isfinite(seconds) && seconds > 0 ? qint64(seconds) : 0;
+    return QString::asprintf("%lld:%02lld", whole / 60, whole % 60);
+}
+
+void FileTranscriptionCoordinator::clearActionError()
+{
+    setActionError(std::nullopt);
+}
+
+void FileTranscriptionCoordinator::setActionError(const std::optional<QString>& message)
+{
+    if (m_actionError == message) return;
+    m_actionError = message;
+    emit actionErrorChanged();
+}
+
+void FileTranscriptionCoordinator::setMissingLanguageModel(const std::optional<QString>& name)
+{
+    if (m_missingLanguageModel == name) return;
+    m_missingLanguageModel = name;
+    emit missingLanguageModelChanged();
+}
+
+void FileTranscriptionCoordinator::setProcessing(bool processing)
+{
+    if (m_isProcessing == processing) return;
+    m_isProcessing = processing;
+    emit isProcessingChanged();
+}
+
+void FileTranscriptionCoordinator::setCurrentFileId(const std::optional<QUuid>& id)
+{
+    if (m_currentFileId == id) return;
+    m_currentFileId = id;
+    emit currentFileIdChanged();
+}
+
+void FileTranscriptionCoordinator::refreshEngine()
+{
+    if (m_whisperEngine || !m_engineSource) return;
+    m_whisperEngine = m_engineSource();
+    if (!m_whisperEngine) return;
+    qCInfo(lcFileTranscriptionCoordinator) << "Recognition engine ready";
     emit whisperEngineChanged();
 }
 
-void FileTranscriptionCoordinator::setHistoryManager(TranscriptionHistoryManager* manager)
+// --- the queue ---
+
+QCoro::Task<> FileTranscriptionCoordinator::addFiles(QList<QUrl> urls)
 {
-    m_historyManager = manager;
-    emit historyManagerChanged();
+    QPointer self(this);
+    const QSet<QString> supported = supportedExtensions();
+    for (const QUrl& url : urls) {
+        const QString name = fileNameOf(url);
+        if (!supported.contains(QFileInfo(url.path()).suffix().toLower())) {
+            qCCritical(lcFileTranscriptionCoordinator).noquote() << QStringLiteral("Skipping unsupported file: %1").arg(name);
+            continue;
+        }
+        const auto queued = [&] {
+            return std::any_of(m_files.begin(), m_files.end(), [&](const TranscriptionFile& f) { return f.url() == url; });
+        };
+        if (queued()) {
+            qCInfo(lcFileTranscriptionCoordinator).noquote() << QStringLiteral("File already in list: %1").arg(name);
+            continue;
+        }
+        const std::filesystem::path path = FileAudioReader::localPath(url.toLocalFile());
+        auto reading = m_fileReader->duration(path);
+        const Result<double, FileAudioError> duration = co_await std::move(reading);
+        if (!self) co_return;
+        // Another addition may have queued it while this one waited.
+        if (queued()) continue;
+        if (duration) {
+            m_files.append(TranscriptionFile(url, *duration));
+            qCInfo(lcFileTranscriptionCoordinator).noquote()
+                << QStringLiteral("Added file: %1, duration: %2s").arg(name).arg(*duration, 0, 'f', 6);
+        } else {
+            TranscriptionFile entry(url, 0.0);
+            entry.status = TranscriptionFileStatus::Failed;
+            entry.error = duration.error().description();
+            m_files.append(entry);
+            qCCritical(lcFileTranscriptionCoordinator).noquote()
+                << QStringLiteral("Failed to read file %1: %2").arg(name, *entry.error);
+        }
+        emit filesChanged();
+    }
 }
 
-void FileTranscriptionCoordinator::setSummarizationService(SummarizationService* service)
+void FileTranscriptionCoordinator::removeFile(const QUuid& id)
 {
-    m_summarizationService = service;
-    emit summarizationServiceChanged();
+    const qsizetype removed = m_files.removeIf([&](const TranscriptionFile& f) { return f.id() == id; });
+    if (m_selectedFileId == id) setSelectedFileId(std::nullopt);
+    if (removed > 0) emit filesChanged();
+}
+
+void FileTranscriptionCoordinator::retryFile(const QUuid& id)
+{
+    const bool found = changeFile(id, [](TranscriptionFile& f) {
+        f.status = TranscriptionFileStatus::Pending;
+        f.progress = 0.0;
+        f.error.reset();
+        f.result.reset();
+    });
+    if (!found) return;
+    qCInfo(lcFileTranscriptionCoordinator).noquote() << QStringLiteral("Retrying: %1").arg(file(id)->filename());
+    startTranscription();
+}
+
+void FileTranscriptionCoordinator::startTranscription()
+{
+    if (m_isProcessing) return;
+    refreshEngine();
+    if (!m_whisperEngine) return;
+    // Marked processing here, not when the run's first step runs, so a second start in between
+    // finds it busy.
+    const quint64 runId = ++m_runId;
+    m_run.emplace();
+    setProcessing(true);
+    runQueue(runId, m_run->token());
+}
+
+void FileTranscriptionCoordinator::cancelTranscription()
+{
+    if (m_run) {
+        m_run->cancel();
+        m_run.reset();
+    }
+    // Retires the run: whatever it reports when it unwinds is dropped.
+    ++m_runId;
+    if (m_whisperEngine) m_whisperEngine->abort();
+    setProcessing(false);
+    setCurrentFileId(std::nullopt);
+    for (TranscriptionFile& entry : m_files) {
+        if (entry.status != TranscriptionFileStatus::Processing) continue;
+        entry.status = TranscriptionFileStatus::Pending;
+        entry.progress = 0.0;
+        emit fileChanged(entry.id());
+    }
+}
+
+void FileTranscriptionCoordinator::clearAll()
+{
+    cancelTranscription();
+    if (!m_files.isEmpty()) {
+        m_files.clear();
+        emit filesChanged();
+    }
+    setSelectedFileId(std::nullopt);
+}
+
+void FileTranscriptionCoordinator::setLanguage(TranscriptionLanguage language, const QUuid& id)
+{
+    changeFile(id, [language](TranscriptionFile& f) { f.language = language; });
+}
+
+QCoro::Task<> FileTranscriptionCoordinator::runQueue(quint64 runId, CancellationToken cancel)
+{
+    QPointer self(this);
+    QList<TranscriptionFile> snapshot;
+    for (const TranscriptionFile& entry : m_files)
+        if (entry.status == TranscriptionFileStatus::Pending) snapshot.append(entry);
+    for (const TranscriptionFile& entry : snapshot) {
+        if (cancel.isCancelled() || !isCurrentRun(runId)) break;
+        co_await processFile(entry, runId, cancel);
+        if (!self) co_return;
+    }
+    if (isCurrentRun(runId)) {
+        m_run.reset();
+        setProcessing(false);
+        setCurrentFileId(std::nullopt);
+    }
+    emit runFinished();
+}
+
+QCoro::Task<> FileTranscriptionCoordinator::processFile(TranscriptionFile copy, quint64 runId, CancellationToken cancel)
+{
+    QPointer self(this);
+    const QUuid id = copy.id();
+    if (!findFile(id)) co_return;
+    setCurrentFileId(id);
+    QElapsedTimer clock;
+    clock.start();
+    changeFile(id, [](TranscriptionFile& f) {
+        f.status = TranscriptionFileStatus::Processing;
+        f.progress = 0.0;
+        f.processingStartTime = QDateTime::currentDateTime();
+    });
+
+    // A failure of this run's own making (not a cancellation) marks the file failed.
+    const auto fail = [&](const QString& message) {
+        changeFile(id, [&](TranscriptionFile& f) {
+            f.status = TranscriptionFileStatus::Failed;
+            f.error = message;
+        });
+        qCCritical(lcFileTranscriptionCoordinator).noquote() << QStringLiteral("Failed: %1 - %2").arg(copy.filename(), message);
+    };
+
+    // Progress comes from the reader's worker thread.
+    MediaProgress onRead = [self, id, runId](double fraction) {
+        QMetaObject::invokeMethod(
+            self.data(), [self, id, runId, fraction] {
+                if (self) self->updateReadProgress(fraction, id, runId);
+            },
+            Qt::QueuedConnection);
+    };
+    const std::filesystem::path path = FileAudioReader::localPath(copy.url().toLocalFile());
+    auto reading = m_fileReader->readSamples(path, onRead, cancel);
+    Result<std::vector<float>, FileAudioError> samples = co_await std::move(reading);
+    // A retired run changes nothing: cancelTranscription() has already put its file back to
+    // pending, and a newer run may be working on it now.
+    if (!self || !isCurrentRun(runId)) co_return;
+    if (!samples) {
+        if (samples.error().isCancelled()) {
+            changeFile(id, [](TranscriptionFile& f) {
+                f.status = TranscriptionFileStatus::Pending;
+                f.progress = 0.0;
+            });
+        } else {
+            fail(samples.error().description());
+        }
+        co_return;
+    }
+    changeFile(id, [](TranscriptionFile& f) { f.progress = readShare; });
+
+    // The language asked for, never a detected one; none for Auto.
+    std::optional<QString> language;
+    if (copy.language != TranscriptionLanguage::Auto) language = toString(copy.language);
+    WindowedRecognition::Options options;
+    options.language = language;
+    options.isCancelled = [cancel] { return cancel.isCancelled(); };
+    options.onProgress = [this, self, id, runId](double fraction) {
+        if (self) updateChunkProgress(fraction, id, runId);
+    };
+    const std::vector<float>& audio = *samples;
+    auto recognition =
+        WindowedRecognition::recognise(m_whisperEngine, audio, 0, qsizetype(audio.size()), std::move(options));
+    Result<WhisperTranscript, WhisperError> transcript = co_await std::move(recognition);
+    if (!self || !isCurrentRun(runId)) co_return;
+    if (!transcript) {
+        fail(transcript.error().description());
+        co_return;
+    }
+
+    FileTranscriptionResult result;
+    result.text = transcript->text;
+    result.wordCount = wordCount(result.text);
+    result.characterCount = characterCount(result.text);
+    result.processingDuration = double(clock.elapsed()) / 1000.0;
+    result.language = language;
+    QList<TranscriptionSegment> segments;
+    for (const WhisperSegment& segment : transcript->segments)
+        segments.append(TranscriptionSegment{segment.text, segment.startTime, segment.endTime});
+    result.segments = segments;
+    changeFile(id, [&](TranscriptionFile& f) {
+        f.result = result;
+        f.status = TranscriptionFileStatus::Completed;
+        f.progress = 1.0;
+    });
+    m_historyManager.addRecord(result.text, result.language, TranscriptionSource::File);
+    qCInfo(lcFileTranscriptionCoordinator).noquote()
+        << QStringLiteral("Completed: %1 in %2s").arg(copy.filename()).arg(result.processingDuration, 0, 'f', 6);
+}
+
+void FileTranscriptionCoordinator::updateReadProgress(double fraction, const QUuid& id, quint64 runId)
+{
+    if (!isCurrentRun(runId)) return;
+    TranscriptionFile* entry = findFile(id);
+    if (!entry || entry->status != TranscriptionFileStatus::Processing) return;
+    entry->progress = readShare * std::clamp(fraction, 0.0, 1.0);
+    emit fileChanged(id);
+}
+
+void FileTranscriptionCoordinator::updateChunkProgress(double fraction, const QUuid& id, quint64 runId)
+{
+    if (!isCurrentRun(runId)) return;
+    changeFile(id, [fraction](TranscriptionFile& f) { f.progress = readShare + (1.0 - readShare) * fraction; });
+}
+
+// --- result actions ---
+
+void FileTranscriptionCoordinator::copyResult(const QUuid& id)
+{
+    const TranscriptionFile* entry = file(id);
+    if (!entry) return;
+    const std::optional<QString> text = entry->displayText();
+    if (!text) return;
+    ClipboardManager().writeText(*text);
+    qCInfo(lcFileTranscriptionCoordinator).noquote() << QStringLiteral("Copied result for: %1").arg(entry->filename());
+}
+
+Result<void, FileResultError> FileTranscriptionCoordinator::saveResult(const QUuid& id, const QString& path)
+{
+    const TranscriptionFile* entry = file(id);
+    if (!entry) return {};
+    const std::optional<QString> text = entry->displayText();
+    if (!text) return {};
+    const QByteArray bytes = text->toUtf8();
+    const Result<void, std::string> written =
+        AtomicFile::write(FileAudioReader::localPath(path), std::string_view(bytes.constData(), size_t(bytes.size())),
+                          AtomicFile::Access::Shared);
+    if (!written) {
+        const FileResultError error{FileResultError::Kind::WriteFailed, QString::fromStdString(written.error())};
+        qCCritical(lcFileTranscriptionCoordinator).noquote()
+            << QStringLiteral("Saving failed: %1").arg(QString::fromStdString(written.error()));
+        setActionError(error.localizedDescription());
+        return unexpected(error);
+    }
+    qCInfo(lcFileTranscriptionCoordinator).noquote() << QStringLiteral("Saved result to: %1").arg(path);
+    return {};
+}
+
+Result<QStringList, FileResultError> FileTranscriptionCoordinator::exportAll(const QString& folder)
+{
+    const QDir directory(folder);
+    if (!directory.exists()) {
+        const FileResultError error{FileResultError::Kind::FolderMissing, folder};
+        setActionError(error.localizedDescription());
+        return unexpected(error);
+    }
+    QStringList written;
+    QSet<QString> taken;  // names this export has written, so two sources never share one
+    for (const TranscriptionFile& entry : std::as_const(m_files)) {
+        if (!entry.result) continue;
+        const QString base = exportBaseName(entry.url());
+        QString name = base + QStringLiteral(".txt");
+        for (int n = 2; taken.contains(name) || QFileInfo::exists(directory.filePath(name)); ++n)
+            name = QStringLiteral("%1 (%2).txt").arg(base).arg(n);
+        taken.insert(name);
+        const QString path = directory.filePath(name);
+        const Result<void, FileResultError> saved = saveResult(entry.id(), path);
+        if (!saved) return unexpected(saved.error());
+        written.append(path);
+    }
+    return written;
+}
+
+void FileTranscriptionCoordinator::speakResult(const QUuid& id, const UserSettings& settings)
+{
+    const TranscriptionFile* entry = file(id);
+    if (!entry) return;
+    // What is shown is what is spoken, in its own language: a translation in the language it was
+    // made into, a summary or transcript in the transcript's.
+    if (entry->showSummary && entry->summary) {
+        m_speech.speak(*entry->summary, entry->effectiveLanguage(), settings);
+    } else if (entry->showTranslation && entry->translatedText) {
+        m_speech.speak(*entry->translatedText, entry->translationLanguage, settings);
+    } else if (entry->result) {
+        m_speech.speak(entry->result->text, entry->effectiveLanguage(), settings);
+    }
+}
+
+// --- translation ---
+
+void FileTranscriptionCoordinator::translate(const QUuid& id)
+{
+    const TranscriptionFile* entry = file(id);
+    if (!entry || !entry->result) return;
+    const UserSettings& settings = m_appState.settings();
+    if (const std::optional<QString> missing = m_translationService->missingModel(settings.llmModelId)) {
+        setMissingLanguageModel(missing);
+        return;
+    }
+    setMissingLanguageModel(std::nullopt);
+    Task& task = m_translations[id];
+    task.cancel.cancel();
+    task = Task{++m_nextGeneration, CancellationSource()};
+    startTranslation(id);
+    runTranslation(id, task.generation, entry->result->text, entry->result->segments.value_or(QList<TranscriptionSegment>{}),
+                   entry->result->language, settings.translationTargetLanguage, settings.llmModelId, task.cancel.token());
+}
+
+QCoro::Task<> FileTranscriptionCoordinator::runTranslation(QUuid id, quint64 generation, QString text,
+                                                           QList<TranscriptionSegment> segments,
+                                                           std::optional<QString> sourceLanguage, QString targetLanguage,
+                                                           QString modelId, CancellationToken cancel)
+{
+    QPointer self(this);
+    auto translation = m_translationService->translate(text, segments, sourceLanguage, targetLanguage, modelId, cancel);
+    Result<TranslationService::Translation, TranslationError> translated = co_await std::move(translation);
+    if (!self) co_return;
+    const auto current = m_translations.find(id);
+    // A cancelled or replaced request: its answer is stale.
+    if (current == m_translations.end() || current->second.generation != generation) {
+        emit translationFinished(id);
+        co_return;
+    }
+    m_translations.erase(current);
+    if (!translated) {
+        if (!translated.error().isCancelled()) {
+            qCCritical(lcFileTranscriptionCoordinator).noquote()
+                << QStringLiteral("Translation failed: %1").arg(translated.error().localizedDescription());
+            if (translated.error().kind == TranslationError::Kind::ModelNotDownloaded)
+                setMissingLanguageModel(translated.error().detail);
+            else
+                setActionError(translated.error().localizedDescription());
+        }
+        finishTranslation(id, std::nullopt, targetLanguage);
+    } else {
+        // Stored in the language it was asked for, even if the setting changed meanwhile.
+        finishTranslation(id, translated->text, targetLanguage);
+        if (!translated->segments.isEmpty()) setTranslatedSegments(translated->segments, id);
+    }
+    emit translationFinished(id);
+}
+
+void FileTranscriptionCoordinator::cancelTranslation(const QUuid& id)
+{
+    const auto running = m_translations.find(id);
+    if (running == m_translations.end()) return;
+    running->second.cancel.cancel();
+    m_translations.erase(running);
+    finishTranslation(id, std::nullopt, QString());
+}
+
+void FileTranscriptionCoordinator::downloadLanguageModel()
+{
+    setMissingLanguageModel(std::nullopt);
+    m_downloads.downloadLLMModel();
+}
+
+void FileTranscriptionCoordinator::startTranslation(const QUuid& id)
+{
+    changeFile(id, [](TranscriptionFile& f) { f.isTranslating = true; });
+}
+
+void FileTranscriptionCoordinator::finishTranslation(const QUuid& id, const std::optional<QString>& text,
+                                                     const QString& language)
+{
+    changeFile(id, [&](TranscriptionFile& f) {
+        if (text) {
+            f.translatedText = *text;
+            f.translationLanguage = language;
+            f.showTranslation = true;
+            // Segments of an earlier translation no longer match this text.
+            f.translatedSegments.reset();
+        }
+        f.isTranslating = false;
+    });
+}
+
+void FileTranscriptionCoordinator::setTranslatedSegments(const QList<TranscriptionSegment>& segments, const QUuid& id)
+{
+    changeFile(id, [&](TranscriptionFile& f) { f.translatedSegments = segments; });
+}
+
+void FileTranscriptionCoordinator::toggleTranslation(const QUuid& id)
+{
+    changeFile(id, [](TranscriptionFile& f) { f.showTranslation = !f.showTranslation; });
+}
+
+void FileTranscriptionCoordinator::toggleTimestamps(const QUuid& id)
+{
+    changeFile(id, [](TranscriptionFile& f) { f.showTimestamps = !f.showTimestamps; });
+}
+
+// --- summary ---
+
+void FileTranscriptionCoordinator::summarize(const QUuid& id, const QString& modelId)
+{
+    const TranscriptionFile* entry = file(id);
+    if (!entry || !entry->result) return;
+    Task& task = m_summaries[id];
+    task.cancel.cancel();
+    task = Task{++m_nextGeneration, CancellationSource()};
+    changeFile(id, [](TranscriptionFile& f) {
+        f.isSummarizing = true;
+        f.isServerStarting = true;
+    });
+    runSummary(id, task.generation, entry->result->text, entry->result->language, modelId, task.cancel.token());
+}
+
+QCoro::Task<> FileTranscriptionCoordinator::runSummary(QUuid id, quint64 generation, QString text,
+                                                       std::optional<QString> language, QString modelId,
+                                                       CancellationToken cancel)
+{
+    QPointer self(this);
+    const auto isCurrent = [&] {
+        const auto current = m_summaries.find(id);
+        return current != m_summaries.end() && current->second.generation == generation;
+    };
+    const auto failed = [&](const SummarizationError& error) {
+        m_summaries.erase(id);
+        if (!error.isCancelled()) {
+            qCCritical(lcFileTranscriptionCoordinator).noquote()
+                << QStringLiteral("Summarization failed: %1").arg(error.localizedDescription());
+            setActionError(error.localizedDescription());
+        }
+        finishSummary(id, std::nullopt);
+        emit summaryFinished(id);
+    };
+
+    auto prepare = m_summarizationService.prepare(modelId, cancel);
+    const Result<void, SummarizationError> prepared = co_await std::move(prepare);
+    if (!self) co_return;
+    if (!isCurrent()) {
+        emit summaryFinished(id);
+        co_return;
+    }
+    if (!prepared) {
+        failed(prepared.error());
+        co_return;
+    }
+    changeFile(id, [](TranscriptionFile& f) { f.isServerStarting = false; });
+
+    auto summarizing = m_summarizationService.summarize(text, language, cancel);
+    const Result<QString, SummarizationError> summary = co_await std::move(summarizing);
+    if (!self) co_return;
+    if (!isCurrent()) {
+        emit summaryFinished(id);
+        co_return;
+    }
+    if (!summary) {
+        failed(summary.error());
+        co_return;
+    }
+    m_summaries.erase(id);
+    finishSummary(id, *summary);
+    emit summaryFinished(id);
+}
+
+void FileTranscriptionCoordinator::finishSummary(const QUuid& id, const std::optional<QString>& summary)
+{
+    changeFile(id, [&](TranscriptionFile& f) {
+        if (summary) {
+            f.summary = *summary;
+            f.showSummary = true;
+        }
+        f.isSummarizing = false;
+        f.isServerStarting = false;
+    });
+}
+
+void FileTranscriptionCoordinator::toggleSummary(const QUuid& id)
+{
+    changeFile(id, [](TranscriptionFile& f) { f.showSummary = !f.showSummary; });
+}
+
+void FileTranscriptionCoordinator::cancelSummarization(const QUuid& id)
+{
+    const auto running = m_summaries.find(id);
+    if (running != m_summaries.end()) {
+        running->second.cancel.cancel();
+        m_summaries.erase(running);
+    }
+    changeFile(id, [](TranscriptionFile& f) {
+        f.isSummarizing = false;
+        f.isServerStarting = false;
+    });
 }

@@ -1,6 +1,8 @@
 #include "speech/SpeechViewStyle.h"
 
 #include <QLabel>
+#include <QTextCursor>
+#include <QTextDocument>
 
 namespace SpeechViewStyle {
 
@@ -16,6 +18,26 @@ void secondary(QLabel* label, double fontScale)
         font.setPointSizeF(font.pointSizeF() * fontScale);
         label->setFont(font);
     }
+}
+
+void shadeSpokenRange(QTextDocument* document, const QString& text, const std::optional<SpokenRange>& range)
+{
+    QTextCursor all(document);
+    all.select(QTextCursor::Document);
+    all.setCharFormat(QTextCharFormat());
+    if (!range || range->location < 0 || range->length < 0) return;
+    const qsizetype end = static_cast<qsizetype>(range->location) + range->length;
+    if (end > text.size()) return;
+    if (range->location < text.size() && text.at(range->location).isLowSurrogate()) return;
+    if (end < text.size() && text.at(end).isLowSurrogate()) return;
+    QTextCursor word(document);
+    word.setPosition(range->location);
+    word.setPosition(static_cast<int>(end), QTextCursor::KeepAnchor);
+    QTextCharFormat shade;
+    QColor yellow(Qt::yellow);
+    yellow.setAlphaF(0.3f);
+    shade.setBackground(yellow);
+    word.setCharFormat(shade);
 }
 
 }  // namespace SpeechViewStyle

@@ -237,6 +237,17 @@ QCoro::Task<Result<void, TTSExportError>> TextToSpeechService::exportQwen3ToFile
     co_return finish({});
 }
 
+QCoro::Task<Result<void, TTSExportError>> TextToSpeechService::exportToFile(QString text, std::optional<QString> language,
+                                                                          UserSettings settings, QString destination)
+{
+    if (shouldUseQwen3(settings)) {
+        auto exporting = exportQwen3ToFile(std::move(text), std::move(language), settings, std::move(destination));
+        co_return co_await std::move(exporting);
+    }
+    auto exporting = m_systemEngine->exportToFile(std::move(text), std::move(language), settings, std::move(destination));
+    co_return co_await std::move(exporting);
+}
+
 void TextToSpeechService::cancelExport()
 {
     m_systemEngine->cancelRunningExport();

@@ -61,6 +61,10 @@ public:
     // only with a complete one. A stop, a newer neural speech or cancelExport() end it as cancelled.
     QCoro::Task<Result<void, TTSExportError>> exportQwen3ToFile(QString text, std::optional<QString> language,
                                                                UserSettings settings, QString destination);
+    // Exports with the engine shouldUseQwen3() picks for `settings`: the neural voice, or the
+    // system voice.
+    QCoro::Task<Result<void, TTSExportError>> exportToFile(QString text, std::optional<QString> language, UserSettings settings,
+                                                           QString destination);
     // Cancels a running export of either engine.
     void cancelExport();
 

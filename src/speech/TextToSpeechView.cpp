@@ -21,7 +21,6 @@
 #include <QSlider>
 #include <QStackedWidget>
 #include <QTextBrowser>
-#include <QTextCursor>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -311,27 +310,10 @@ void TextToSpeechView::refreshOverlay()
         if (m_spokenView->toPlainText() != m_editor->toPlainText()) m_spokenView->setPlainText(m_editor->toPlainText());
         return;
     }
-    // The spoken text, with the word being heard shaded; a range that does not fall on whole
-    // characters of the text is not shown.
+    // The spoken text, with the word being heard shaded.
     const QString& spoken = system.spokenText();
     if (m_spokenView->toPlainText() != spoken) m_spokenView->setPlainText(spoken);
-    QTextCursor all(m_spokenView->document());
-    all.select(QTextCursor::Document);
-    all.setCharFormat(QTextCharFormat());
-    const auto range = system.highlightRange();
-    if (!range || range->location < 0 || range->length < 0) return;
-    const qsizetype end = static_cast<qsizetype>(range->location) + range->length;
-    if (end > spoken.size()) return;
-    if (range->location < spoken.size() && spoken.at(range->location).isLowSurrogate()) return;
-    if (end < spoken.size() && spoken.at(end).isLowSurrogate()) return;
-    QTextCursor word(m_spokenView->document());
-    word.setPosition(range->location);
-    word.setPosition(static_cast<int>(end), QTextCursor::KeepAnchor);
-    QTextCharFormat shade;
-    QColor yellow(Qt::yellow);
-    yellow.setAlphaF(0.3f);
-    shade.setBackground(yellow);
-    word.setCharFormat(shade);
+    SpeechViewStyle::shadeSpokenRange(m_spokenView->document(), spoken, system.highlightRange());
 }
 
 void TextToSpeechView::refreshVoices()
@@ -404,14 +386,8 @@ QCoro::Task<> TextToSpeechView::performExport(QString text, QString destination)
     QPointer<TextToSpeechView> self(this);
     const std::optional<QString> language = m_detectedLanguage;
     const UserSettings settings = m_appState.settings();
-    Result<void, TTSExportError> result;
-    if (m_speech.shouldUseQwen3(settings)) {
-        auto exporting = m_speech.exportQwen3ToFile(text, language, settings, destination);
-        result = co_await std::move(exporting);
-    } else {
-        auto exporting = m_speech.systemEngine().exportToFile(text, language, settings, destination);
-        result = co_await std::move(exporting);
-    }
+    auto exporting = m_speech.exportToFile(text, language, settings, destination);
+    const Result<void, TTSExportError> result = co_await std::move(exporting);
     if (!self) co_return;
     if (!result) {
         if (!result.error().isCancelled()) showExportError(result.error().description);

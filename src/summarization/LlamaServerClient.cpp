@@ -119,7 +119,7 @@ QCoro::Task<HealthProbe> LlamaServerClient::probeHealth(int port, std::chrono::m
     co_return probe;
 }
 
-QByteArray LlamaServerClient::chatRequestBody(const QList<ChatMessage>& messages)
+QByteArray LlamaServerClient::chatRequestBody(const QList<ChatMessage>& messages, const ChatOptions& options)
 {
     QJsonArray list;
     for (const ChatMessage& message : messages)
@@ -127,16 +127,17 @@ QByteArray LlamaServerClient::chatRequestBody(const QList<ChatMessage>& messages
     const QJsonObject body{
         {QStringLiteral("messages"), list},
         {QStringLiteral("stream"), true},
-        {QStringLiteral("max_tokens"), 500},
-        {QStringLiteral("temperature"), 0.7},
+        {QStringLiteral("max_tokens"), options.maxTokens},
+        {QStringLiteral("temperature"), options.temperature},
     };
     return QJsonDocument(body).toJson(QJsonDocument::Compact);
 }
 
 QCoro::Task<Result<ChatCompletion, ChatFailure>> LlamaServerClient::streamChatCompletion(int port,
-    QList<ChatMessage> messages, CancellationToken cancel, std::function<void(const QString&)> onText, QString apiKey)
+    QList<ChatMessage> messages, CancellationToken cancel, std::function<void(const QString&)> onText, QString apiKey,
+    ChatOptions options)
 {
-    const QByteArray body = chatRequestBody(messages);
+    const QByteArray body = chatRequestBody(messages, options);
     QNetworkRequest request(serverUrl(port, QStringLiteral("/v1/chat/completions")));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     request.setTransferTimeout(static_cast<int>(m_timing.chatTimeout.count()));

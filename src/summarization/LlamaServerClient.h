@@ -47,6 +47,12 @@ struct ChatCompletion {
     QJsonObject timings;  // llama-server's own figures from its last chunk, when it sent them
 };
 
+// How the model answers a chat request.
+struct ChatOptions {
+    int maxTokens = 500;
+    double temperature = 0.7;
+};
+
 // How long the chat exchange waits.
 struct ChatTiming {
     std::chrono::milliseconds chatTimeout{120'000};  // longest wait for the next data of an answer
@@ -68,16 +74,17 @@ public:
     // GET /health; healthy exactly when the answer is HTTP 200. Never fails otherwise.
     QCoro::Task<HealthProbe> probeHealth(int port, std::chrono::milliseconds timeout, CancellationToken cancel = {});
 
-    // POST /v1/chat/completions with stream on, 500 tokens at most, temperature 0.7. A 503
+    // POST /v1/chat/completions with stream on, with the options' token limit and temperature. A 503
     // (the server still loading) is retried twice after a pause. The answer counts only when the
     // stream ends with "[DONE]"; a stream that breaks off or carries an error is a
     // GenerationFailed. `onText`, when given, sees each piece of text as it arrives.
     // `apiKey`, when not empty, goes with the request as a bearer token.
     QCoro::Task<Result<ChatCompletion, ChatFailure>> streamChatCompletion(int port, QList<ChatMessage> messages,
-        CancellationToken cancel = {}, std::function<void(const QString&)> onText = {}, QString apiKey = {});
+        CancellationToken cancel = {}, std::function<void(const QString&)> onText = {}, QString apiKey = {},
+        ChatOptions options = {});
 
     // The request body: compact JSON with exactly messages, stream, max_tokens and temperature.
-    static QByteArray chatRequestBody(const QList<ChatMessage>& messages);
+    static QByteArray chatRequestBody(const QList<ChatMessage>& messages, const ChatOptions& options = {});
 
 private:
     const QLoggingCategory& m_category;

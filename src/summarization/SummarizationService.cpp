@@ -120,12 +120,13 @@ QString SummarizationService::stripReasoning(const QString& answer)
 }
 
 QCoro::Task<Result<QString, SummarizationError>> SummarizationService::streamChatCompletion(QList<ChatMessage> messages,
-                                                                                           CancellationToken cancel)
+                                                                                           CancellationToken cancel,
+                                                                                           ChatOptions options)
 {
     using Kind = SummarizationError::Kind;
     if (!m_serverManager) co_return unexpected(failure(Kind::ServerUnavailable));
     auto exchange = m_client.streamChatCompletion(m_serverManager->port(), std::move(messages), cancel, {},
-                                                  m_serverManager->apiKey());
+                                                  m_serverManager->apiKey(), options);
     auto completion = co_await std::move(exchange);
     if (completion) co_return completion->text;
     const ChatFailure& error = completion.error();

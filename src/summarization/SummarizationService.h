@@ -55,9 +55,11 @@ public:
     // The answer with every complete "<think>…</think>" block removed, trimmed.
     static QString stripReasoning(const QString& answer);
 
-    // The whole streamed answer of the running server.
+    // The whole streamed answer of the running server (also what translation asks it, with its
+    // own options).
     QCoro::Task<Result<QString, SummarizationError>> streamChatCompletion(QList<ChatMessage> messages,
-                                                                          CancellationToken cancel = {});
+                                                                          CancellationToken cancel = {},
+                                                                          ChatOptions options = {});
 
 signals:
     void isModelLoadedChanged();

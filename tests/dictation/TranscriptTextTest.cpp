@@ -136,6 +136,11 @@ private slots:
         QTest::newRow("compares ten words at most")
             << QStringList{"w1 w2 w3 w4 w5 w6 w7 w8 w9 w10 w11", "w1 w2 w3 w4 w5 w6 w7 w8 w9 w10 w11 w12"}
             << "w1 w2 w3 w4 w5 w6 w7 w8 w9 w10 w11 w1 w2 w3 w4 w5 w6 w7 w8 w9 w10 w11 w12";
+        const QString twelve = QStringLiteral("w ").repeated(12).trimmed();
+        QTest::newRow("ten of twelve repeats dropped") << QStringList{twelve, twelve} << twelve + " w w";
+        QTest::newRow("one text keeps its blanks") << QStringList{" a b "} << " a b ";
+        QTest::newRow("no overlap keeps the next text as it is") << QStringList{"x", "y  z"} << "x y  z";
+        QTest::newRow("overlap loses the next text's spacing") << QStringList{"a b", "b  c"} << "a b c";
     }
     void joinWindowTexts()
     {

@@ -5,13 +5,13 @@
 // can be shown without sound.
 #include "ScriptedSpeechModel.h"
 #include "model/AppState.h"
-#include "support/ScreenshotSupport.h"
 #include "platform/audio/QtAudioOutput.h"
 #include "base/L10n.h"
 #include "platform/synth/EspeakSynthesizer.h"
 #include "platform/synth/RecordingSpeechSynthesizer.h"
 #include "speech/TextToSpeechSettingsTab.h"
 #include "speech/TextToSpeechView.h"
+#include "support/Screenshots.h"
 
 #include <QApplication>
 #include <QDir>
@@ -25,14 +25,6 @@
 #include <cstdio>
 
 namespace {
-
-QString g_output;
-QString g_suffix;
-
-void save(QWidget& widget, const QString& name)
-{
-    ScreenshotSupport::save(widget, g_output, name + g_suffix);
-}
 
 const QString kText = QStringLiteral("The weather service expects light rain tomorrow morning.\n\nTake an umbrella if you walk to the station.");
 
@@ -60,26 +52,26 @@ void renderAll(AppState& appState)
         TextToSpeechView view(appState, speech);
         view.resize(560, 400);
         view.show();
-        save(view, QStringLiteral("tts-empty"));
+        Screenshots::save(view, QStringLiteral("tts-empty"));
         view.findChild<QPlainTextEdit*>(QStringLiteral("ttsEditor"))->setPlainText(kText);
-        save(view, QStringLiteral("tts-text"));
+        Screenshots::save(view, QStringLiteral("tts-text"));
         speech.speak(kText, QStringLiteral("en"), appState.settings());
         synth->willSpeak(synth->queued[0].id, static_cast<int>(synth->queued[0].utterance.text.indexOf(QStringLiteral("umbrella"))), 8);
         QTest::qWait(50);
-        save(view, QStringLiteral("tts-speaking"));
+        Screenshots::save(view, QStringLiteral("tts-speaking"));
         speech.systemEngine().pause();
-        save(view, QStringLiteral("tts-paused"));
+        Screenshots::save(view, QStringLiteral("tts-paused"));
         speech.systemEngine().stop();
 
         appState.updateSettings([](UserSettings& s) { s.ttsEngine = TTSEngineType::Qwen3; });
         (void)QCoro::waitFor(speech.qwen3Engine().loadModel());
         speech.speak(kText + QStringLiteral(" ") + kText, QStringLiteral("en"), appState.settings());
         QTest::qWait(300);
-        save(view, QStringLiteral("tts-generating"));
+        Screenshots::save(view, QStringLiteral("tts-generating"));
         speech.systemEngine().stop();
         speech.stop();
         QTest::qWait(100);
-        save(view, QStringLiteral("tts-neural"));
+        Screenshots::save(view, QStringLiteral("tts-neural"));
         appState.updateSettings([](UserSettings& s) { s.ttsEngine = TTSEngineType::System; });
     }
     {
@@ -93,24 +85,24 @@ void renderAll(AppState& appState)
         QTest::mouseClick(view.findChild<QWidget*>(QStringLiteral("ttsExport")), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(view.findChild<QMessageBox*>(QStringLiteral("ttsExportError")), 15000);
         QMessageBox* alert = view.findChild<QMessageBox*>(QStringLiteral("ttsExportError"));
-        save(*alert, QStringLiteral("tts-export-error"));
+        Screenshots::save(*alert, QStringLiteral("tts-export-error"));
     }
     {
         speech.qwen3Engine().unloadModel();
         TextToSpeechSettingsTab tab(appState, speech);
         tab.resize(560, 760);
         tab.show();
-        save(tab, QStringLiteral("settings-tts-system"));
+        Screenshots::save(tab, QStringLiteral("settings-tts-system"));
         appState.updateSettings([](UserSettings& s) {
             s.ttsRate = 0.7f;
             s.ttsParagraphPause = 0.0f;
             s.ttsVoiceRU = QStringLiteral("zle/ru");
         });
-        save(tab, QStringLiteral("settings-tts-system-changed"));
+        Screenshots::save(tab, QStringLiteral("settings-tts-system-changed"));
         appState.updateSettings([](UserSettings& s) { s.ttsEngine = TTSEngineType::Qwen3; });
-        save(tab, QStringLiteral("settings-tts-qwen3-absent"));
+        Screenshots::save(tab, QStringLiteral("settings-tts-qwen3-absent"));
         (void)QCoro::waitFor(speech.qwen3Engine().loadModel());
-        save(tab, QStringLiteral("settings-tts-qwen3-loaded"));
+        Screenshots::save(tab, QStringLiteral("settings-tts-qwen3-loaded"));
         appState.updateSettings([](UserSettings& s) { s = UserSettings(); });
     }
 }
@@ -119,26 +111,8 @@ void renderAll(AppState& appState)
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
-    qputenv("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")).toUtf8());
-    qputenv("QWEN3_CACHE_DIR", home.filePath(QStringLiteral("models")).toUtf8());
-    QApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT_DIR [LANGUAGE]\n", argv[0]);
-        return 2;
-    }
-    g_output = QString::fromLocal8Bit(argv[1]);
-    QDir().mkpath(g_output);
-    L10n::install(argc > 2 ? QLocale(QString::fromLocal8Bit(argv[2])) : QLocale(QLocale::English));
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-
-    AppState appState;
-    const QPalette light = QApplication::palette();
-    renderAll(appState);
-    QApplication::setPalette(ScreenshotSupport::darkPalette());
-    g_suffix = QStringLiteral("-dark");
-    renderAll(appState);
-    QApplication::setPalette(light);
-    return 0;
+    return Screenshots::run(argc, argv, [] {
+        AppState appState;
+        renderAll(appState);
+    });
 }

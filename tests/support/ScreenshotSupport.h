@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QDir>
 #include <QPalette>
+#include <QPixmap>
 #include <QTest>
 #include <QWidget>
 
@@ -31,13 +32,19 @@ inline QPalette darkPalette()
     return p;
 }
 
-// Writes `widget` to OUTPUT/NAME.png once layouts and animations have settled; prints the path.
+// Writes `pixmap` to OUTPUT/NAME.png; prints the path, or why it could not.
+inline void save(const QPixmap& pixmap, const QString& output, const QString& name)
+{
+    const QString path = QDir(output).filePath(name + QStringLiteral(".png"));
+    if (!pixmap.save(path)) std::fprintf(stderr, "could not write %s\n", qPrintable(path));
+    else std::printf("%s\n", qPrintable(path));
+}
+
+// Writes `widget` once layouts and animations have settled.
 inline void save(QWidget& widget, const QString& output, const QString& name)
 {
     QTest::qWait(150);
-    const QString path = QDir(output).filePath(name + QStringLiteral(".png"));
-    if (!widget.grab().save(path)) std::fprintf(stderr, "could not write %s\n", qPrintable(path));
-    else std::printf("%s\n", qPrintable(path));
+    save(widget.grab(), output, name);
 }
 
 }  // namespace ScreenshotSupport

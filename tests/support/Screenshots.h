@@ -1,48 +1,66 @@
 #pragma once
 
-#include <QColor>
+#include "base/L10n.h"
+#include "support/ScreenshotSupport.h"
+
+#include <QApplication>
 #include <QDir>
-#include <QPalette>
-#include <QPixmap>
-#include <QString>
+#include <QStyleFactory>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 
 #include <cstdio>
+#include <functional>
 
-// What the screenshot tools share: where the pictures go, and the dark palette they render with.
+// The frame of the screenshot tools: `TOOL OUTPUT_DIR [LANGUAGE]`, a throw-away data folder (the
+// user's settings and history are never touched), the Fusion style, and every picture rendered
+// with the light palette and then again with the dark one ("-dark" appended to its name).
 namespace Screenshots {
 
-// Writes `pixmap` as OUTPUT_DIR/<name><suffix>.png and prints the path (or why it failed).
-inline void save(const QPixmap& pixmap, const QString& folder, const QString& name)
+inline QString& outputDirectory()
 {
-    const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
-    if (!pixmap.save(path)) std::fprintf(stderr, "could not write %s\n", qPrintable(path));
-    else std::printf("%s\n", qPrintable(path));
+    static QString directory;
+    return directory;
 }
 
-// The widget once its layout and animations have settled.
-inline void save(QWidget& widget, const QString& folder, const QString& name)
+inline QString& suffix()
 {
-    QTest::qWait(150);
-    save(widget.grab(), folder, name);
+    static QString value;
+    return value;
 }
 
-// A dark theme as a desktop sets it: the 3D roles derived from the button and window colours.
-inline QPalette darkPalette()
+// Writes the widget as it shows after layout and animations settle; prints the file's path.
+inline void save(QWidget& widget, const QString& name)
 {
-    QPalette p(QColor(0x3a, 0x3a, 0x3e), QColor(0x2b, 0x2b, 0x2e));
-    p.setColor(QPalette::WindowText, QColor(0xe8, 0xe8, 0xea));
-    p.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x20));
-    p.setColor(QPalette::AlternateBase, QColor(0x33, 0x33, 0x36));
-    p.setColor(QPalette::Text, QColor(0xe8, 0xe8, 0xea));
-    p.setColor(QPalette::ButtonText, QColor(0xe8, 0xe8, 0xea));
-    p.setColor(QPalette::Highlight, QColor(0x3d, 0x7e, 0xd6));
-    p.setColor(QPalette::HighlightedText, Qt::white);
-    p.setColor(QPalette::PlaceholderText, QColor(0x8a, 0x8a, 0x90));
-    p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x86));
-    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x86));
-    return p;
+    ScreenshotSupport::save(widget, outputDirectory(), name + suffix());
+}
+
+// Runs `render` once per palette; returns the tool's exit code.
+inline int run(int argc, char** argv, const std::function<void()>& render)
+{
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
+    qputenv("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")).toUtf8());
+    qputenv("QWEN3_CACHE_DIR", home.filePath(QStringLiteral("models")).toUtf8());
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s OUTPUT_DIR [LANGUAGE]\n", argv[0]);
+        return 2;
+    }
+    outputDirectory() = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(outputDirectory());
+    L10n::install(argc > 2 ? QLocale(QString::fromLocal8Bit(argv[2])) : QLocale(QLocale::English));
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+
+    const QPalette light = QApplication::palette();
+    suffix().clear();
+    render();
+    QApplication::setPalette(ScreenshotSupport::darkPalette());
+    suffix() = QStringLiteral("-dark");
+    render();
+    QApplication::setPalette(light);
+    return 0;
 }
 
 }  // namespace Screenshots

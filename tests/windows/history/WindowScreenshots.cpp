@@ -9,7 +9,7 @@
 #include "base/L10n.h"
 #include "platform/synth/RecordingSpeechSynthesizer.h"
 #include "speech/TextToSpeechService.h"
-#include "support/Screenshots.h"
+#include "support/ScreenshotSupport.h"
 #include "support/TempHome.h"
 #include "windows/dictionary/DictionaryEditor.h"
 #include "windows/dictionary/DictionarySettingsView.h"
@@ -35,7 +35,7 @@ QString g_suffix;
 
 void save(QWidget& widget, const QString& name)
 {
-    Screenshots::save(widget, g_output, name + g_suffix);
+    ScreenshotSupport::save(widget, g_output, name + g_suffix);
 }
 
 // The window with its popup drawn over it where the popup stands on the screen.
@@ -46,7 +46,7 @@ void saveWithPopup(QWidget& window, QWidget& popup, const QString& name)
     QPainter painter(&canvas);
     painter.drawPixmap(window.mapFromGlobal(popup.mapToGlobal(QPoint(0, 0))), popup.grab());
     painter.end();
-    Screenshots::save(canvas, g_output, name + g_suffix);
+    ScreenshotSupport::save(canvas, g_output, name + g_suffix);
 }
 
 bool russian()
@@ -185,7 +185,7 @@ int main(int argc, char** argv)
     TranscriptionHistoryManager history;
     const QPalette light = QApplication::palette();
     renderAll(appState, history);
-    QApplication::setPalette(Screenshots::darkPalette());
+    QApplication::setPalette(ScreenshotSupport::darkPalette());
     g_suffix = QStringLiteral("-dark");
     renderAll(appState, history);
     QApplication::setPalette(light);

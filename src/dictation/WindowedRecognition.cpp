@@ -1,0 +1,68 @@
+#include "dictation/WindowedRecognition.h"
+
+#include "dictation/TranscriptText.h"
+
+namespace WindowedRecognition {
+
+QList<Window> plan(qsizetype count)
+{
+    if (count <= 0) return {};
+    if (count <= windowSamples) return {Window{0, count}};
+    QList<Window> windows;
+    windows.reserve((count + stepSamples - 1) / stepSamples);
+    for (qsizetype start = 0; start < count; start += stepSamples)
+        windows.append(Window{start, std::min(start + windowSamples, count)});
+    return windows;
+}
+
+void appendShifted(QList<WhisperSegment>& kept, const QList<WhisperSegment>& window, double offsetSeconds)
+{
+    for (const WhisperSegment& segment : window) {
+        const double end = offsetSeconds + segment.endTime;
+        // A segment ending no later than the last one kept was already heard in the overlap.
+        if (!kept.isEmpty() && end <= kept.last().endTime) continue;
+        kept.append(WhisperSegment{segment.text, offsetSeconds + segment.startTime, end});
+    }
+}
+
+namespace {
+
+QCoro::Task<Result<WhisperTranscript, WhisperError>> run(std::shared_ptr<WhisperEngine> engine,
+                                                         const std::vector<float>& samples, qsizetype begin,
+                                                         qsizetype end, Options options)
+{
+    const QList<Window> windows = plan(end - begin);
+    if (windows.size() <= 1) {
+        std::vector<float> stretch(samples.begin() + begin, samples.begin() + end);
+        co_return co_await engine->transcribeWithSegments(std::move(stretch), options.language, options.prompt,
+                                                          options.context);
+    }
+
+    QStringList texts;
+    WhisperTranscript whole;
+    for (qsizetype i = 0; i < windows.size(); ++i) {
+        if (options.isCancelled && options.isCancelled())
+            co_return unexpected(WhisperError{WhisperError::Kind::Aborted, {}});
+        const Window window = windows[i];
+        std::vector<float> piece(samples.begin() + begin + window.begin, samples.begin() + begin + window.end);
+        Result<WhisperTranscript, WhisperError> part =
+            co_await engine->transcribeWithSegments(std::move(piece), options.language, options.prompt, options.context);
+        if (!part) co_return unexpected(part.error());
+        if (!part->text.isEmpty()) texts.append(part->text);
+        appendShifted(whole.segments, part->segments, double(window.begin) / double(sampleRate));
+        if (options.onProgress) options.onProgress(double(i + 1) / double(windows.size()));
+    }
+    whole.text = TranscriptText::joinWindowTexts(texts);
+    co_return whole;
+}
+
+}  // namespace
+
+QCoro::Task<Result<WhisperTranscript, WhisperError>> recognise(std::shared_ptr<WhisperEngine> engine,
+                                                               const std::vector<float>& samples, qsizetype begin,
+                                                               qsizetype end, Options options)
+{
+    return run(std::move(engine), samples, begin, end, std::move(options));
+}
+
+}  // namespace WindowedRecognition

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "dictation/WhisperEngine.h"
+#include "dictation/WhisperTranscript.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// Recognition of sound of any length with whisper's 30 s window, shared by the final
+// re-transcription of a dictation and by file transcription: up to 30 s is recognised in one
+// call; longer sound in 30 s windows starting every 29 s, so neighbours share one second. The
+// window texts are joined where their words overlap (TranscriptText::joinWindowTexts) and the
+// segments are moved onto the sound's time line, dropping those the overlap repeats.
+namespace WindowedRecognition {
+
+constexpr qsizetype sampleRate = 16000;
+constexpr qsizetype windowSamples = 480000;  // 30 s, the largest sound recognised in one call
+constexpr qsizetype stepSamples = 464000;    // 29 s
+
+// Samples [begin, end) of the sound.
+struct Window {
+    qsizetype begin = 0;
+    qsizetype end = 0;
+    friend bool operator==(const Window&, const Window&) = default;
+};
+
+// The windows covering `count` samples: one when count <= windowSamples (none for 0).
+QList<Window> plan(qsizetype count);
+
+// Appends the segments of the window that starts `offsetSeconds` into the sound, moved by that
+// offset, keeping only those that end later than the last segment kept so far.
+void appendShifted(QList<WhisperSegment>& kept, const QList<WhisperSegment>& window, double offsetSeconds);
+
+struct Options {
+    std::optional<QString> language;  // "ru", "en", "es"; none detects it
+    std::optional<QString> prompt;
+    WhisperEngine::AudioContext context = WhisperEngine::AudioContext::Full;
+    // Asked before each window of a windowed recognition; true ends it as Aborted.
+    std::function<bool()> isCancelled;
+    // Called after each window of a windowed recognition with the fraction done; a single call
+    // reports nothing.
+    std::function<void(double fraction)> onProgress;
+};
+
+// Recognises samples [begin, end) of `samples`: the joined text and the segments, with times in
+// seconds from `begin`. Fails with the first window's error; the windows done are discarded.
+// `samples` must outlive the task.
+QCoro::Task<Result<WhisperTranscript, WhisperError>> recognise(std::shared_ptr<WhisperEngine> engine,
+                                                               const std::vector<float>& samples, qsizetype begin,
+                                                               qsizetype end, Options options);
+
+}  // namespace WindowedRecognition

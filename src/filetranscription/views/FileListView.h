@@ -1,0 +1,58 @@
+#pragma once
+
+#include "model/TranscriptionFile.h"
+
+#include <QList>
+#include <QPointer>
+#include <QUuid>
+#include <QWidget>
+
+#include <optional>
+
+class FileListRow;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QVBoxLayout;
+
+// The queue of the file-transcription window: a header with Clear All, then one row per queued
+// file in queue order, or a note that nothing is queued. It shows what it is given and reports
+// every action with the file's id. Rows keep their identity by file id while files change.
+class FileListView final : public QWidget {
+    Q_OBJECT
+public:
+    explicit FileListView(QWidget* parent = nullptr);
+
+    void setFiles(const QList<TranscriptionFile>& files, const std::optional<QUuid>& selectedFileId);
+    QList<FileListRow*> rows() const { return m_rows; }
+
+signals:
+    void fileSelected(const QUuid& id);
+    void removeRequested(const QUuid& id);
+    void retryRequested(const QUuid& id);
+    void languageChanged(const QUuid& id, TranscriptionLanguage language);
+    void clearAllRequested();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    FileListRow* makeRow(const TranscriptionFile& file, bool selected);
+    void restyle();
+    // Scrolls the row that started running into view once it has its place in the list.
+    void bringIntoView();
+
+    QPushButton* m_clearAll = nullptr;
+    QStackedWidget* m_body = nullptr;
+    QWidget* m_empty = nullptr;
+    QLabel* m_emptyIcon = nullptr;
+    QLabel* m_emptyText = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    QVBoxLayout* m_rowLayout = nullptr;
+    QList<FileListRow*> m_rows;
+    std::optional<QUuid> m_runningFileId;
+    QPointer<FileListRow> m_bringIntoView;
+};

@@ -1,0 +1,110 @@
+#include "filetranscription/views/FilePanels.h"
+
+#include "model/AudioFileFormat.h"
+#include "base/L10n.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMimeData>
+
+#include <memory>
+
+namespace {
+
+QString mediaFilter()
+{
+    QStringList patterns;
+    for (AudioFileFormat format : allCases<AudioFileFormat>()) {
+        const QString extension = toString(format);
+        // Upper-case names (TALK.MP3) are listed too: the extension is compared in lower case.
+        patterns << QStringLiteral("*.") + extension << QStringLiteral("*.") + extension.toUpper();
+    }
+    return L10n::text(QT_TRID_NOOP("fileTranscription.panel.mediaFiles")) + QStringLiteral(" (") + patterns.join(QLatin1Char(' '))
+           + QLatin1Char(')');
+}
+
+QFileDialog* makeDialog(QWidget* parent, const QString& objectName)
+{
+    auto* dialog = new QFileDialog(parent);
+    dialog->setObjectName(objectName);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    return dialog;
+}
+
+// The panel's one URL, or none when it is cancelled or closed without an answer.
+void reportOneUrl(QFileDialog* dialog, const FilePanels::UrlDone& done)
+{
+    auto answered = std::make_shared<bool>(false);
+    QObject::connect(dialog, &QFileDialog::urlSelected, dialog, [done, answered](const QUrl& url) {
+        *answered = true;
+        done(url.isEmpty() ? std::nullopt : std::optional(url));
+    });
+    QObject::connect(dialog, &QFileDialog::finished, dialog, [done, answered](int) {
+        if (!*answered) done(std::nullopt);
+    });
+}
+
+// The save panels share one body: a suggested name and one kind of file.
+void chooseSaveURL(QWidget* parent, const QString& objectName, const QString& suggestedName, const QString& filter,
+                   const QString& suffix, FilePanels::UrlDone done)
+{
+    QFileDialog* dialog = makeDialog(parent, objectName);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setNameFilter(filter);
+    dialog->setDefaultSuffix(suffix);
+    dialog->selectFile(suggestedName);
+    reportOneUrl(dialog, done);
+    dialog->open();
+}
+
+}  // namespace
+
+FilePanels FilePanels::standard()
+{
+    FilePanels panels;
+    panels.chooseMediaFiles = [](QWidget* parent, UrlsDone done) {
+        QFileDialog* dialog = makeDialog(parent, QStringLiteral("mediaFilesPanel"));
+        dialog->setFileMode(QFileDialog::ExistingFiles);
+        dialog->setNameFilter(mediaFilter());
+        QObject::connect(dialog, &QFileDialog::urlsSelected, dialog, [done](const QList<QUrl>& urls) { done(urls); });
+        dialog->open();
+    };
+    panels.chooseTextSaveURL = [](QWidget* parent, const QString& suggestedName, UrlDone done) {
+        chooseSaveURL(parent, QStringLiteral("textSavePanel"), suggestedName,
+                      L10n::text(QT_TRID_NOOP("fileTranscription.panel.plainText")) + QStringLiteral(" (*.txt)"),
+                      QStringLiteral("txt"), std::move(done));
+    };
+    panels.chooseAudioSaveURL = [](QWidget* parent, const QString& suggestedName, UrlDone done) {
+        chooseSaveURL(parent, QStringLiteral("audioSavePanel"), suggestedName,
+                      L10n::text(QT_TRID_NOOP("fileTranscription.panel.audio")) + QStringLiteral(" (*.m4a)"),
+                      QStringLiteral("m4a"), std::move(done));
+    };
+    panels.chooseFolder = [](QWidget* parent, UrlDone done) {
+        QFileDialog* dialog = makeDialog(parent, QStringLiteral("folderPanel"));
+        dialog->setFileMode(QFileDialog::Directory);
+        dialog->setOption(QFileDialog::ShowDirsOnly);
+        reportOneUrl(dialog, done);
+        dialog->open();
+    };
+    return panels;
+}
+
+QList<QUrl> droppedMediaUrls(const QMimeData* data)
+{
+    QList<QUrl> accepted;
+    if (!data || !data->hasUrls()) return accepted;
+    const QSet<QString> extensions = supportedExtensions();
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile()) continue;
+        if (extensions.contains(QFileInfo(url.path()).suffix().toLower())) accepted << url;
+    }
+    return accepted;
+}
+
+bool carriesFiles(const QMimeData* data)
+{
+    if (!data || !data->hasUrls()) return false;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile()) return true;
+    return false;
+}

@@ -1,0 +1,160 @@
+#include "filetranscription/views/FileViewStyle.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProgressBar>
+#include <QPushButton>
+
+namespace FileViewStyle {
+
+QColor blue() { return QColor(0x2f, 0x7d, 0xe1); }
+QColor green() { return QColor(0x2e, 0x9d, 0x4a); }
+QColor red() { return QColor(0xd6, 0x3c, 0x33); }
+QColor orange() { return QColor(0xe0, 0x80, 0x10); }
+
+namespace {
+
+QColor faded(const QWidget* widget, float alpha)
+{
+    QColor text = widget->palette().color(QPalette::WindowText);
+    text.setAlphaF(alpha);
+    return text;
+}
+
+}  // namespace
+
+QColor secondary(const QWidget* widget) { return faded(widget, 0.65f); }
+QColor tertiary(const QWidget* widget) { return faded(widget, 0.45f); }
+QColor accent(const QWidget* widget) { return widget->palette().color(QPalette::Highlight); }
+
+void setTextColor(QWidget* widget, const QColor& color)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::ButtonText, color);
+    palette.setColor(QPalette::Text, color);
+    widget->setPalette(palette);
+}
+
+void setCaption(QWidget* widget, double scale)
+{
+    QFont font = widget->font();
+    font.setPointSizeF(font.pointSizeF() * scale);
+    widget->setFont(font);
+}
+
+void setHeadline(QWidget* widget)
+{
+    QFont font = widget->font();
+    font.setBold(true);
+    widget->setFont(font);
+}
+
+namespace {
+
+// Desktops without an icon theme of their own (bare X sessions, some window managers) would show
+// blank buttons: the symbolic icons then come from Adwaita, installed with the application.
+void ensureSymbolTheme()
+{
+    static const bool done = [] {
+        const QString fallback = QIcon::fallbackThemeName();
+        if (fallback.isEmpty() || fallback == QLatin1String("hicolor")) QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+        return true;
+    }();
+    (void)done;
+}
+
+}  // namespace
+
+QPixmap symbol(const QString& name, const QColor& color, int size, qreal devicePixelRatio)
+{
+    ensureSymbolTheme();
+    const QIcon icon = QIcon::fromTheme(name);
+    QPixmap pixmap = icon.pixmap(QSize(size, size), devicePixelRatio);
+    if (pixmap.isNull()) return pixmap;
+    QPainter painter(&pixmap);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(pixmap.rect(), color);
+    return pixmap;
+}
+
+QIcon symbolIcon(const QString& name, const QColor& color, int size)
+{
+    QIcon icon;
+    for (qreal ratio : {1.0, 2.0}) {
+        const QPixmap pixmap = symbol(name, color, size, ratio);
+        if (!pixmap.isNull()) icon.addPixmap(pixmap);
+    }
+    return icon.isNull() ? QIcon::fromTheme(name) : icon;
+}
+
+QProgressBar* spinner(const QString& objectName, QWidget* parent)
+{
+    auto* bar = new QProgressBar(parent);
+    bar->setObjectName(objectName);
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setFixedSize(40, 8);
+    return bar;
+}
+
+namespace {
+
+// A hairline in the faded text colour, so it reads on light and dark themes alike.
+class Divider final : public QWidget {
+public:
+    explicit Divider(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        QColor line = palette().color(QPalette::WindowText);
+        line.setAlphaF(0.18f);
+        painter.fillRect(rect(), line);
+    }
+};
+
+}  // namespace
+
+QWidget* divider(QWidget* parent)
+{
+    return new Divider(parent);
+}
+
+QPushButton* flatButton(const QString& objectName, QWidget* parent)
+{
+    auto* button = new QPushButton(parent);
+    button->setObjectName(objectName);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+void paintDropTarget(QPainter& painter, const QRectF& rect, qreal radius, bool targeted, const QWidget* widget,
+                     qreal idleWidth, qreal dashOn, qreal dashOff)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal width = targeted ? 2.0 : idleWidth;
+    // Stroked inside the edge, as the outline of the area it belongs to.
+    const QRectF inner = rect.adjusted(width / 2, width / 2, -width / 2, -width / 2);
+    QPainterPath path;
+    path.addRoundedRect(inner, radius, radius);
+    const QColor accentColor = accent(widget);
+    if (targeted) {
+        QColor fill = accentColor;
+        fill.setAlphaF(0.1f);
+        painter.fillPath(path, fill);
+    }
+    QColor line = targeted ? accentColor : widget->palette().color(QPalette::WindowText);
+    if (!targeted) line.setAlphaF(0.3f);
+    QPen pen(line, width);
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setJoinStyle(Qt::MiterJoin);
+    if (!targeted) pen.setDashPattern({dashOn / width, dashOff / width});
+    painter.setPen(pen);
+    painter.drawPath(path);
+}
+
+}  // namespace FileViewStyle

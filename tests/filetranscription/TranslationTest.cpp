@@ -1,0 +1,199 @@
+// Translation of results on the local language model, and summaries per file: the twenty
+// target languages, the request (temperature 0, the translation alone), the real llama-server
+// on a tiny generated model for the wiring, a stand-in server that never answers chats for the
+// failures, no model on disk, and cancellation that never reaches another file.
+#include "CoordinatorRig.h"
+
+#include "filetranscription/TranslationLanguageOption.h"
+#include "filetranscription/TranslationService.h"
+#include "base/L10n.h"
+
+#include <QCoroTask>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+namespace {
+
+const QString kModelId = QStringLiteral("qwen3-4b-q4km");
+
+// Puts the tiny model where the store looks for the settings' default model.
+bool installTinyModel(CoordinatorRig& rig)
+{
+    return QFile::copy(QStringLiteral(TINY_STEADY_MODEL),
+                       QDir(rig.models.modelsDirectory()).filePath(QStringLiteral("Qwen3-4B-Q4_K_M.gguf")));
+}
+
+// A rig on `server` with the tiny model in place and `files` short files transcribed.
+std::unique_ptr<CoordinatorRig> transcribedRig(const QString& server, int files = 1)
+{
+    auto rig = std::make_unique<CoordinatorRig>(true, server);
+    if (!installTinyModel(*rig)) return nullptr;
+    QStringList paths;
+    for (int i = 0; i < files; ++i) paths.append(rig->tone(QStringLiteral("f%1.wav").arg(i), 2.0));
+    rig->add(paths);
+    if (rig->coordinator->files().size() != files || !rig->runToEnd()) return nullptr;
+    return rig;
+}
+
+void setTarget(CoordinatorRig& rig, const QString& code)
+{
+    UserSettings settings = rig.appState.settings();
+    settings.translationTargetLanguage = code;
+    rig.appState.setSettings(settings);
+}
+
+}  // namespace
+
+class TranslationTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        L10n::install(QLocale(QLocale::English));
+        // The server takes every core by default; one is quicker on a shared machine.
+        qputenv("LLAMA_ARG_THREADS", "1");
+    }
+
+    void twentyTargetLanguages()
+    {
+        const QList<TranslationLanguageOption>& all = allCases<TranslationLanguageOption>();
+        QCOMPARE(all.size(), 20);
+        QCOMPARE(toString(all.first()), QStringLiteral("en"));
+        QCOMPARE(toString(all.last()), QStringLiteral("nl"));
+        QCOMPARE(displayName(TranslationLanguageOption::ChineseSimplified), QStringLiteral("中文 (简体)"));
+        QVERIFY(fromString<TranslationLanguageOption>(u"zh-Hans") == TranslationLanguageOption::ChineseSimplified);
+        for (const char* other : {"zh-hans", "EN", "xx", ""})
+            QVERIFY(!fromString<TranslationLanguageOption>(QString::fromLatin1(other)));
+        for (TranslationLanguageOption option : all) QVERIFY(fromString<TranslationLanguageOption>(toString(option)) == option);
+    }
+
+    void requestAsksForTheTranslationAloneAtTemperatureZero()
+    {
+        const QList<ChatMessage> messages =
+            TranslationService::buildMessages(QStringLiteral("привет"), QStringLiteral("ru"), QStringLiteral("de"));
+        QCOMPARE(messages.size(), 2);
+        QVERIFY(messages[0].content.contains(QStringLiteral("from Russian into German")));
+        QVERIFY(messages[0].content.contains(QStringLiteral("Output only the translation")));
+        QCOMPARE(messages[1].content, QStringLiteral("привет"));
+        const QJsonObject body =
+            QJsonDocument::fromJson(LlamaServerClient::chatRequestBody(messages, TranslationService::chatOptions(
+                                                                                     QStringLiteral("привет"))))
+                .object();
+        QCOMPARE(body.value(QStringLiteral("temperature")).toDouble(), 0.0);
+        QVERIFY(body.value(QStringLiteral("max_tokens")).toInt() >= 128);
+    }
+
+    // Without the model on disk Translate says which one is missing and starts nothing; asking
+    // for the download clears it.
+    void missingModelOffersTheDownload()
+    {
+        CoordinatorRig rig;
+        rig.add({rig.tone(QStringLiteral("a.wav"), 2.0)});
+        QVERIFY(rig.runToEnd());
+        const QUuid id = rig.at(0).id();
+        rig.coordinator->translate(id);
+        QCOMPARE(rig.coordinator->missingLanguageModel(), std::optional<QString>(QStringLiteral("Qwen 3 4B")));
+        QVERIFY(!rig.coordinator->file(id)->isTranslating);
+        QVERIFY(!rig.server.isRunning());
+    }
+
+    // The real server: each segment is translated on its own and keeps its times; the text is
+    // stored in the language asked for even when the setting changes meanwhile.
+    void translatesSegmentsOnTheRealServer()
+    {
+        const auto made = transcribedRig(QStringLiteral(LLAMA_SERVER));
+        QVERIFY(made);
+        CoordinatorRig& rig = *made;
+        const QUuid id = rig.at(0).id();
+        setTarget(rig, QStringLiteral("de"));
+        QSignalSpy finished(rig.coordinator.get(), &FileTranscriptionCoordinator::translationFinished);
+        rig.coordinator->translate(id);
+        QVERIFY(rig.coordinator->file(id)->isTranslating);
+        setTarget(rig, QStringLiteral("fr"));
+        QVERIFY(finished.wait(120000));
+        const TranscriptionFile& file = *rig.coordinator->file(id);
+        QVERIFY(!file.isTranslating);
+        QVERIFY2(file.translatedText, qPrintable(rig.coordinator->actionError().value_or(QString())));
+        QCOMPARE(file.translationLanguage, std::optional<QString>(QStringLiteral("de")));
+        QVERIFY(file.showTranslation);
+        QVERIFY(file.translatedSegments);
+        QCOMPARE(file.translatedSegments->size(), 2);
+        for (qsizetype i = 0; i < 2; ++i) {
+            QCOMPARE(file.translatedSegments->at(i).startTime, file.result->segments->at(i).startTime);
+            QCOMPARE(file.translatedSegments->at(i).endTime, file.result->segments->at(i).endTime);
+        }
+        QStringList texts;
+        for (const TranscriptionSegment& segment : *file.translatedSegments) texts.append(segment.text);
+        QCOMPARE(*file.translatedText, texts.join(QLatin1Char(' ')));
+    }
+
+    // Cancelled while the server starts: the flag clears at once and nothing arrives later.
+    void cancelledTranslationIsDropped()
+    {
+        const auto made = transcribedRig(QStringLiteral(LLAMA_SERVER));
+        QVERIFY(made);
+        CoordinatorRig& rig = *made;
+        const QUuid id = rig.at(0).id();
+        QSignalSpy finished(rig.coordinator.get(), &FileTranscriptionCoordinator::translationFinished);
+        rig.coordinator->translate(id);
+        rig.coordinator->cancelTranslation(id);
+        QVERIFY(!rig.coordinator->file(id)->isTranslating);
+        QVERIFY(finished.wait(120000));
+        QVERIFY(!rig.coordinator->file(id)->translatedText);
+        QVERIFY(!rig.coordinator->actionError());
+    }
+
+    // Two files summarised at once; cancelling the first leaves the second to finish.
+    void summariesArePerFile()
+    {
+        const auto made = transcribedRig(QStringLiteral(LLAMA_SERVER), 2);
+        QVERIFY(made);
+        CoordinatorRig& rig = *made;
+        const QUuid a = rig.at(0).id();
+        const QUuid b = rig.at(1).id();
+        QSignalSpy finished(rig.coordinator.get(), &FileTranscriptionCoordinator::summaryFinished);
+        rig.coordinator->summarize(a, kModelId);
+        rig.coordinator->summarize(b, kModelId);
+        QVERIFY(rig.coordinator->file(a)->isSummarizing && rig.coordinator->file(a)->isServerStarting);
+        rig.coordinator->cancelSummarization(a);
+        QVERIFY(!rig.coordinator->file(a)->isSummarizing);
+        QVERIFY(!rig.coordinator->file(a)->isServerStarting);
+        QVERIFY(rig.coordinator->file(b)->isSummarizing);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 120000);
+        QVERIFY(!rig.coordinator->file(a)->summary);
+        const TranscriptionFile& second = *rig.coordinator->file(b);
+        QVERIFY2(second.summary, qPrintable(rig.coordinator->actionError().value_or(QString())));
+        QVERIFY(second.showSummary);
+        QVERIFY(!second.isSummarizing && !second.isServerStarting);
+    }
+
+    // A server that starts but never answers a chat: both actions end with their flags cleared
+    // and the reason shown; an earlier translation stays.
+    void failuresAreShown()
+    {
+        const auto made = transcribedRig(QStringLiteral(FAKE_LLAMA_SERVER));
+        QVERIFY(made);
+        CoordinatorRig& rig = *made;
+        const QUuid id = rig.at(0).id();
+        rig.coordinator->finishTranslation(id, QStringLiteral("earlier"), QStringLiteral("en"));
+
+        QSignalSpy translated(rig.coordinator.get(), &FileTranscriptionCoordinator::translationFinished);
+        rig.coordinator->translate(id);
+        QVERIFY(translated.wait(60000));
+        QVERIFY(!rig.coordinator->file(id)->isTranslating);
+        QCOMPARE(rig.coordinator->file(id)->translatedText, std::optional<QString>(QStringLiteral("earlier")));
+        QVERIFY(rig.coordinator->actionError());
+        rig.coordinator->clearActionError();
+
+        QSignalSpy summarised(rig.coordinator.get(), &FileTranscriptionCoordinator::summaryFinished);
+        rig.coordinator->summarize(id, kModelId);
+        QVERIFY(summarised.wait(60000));
+        QVERIFY(!rig.coordinator->file(id)->isSummarizing && !rig.coordinator->file(id)->isServerStarting);
+        QVERIFY(!rig.coordinator->file(id)->summary);
+        QVERIFY(rig.coordinator->actionError());
+    }
+};
+
+QTEST_GUILESS_MAIN(TranslationTest)
+#include "TranslationTest.moc"
