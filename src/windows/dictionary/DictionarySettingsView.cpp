@@ -82,11 +82,11 @@ QLabel* arrow(const QPalette& palette, QWidget* parent)
 
 }  // namespace
 
-DictionarySettingsView::DictionarySettingsView(AppState& appState, FilePanels::OpenChooser chooseOpen,
-                                               FilePanels::SaveChooser chooseSave, QWidget* parent)
+DictionarySettingsView::DictionarySettingsView(AppState& appState, FileDialogs::OpenChooser chooseOpen,
+                                               FileDialogs::SaveChooser chooseSave, QWidget* parent)
     : QWidget(parent), m_appState(appState), m_editor(appState),
-      m_chooseOpen(chooseOpen ? std::move(chooseOpen) : FilePanels::OpenChooser(&FilePanels::chooseFileToOpen)),
-      m_chooseSave(chooseSave ? std::move(chooseSave) : FilePanels::SaveChooser(&FilePanels::chooseSaveLocation))
+      m_chooseOpen(chooseOpen ? std::move(chooseOpen) : FileDialogs::OpenChooser(&FileDialogs::chooseFileToOpen)),
+      m_chooseSave(chooseSave ? std::move(chooseSave) : FileDialogs::SaveChooser(&FileDialogs::chooseSaveLocation))
 {
     setObjectName(QStringLiteral("dictionaryView"));
     setMinimumWidth(480);

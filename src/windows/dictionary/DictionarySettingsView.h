@@ -1,7 +1,7 @@
 #pragma once
 
 #include "windows/dictionary/DictionaryEditor.h"
-#include "windows/dictionary/FilePanels.h"
+#include "windows/dictionary/FileDialogs.h"
 
 #include <QList>
 #include <QStringList>
@@ -21,8 +21,8 @@ class QPushButton;
 class DictionarySettingsView final : public QWidget {
     Q_OBJECT
 public:
-    explicit DictionarySettingsView(AppState& appState, FilePanels::OpenChooser chooseOpen = {},
-                                    FilePanels::SaveChooser chooseSave = {}, QWidget* parent = nullptr);
+    explicit DictionarySettingsView(AppState& appState, FileDialogs::OpenChooser chooseOpen = {},
+                                    FileDialogs::SaveChooser chooseSave = {}, QWidget* parent = nullptr);
 
     void importDictionary();
     void exportDictionary();
@@ -45,8 +45,8 @@ private:
 
     AppState& m_appState;
     DictionaryEditor m_editor;
-    FilePanels::OpenChooser m_chooseOpen;
-    FilePanels::SaveChooser m_chooseSave;
+    FileDialogs::OpenChooser m_chooseOpen;
+    FileDialogs::SaveChooser m_chooseSave;
     QStringList m_shownTerms;
     QList<QUuid> m_shownIds;
 

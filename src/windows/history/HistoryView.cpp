@@ -39,9 +39,9 @@ constexpr int kPageSize = 100;
 }  // namespace
 
 HistoryView::HistoryView(AppState& appState, TranscriptionHistoryManager& historyManager, TextToSpeechService& speech,
-                         FilePanels::SaveChooser chooseSave, QWidget* parent)
+                         FileDialogs::SaveChooser chooseSave, QWidget* parent)
     : QWidget(parent), m_appState(appState), m_historyManager(historyManager), m_speech(speech),
-      m_chooseSave(chooseSave ? std::move(chooseSave) : FilePanels::SaveChooser(&FilePanels::chooseSaveLocation))
+      m_chooseSave(chooseSave ? std::move(chooseSave) : FileDialogs::SaveChooser(&FileDialogs::chooseSaveLocation))
 {
     setObjectName(QStringLiteral("historyView"));
     setMinimumSize(450, 400);

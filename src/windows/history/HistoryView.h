@@ -2,7 +2,7 @@
 
 #include "model/TranscriptionRecord.h"
 #include "platform/clipboard/ClipboardManager.h"
-#include "windows/dictionary/FilePanels.h"
+#include "windows/dictionary/FileDialogs.h"
 
 #include <QHash>
 #include <QList>
@@ -37,7 +37,7 @@ public:
     enum class ExportFormat { Json, Text };
 
     HistoryView(AppState& appState, TranscriptionHistoryManager& historyManager, TextToSpeechService& speech,
-                FilePanels::SaveChooser chooseSave = {}, QWidget* parent = nullptr);
+                FileDialogs::SaveChooser chooseSave = {}, QWidget* parent = nullptr);
     ~HistoryView() override;
 
     // The records the list shows: all of them, or those whose text contains the search text
@@ -79,7 +79,7 @@ private:
     AppState& m_appState;
     TranscriptionHistoryManager& m_historyManager;
     TextToSpeechService& m_speech;
-    FilePanels::SaveChooser m_chooseSave;
+    FileDialogs::SaveChooser m_chooseSave;
     ClipboardManager m_clipboard;
     QString m_searchText;
     std::optional<QUuid> m_copiedId;

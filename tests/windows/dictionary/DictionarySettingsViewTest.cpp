@@ -40,8 +40,8 @@ class DictionarySettingsViewTest : public QObject {
     std::unique_ptr<DictionarySettingsView> makeView()
     {
         auto view = std::make_unique<DictionarySettingsView>(
-            *m_appState, [this](QWidget*, const QString&, FilePanels::Answer done) { done(m_answer); },
-            [this](QWidget*, const QString& suggested, const QString&, const QString&, FilePanels::Answer done) {
+            *m_appState, [this](QWidget*, const QString&, FileDialogs::Answer done) { done(m_answer); },
+            [this](QWidget*, const QString& suggested, const QString&, const QString&, FileDialogs::Answer done) {
                 m_suggested << suggested;
                 done(m_answer);
             });

@@ -50,7 +50,7 @@ class HistoryViewTest : public QObject {
     {
         auto view = std::make_unique<HistoryView>(
             *m_appState, *m_history, *m_speech,
-            [this](QWidget*, const QString& suggested, const QString&, const QString&, FilePanels::Answer done) {
+            [this](QWidget*, const QString& suggested, const QString&, const QString&, FileDialogs::Answer done) {
                 m_suggested << suggested;
                 done(m_answer);
             });

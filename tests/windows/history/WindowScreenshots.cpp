@@ -57,10 +57,10 @@ bool russian()
 void renderDictionary(AppState& appState)
 {
     appState.updateSettings([](UserSettings& s) { s.dictionary = {}; });
-    const auto noPanel = [](QWidget*, const QString&, FilePanels::Answer done) { done(std::nullopt); };
+    const auto noPanel = [](QWidget*, const QString&, FileDialogs::Answer done) { done(std::nullopt); };
     QString answer;
     DictionarySettingsView view(appState, noPanel,
-                                [&answer](QWidget*, const QString&, const QString&, const QString&, FilePanels::Answer done) {
+                                [&answer](QWidget*, const QString&, const QString&, const QString&, FileDialogs::Answer done) {
                                     done(answer);
                                 });
     view.resize(480, 500);
@@ -101,7 +101,7 @@ void renderHistory(AppState& appState, TranscriptionHistoryManager& history, Tex
     history.clearAll();
     QString answer;
     HistoryView view(appState, history, speech,
-                     [&answer](QWidget*, const QString&, const QString&, const QString&, FilePanels::Answer done) { done(answer); });
+                     [&answer](QWidget*, const QString&, const QString&, const QString&, FileDialogs::Answer done) { done(answer); });
     view.resize(500, 500);
     view.show();
     save(view, QStringLiteral("history-empty"));

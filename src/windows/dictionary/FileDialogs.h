@@ -10,7 +10,7 @@ class QWidget;
 // The open and save panels of the tool windows. They do not block: the answer (none when the
 // user cancelled) comes later, through `done`. Views take them as replaceable functions, so tests
 // can answer in their place.
-namespace FilePanels {
+namespace FileDialogs {
 
 using Answer = std::function<void(std::optional<QString>)>;
 // Asks where to save, suggesting a file name; `filter` and `suffix` name the one allowed type
@@ -24,4 +24,4 @@ void chooseSaveLocation(QWidget* parent, const QString& suggestedName, const QSt
                         Answer done);
 void chooseFileToOpen(QWidget* parent, const QString& filter, Answer done);
 
-}  // namespace FilePanels
+}  // namespace FileDialogs

@@ -1,10 +1,10 @@
-#include "windows/dictionary/FilePanels.h"
+#include "windows/dictionary/FileDialogs.h"
 
 #include <QFileDialog>
 
 #include <memory>
 
-namespace FilePanels {
+namespace FileDialogs {
 
 namespace {
 
@@ -47,4 +47,4 @@ void chooseFileToOpen(QWidget* parent, const QString& filter, Answer done)
     run(dialog, std::move(done));
 }
 
-}  // namespace FilePanels
+}  // namespace FileDialogs
