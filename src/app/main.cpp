@@ -3,7 +3,6 @@
 #include "platform/l10n/L10n.h"
 #include "platform/log/Log.h"
 #include "platform/paths/AppPaths.h"
-#include "speech/TextToSpeechView.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -108,9 +107,6 @@ int main(int argc, char** argv)
     qCInfo(lcApp) << "Parlanscribe" << PARLANSCRIBE_VERSION << "started.";
     ParlanscribeApp parlanscribe;
     QObject::connect(&instance, &SingleInstance::activationRequested, &parlanscribe, &ParlanscribeApp::bringForward);
-    parlanscribe.registerWindow(QStringLiteral("textToSpeech"), [&parlanscribe] {
-        return new TextToSpeechView(parlanscribe.appState(), parlanscribe.speech());
-    });
     QTimer::singleShot(0, &parlanscribe, &ParlanscribeApp::launch);
     const int code = app.exec();
     qCInfo(lcApp) << "Parlanscribe stopped.";

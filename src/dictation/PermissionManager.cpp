@@ -5,18 +5,9 @@
 #include <QLoggingCategory>
 #include <QtGlobal>
 
-#include <xcb/xcb.h>
-#include <xcb/xtest.h>
-
-#include <memory>
-
 Q_LOGGING_CATEGORY(lcPermissionManager, "com.parlanscribe.PermissionManager")
 
 namespace {
-
-struct XcbDisconnect {
-    void operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
-};
 
 // Microphone statuses in the numbering the log line explains.
 constexpr long StatusDenied = 2;
@@ -66,14 +57,7 @@ QCoro::Task<bool> PermissionManager::requestMicrophoneAccess()
 
 PermissionManager::AccessibilityProblem PermissionManager::accessibilityProblem() const
 {
-    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) return AccessibilityProblem::WaylandSession;
-    int screen = 0;
-    // xcb_connect always returns a connection object, an errored one when no display answers.
-    std::unique_ptr<xcb_connection_t, XcbDisconnect> connection(xcb_connect(nullptr, &screen));
-    if (!connection || xcb_connection_has_error(connection.get())) return AccessibilityProblem::NoDisplay;
-    const xcb_query_extension_reply_t* xtest = xcb_get_extension_data(connection.get(), &xcb_test_id);
-    if (!xtest || !xtest->present) return AccessibilityProblem::NoXTest;
-    return AccessibilityProblem::None;
+    return m_session.inputAccessProblem();
 }
 
 bool PermissionManager::checkAccessibility(bool prompt)

@@ -23,11 +23,6 @@ QCoro::Task<void> sleep(std::chrono::milliseconds duration)
 }
 }  // namespace
 
-TextInserter::TextInserter(QObject* parent)
-    : TextInserter(createPasteKeystroke(), parent)
-{
-}
-
 TextInserter::TextInserter(std::unique_ptr<PasteKeystroke> keystroke, QObject* parent)
     : QObject(parent), m_keystroke(std::move(keystroke))
 {

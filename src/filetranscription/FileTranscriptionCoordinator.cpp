@@ -1,8 +1,19 @@
 #include "filetranscription/FileTranscriptionCoordinator.h"
 
+#include "dictation/RecognitionModel.h"
 #include "dictation/WhisperEngine.h"
 
-FileTranscriptionCoordinator::FileTranscriptionCoordinator(QObject* parent) : QObject(parent) {}
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcFileTranscriptionCoordinator, "com.parlanscribe.FileTranscriptionCoordinator")
+
+FileTranscriptionCoordinator::FileTranscriptionCoordinator(RecognitionModel& recognitionModel,
+                                                           TranscriptionHistoryManager& historyManager,
+                                                           SummarizationService& summarizationService, QObject* parent)
+    : QObject(parent), m_recognitionModel(recognitionModel), m_historyManager(historyManager),
+      m_summarizationService(summarizationService)
+{
+}
 
 FileTranscriptionCoordinator::~FileTranscriptionCoordinator()
 {
@@ -14,20 +25,17 @@ FileTranscriptionCoordinator::~FileTranscriptionCoordinator()
     }
 }
 
-void FileTranscriptionCoordinator::setWhisperEngine(std::shared_ptr<WhisperEngine> engine)
+WhisperEngine* FileTranscriptionCoordinator::whisperEngine()
 {
-    m_whisperEngine = std::move(engine);
-    emit whisperEngineChanged();
-}
-
-void FileTranscriptionCoordinator::setHistoryManager(TranscriptionHistoryManager* manager)
-{
-    m_historyManager = manager;
-    emit historyManagerChanged();
-}
-
-void FileTranscriptionCoordinator::setSummarizationService(SummarizationService* service)
-{
-    m_summarizationService = service;
-    emit summarizationServiceChanged();
+    if (m_whisperEngine || !m_recognitionModel.isLoaded()) return m_whisperEngine.get();
+    // A sibling engine shares the loaded weights: file transcription and dictation recognise
+    // independently without holding the model twice.
+    auto engine = m_recognitionModel.sibling();
+    if (!engine) {
+        qCCritical(lcFileTranscriptionCoordinator).noquote() << "WhisperEngine init failed:" << engine.error().description();
+        return nullptr;
+    }
+    m_whisperEngine = *engine;
+    qCInfo(lcFileTranscriptionCoordinator) << "WhisperEngine for file transcription set successfully";
+    return m_whisperEngine.get();
 }

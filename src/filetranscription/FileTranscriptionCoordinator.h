@@ -1,40 +1,34 @@
 #pragma once
 
-#include "model/TranscriptionHistoryManager.h"
-#include "summarization/SummarizationService.h"
-
 #include <QObject>
-#include <QPointer>
 
 #include <memory>
 
+class RecognitionModel;
+class SummarizationService;
+class TranscriptionHistoryManager;
 class WhisperEngine;
 
-// Drives the queue of media files to transcribe. This slice holds what the application wires into
-// it once a recognition model is loaded: its own recognition engine, the history store and the
-// summariser, each set once, in that order.
+// Drives the queue of media files to transcribe, on a recognition engine of its own (a sibling of
+// the loaded model's), adding results to the history and summarising them on request. Main thread
+// only; every reference given to the constructor must outlive it.
 class FileTranscriptionCoordinator final : public QObject {
     Q_OBJECT
 public:
-    explicit FileTranscriptionCoordinator(QObject* parent = nullptr);
+    FileTranscriptionCoordinator(RecognitionModel& recognitionModel, TranscriptionHistoryManager& historyManager,
+                                 SummarizationService& summarizationService, QObject* parent = nullptr);
     ~FileTranscriptionCoordinator() override;
 
-    WhisperEngine* whisperEngine() const { return m_whisperEngine.get(); }
-    void setWhisperEngine(std::shared_ptr<WhisperEngine> engine);
+    // The engine files are recognised with: made on the loaded model at the first call after the
+    // model is loaded, then kept; null while no model is loaded (or no engine could be made).
+    WhisperEngine* whisperEngine();
 
-    TranscriptionHistoryManager* historyManager() const { return m_historyManager; }
-    void setHistoryManager(TranscriptionHistoryManager* manager);
-
-    SummarizationService* summarizationService() const { return m_summarizationService; }
-    void setSummarizationService(SummarizationService* service);
-
-signals:
-    void whisperEngineChanged();
-    void historyManagerChanged();
-    void summarizationServiceChanged();
+    TranscriptionHistoryManager& historyManager() const { return m_historyManager; }
+    SummarizationService& summarizationService() const { return m_summarizationService; }
 
 private:
+    RecognitionModel& m_recognitionModel;
+    TranscriptionHistoryManager& m_historyManager;
+    SummarizationService& m_summarizationService;
     std::shared_ptr<WhisperEngine> m_whisperEngine;
-    QPointer<TranscriptionHistoryManager> m_historyManager;
-    QPointer<SummarizationService> m_summarizationService;
 };

@@ -17,6 +17,7 @@ LLMDownloadHandlers::LLMDownloadHandlers(AppState& appState, LLMModelManager& mo
 {
     // Choosing another model in the settings changes which model "downloaded" speaks of.
     connect(&m_appState, &AppState::settingsChanged, this, &LLMDownloadHandlers::refreshIsLLMDownloaded);
+    refreshIsLLMDownloaded();
 }
 
 LLMDownloadHandlers::~LLMDownloadHandlers()

@@ -1,6 +1,6 @@
-#include "app/ReleaseFeed.h"
+#include "dictation/ReleaseFeed.h"
 #include "app/UpdateAlert.h"
-#include "app/UpdateManager.h"
+#include "dictation/UpdateManager.h"
 #include "platform/l10n/L10n.h"
 #include "support/LocalHttpServer.h"
 

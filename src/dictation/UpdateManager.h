@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/ReleaseFeed.h"
-#include "app/UpdateError.h"
+#include "dictation/ReleaseFeed.h"
+#include "dictation/UpdateError.h"
 #include "platform/core/Result.h"
 
 #include <QCoroTask>

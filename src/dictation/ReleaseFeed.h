@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/UpdateError.h"
+#include "dictation/UpdateError.h"
 #include "platform/core/Result.h"
 
 #include <QByteArray>
