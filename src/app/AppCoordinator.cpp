@@ -1,9 +1,9 @@
 #include "app/AppCoordinator.h"
 
+#include "base/L10n.h"
+#include "base/Log.h"
 #include "model/AppState.h"
 #include "model/TranscriptionHistoryManager.h"
-#include "platform/l10n/L10n.h"
-#include "platform/log/Log.h"
 #include "platform/session/DesktopSession.h"
 #include "speech/TextToSpeechService.h"
 

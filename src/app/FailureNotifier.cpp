@@ -2,10 +2,10 @@
 
 #include "app/AppCoordinator.h"
 #include "app/UserNotifier.h"
+#include "base/AppPaths.h"
+#include "base/L10n.h"
 #include "model/AppState.h"
 #include "model/TranscriptionHistoryManager.h"
-#include "platform/l10n/L10n.h"
-#include "platform/paths/AppPaths.h"
 
 FailureNotifier::FailureNotifier(UserNotifier& notifier, AppState& appState, TranscriptionHistoryManager& historyManager,
                                  AppCoordinator& coordinator, QObject* parent)

@@ -4,7 +4,7 @@
 #include "app/LabelStyle.h"
 #include "app/MenuBarView.h"
 #include "model/AppState.h"
-#include "platform/l10n/L10n.h"
+#include "base/L10n.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>

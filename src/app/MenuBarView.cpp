@@ -1,12 +1,12 @@
 #include "app/MenuBarView.h"
 
 #include "app/LabelStyle.h"
+#include "base/L10n.h"
+#include "base/Log.h"
 #include "dictation/HotkeyManager.h"
 #include "dictation/UpdateManager.h"
 #include "model/AppState.h"
 #include "model/TranscriptionHistoryManager.h"
-#include "platform/l10n/L10n.h"
-#include "platform/log/Log.h"
 
 #include <QActionGroup>
 #include <QApplication>

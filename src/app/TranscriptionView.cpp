@@ -5,7 +5,7 @@
 #include "app/SpinnerView.h"
 #include "app/WaveformView.h"
 #include "model/AppState.h"
-#include "platform/l10n/L10n.h"
+#include "base/L10n.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "app/UpdateAlert.h"
 
 #include "app/AppIcons.h"
-#include "platform/l10n/L10n.h"
+#include "base/L10n.h"
 
 #include <QMessageBox>
 

@@ -1,8 +1,8 @@
 #include "app/ParlanscribeApp.h"
+#include "base/AppPaths.h"
+#include "base/L10n.h"
+#include "base/Log.h"
 #include "platform/instance/SingleInstance.h"
-#include "platform/l10n/L10n.h"
-#include "platform/log/Log.h"
-#include "platform/paths/AppPaths.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -3,7 +3,7 @@
 #include "dictation/AudioEngineError.h"
 #include "platform/audio/AudioCapture.h"
 #include "platform/audio/AudioStream.h"
-#include "platform/core/Result.h"
+#include "base/Result.h"
 
 #include <memory>
 #include <vector>

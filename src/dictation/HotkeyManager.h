@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/HotkeyConfig.h"
-#include "platform/core/Result.h"
+#include "base/Result.h"
 #include "platform/x11/HotkeyError.h"
 #include "platform/x11/HotkeyListener.h"
 

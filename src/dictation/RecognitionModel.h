@@ -1,8 +1,8 @@
 #pragma once
 
+#include "base/Result.h"
 #include "dictation/WhisperEngine.h"
 #include "dictation/WhisperError.h"
-#include "platform/core/Result.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/Result.h"
 #include "dictation/UpdateError.h"
-#include "platform/core/Result.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "dictation/TextInserter.h"
 
 #include "dictation/PasteKeyTable.h"
-#include "platform/log/Log.h"
+#include "base/Log.h"
 
 #include <QCoroTimer>
 #include <QElapsedTimer>

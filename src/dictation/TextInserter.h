@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/clipboard/ClipboardManager.h"
-#include "platform/core/Result.h"
+#include "base/Result.h"
 #include "platform/x11/PasteError.h"
 #include "platform/x11/PasteKeystroke.h"
 

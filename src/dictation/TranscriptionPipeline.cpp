@@ -1,7 +1,7 @@
 #include "dictation/TranscriptionPipeline.h"
 
 #include "dictation/TranscriptText.h"
-#include "platform/log/Log.h"
+#include "base/Log.h"
 
 #include <QElapsedTimer>
 #include <QLoggingCategory>

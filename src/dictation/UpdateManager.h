@@ -1,8 +1,8 @@
 #pragma once
 
+#include "base/Result.h"
 #include "dictation/ReleaseFeed.h"
 #include "dictation/UpdateError.h"
-#include "platform/core/Result.h"
 
 #include <QCoroTask>
 #include <QObject>

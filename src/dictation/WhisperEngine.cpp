@@ -1,7 +1,8 @@
 #include "dictation/WhisperEngine.h"
 
 #include "dictation/TranscriptText.h"
-#include "platform/log/Log.h"
+#include "base/Log.h"
+#include "base/UniqueCPtr.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -19,12 +20,9 @@ Q_LOGGING_CATEGORY(lcWhisperEngine, "com.parlanscribe.WhisperEngine")
 Q_LOGGING_CATEGORY(lcWhisperLibrary, "com.parlanscribe.whisper")
 
 struct WhisperEngine::Model {
-    struct ContextDeleter {
-        void operator()(whisper_context* context) const { whisper_free(context); }
-    };
     QString path;
     QString device;
-    std::unique_ptr<whisper_context, ContextDeleter> context;
+    UniqueCPtr<whisper_context, whisper_free> context;
 };
 
 void WhisperEngine::StateDeleter::operator()(whisper_state* state) const

@@ -2,8 +2,8 @@
 
 #include "dictation/WhisperError.h"
 #include "dictation/WhisperTranscript.h"
-#include "platform/core/Result.h"
-#include "platform/core/SerialExecutor.h"
+#include "base/Result.h"
+#include "base/SerialExecutor.h"
 
 #include <QCoroTask>
 #include <QString>

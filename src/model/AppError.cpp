@@ -1,6 +1,6 @@
 #include "model/AppError.h"
 
-#include "platform/l10n/L10n.h"
+#include "base/L10n.h"
 
 AppError::AppError(Kind kind, QString payload)
     : m_kind(kind), m_payload(carriesPayload(kind) ? std::move(payload) : QString())

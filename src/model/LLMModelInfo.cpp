@@ -1,6 +1,6 @@
 #include "model/LLMModelInfo.h"
 
-#include "platform/paths/AppPaths.h"
+#include "base/AppPaths.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "model/ModelInfo.h"
 
-#include "platform/paths/AppPaths.h"
+#include "base/AppPaths.h"
 
 ModelInfo ModelInfo::defaultModel()
 {

@@ -1,6 +1,6 @@
 #include "model/PipelineStatus.h"
 
-#include "platform/l10n/L10n.h"
+#include "base/L10n.h"
 
 PipelineStatus PipelineStatus::error(AppError error)
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/core/Result.h"
-#include "platform/files/AtomicFile.h"
+#include "base/Result.h"
+#include "base/AtomicFile.h"
 
 #include <QByteArray>
 #include <QString>

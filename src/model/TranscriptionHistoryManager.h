@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/TranscriptionRecord.h"
-#include "platform/core/Result.h"
+#include "base/Result.h"
 
 #include <QList>
 #include <QObject>

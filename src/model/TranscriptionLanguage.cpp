@@ -1,6 +1,6 @@
 #include "model/TranscriptionLanguage.h"
 
-#include "platform/l10n/L10n.h"
+#include "base/L10n.h"
 
 QString toString(TranscriptionLanguage language)
 {

@@ -2,7 +2,7 @@
 
 #include "model/JsonFields.h"
 #include "model/StoredFile.h"
-#include "platform/paths/AppPaths.h"
+#include "base/AppPaths.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,7 +5,7 @@
 #include "model/InsertionMode.h"
 #include "model/TTSEngineType.h"
 #include "model/TranscriptionLanguage.h"
-#include "platform/core/Result.h"
+#include "base/Result.h"
 
 #include <QByteArray>
 #include <QLocale>

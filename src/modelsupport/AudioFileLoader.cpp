@@ -1,5 +1,7 @@
 #include "modelsupport/AudioFileLoader.h"
 
+#include "base/UniqueCPtr.h"
+
 #include <sndfile.h>
 
 #include <cerrno>
@@ -12,10 +14,7 @@
 
 namespace {
 
-struct SndfileCloser {
-    void operator()(SNDFILE* file) const { sf_close(file); }
-};
-using SndfilePtr = std::unique_ptr<SNDFILE, SndfileCloser>;
+using SndfilePtr = UniqueCPtr<SNDFILE, sf_close>;
 
 // Frames decoded per read: memory grows only with what the file really holds, never with the
 // length its header claims.

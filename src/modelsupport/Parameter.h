@@ -2,7 +2,7 @@
 
 #include "modelsupport/SafetensorsFile.h"
 #include "modelsupport/WeightLoadingError.h"
-#include "platform/core/Result.h"
+#include "base/Result.h"
 
 #include <ggml.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "modelsupport/TokenizerError.h"
-#include "platform/core/Result.h"
+#include "base/Result.h"
 
 #include <filesystem>
 #include <optional>

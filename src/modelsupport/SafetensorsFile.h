@@ -1,7 +1,7 @@
 #pragma once
 
 #include "modelsupport/WeightLoadingError.h"
-#include "platform/core/Result.h"
+#include "base/Result.h"
 
 #include <cstddef>
 #include <cstdint>

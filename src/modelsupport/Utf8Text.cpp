@@ -1,5 +1,7 @@
 #include "modelsupport/Utf8Text.h"
 
+#include "base/UniqueCPtr.h"
+
 #include <unicode/ubrk.h>
 #include <unicode/utext.h>
 #include <unicode/utf8.h>
@@ -13,9 +15,8 @@ std::vector<std::size_t> graphemeBoundaries(std::string_view text)
     std::vector<std::size_t> bounds{0};
     if (text.empty()) return bounds;
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UText, decltype(&utext_close)> ut(
-        utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status), &utext_close);
-    std::unique_ptr<UBreakIterator, decltype(&ubrk_close)> it(ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status), &ubrk_close);
+    UniqueCPtr<UText, utext_close> ut(utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status));
+    UniqueCPtr<UBreakIterator, ubrk_close> it(ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status));
     if (U_SUCCESS(status)) ubrk_setUText(it.get(), ut.get(), &status);
     if (U_FAILURE(status)) {
         for (std::size_t i = 1; i <= text.size(); ++i) bounds.push_back(i);

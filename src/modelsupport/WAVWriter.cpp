@@ -1,6 +1,6 @@
 #include "modelsupport/WAVWriter.h"
 
-#include "platform/files/AtomicFile.h"
+#include "base/AtomicFile.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/core/Result.h"
+#include "base/Result.h"
 
 #include <functional>
 #include <memory>

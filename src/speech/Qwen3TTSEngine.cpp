@@ -1,7 +1,7 @@
 #include "speech/Qwen3TTSEngine.h"
 
 #include "modelsupport/HuggingFaceDownloader.h"
-#include "platform/l10n/L10n.h"
+#include "base/L10n.h"
 #include "platform/text/SentenceTokenizer.h"
 
 #include <QCoreApplication>

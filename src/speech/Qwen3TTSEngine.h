@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/TTSCancellationFlag.h"
-#include "platform/core/Result.h"
+#include "base/Result.h"
 #include "speech/Qwen3SpeechModel.h"
 #include "speech/Qwen3TTSError.h"
 

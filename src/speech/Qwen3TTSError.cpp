@@ -1,6 +1,6 @@
 #include "speech/Qwen3TTSError.h"
 
-#include "platform/l10n/L10n.h"
+#include "base/L10n.h"
 
 const char* localisationKey(Qwen3TTSError error)
 {

@@ -1,7 +1,7 @@
 #include "speech/SystemTTSEngine.h"
 
 #include "platform/audio/QtAudioOutput.h"
-#include "platform/l10n/L10n.h"
+#include "base/L10n.h"
 #include "platform/synth/EspeakSynthesizer.h"
 #include "platform/text/LanguageRecognizer.h"
 

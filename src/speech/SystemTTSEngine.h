@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/UserSettings.h"
-#include "platform/core/Result.h"
+#include "base/Result.h"
 #include "platform/synth/SpeechSynthesizer.h"
 #include "speech/TTSExportError.h"
 

@@ -3,7 +3,7 @@
 #include "modelsupport/WAVWriter.h"
 #include "platform/audio/M4AExport.h"
 #include "platform/audio/QtAudioOutput.h"
-#include "platform/l10n/L10n.h"
+#include "base/L10n.h"
 
 #include <QCoroFuture>
 #include <QDir>

@@ -3,7 +3,7 @@
 #include "model/TTSEngineType.h"
 #include "model/UserSettings.h"
 #include "platform/audio/AudioOutput.h"
-#include "platform/core/Result.h"
+#include "base/Result.h"
 #include "speech/Qwen3TTSEngine.h"
 #include "speech/SystemTTSEngine.h"
 #include "speech/TTSExportError.h"

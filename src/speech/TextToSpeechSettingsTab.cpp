@@ -1,7 +1,7 @@
 #include "speech/TextToSpeechSettingsTab.h"
 
 #include "model/AppState.h"
-#include "platform/l10n/L10n.h"
+#include "base/L10n.h"
 #include "speech/SpeechViewStyle.h"
 #include "speech/TextToSpeechService.h"
 

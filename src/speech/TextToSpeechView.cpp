@@ -1,7 +1,7 @@
 #include "speech/TextToSpeechView.h"
 
 #include "model/AppState.h"
-#include "platform/l10n/L10n.h"
+#include "base/L10n.h"
 #include "speech/Qwen3TTSEngine.h"
 #include "speech/SpeechViewStyle.h"
 

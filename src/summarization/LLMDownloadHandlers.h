@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/LLMModelInfo.h"
-#include "platform/core/CancellationToken.h"
+#include "base/CancellationToken.h"
 
 #include <QCoroTask>
 #include <QObject>

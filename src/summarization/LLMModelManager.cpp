@@ -2,7 +2,7 @@
 
 #include "platform/crypto/Sha256.h"
 #include "platform/net/FileDownloader.h"
-#include "platform/paths/AppPaths.h"
+#include "base/AppPaths.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "model/LLMModelInfo.h"
-#include "platform/core/CancellationToken.h"
-#include "platform/core/Result.h"
-#include "platform/core/SerialExecutor.h"
+#include "base/CancellationToken.h"
+#include "base/Result.h"
+#include "base/SerialExecutor.h"
 #include "summarization/LLMModelManagerError.h"
 
 #include <QCoroTask>

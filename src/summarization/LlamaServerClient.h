@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/core/CancellationToken.h"
-#include "platform/core/Result.h"
+#include "base/CancellationToken.h"
+#include "base/Result.h"
 
 #include <QCoroTask>
 #include <QJsonObject>

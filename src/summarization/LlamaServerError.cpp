@@ -1,6 +1,6 @@
 #include "summarization/LlamaServerError.h"
 
-#include "platform/l10n/L10n.h"
+#include "base/L10n.h"
 
 const char* localisationKey(LlamaServerError::Kind kind)
 {

@@ -1,6 +1,6 @@
 #include "summarization/SummarizationError.h"
 
-#include "platform/l10n/L10n.h"
+#include "base/L10n.h"
 
 const char* localisationKey(SummarizationError::Kind kind)
 {

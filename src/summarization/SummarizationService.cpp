@@ -1,7 +1,7 @@
 #include "summarization/SummarizationService.h"
 
 #include "model/LLMModelInfo.h"
-#include "platform/log/Log.h"
+#include "base/Log.h"
 #include "summarization/LLMModelManager.h"
 
 #include <QLoggingCategory>

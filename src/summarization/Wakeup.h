@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/core/CancellationToken.h"
+#include "base/CancellationToken.h"
 
 #include <QCoroTask>
 #include <QCoroTimer>

@@ -1,10 +1,10 @@
 // The dictation coordinator end to end inside one process: a generated scripted model on disk,
 // the real whisper.cpp engine, the test PulseAudio microphone and the X clipboard.
 #include "app/AppCoordinator.h"
+#include "base/L10n.h"
+#include "base/Log.h"
 #include "model/AppState.h"
 #include "model/TranscriptionHistoryManager.h"
-#include "platform/l10n/L10n.h"
-#include "platform/log/Log.h"
 #include "platform/session/DesktopSession.h"
 #include "platform/x11/X11HotkeyListener.h"
 #include "speech/TextToSpeechService.h"

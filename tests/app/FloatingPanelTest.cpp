@@ -3,7 +3,7 @@
 #include "app/TranscriptionView.h"
 #include "dictation/UpdateManager.h"
 #include "model/AppState.h"
-#include "platform/l10n/L10n.h"
+#include "base/L10n.h"
 #include "support/TempHome.h"
 
 #include <QApplication>

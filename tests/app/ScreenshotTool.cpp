@@ -10,11 +10,11 @@
 #include "app/MenuBarView.h"
 #include "app/TranscriptionView.h"
 #include "app/UpdateAlert.h"
+#include "base/L10n.h"
 #include "dictation/HotkeyManager.h"
 #include "dictation/UpdateManager.h"
 #include "model/AppState.h"
 #include "model/TranscriptionHistoryManager.h"
-#include "platform/l10n/L10n.h"
 #include "platform/session/DesktopSession.h"
 #include "platform/x11/HotkeyError.h"
 

@@ -2,7 +2,7 @@
 #include "app/TranscriptionView.h"
 #include "app/WaveformView.h"
 #include "model/AppState.h"
-#include "platform/l10n/L10n.h"
+#include "base/L10n.h"
 #include "support/TempHome.h"
 
 #include <QLabel>

@@ -1,7 +1,7 @@
-#include "dictation/ReleaseFeed.h"
 #include "app/UpdateAlert.h"
+#include "base/L10n.h"
+#include "dictation/ReleaseFeed.h"
 #include "dictation/UpdateManager.h"
-#include "platform/l10n/L10n.h"
 #include "support/LocalHttpServer.h"
 
 #include <QCoroTask>

@@ -1,5 +1,5 @@
 #include "dictation/AudioEngine.h"
-#include "platform/l10n/L10n.h"
+#include "base/L10n.h"
 #include "support/MicFeeder.h"
 
 #include <QCoroTask>

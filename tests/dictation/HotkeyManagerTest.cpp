@@ -1,6 +1,6 @@
+#include "base/L10n.h"
+#include "base/Log.h"
 #include "dictation/HotkeyManager.h"
-#include "platform/l10n/L10n.h"
-#include "platform/log/Log.h"
 #include "platform/session/DesktopSession.h"
 #include "platform/x11/PasteError.h"
 #include "platform/x11/X11HotkeyListener.h"

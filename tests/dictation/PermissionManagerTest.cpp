@@ -1,6 +1,6 @@
 #include "dictation/PermissionManager.h"
-#include "platform/l10n/L10n.h"
-#include "platform/log/Log.h"
+#include "base/L10n.h"
+#include "base/Log.h"
 
 #include <QCoroTask>
 #include <QTest>

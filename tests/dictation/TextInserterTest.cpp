@@ -1,5 +1,5 @@
+#include "base/Log.h"
 #include "dictation/TextInserter.h"
-#include "platform/log/Log.h"
 #include "platform/session/DesktopSession.h"
 
 #include "TargetWindowFormats.h"

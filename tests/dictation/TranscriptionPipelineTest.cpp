@@ -3,7 +3,7 @@
 // falls behind, and the stop's completion of what live recognition did not cover.
 #include "dictation/FinalRetranscriber.h"
 #include "dictation/TranscriptionPipeline.h"
-#include "platform/log/Log.h"
+#include "base/Log.h"
 
 #include "ScriptedEngineTestCase.h"
 

@@ -3,7 +3,7 @@
 // GGML_VK_VISIBLE_DEVICES, and the engine refuses it unless asked for it explicitly. With both
 // overrides the Vulkan path runs, and must say exactly what the CPU path says.
 #include "dictation/WhisperEngine.h"
-#include "platform/log/Log.h"
+#include "base/Log.h"
 
 #include "ScriptedEngine.h"
 

@@ -1,7 +1,7 @@
 // The recognition engine on real whisper.cpp with scripted models: exact texts and segment times,
 // the filters, abort, shared models and load failures.
 #include "dictation/WhisperEngine.h"
-#include "platform/log/Log.h"
+#include "base/Log.h"
 
 #include "ScriptedEngineTestCase.h"
 

@@ -8,7 +8,7 @@
 #include "model/TTSEngineType.h"
 #include "model/TranscriptionLanguage.h"
 #include "model/TranscriptionSource.h"
-#include "platform/l10n/L10n.h"
+#include "base/L10n.h"
 
 #include <QStringList>
 #include <QTest>

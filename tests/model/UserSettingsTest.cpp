@@ -1,5 +1,5 @@
 #include "model/UserSettings.h"
-#include "platform/log/Log.h"
+#include "base/Log.h"
 #include "support/TempHome.h"
 #include "support/TestFiles.h"
 

@@ -1,4 +1,4 @@
-#include "platform/log/Log.h"
+#include "base/Log.h"
 #include "platform/session/DesktopSession.h"
 #include "platform/x11/HotkeyListener.h"
 #include "platform/x11/X11HotkeyListener.h"

@@ -1,7 +1,7 @@
 // The neural engine's adapter: chunking, caps, loading, generations and their cancellation, over a
 // scripted model.
 #include "ScriptedSpeechModel.h"
-#include "platform/l10n/L10n.h"
+#include "base/L10n.h"
 #include "speech/Qwen3TTSEngine.h"
 #include "support/TempHome.h"
 #include "support/TestFiles.h"

@@ -1,6 +1,6 @@
 // Real exports: the espeak-ng command renders, the FFmpeg libraries encode, ffprobe checks the
 // result. A stand-in command (a script on PATH) makes the command fail or hang where a test needs it.
-#include "platform/l10n/L10n.h"
+#include "base/L10n.h"
 #include "speech/SystemTTSEngine.h"
 #include "support/TestFiles.h"
 

@@ -6,7 +6,7 @@
 #include "ScriptedSpeechModel.h"
 #include "model/AppState.h"
 #include "platform/audio/QtAudioOutput.h"
-#include "platform/l10n/L10n.h"
+#include "base/L10n.h"
 #include "platform/synth/EspeakSynthesizer.h"
 #include "platform/synth/RecordingSpeechSynthesizer.h"
 #include "speech/TextToSpeechSettingsTab.h"

@@ -1,6 +1,6 @@
 // Real speech: libespeak-ng renders into the test sound server's null sink, whose monitor is
 // recorded to hear what was played; word reports are checked against the spoken text.
-#include "platform/l10n/L10n.h"
+#include "base/L10n.h"
 #include "speech/SystemTTSEngine.h"
 
 #include <QProcess>

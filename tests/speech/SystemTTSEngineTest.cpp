@@ -1,6 +1,6 @@
 // The system engine's own logic over a recording synthesiser: utterances, generations, state,
 // highlight mapping, voices and the values it derives from the settings.
-#include "platform/l10n/L10n.h"
+#include "base/L10n.h"
 #include "platform/synth/RecordingSpeechSynthesizer.h"
 #include "speech/SystemTTSEngine.h"
 

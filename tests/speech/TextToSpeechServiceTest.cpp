@@ -2,7 +2,7 @@
 // through the test sound server, neural export and its cancellation, over a scripted model.
 #include "ScriptedSpeechModel.h"
 #include "platform/audio/QtAudioOutput.h"
-#include "platform/l10n/L10n.h"
+#include "base/L10n.h"
 #include "platform/synth/RecordingSpeechSynthesizer.h"
 #include "speech/TextToSpeechService.h"
 #include "support/TempHome.h"

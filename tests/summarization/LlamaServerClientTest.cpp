@@ -1,7 +1,7 @@
 // The chat exchange and the health probe against a scripted server: warm-up retries, status
 // errors, streams that end early or carry errors, CR LF lines, cancellation.
 #include "ScriptedLlamaServer.h"
-#include "platform/log/Log.h"
+#include "base/Log.h"
 #include "summarization/LlamaServerClient.h"
 
 #include <QCoroTask>

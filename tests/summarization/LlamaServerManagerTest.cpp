@@ -2,7 +2,7 @@
 // ports, health waits, exits, stops, serialised starts and cancellation. After every test no
 // process of ours runs (checked by PID).
 #include "ServerProcesses.h"
-#include "platform/log/Log.h"
+#include "base/Log.h"
 #include "summarization/LlamaServerManager.h"
 
 #include <QCoroTask>

@@ -7,7 +7,8 @@
 #include "dictation/TranscriptionPipeline.h"
 #include "dictation/WhisperEngine.h"
 #include "model/ModelInfo.h"
-#include "platform/paths/AppPaths.h"
+#include "base/AppPaths.h"
+#include "base/UniqueCPtr.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -30,15 +31,11 @@ namespace {
 constexpr int kSampleRate = 16000;
 constexpr size_t kBufferFrames = 4096;  // what the capture delivers
 
-struct SndFileCloser {
-    void operator()(SNDFILE* file) const { sf_close(file); }
-};
-
 // The file as 16 kHz mono float samples; nullopt (with a message) when it cannot be read.
 std::optional<std::vector<float>> readAudio(const QString& path)
 {
     SF_INFO info{};
-    std::unique_ptr<SNDFILE, SndFileCloser> file(sf_open(QFile::encodeName(path).constData(), SFM_READ, &info));
+    UniqueCPtr<SNDFILE, sf_close> file(sf_open(QFile::encodeName(path).constData(), SFM_READ, &info));
     if (!file) {
         std::fprintf(stderr, "cannot read %s: %s\n", qPrintable(path), sf_strerror(nullptr));
         return std::nullopt;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/audio/AudioCaptureError.h"
-#include "platform/core/Result.h"
+#include "base/Result.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>

@@ -1,6 +1,6 @@
 #include "platform/audio/M4AExport.h"
 
-#include "platform/core/UniqueCPtr.h"
+#include "base/UniqueCPtr.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

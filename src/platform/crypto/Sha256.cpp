@@ -1,5 +1,7 @@
 #include "platform/crypto/Sha256.h"
 
+#include "base/UniqueCPtr.h"
+
 #include <openssl/evp.h>
 
 #include <cstdio>
@@ -41,7 +43,7 @@ std::string Sha256::finishHex()
 
 std::optional<std::string> Sha256::ofFile(const std::filesystem::path& path)
 {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    UniqueCPtr<std::FILE, std::fclose> file(std::fopen(path.c_str(), "rb"));
     if (!file) return std::nullopt;
     Sha256 digest;
     std::vector<char> piece(1 << 20);

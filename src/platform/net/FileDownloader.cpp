@@ -1,5 +1,6 @@
 #include "platform/net/FileDownloader.h"
 
+#include "base/UniqueCPtr.h"
 #include "platform/crypto/Sha256.h"
 
 #include <curl/curl.h>
@@ -40,10 +41,6 @@ void initialiseCurlOnce()
     static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
     (void)initialised;
 }
-
-struct CurlCleanup {
-    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
-};
 
 // The temporary file of one download. It is created anew and exclusively (a stale one from an
 // interrupted run is removed first, and a symbolic link planted under its name is removed, never
@@ -262,7 +259,7 @@ Result<Downloaded, DownloadError> FileDownloader::download(const Request& reques
     if (request.cancel && request.cancel->load()) return unexpected(failure(Kind::Cancelled, "Cancelled before the start"));
 
     initialiseCurlOnce();
-    std::unique_ptr<CURL, CurlCleanup> curl(curl_easy_init());
+    UniqueCPtr<CURL, curl_easy_cleanup> curl(curl_easy_init());
     if (!curl) return unexpected(failure(Kind::Network, "Cannot create a transfer"));
 
     auto file = PartFile::create(partPath(request.destination));

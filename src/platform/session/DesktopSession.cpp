@@ -1,8 +1,8 @@
 #include "platform/session/DesktopSession.h"
 
 #include "platform/session/WaylandDesktopSession.h"
+#include "platform/session/X11DesktopSession.h"
 #include "platform/x11/HotkeyKeyMap.h"
-#include "platform/x11/X11DesktopSession.h"
 
 #include <QtGlobal>
 

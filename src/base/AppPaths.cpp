@@ -1,4 +1,4 @@
-#include "platform/paths/AppPaths.h"
+#include "base/AppPaths.h"
 
 #include <QDir>
 #include <QFile>

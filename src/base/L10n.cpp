@@ -1,4 +1,4 @@
-#include "platform/l10n/L10n.h"
+#include "base/L10n.h"
 
 #include <QCoreApplication>
 #include <QDir>

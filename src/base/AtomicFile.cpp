@@ -1,4 +1,4 @@
-#include "platform/files/AtomicFile.h"
+#include "base/AtomicFile.h"
 
 #include <cerrno>
 #include <cstdio>

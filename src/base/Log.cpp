@@ -1,4 +1,4 @@
-#include "platform/log/Log.h"
+#include "base/Log.h"
 
 #include <QByteArray>
 #include <QFileInfo>

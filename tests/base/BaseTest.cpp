@@ -1,7 +1,7 @@
-#include "platform/core/Result.h"
-#include "platform/core/SerialExecutor.h"
-#include "platform/l10n/L10n.h"
-#include "platform/log/Log.h"
+#include "base/Result.h"
+#include "base/SerialExecutor.h"
+#include "base/L10n.h"
+#include "base/Log.h"
 
 #include <QCoroTask>
 #include <QLoggingCategory>
@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
-Q_LOGGING_CATEGORY(lcPlatformTest, "com.parlanscribe.PlatformTest")
+Q_LOGGING_CATEGORY(lcBaseTest, "com.parlanscribe.BaseTest")
 
-class PlatformTest : public QObject {
+class BaseTest : public QObject {
     Q_OBJECT
 private slots:
     void resultCarriesValueOrError()
@@ -35,8 +35,8 @@ private slots:
     void captureSeesLinesAndRedactionHidesText()
     {
         Log::Capture capture;
-        qCInfo(lcPlatformTest) << "Pasted" << Log::redacted(QStringLiteral("secret words")).toUtf8().constData();
-        QVERIFY(capture.contains(QStringLiteral("com.parlanscribe.PlatformTest: Pasted <12 characters>")));
+        qCInfo(lcBaseTest) << "Pasted" << Log::redacted(QStringLiteral("secret words")).toUtf8().constData();
+        QVERIFY(capture.contains(QStringLiteral("com.parlanscribe.BaseTest: Pasted <12 characters>")));
         QVERIFY(!capture.contains(QStringLiteral("secret")));
     }
 
@@ -105,5 +105,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(PlatformTest)
-#include "PlatformTest.moc"
+QTEST_GUILESS_MAIN(BaseTest)
+#include "BaseTest.moc"

@@ -1,4 +1,4 @@
-#include "platform/x11/X11DesktopSession.h"
+#include "platform/session/X11DesktopSession.h"
 
 #include "platform/x11/X11HotkeyListener.h"
 #include "platform/x11/X11PasteKeystroke.h"
