@@ -25,11 +25,6 @@ struct WhisperEngine::Model {
     UniqueCPtr<whisper_context, whisper_free> context;
 };
 
-void WhisperEngine::StateDeleter::operator()(whisper_state* state) const
-{
-    whisper_free_state(state);
-}
-
 namespace {
 
 // whisper.cpp and ggml report through one process-wide callback; their chatter goes to debug.

@@ -1,7 +1,5 @@
 #include "platform/audio/AudioConverter.h"
 
-#include <soxr.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -45,11 +43,6 @@ float sampleAt(const std::byte* data, AudioConverter::SampleFormat format)
 }
 
 }  // namespace
-
-void AudioConverter::SoxrDelete::operator()(soxr* resampler) const
-{
-    soxr_delete(resampler);
-}
 
 AudioConverter::AudioConverter(int sampleRate, int channels, SampleFormat format)
     : m_sampleRate(sampleRate), m_channels(channels), m_format(format),

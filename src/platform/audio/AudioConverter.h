@@ -1,11 +1,13 @@
 #pragma once
 
+#include "base/UniqueCPtr.h"
+
+#include <soxr.h>
+
 #include <cstddef>
 #include <memory>
 #include <span>
 #include <vector>
-
-struct soxr;
 
 // Brings captured audio into the recogniser's form: 16 kHz, one channel, 32-bit float. Qt-free.
 // The input is interleaved frames in the device's format; several channels are mixed down by
@@ -40,12 +42,9 @@ public:
 private:
     AudioConverter(int sampleRate, int channels, SampleFormat format);
 
-    struct SoxrDelete {
-        void operator()(soxr* resampler) const;
-    };
     int m_sampleRate;
     int m_channels;
     SampleFormat m_format;
     std::size_t m_bytesPerFrame;
-    std::unique_ptr<soxr, SoxrDelete> m_resampler;
+    UniqueCPtr<soxr, soxr_delete> m_resampler;
 };
