@@ -188,7 +188,7 @@ void ParlanscribeApp::setupFileTranscriptionEngine()
     // independently without holding the model twice.
     auto engine = m_coordinator->whisperEngine()->sibling();
     if (!engine) {
-        qCCritical(lcParlanscribeApp).noquote() << "WhisperEngine init failed:" << engine.error().description();
+        qCCritical(lcParlanscribeApp).noquote() << "WhisperEngine init failed:" << engine.error().errorDescription();
         return;
     }
     m_fileTranscriptionCoordinator.setWhisperEngine(*engine);

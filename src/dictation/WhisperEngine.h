@@ -71,9 +71,9 @@ public:
     QString deviceName() const;
 
     // Segments whose no-speech probability exceeds this are dropped.
-    static constexpr float noSpeechLimit = 0.5f;
+    static constexpr float kNoSpeechLimit = 0.5f;
     // whisper.cpp recognises nothing in less than 100 ms (and fails to detect its language).
-    static constexpr size_t minimumSamples = 1600;
+    static constexpr size_t kMinimumSamples = 1600;
 
     // Encoder positions (whisper.cpp's audio_ctx) a fitted recognition of `samples` uses: enough
     // for the input, in whole steps of the encoder's 256-position padding, at most the full 1500.

@@ -17,7 +17,7 @@
 class AudioConverter final {
 public:
     enum class SampleFormat { UInt8, Int16, Int32, Float };
-    static constexpr int TargetRate = 16000;
+    static constexpr int kTargetRate = 16000;
 
     // None when the resampler cannot be made or the format is unusable (rate or channels < 1).
     static std::unique_ptr<AudioConverter> create(int sampleRate, int channels, SampleFormat format);
