@@ -431,7 +431,7 @@ void Bench::printStartTable()
     std::printf("\nStarting press -> first captured buffer at the coordinator (goal <= 100 ms), all %zu dictations\n",
                 firstBuffer.size());
     std::printf("default input \"%s\" at %d Hz: one buffer of %d frames holds %.1f ms\n\n", qPrintable(input.description()),
-                rate, AudioEngine::FramesPerBuffer, rate > 0 ? 1000.0 * AudioEngine::FramesPerBuffer / rate : 0.0);
+                rate, AudioEngine::kFramesPerBuffer, rate > 0 ? 1000.0 * AudioEngine::kFramesPerBuffer / rate : 0.0);
     std::printf("%-34s %8s %8s %8s\n", "", "median", "min", "max");
     for (const auto& [name, values] : {std::pair{"press -> first buffer", &firstBuffer},
                                        std::pair{"  press handling (capture start)", &startCall},

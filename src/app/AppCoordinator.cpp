@@ -170,7 +170,7 @@ QCoro::Task<> AppCoordinator::loadModel()
         auto ensured = co_await std::move(download);
         if (!self) co_return;
         if (ensured) path = *ensured;
-        else failure = ensured.error().localizedDescription();
+        else failure = ensured.error().errorDescription();
     }
 
     if (!failure) {
@@ -197,7 +197,7 @@ QCoro::Task<> AppCoordinator::loadModel()
             settle();
             qCInfo(lcAppCoordinator) << "Model loaded successfully";
         } else {
-            failure = loaded.error().description();
+            failure = loaded.error().errorDescription();
         }
     }
     if (failure) failLoad(*failure);
@@ -233,7 +233,7 @@ void AppCoordinator::startRecording()
     options.deviceId = m_audioDeviceId;
     auto engine = std::make_unique<AudioEngine>(options);
     if (auto started = engine->start(); !started) {
-        qCCritical(lcAppCoordinator).noquote() << "Audio engine start failed:" << started.error().localizedDescription();
+        qCCritical(lcAppCoordinator).noquote() << "Audio engine start failed:" << started.error().errorDescription();
         fail(AppError(AppError::Kind::MicrophoneUnavailable));
         return;
     }
@@ -364,7 +364,7 @@ QCoro::Task<> AppCoordinator::runRetranscription(std::vector<float> samples, std
     }
     // An empty result would throw away what the user saw being recognised: keep the streamed text.
     if (result) qCInfo(lcAppCoordinator) << "Retranscription gave no text, keeping streaming text";
-    else qCWarning(lcAppCoordinator).noquote() << "Retranscription failed:" << result.error().description();
+    else qCWarning(lcAppCoordinator).noquote() << "Retranscription failed:" << result.error().errorDescription();
     co_await finishWithLiveText();
 }
 
@@ -384,7 +384,7 @@ QCoro::Task<> AppCoordinator::completeLiveText()
     m_completion.reset();
     if (!text) {
         qCWarning(lcAppCoordinator).noquote() << "Recognising what live recognition skipped failed:"
-                                              << text.error().description();
+                                              << text.error().errorDescription();
         co_return;
     }
     m_appState.setConfirmedText(*text);

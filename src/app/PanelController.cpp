@@ -7,7 +7,6 @@
 
 #include <QCoroTimer>
 #include <QPointer>
-#include <QTimer>
 
 namespace {
 // The panel hides before Insert pastes, so the paste goes to the application under it.
@@ -67,10 +66,7 @@ void PanelController::insertFromPanel()
 {
     m_delegate.hidePanel();
     [](QPointer<PanelController> self) -> QCoro::Task<> {
-        QTimer timer;
-        timer.setSingleShot(true);
-        timer.start(kInsertDelay);
-        co_await timer;
+        co_await QCoro::sleepFor(kInsertDelay);
         if (self) co_await self->m_coordinator.insertText();
     }(QPointer(this));
 }

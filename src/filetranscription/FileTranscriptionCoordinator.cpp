@@ -32,7 +32,7 @@ WhisperEngine* FileTranscriptionCoordinator::whisperEngine()
     // independently without holding the model twice.
     auto engine = m_recognitionModel.sibling();
     if (!engine) {
-        qCCritical(lcFileTranscriptionCoordinator).noquote() << "WhisperEngine init failed:" << engine.error().description();
+        qCCritical(lcFileTranscriptionCoordinator).noquote() << "WhisperEngine init failed:" << engine.error().errorDescription();
         return nullptr;
     }
     m_whisperEngine = *engine;

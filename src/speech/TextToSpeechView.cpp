@@ -22,7 +22,6 @@
 #include <QStackedWidget>
 #include <QTextBrowser>
 #include <QTextCursor>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -420,10 +419,7 @@ QCoro::Task<> TextToSpeechView::performExport(QString text, QString destination)
     ++m_exportCounter;
     m_exportSuccess = true;
     refresh();
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.start(kSuccessTick);
-    co_await timer;
+    co_await QCoro::sleepFor(kSuccessTick);
     if (!self) co_return;
     m_exportSuccess = false;
     refresh();

@@ -65,7 +65,7 @@ QCoro::Task<> LLMDownloadHandlers::runDownload(LLMModelInfo model, CancellationT
     } else if (result.error().isCancelled()) {
         qCInfo(lcLLMDownloads) << "LLM download cancelled";
     } else {
-        const QString description = result.error().localizedDescription();
+        const QString description = result.error().errorDescription();
         m_appState.setLLMDownloadError(description);
         qCCritical(lcLLMDownloads).noquote() << "LLM download failed:" << description;
     }
@@ -104,7 +104,7 @@ QCoro::Task<> LLMDownloadHandlers::runDelete(LLMModelInfo model)
     if (result) {
         qCInfo(lcLLMDownloads).noquote() << "LLM model deleted:" << model.name;
     } else {
-        const QString description = result.error().localizedDescription();
+        const QString description = result.error().errorDescription();
         m_appState.setLLMDownloadError(description);
         qCCritical(lcLLMDownloads).noquote() << "LLM model delete failed:" << description;
     }

@@ -92,7 +92,7 @@ void LlamaServerRealTest::summarisesOnTheChosenModel()
     const qint64 pid = m_server->processId();
 
     const auto summary = summarize(QStringLiteral("We agreed to ship on Friday."));
-    QVERIFY2(summary, summary ? "" : qPrintable(summary.error().localizedDescription()));
+    QVERIFY2(summary, summary ? "" : qPrintable(summary.error().errorDescription()));
     // The steady model says " summary" until the 500-token limit.
     QCOMPARE(summary->count(QStringLiteral("summary")), 500);
 
