@@ -162,7 +162,7 @@ QCoro::Task<int> bench(QString directory, QString shape, QList<double> lengths, 
     whisper_context* bare = whisper_init_from_file_with_params(QFile::encodeName(model).constData(),
                                                                 whisper_context_default_params());
     if (!bare) co_return 1;
-    const std::vector<float> chunk = benchAudio(double(TranscriptionPipeline::chunkSamples) / kRate);
+    const std::vector<float> chunk = benchAudio(double(TranscriptionPipeline::kChunkSamples) / kRate);
     const double longest = *std::max_element(lengths.begin(), lengths.end());
     const int chunkContext = WhisperEngine::fittedAudioContext(chunk.size());  // as live chunks are recognised
 

@@ -123,7 +123,7 @@ int main(int argc, char** argv)
     params.talkerContext = 512;
     auto loaded = CodecGenerator::load(folder, config, params);
     fs::remove_all(folder);
-    check(loaded.has_value(), loaded ? "" : loaded.error().description());
+    check(loaded.has_value(), loaded ? "" : loaded.error().errorDescription());
     CodecGenerator& generator = **loaded;
     std::printf("weights in ggml: %.1f MiB\n\n", static_cast<double>(generator.weightBytes()) / (1024.0 * 1024.0));
 

@@ -22,6 +22,7 @@
 #include "model/AppState.h"
 #include "model/TranscriptionHistoryManager.h"
 #include "platform/clipboard/ClipboardManager.h"
+#include "platform/session/DesktopSession.h"
 #include "speech/TextToSpeechService.h"
 #include "support/TempHome.h"
 
@@ -155,6 +156,8 @@ private:
     std::unique_ptr<AppState> m_appState;
     std::unique_ptr<TranscriptionHistoryManager> m_history;
     std::unique_ptr<TextToSpeechService> m_speech;
+    std::unique_ptr<DesktopSession> m_session = createDesktopSession();
+    RecognitionModel m_recognitionModel;
     std::unique_ptr<AppCoordinator> m_coordinator;
     TimedPasteKeystroke* m_keystroke = nullptr;  // owned by the coordinator's text inserter
     std::unique_ptr<TargetWindowProcess> m_target;
@@ -184,11 +187,12 @@ bool Bench::prepare()
     });
     m_history = std::make_unique<TranscriptionHistoryManager>();
     m_speech = std::make_unique<TextToSpeechService>();
-    auto keystroke = std::make_unique<TimedPasteKeystroke>(createPasteKeystroke());
+    auto keystroke = std::make_unique<TimedPasteKeystroke>(m_session->createPasteKeystroke());
     m_keystroke = keystroke.get();
     AppCoordinator::Managers managers;
     managers.textInserter = std::make_unique<TextInserter>(std::move(keystroke));
-    m_coordinator = std::make_unique<AppCoordinator>(*m_appState, *m_history, *m_speech, std::move(managers));
+    m_coordinator = std::make_unique<AppCoordinator>(*m_appState, *m_history, *m_speech, m_recognitionModel, *m_session,
+                                                     std::move(managers));
 
     AppCoordinator* c = m_coordinator.get();
     QObject::connect(c, &AppCoordinator::captureStarted, c, [this] { m_marks.set(m_marks.captureStarted); });
@@ -196,7 +200,7 @@ bool Bench::prepare()
     QObject::connect(c, &AppCoordinator::captureStopped, c, [this] { m_marks.set(m_marks.captureStopped); });
     QObject::connect(c, &AppCoordinator::finishStarted, c, [this] { m_marks.set(m_marks.finishStarted); });
     QObject::connect(c, &AppCoordinator::dictationFinished, c, [this] { m_marks.set(m_marks.finished); });
-    c->setOnDismissPanel([this] { m_marks.set(m_marks.panelDismissed); });
+    QObject::connect(c, &AppCoordinator::panelDismissRequested, c, [this] { m_marks.set(m_marks.panelDismissed); });
     QObject::connect(m_appState.get(), &AppState::pipelineStatusChanged, c, [this] {
         if (m_appState->pipelineStatus().kind() == PipelineStatus::Kind::Retranscribing) m_marks.retranscribed = true;
     });
@@ -427,7 +431,7 @@ void Bench::printStartTable()
     std::printf("\nStarting press -> first captured buffer at the coordinator (goal <= 100 ms), all %zu dictations\n",
                 firstBuffer.size());
     std::printf("default input \"%s\" at %d Hz: one buffer of %d frames holds %.1f ms\n\n", qPrintable(input.description()),
-                rate, AudioEngine::FramesPerBuffer, rate > 0 ? 1000.0 * AudioEngine::FramesPerBuffer / rate : 0.0);
+                rate, AudioEngine::kFramesPerBuffer, rate > 0 ? 1000.0 * AudioEngine::kFramesPerBuffer / rate : 0.0);
     std::printf("%-34s %8s %8s %8s\n", "", "median", "min", "max");
     for (const auto& [name, values] : {std::pair{"press -> first buffer", &firstBuffer},
                                        std::pair{"  press handling (capture start)", &startCall},

@@ -113,9 +113,7 @@ int main(int argc, char** argv)
     std::vector<double> healthy, firstToken;
     for (int rep = 0; rep < reps; ++rep) {
         LlamaServerManager server;
-        SummarizationService service;
-        service.setServerManager(&server);
-        service.setModelManager(&store);
+        SummarizationService service(server, store);
         LlamaServerClient client(lcBench());
         QElapsedTimer clock;
         clock.start();
@@ -135,9 +133,7 @@ int main(int argc, char** argv)
 
     // --- throughput ---
     LlamaServerManager server;
-    SummarizationService service;
-    service.setServerManager(&server);
-    service.setModelManager(&store);
+    SummarizationService service(server, store);
     auto prepare = service.prepare(entry.id);
     if (!QCoro::waitFor(std::move(prepare))) return 2;
     LlamaServerClient client(lcBench());

@@ -17,7 +17,7 @@ constexpr std::size_t kPredictorGraphNodes = 1024;
 // Positions the talker's graph memory is reserved for at load; a longer prompt grows it once.
 constexpr std::int64_t kReservedPrefill = 128;
 
-GenerationError invalid(std::string message) { return {GenerationError::Kind::invalidInput, std::move(message)}; }
+GenerationError invalid(std::string message) { return {GenerationError::Kind::InvalidInput, std::move(message)}; }
 
 std::vector<float> readFloats(ggml_tensor* t)
 {
@@ -28,13 +28,13 @@ std::vector<float> readFloats(ggml_tensor* t)
 
 }  // namespace
 
-std::string GenerationError::description() const
+std::string GenerationError::errorDescription() const
 {
     switch (kind) {
-    case Kind::aborted: return "Generation was cancelled";
-    case Kind::contextFull: return "The speech model's context is full: " + message;
-    case Kind::invalidInput: return "Invalid input for the speech model: " + message;
-    case Kind::computeFailed: return "The speech model could not run: " + message;
+    case Kind::Aborted: return "Generation was cancelled";
+    case Kind::ContextFull: return "The speech model's context is full: " + message;
+    case Kind::InvalidInput: return "Invalid input for the speech model: " + message;
+    case Kind::ComputeFailed: return "The speech model could not run: " + message;
     }
     return message;
 }
@@ -77,7 +77,7 @@ Result<std::unique_ptr<CodecGenerator>, WeightLoadingError> CodecGenerator::load
                                                                                  const Qwen3TTSConfig& config, CodecGeneratorParams params)
 {
     const auto failure = [](std::string what) {
-        return unexpected(WeightLoadingError{WeightLoadingError::Kind::incompatibleWeights, std::move(what)});
+        return unexpected(WeightLoadingError{WeightLoadingError::Kind::IncompatibleWeights, std::move(what)});
     };
     if (config.codePredictor.numCodeGroups < 2) return failure("the code predictor needs at least two code groups");
     std::unique_ptr<CodecGenerator> generator(new CodecGenerator(config, std::move(params)));
@@ -101,7 +101,7 @@ Result<std::unique_ptr<CodecGenerator>, WeightLoadingError> CodecGenerator::load
 
     ggml_backend_cpu_set_abort_callback(generator->m_backend.get(), &CodecGenerator::shouldAbort, generator.get());
     generator->setThreads(generator->m_params.threads);
-    if (auto reserved = generator->reserve(); !reserved) return failure(reserved.error().description());
+    if (auto reserved = generator->reserve(); !reserved) return failure(reserved.error().errorDescription());
     return generator;
 }
 
@@ -201,9 +201,9 @@ CodecGenerator::Graph CodecGenerator::embedGraph(Table table, std::int64_t count
     ggml_context* ctx0 = graph.ctx.get();
     ggml_tensor* ids = graph.input(GGML_TYPE_I32, count, 1, std::vector<std::int32_t>(static_cast<std::size_t>(count)), "ids");
     switch (table) {
-    case Table::text: graph.output(m_talker.embedText(ctx0, ids)); break;
-    case Table::codec: graph.output(m_talker.embedCodec(ctx0, ids)); break;
-    case Table::residualSum: graph.output(m_predictor.embedCodesSum(ctx0, ids)); break;
+    case Table::Text: graph.output(m_talker.embedText(ctx0, ids)); break;
+    case Table::Codec: graph.output(m_talker.embedCodec(ctx0, ids)); break;
+    case Table::ResidualSum: graph.output(m_predictor.embedCodesSum(ctx0, ids)); break;
     }
     return graph;
 }
@@ -218,8 +218,8 @@ Result<void, GenerationError> CodecGenerator::reserve()
     m_talkerCache->setLength(m_talkerCache->capacity() - prefill);
     Graph talker = talkerGraph(prefill);
     m_talkerCache->setLength(0);
-    Graph text = embedGraph(Table::text, prefill);
-    const GenerationError failed{GenerationError::Kind::computeFailed, "cannot reserve graph memory"};
+    Graph text = embedGraph(Table::Text, prefill);
+    const GenerationError failed{GenerationError::Kind::ComputeFailed, "cannot reserve graph memory"};
     if (!ggml_gallocr_reserve(m_talkerAlloc.get(), talker.gf) || !ggml_gallocr_reserve(m_embedAlloc.get(), text.gf))
         return unexpected(failed);
 
@@ -238,7 +238,7 @@ Result<void, GenerationError> CodecGenerator::reserve()
 Result<void, GenerationError> CodecGenerator::compute(Graph& graph, ggml_gallocr_t allocator)
 {
     if (!ggml_gallocr_alloc_graph(allocator, graph.gf))
-        return unexpected(GenerationError{GenerationError::Kind::computeFailed, "cannot allocate graph memory"});
+        return unexpected(GenerationError{GenerationError::Kind::ComputeFailed, "cannot allocate graph memory"});
     return run(graph);
 }
 
@@ -247,19 +247,19 @@ Result<void, GenerationError> CodecGenerator::run(Graph& graph)
     for (const auto& [tensor, data] : graph.inputs) ggml_backend_tensor_set(tensor, data.data(), 0, data.size());
     switch (ggml_backend_graph_compute(m_backend.get(), graph.gf)) {
     case GGML_STATUS_SUCCESS: return {};
-    case GGML_STATUS_ABORTED: return unexpected(GenerationError{GenerationError::Kind::aborted, {}});
-    default: return unexpected(GenerationError{GenerationError::Kind::computeFailed, "graph computation failed"});
+    case GGML_STATUS_ABORTED: return unexpected(GenerationError{GenerationError::Kind::Aborted, {}});
+    default: return unexpected(GenerationError{GenerationError::Kind::ComputeFailed, "graph computation failed"});
     }
 }
 
 Result<std::vector<float>, GenerationError> CodecGenerator::embed(Table table, std::span<const std::int32_t> ids)
 {
     // ggml's row lookup does not check its indices: every id is checked here.
-    const std::int64_t limit = table == Table::text    ? m_talker.config.textVocabSize
-                               : table == Table::codec ? m_talker.config.codecVocabSize
+    const std::int64_t limit = table == Table::Text    ? m_talker.config.textVocabSize
+                               : table == Table::Codec ? m_talker.config.codecVocabSize
                                                        : m_predictor.config.vocabSize;
     if (ids.empty()) return std::vector<float>{};
-    if (table == Table::residualSum && static_cast<int>(ids.size()) != m_predictor.headCount())
+    if (table == Table::ResidualSum && static_cast<int>(ids.size()) != m_predictor.headCount())
         return unexpected(invalid("a frame needs " + std::to_string(m_predictor.headCount()) + " residual codes, not "
                                   + std::to_string(ids.size())));
     for (std::int32_t id : ids)
@@ -272,11 +272,11 @@ Result<std::vector<float>, GenerationError> CodecGenerator::embed(Table table, s
     return readFloats(graph.outputs[0]);
 }
 
-Result<std::vector<float>, GenerationError> CodecGenerator::embedText(std::span<const std::int32_t> ids) { return embed(Table::text, ids); }
-Result<std::vector<float>, GenerationError> CodecGenerator::embedCodec(std::span<const std::int32_t> ids) { return embed(Table::codec, ids); }
+Result<std::vector<float>, GenerationError> CodecGenerator::embedText(std::span<const std::int32_t> ids) { return embed(Table::Text, ids); }
+Result<std::vector<float>, GenerationError> CodecGenerator::embedCodec(std::span<const std::int32_t> ids) { return embed(Table::Codec, ids); }
 Result<std::vector<float>, GenerationError> CodecGenerator::embedCodesSum(std::span<const std::int32_t> codes)
 {
-    return embed(Table::residualSum, codes);
+    return embed(Table::ResidualSum, codes);
 }
 
 void CodecGenerator::resetTalker() { m_talkerCache->setLength(0); }
@@ -288,7 +288,7 @@ Result<CodecGenerator::TalkerOutput, GenerationError> CodecGenerator::talkerForw
         return unexpected(invalid("talker inputs are not whole rows of " + std::to_string(hidden)));
     const auto count = static_cast<std::int64_t>(embeddings.size()) / hidden;
     if (m_talkerCache->length() + count > m_talkerCache->capacity())
-        return unexpected(GenerationError{GenerationError::Kind::contextFull,
+        return unexpected(GenerationError{GenerationError::Kind::ContextFull,
                                           std::to_string(m_talkerCache->length() + count) + " positions, room for "
                                               + std::to_string(m_talkerCache->capacity())});
 

@@ -28,15 +28,15 @@ struct CodecGeneratorParams {
 
 struct GenerationError {
     enum class Kind {
-        aborted,        // the abort callback answered true
-        contextFull,    // the talker's cache cannot take the new positions
-        invalidInput,   // an id outside its vocabulary, or embeddings of the wrong width
-        computeFailed,  // ggml could not allocate or run a graph
+        Aborted,        // the abort callback answered true
+        ContextFull,    // the talker's cache cannot take the new positions
+        InvalidInput,   // an id outside its vocabulary, or embeddings of the wrong width
+        ComputeFailed,  // ggml could not allocate or run a graph
     };
-    Kind kind = Kind::computeFailed;
+    Kind kind = Kind::ComputeFailed;
     std::string message;
 
-    std::string description() const;
+    std::string errorDescription() const;
 };
 
 // The generating half of the speech model on ggml's CPU backend: the talker and the code
@@ -94,7 +94,7 @@ private:
     struct PredictorPass;
 
     CodecGenerator(const Qwen3TTSConfig& config, CodecGeneratorParams params);
-    enum class Table { text, codec, residualSum };
+    enum class Table { Text, Codec, ResidualSum };
 
     Result<void, GenerationError> reserve();
     Graph newGraph(std::size_t ownNodes = 0);

@@ -97,8 +97,8 @@ ggml_tensor* CausalTransposeConv1d::forward(ggml_context* ctx0, ggml_tensor* x) 
 }
 
 SnakeBeta::SnakeBeta(std::int64_t channels)
-    : alpha({1, 1, channels}, Parameter::Presence::required, Parameter::Storage::float32),
-      beta({1, 1, channels}, Parameter::Presence::required, Parameter::Storage::float32)
+    : alpha({1, 1, channels}, Parameter::Presence::Required, Parameter::Storage::Float32),
+      beta({1, 1, channels}, Parameter::Presence::Required, Parameter::Storage::Float32)
 {
     registerParameter("alpha", alpha);
     registerParameter("beta", beta);
@@ -112,7 +112,7 @@ ggml_tensor* SnakeBeta::forward(ggml_context* ctx0, ggml_tensor* x) const
     return ggml_add(ctx0, x, ggml_mul(ctx0, wave, inverseMagnitude));
 }
 
-LayerScale::LayerScale(std::int64_t channels) : scale({1, 1, channels}, Parameter::Presence::required, Parameter::Storage::float32) {}
+LayerScale::LayerScale(std::int64_t channels) : scale({1, 1, channels}, Parameter::Presence::Required, Parameter::Storage::Float32) {}
 
 ggml_tensor* LayerScale::forward(ggml_context* ctx0, ggml_tensor* x) const
 {

@@ -248,8 +248,8 @@ namespace TTSModelVariants {
 std::string_view rawValue(TTSModelVariant variant)
 {
     switch (variant) {
-    case TTSModelVariant::base: return "mlx-community/Qwen3-TTS-12Hz-0.6B-Base-4bit";
-    case TTSModelVariant::customVoice: return "mlx-community/Qwen3-TTS-12Hz-0.6B-CustomVoice-4bit";
+    case TTSModelVariant::Base: return "mlx-community/Qwen3-TTS-12Hz-0.6B-Base-4bit";
+    case TTSModelVariant::CustomVoice: return "mlx-community/Qwen3-TTS-12Hz-0.6B-CustomVoice-4bit";
     }
     return {};
 }

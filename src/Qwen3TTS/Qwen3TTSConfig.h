@@ -86,7 +86,7 @@ struct ConfigDecodingError {
     std::string key;
     std::string reason;
 
-    std::string description() const { return "Invalid model configuration: " + key + ": " + reason; }
+    std::string errorDescription() const { return "Invalid model configuration: " + key + ": " + reason; }
 };
 
 namespace Qwen3TTSConfigJson {
@@ -164,11 +164,11 @@ inline const StreamingConfig StreamingConfig::standard{3, 25, 10};
 inline const StreamingConfig StreamingConfig::lowLatency{1, 15, 10};
 
 // The known model repositories; the raw value is the repository id.
-enum class TTSModelVariant { base, customVoice };
+enum class TTSModelVariant { Base, CustomVoice };
 
 namespace TTSModelVariants {
 
-inline constexpr std::array<TTSModelVariant, 2> allCases{TTSModelVariant::base, TTSModelVariant::customVoice};
+inline constexpr std::array<TTSModelVariant, 2> allCases{TTSModelVariant::Base, TTSModelVariant::CustomVoice};
 std::string_view rawValue(TTSModelVariant variant);
 std::optional<TTSModelVariant> fromRawValue(std::string_view repositoryId);
 

@@ -68,12 +68,12 @@ void append(std::vector<float>& rows, std::span<const float> more)
 
 }  // namespace
 
-std::string TTSError::description() const
+std::string TTSError::errorDescription() const
 {
     switch (kind) {
-    case Kind::unknownLanguage: return "Unknown language '" + detail + "'";
-    case Kind::tokenizerNotLoaded: return "Tokenizer not loaded. Call setTokenizer() first.";
-    case Kind::generationFailed: return "Speech generation failed: " + detail;
+    case Kind::UnknownLanguage: return "Unknown language '" + detail + "'";
+    case Kind::TokenizerNotLoaded: return "Tokenizer not loaded. Call setTokenizer() first.";
+    case Kind::GenerationFailed: return "Speech generation failed: " + detail;
     }
     return detail;
 }
@@ -131,22 +131,22 @@ Result<std::unique_ptr<Qwen3TTSModel>, ModelLoadError> Qwen3TTSModel::fromPretra
     const std::vector<std::string> tokenizerFiles{"vocab.json", "merges.txt", "tokenizer_config.json"};
 
     auto modelFolder = HuggingFaceDownloader::cacheDirectory(modelRepo, kCacheFolder);
-    if (!modelFolder) return unexpected(ModelLoadError{modelFolder.error().description()});
+    if (!modelFolder) return unexpected(ModelLoadError{modelFolder.error().errorDescription()});
     // A folder counts as complete only when every file a download fetches is there, so an
     // interrupted download is resumed rather than loaded half.
     if (!HuggingFaceDownloader::weightsExist(*modelFolder, tokenizerFiles)) {
         report("Downloading TTS model weights...", 0.1);
         auto done = HuggingFaceDownloader::downloadWeights(modelRepo, *modelFolder, tokenizerFiles,
                                                            [&](double f) { report("Downloading TTS model...", 0.1 + 0.3 * f); });
-        if (!done) return unexpected(ModelLoadError{done.error().description()});
+        if (!done) return unexpected(ModelLoadError{done.error().errorDescription()});
     }
     auto tokenizerFolder = HuggingFaceDownloader::cacheDirectory(tokenizerRepo, kCacheFolder);
-    if (!tokenizerFolder) return unexpected(ModelLoadError{tokenizerFolder.error().description()});
+    if (!tokenizerFolder) return unexpected(ModelLoadError{tokenizerFolder.error().errorDescription()});
     if (!HuggingFaceDownloader::weightsExist(*tokenizerFolder)) {
         report("Downloading speech tokenizer...", 0.4);
         auto done = HuggingFaceDownloader::downloadWeights(tokenizerRepo, *tokenizerFolder, {},
                                                            [&](double f) { report("Downloading speech tokenizer...", 0.4 + 0.2 * f); });
-        if (!done) return unexpected(ModelLoadError{done.error().description()});
+        if (!done) return unexpected(ModelLoadError{done.error().errorDescription()});
     }
     return fromFolders(*modelFolder, *tokenizerFolder, config, progress, threads);
 }
@@ -170,19 +170,19 @@ Result<std::unique_ptr<Qwen3TTSModel>, ModelLoadError> Qwen3TTSModel::fromFolder
     if (std::filesystem::exists(modelFolder / "vocab.json")) {
         tokenizer = std::make_unique<Qwen3Tokenizer>();
         if (auto loaded = tokenizer->load(modelFolder / "vocab.json"); !loaded)
-            return unexpected(ModelLoadError{loaded.error().description()});
+            return unexpected(ModelLoadError{loaded.error().errorDescription()});
     }
 
     report("Loading TTS model weights...", 0.7);
     CodecGeneratorParams params;
     if (threads > 0) params.threads = threads;
     auto generator = CodecGenerator::load(modelFolder, config, params);
-    if (!generator) return unexpected(ModelLoadError{generator.error().description()});
+    if (!generator) return unexpected(ModelLoadError{generator.error().errorDescription()});
 
     report("Loading speech tokenizer decoder...", 0.85);
     auto decoder = std::make_unique<SpeechTokenizerDecoder>(config.speechTokenizerDecoder, params.threads);
     if (auto loaded = TTSWeightLoader::loadSpeechTokenizerDecoder(*decoder, tokenizerFolder); !loaded)
-        return unexpected(ModelLoadError{loaded.error().description()});
+        return unexpected(ModelLoadError{loaded.error().errorDescription()});
 
     std::unique_ptr<Qwen3TTSModel> model(new Qwen3TTSModel(config, std::move(generator).value(), std::move(decoder)));
     model->speakerConfig = std::move(speakers);
@@ -395,7 +395,7 @@ Result<void, GenerationError> Qwen3TTSModel::generate(const Prefill& prefill, co
         afterFrame(i, false);
         if (i % 50 == 0) {
             const auto count = run.history.size();
-            say(std::string(form == Form::single ? "  Talker: " : "  Streaming: ") + std::to_string(count) + " tokens (~" +
+            say(std::string(form == Form::Single ? "  Talker: " : "  Streaming: ") + std::to_string(count) + " tokens (~" +
                 fixed("%.1f", static_cast<double>(count) / kFrameRate) + "s audio)...");
         }
     }
@@ -408,7 +408,7 @@ std::vector<float> Qwen3TTSModel::decodeGenerated(const Generation& run)
     for (const auto& group : run.groups) frames.codes.insert(frames.codes.end(), group.begin(), group.end());
     auto samples = m_decoder->decodeToSamples(frames);
     if (!samples) {
-        say("Error: " + samples.error().description());
+        say("Error: " + samples.error().errorDescription());
         return {};
     }
     return std::move(samples).value();
@@ -419,7 +419,7 @@ std::vector<float> Qwen3TTSModel::synthesize(const std::string& text, const std:
                                              const CancelCheck& shouldCancel)
 {
     if (!m_tokenizer) {
-        say(TTSError{TTSError::Kind::tokenizerNotLoaded, {}}.description());
+        say(TTSError{TTSError::Kind::TokenizerNotLoaded, {}}.errorDescription());
         return {};
     }
     const ResolvedSpeaker resolved = resolveSpeaker(speaker, language);
@@ -433,15 +433,15 @@ std::vector<float> Qwen3TTSModel::synthesize(const std::string& text, const std:
     auto prefill = buildPrefill(textIds(text), codecPrefix(languageId.value_or(CodecTokens::english), resolved.speakerId),
                                 instructionIds(instruction));
     if (!prefill) {
-        say("Error: " + prefill.error().description());
+        say("Error: " + prefill.error().errorDescription());
         return {};
     }
     const auto prefilled = Clock::now();
 
     const int limit = std::min(sampling.maxTokens, kMaxFrames);
     Generation run;
-    if (auto done = generate(*prefill, sampling, limit, shouldCancel, Form::single, run, [](int, bool) {}); !done) {
-        say("Error: " + done.error().description());
+    if (auto done = generate(*prefill, sampling, limit, shouldCancel, Form::Single, run, [](int, bool) {}); !done) {
+        say("Error: " + done.error().errorDescription());
         return {};
     }
     const auto frames = static_cast<std::int64_t>(run.history.size());
@@ -491,7 +491,7 @@ std::vector<float> Qwen3TTSModel::decodeFrames(const std::vector<std::vector<std
     }
     auto samples = m_decoder->decode(frames);
     if (!samples) {
-        say("Error: " + samples.error().description());
+        say("Error: " + samples.error().errorDescription());
         return {};
     }
     const auto keep = std::min<std::size_t>(samples->size(), static_cast<std::size_t>((end - start) * kSamplesPerFrame));
@@ -503,16 +503,16 @@ Result<void, TTSError> Qwen3TTSModel::produceStream(const std::string& text, con
                                                     const SamplingConfig& sampling, const StreamingConfig& streaming,
                                                     const CancelCheck& shouldCancel, const std::function<void(TTSAudioChunk)>& yield)
 {
-    if (!m_tokenizer) return unexpected(TTSError{TTSError::Kind::tokenizerNotLoaded, {}});
+    if (!m_tokenizer) return unexpected(TTSError{TTSError::Kind::TokenizerNotLoaded, {}});
     const ResolvedSpeaker resolved = resolveSpeaker(speaker, language);
     const auto instruction = defaultInstruction(instruct);
     const auto languageId = CodecTokens::languageId(resolved.language);
-    if (!languageId) return unexpected(TTSError{TTSError::Kind::unknownLanguage, resolved.language});
+    if (!languageId) return unexpected(TTSError{TTSError::Kind::UnknownLanguage, resolved.language});
 
     const auto start = Clock::now();
     const int limit = std::min(sampling.maxTokens, kMaxFrames);
     auto prefill = buildPrefill(textIds(text), codecPrefix(*languageId, resolved.speakerId), instructionIds(instruction));
-    if (!prefill) return unexpected(TTSError{TTSError::Kind::generationFailed, prefill.error().description()});
+    if (!prefill) return unexpected(TTSError{TTSError::Kind::GenerationFailed, prefill.error().errorDescription()});
 
     Generation run;
     std::int64_t emitted = 0;
@@ -545,8 +545,8 @@ Result<void, TTSError> Qwen3TTSModel::produceStream(const std::string& text, con
         const bool lastStep = step == limit - 1;
         if ((eos || recorded >= threshold || lastStep) && recorded > emitted) emit(eos || lastStep);
     };
-    if (auto done = generate(*prefill, sampling, limit, shouldCancel, Form::stream, run, afterFrame); !done)
-        return unexpected(TTSError{TTSError::Kind::generationFailed, done.error().description()});
+    if (auto done = generate(*prefill, sampling, limit, shouldCancel, Form::Stream, run, afterFrame); !done)
+        return unexpected(TTSError{TTSError::Kind::GenerationFailed, done.error().errorDescription()});
     if (run.cancelled || run.history.empty()) return {};
 
     const auto recorded = static_cast<std::int64_t>(run.history.size());
@@ -594,7 +594,7 @@ std::vector<std::vector<float>> Qwen3TTSModel::synthesizeBatch(const std::vector
     if (texts.empty()) return {};
     if (texts.size() == 1) return {synthesize(texts[0], language, std::nullopt, instruct, sampling)};
     if (!m_tokenizer) {
-        say(TTSError{TTSError::Kind::tokenizerNotLoaded, {}}.description());
+        say(TTSError{TTSError::Kind::TokenizerNotLoaded, {}}.errorDescription());
         return std::vector<std::vector<float>>(texts.size());
     }
     const auto instruction = defaultInstruction(instruct);
@@ -626,10 +626,10 @@ std::vector<std::vector<float>> Qwen3TTSModel::synthesizeBatch(const std::vector
             const auto t1 = Clock::now();
             embedTime += seconds(t0, t1);
             if (prefill) {
-                if (auto done = generate(*prefill, sampling, limit, {}, Form::single, runs[j], [](int, bool) {}); !done)
-                    say("Error: " + done.error().description());
+                if (auto done = generate(*prefill, sampling, limit, {}, Form::Single, runs[j], [](int, bool) {}); !done)
+                    say("Error: " + done.error().errorDescription());
             } else {
-                say("Error: " + prefill.error().description());
+                say("Error: " + prefill.error().errorDescription());
             }
             generateTime += seconds(t1);
             frameCounts.push_back(static_cast<std::int64_t>(runs[j].history.size()));

@@ -20,17 +20,17 @@
 
 // The failures the streaming form reports.
 struct TTSError {
-    enum class Kind { unknownLanguage, tokenizerNotLoaded, generationFailed };
-    Kind kind = Kind::generationFailed;
+    enum class Kind { UnknownLanguage, TokenizerNotLoaded, GenerationFailed };
+    Kind kind = Kind::GenerationFailed;
     std::string detail;  // the language, or what failed
 
-    std::string description() const;
+    std::string errorDescription() const;
 };
 
 // Why a model could not be loaded: the download's, the tokenizer's or the weights' own text.
 struct ModelLoadError {
     std::string message;
-    std::string description() const { return message; }
+    std::string errorDescription() const { return message; }
 };
 
 struct TTSAudioChunk {
@@ -150,7 +150,7 @@ private:
         bool endedOnEos = false;
         bool cancelled = false;
     };
-    enum class Form { single, stream };
+    enum class Form { Single, Stream };
 
     Qwen3TTSModel(const Qwen3TTSConfig& config, std::unique_ptr<CodecGenerator> generator, std::unique_ptr<SpeechTokenizerDecoder> decoder);
 

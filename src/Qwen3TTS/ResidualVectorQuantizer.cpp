@@ -28,20 +28,20 @@ Result<void, WeightLoadingError> VectorQuantizerCodebook::loadParameters(const W
     const std::string sumKey = base + ".embedding_sum";
     const std::string usageKey = base + ".cluster_usage";
     const auto sum = weights.find(sumKey);
-    if (sum == weights.end()) return unexpected(WeightLoadingError{WeightLoadingError::Kind::missingRequiredWeight, base + ".embed"});
+    if (sum == weights.end()) return unexpected(WeightLoadingError{WeightLoadingError::Kind::MissingRequiredWeight, base + ".embed"});
     const auto usage = weights.find(usageKey);
-    if (usage == weights.end()) return unexpected(WeightLoadingError{WeightLoadingError::Kind::missingRequiredWeight, usageKey});
+    if (usage == weights.end()) return unexpected(WeightLoadingError{WeightLoadingError::Kind::MissingRequiredWeight, usageKey});
 
     const auto& shape = embedding.weight.shape();  // (codebookSize, dim)
     if (sum->second.shape != shape)
-        return unexpected(WeightLoadingError{WeightLoadingError::Kind::incompatibleWeights, sumKey + ": shape does not match the codebook"});
+        return unexpected(WeightLoadingError{WeightLoadingError::Kind::IncompatibleWeights, sumKey + ": shape does not match the codebook"});
     if (usage->second.elementCount() != shape[0])
-        return unexpected(WeightLoadingError{WeightLoadingError::Kind::incompatibleWeights, usageKey + ": one count per entry expected"});
+        return unexpected(WeightLoadingError{WeightLoadingError::Kind::IncompatibleWeights, usageKey + ": one count per entry expected"});
     const auto isFloat = [](SafetensorsDType t) {
         return t == SafetensorsDType::F32 || t == SafetensorsDType::F16 || t == SafetensorsDType::BF16;
     };
     if (!isFloat(sum->second.dtype) || !isFloat(usage->second.dtype))
-        return unexpected(WeightLoadingError{WeightLoadingError::Kind::incompatibleWeights, sumKey + ": float arrays expected"});
+        return unexpected(WeightLoadingError{WeightLoadingError::Kind::IncompatibleWeights, sumKey + ": float arrays expected"});
 
     std::vector<float> table = float32Values(sum->second);
     const std::vector<float> counts = float32Values(usage->second);

@@ -41,11 +41,11 @@ CodecFrames CodecFrames::item(std::int64_t index) const
     return CodecFrames{1, groups, frames, std::vector<std::int32_t>(first, first + static_cast<std::ptrdiff_t>(groups * frames))};
 }
 
-std::string DecoderError::description() const
+std::string DecoderError::errorDescription() const
 {
     switch (kind) {
-    case Kind::invalidCodes: return "Invalid codec frames: " + message;
-    case Kind::computeFailed: return "Speech decoding failed: " + message;
+    case Kind::InvalidCodes: return "Invalid codec frames: " + message;
+    case Kind::ComputeFailed: return "Speech decoding failed: " + message;
     }
     return message;
 }
@@ -91,13 +91,13 @@ SpeechTokenizerDecoder::~SpeechTokenizerDecoder() = default;
 Result<void, WeightLoadingError> SpeechTokenizerDecoder::uploadWeights()
 {
     if (!m_backend) m_backend.reset(ggml_backend_cpu_init());
-    if (!m_backend) return unexpected(WeightLoadingError{WeightLoadingError::Kind::incompatibleWeights, "cannot start the CPU backend"});
+    if (!m_backend) return unexpected(WeightLoadingError{WeightLoadingError::Kind::IncompatibleWeights, "cannot start the CPU backend"});
     setThreads(m_threads);
     auto weights = ModuleWeights::upload(*this, m_backend.get());
     if (!weights) return unexpected(std::move(weights).error());
     m_weights.emplace(std::move(weights).value());
     if (!prepareTransposedKernels())
-        return unexpected(WeightLoadingError{WeightLoadingError::Kind::incompatibleWeights, "cannot rearrange the upsampling kernels"});
+        return unexpected(WeightLoadingError{WeightLoadingError::Kind::IncompatibleWeights, "cannot rearrange the upsampling kernels"});
     return {};
 }
 
@@ -173,7 +173,7 @@ Result<std::vector<float>, DecoderError> SpeechTokenizerDecoder::decode(const Co
 {
     if (frames.groups != config.numQuantizers || frames.frames < 1 || frames.batch < 1 ||
         frames.codes.size() != static_cast<std::size_t>(frames.batch * frames.groups * frames.frames))
-        return unexpected(DecoderError{DecoderError::Kind::invalidCodes, "expected " + std::to_string(config.numQuantizers) +
+        return unexpected(DecoderError{DecoderError::Kind::InvalidCodes, "expected " + std::to_string(config.numQuantizers) +
                                                                              " code groups of at least one frame"});
     for (std::int64_t b = 0; b < frames.batch; ++b)
         for (std::int64_t g = 0; g < frames.groups; ++g) {
@@ -181,11 +181,11 @@ Result<std::vector<float>, DecoderError> SpeechTokenizerDecoder::decode(const Co
             for (std::int64_t t = 0; t < frames.frames; ++t) {
                 const std::int32_t code = frames.at(b, g, t);
                 if (code < 0 || code >= size)
-                    return unexpected(DecoderError{DecoderError::Kind::invalidCodes, "code " + std::to_string(code) + " in group " +
+                    return unexpected(DecoderError{DecoderError::Kind::InvalidCodes, "code " + std::to_string(code) + " in group " +
                                                                                          std::to_string(g) + " is outside its codebook"});
             }
         }
-    if (!m_weights) return unexpected(DecoderError{DecoderError::Kind::computeFailed, "weights are not loaded"});
+    if (!m_weights) return unexpected(DecoderError{DecoderError::Kind::ComputeFailed, "weights are not loaded"});
 
     std::vector<float> samples;
     for (std::int64_t b = 0; b < frames.batch; ++b) {
@@ -221,7 +221,7 @@ Result<std::vector<float>, DecoderError> SpeechTokenizerDecoder::decodeItem(cons
         allocator = transient.get();
     }
     if (!ggml_gallocr_alloc_graph(allocator, graph.gf))
-        return unexpected(DecoderError{DecoderError::Kind::computeFailed, "cannot allocate the decoder graph"});
+        return unexpected(DecoderError{DecoderError::Kind::ComputeFailed, "cannot allocate the decoder graph"});
 
     const CodecFrames one = frames.item(item);
     ggml_backend_tensor_set(graph.codes, one.codes.data(), 0, ggml_nbytes(graph.codes));
@@ -230,7 +230,7 @@ Result<std::vector<float>, DecoderError> SpeechTokenizerDecoder::decodeItem(cons
     ggml_backend_tensor_set(graph.positions, positions.data(), 0, ggml_nbytes(graph.positions));
 
     if (ggml_backend_graph_compute(m_backend.get(), graph.gf) != GGML_STATUS_SUCCESS)
-        return unexpected(DecoderError{DecoderError::Kind::computeFailed, "the decoder graph did not run"});
+        return unexpected(DecoderError{DecoderError::Kind::ComputeFailed, "the decoder graph did not run"});
     std::vector<float> samples(static_cast<std::size_t>(ggml_nelements(graph.samples)));
     ggml_backend_tensor_get(graph.samples, samples.data(), 0, ggml_nbytes(graph.samples));
     return samples;
@@ -240,7 +240,7 @@ Result<std::vector<float>, DecoderError> SpeechTokenizerDecoder::decodeChunked(c
                                                                                std::int64_t leftContext)
 {
     const std::int64_t total = frames.frames;
-    if (chunkSize < 1) return unexpected(DecoderError{DecoderError::Kind::invalidCodes, "chunk size below 1"});
+    if (chunkSize < 1) return unexpected(DecoderError{DecoderError::Kind::InvalidCodes, "chunk size below 1"});
     if (chunkSize + leftContext >= total) return decode(frames);
 
     // Pieces per item, then interleaved back into [batch][samples].

@@ -35,13 +35,13 @@ struct CodecFrames {
 
 struct DecoderError {
     enum class Kind {
-        invalidCodes,   // wrong group count, no frames, or a code outside its codebook
-        computeFailed,  // ggml could not allocate or run the graph
+        InvalidCodes,   // wrong group count, no frames, or a code outside its codebook
+        ComputeFailed,  // ggml could not allocate or run the graph
     };
-    Kind kind = Kind::computeFailed;
+    Kind kind = Kind::ComputeFailed;
     std::string message;
 
-    std::string description() const;
+    std::string errorDescription() const;
 };
 
 // The speech-tokenizer decoder: codec frames (16 codes, 12.5 per second) to mono 24 kHz samples,

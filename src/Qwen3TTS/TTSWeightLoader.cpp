@@ -23,7 +23,7 @@ Result<void, WeightLoadingError> withPrefix(Result<void, WeightLoadingError> res
 {
     if (result) return result;
     WeightLoadingError error = std::move(result).error();
-    if (error.kind == WeightLoadingError::Kind::missingRequiredWeight || error.kind == WeightLoadingError::Kind::incompatibleWeights)
+    if (error.kind == WeightLoadingError::Kind::MissingRequiredWeight || error.kind == WeightLoadingError::Kind::IncompatibleWeights)
         error.payload = prefix + error.payload;
     return unexpected(std::move(error));
 }

@@ -1,9 +1,10 @@
 #include "app/AppCoordinator.h"
 
-#include "model/AppState.h"
-#include "model/TranscriptionHistoryManager.h"
 #include "base/L10n.h"
 #include "base/Log.h"
+#include "model/AppState.h"
+#include "model/TranscriptionHistoryManager.h"
+#include "platform/session/DesktopSession.h"
 #include "speech/TextToSpeechService.h"
 
 #include <QCoroFuture>
@@ -23,20 +24,17 @@ constexpr std::size_t kRetranscriptionMinimumSamples = 80000;
 }  // namespace
 
 AppCoordinator::AppCoordinator(AppState& appState, TranscriptionHistoryManager& historyManager,
-                               TextToSpeechService& speech, QObject* parent)
-    : AppCoordinator(appState, historyManager, speech, Managers{}, parent)
-{
-}
-
-AppCoordinator::AppCoordinator(AppState& appState, TranscriptionHistoryManager& historyManager,
-                               TextToSpeechService& speech, Managers managers, QObject* parent)
+                               TextToSpeechService& speech, RecognitionModel& recognitionModel,
+                               const DesktopSession& session, Managers managers, QObject* parent)
     : QObject(parent), m_appState(appState), m_historyManager(historyManager), m_speech(speech),
+      m_recognitionModel(recognitionModel),
       m_permissionManager(managers.permissionManager ? std::move(managers.permissionManager)
-                                                     : std::make_unique<PermissionManager>()),
-      m_textInserter(managers.textInserter ? std::move(managers.textInserter) : std::make_unique<TextInserter>()),
+                                                     : std::make_unique<PermissionManager>(session)),
+      m_textInserter(managers.textInserter ? std::move(managers.textInserter)
+                                           : std::make_unique<TextInserter>(session.createPasteKeystroke())),
       m_modelManager(managers.modelManager ? std::move(managers.modelManager) : std::make_unique<ModelManager>()),
       m_hotkeyManager(managers.hotkeyManager ? std::move(managers.hotkeyManager)
-                                             : std::make_unique<HotkeyManager>(appState.settings().hotkey)),
+                                             : std::make_unique<HotkeyManager>(appState.settings().hotkey, session)),
       // The settings' model takes effect at the next start, as the settings window says.
       m_modelInfo(ModelInfo::named(appState.settings().modelName))
 {
@@ -55,9 +53,9 @@ AppCoordinator::~AppCoordinator()
     teardownCapture();
     // A skipped re-transcription or a live chunk may still be recognising on the engine's thread,
     // and its task keeps the engine alive: end it here so no recognition outlives the coordinator.
-    if (m_whisperEngine) {
-        m_whisperEngine->abort();
-        m_whisperEngine->waitUntilIdle();
+    if (const std::shared_ptr<WhisperEngine>& engine = m_recognitionModel.engine()) {
+        engine->abort();
+        engine->waitUntilIdle();
     }
 }
 
@@ -173,7 +171,7 @@ QCoro::Task<> AppCoordinator::loadModel()
         auto ensured = co_await std::move(download);
         if (!self) co_return;
         if (ensured) path = *ensured;
-        else failure = ensured.error().localizedDescription();
+        else failure = ensured.error().errorDescription();
     }
 
     if (!failure) {
@@ -193,15 +191,14 @@ QCoro::Task<> AppCoordinator::loadModel()
             qCInfo(lcAppCoordinator) << "Whisper engine created";
             if (m_pipeline) co_await m_pipeline->stop();
             if (!self) co_return;
-            m_whisperEngine = *loaded;
-            m_pipeline = std::make_unique<TranscriptionPipeline>(m_whisperEngine);
-            m_loadedModelPath = path;
+            m_recognitionModel.setEngine(*loaded, path);
+            m_pipeline = std::make_unique<TranscriptionPipeline>(m_recognitionModel.engine());
             m_appState.setModelLoaded(true);
             m_loadError.reset();
             settle();
             qCInfo(lcAppCoordinator) << "Model loaded successfully";
         } else {
-            failure = loaded.error().description();
+            failure = loaded.error().errorDescription();
         }
     }
     if (failure) failLoad(*failure);
@@ -237,7 +234,7 @@ void AppCoordinator::startRecording()
     options.deviceId = m_audioDeviceId;
     auto engine = std::make_unique<AudioEngine>(options);
     if (auto started = engine->start(); !started) {
-        qCCritical(lcAppCoordinator).noquote() << "Audio engine start failed:" << started.error().localizedDescription();
+        qCCritical(lcAppCoordinator).noquote() << "Audio engine start failed:" << started.error().errorDescription();
         fail(AppError(AppError::Kind::MicrophoneUnavailable));
         return;
     }
@@ -314,16 +311,17 @@ QCoro::Task<> AppCoordinator::runStopSequence()
     const bool longRecording = live.recording.size() > kRetranscriptionMinimumSamples;
     std::vector<float> recording = live.recording;
     m_live = LiveResult{std::move(live), language, settings.dictionary};
-    if (!m_whisperEngine) {
+    const std::shared_ptr<WhisperEngine> engine = m_recognitionModel.engine();
+    if (!engine) {
         co_await finishTranscription();
     } else if (settings.enableFinalRetranscription && longRecording) {
         m_appState.setPipelineStatus(PipelineStatus::retranscribing());
         m_appState.setRetranscriptionProgress(0);
-        runRetranscription(std::move(recording), language, settings.dictionary, m_whisperEngine);
+        runRetranscription(std::move(recording), language, settings.dictionary, engine);
     } else if (!longRecording) {
         // Live chunks see a narrowed encoder context; one full-context pass over a short recording
         // costs what recognising its tail would, and gives the better text.
-        runRetranscription(std::move(recording), language, settings.dictionary, m_whisperEngine);
+        runRetranscription(std::move(recording), language, settings.dictionary, engine);
     } else {
         co_await finishWithLiveText();
     }
@@ -368,7 +366,7 @@ QCoro::Task<> AppCoordinator::runRetranscription(std::vector<float> samples, std
     }
     // An empty result would throw away what the user saw being recognised: keep the streamed text.
     if (result) qCInfo(lcAppCoordinator) << "Retranscription gave no text, keeping streaming text";
-    else qCWarning(lcAppCoordinator).noquote() << "Retranscription failed:" << result.error().description();
+    else qCWarning(lcAppCoordinator).noquote() << "Retranscription failed:" << result.error().errorDescription();
     co_await finishWithLiveText();
 }
 
@@ -376,18 +374,19 @@ QCoro::Task<> AppCoordinator::completeLiveText()
 {
     QPointer self(this);
     std::optional<LiveResult> live = std::exchange(m_live, std::nullopt);
-    if (!live || live->finished.gaps.empty() || !m_whisperEngine) co_return;
+    const std::shared_ptr<WhisperEngine> engine = m_recognitionModel.engine();
+    if (!live || live->finished.gaps.empty() || !engine) co_return;
     const quint64 dictation = m_dictation;
     auto completion = std::make_shared<FinalRetranscriber>();
     m_completion = completion;
     auto completing = completion->completeLiveText(std::move(live->finished), std::move(live->language),
-                                                   std::move(live->dictionary), m_whisperEngine);
+                                                   std::move(live->dictionary), engine);
     auto text = co_await std::move(completing);
     if (!self || m_dictation != dictation) co_return;
     m_completion.reset();
     if (!text) {
         qCWarning(lcAppCoordinator).noquote() << "Recognising what live recognition skipped failed:"
-                                              << text.error().description();
+                                              << text.error().errorDescription();
         co_return;
     }
     m_appState.setConfirmedText(*text);
@@ -409,7 +408,7 @@ void AppCoordinator::skipRetranscription()
     qCInfo(lcAppCoordinator) << "Skipping retranscription";
     auto retranscriber = std::move(m_retranscriber);
     retranscriber->cancel();
-    if (m_whisperEngine) m_whisperEngine->abort();
+    if (const std::shared_ptr<WhisperEngine>& engine = m_recognitionModel.engine()) engine->abort();
     finishWithLiveText();
 }
 
@@ -439,7 +438,7 @@ QCoro::Task<> AppCoordinator::finishTranscription()
         // would hold up the text on its way to the user's window.
         m_historyManager.addRecord(text, recognitionCode(settings.language), TranscriptionSource::Microphone);
     }
-    if (m_appState.settings().insertionMode != InsertionMode::InsertOnButton && m_onDismissPanel) m_onDismissPanel();
+    if (m_appState.settings().insertionMode != InsertionMode::InsertOnButton) emit panelDismissRequested();
     settle();
     m_stopInProgress = false;
     emit dictationFinished();
@@ -463,9 +462,8 @@ QCoro::Task<> AppCoordinator::pasteText(QString text)
     QPointer self(this);
     // The panel goes as soon as the keystroke is out; the inserter still waits for the target to
     // read the clipboard before restoring it, and nobody needs to see that.
-    const QMetaObject::Connection dismiss = connect(m_textInserter.get(), &TextInserter::keystrokeSent, this, [this] {
-        if (m_onDismissPanel) m_onDismissPanel();
-    });
+    const QMetaObject::Connection dismiss = connect(m_textInserter.get(), &TextInserter::keystrokeSent, this,
+                                                    &AppCoordinator::panelDismissRequested);
     auto insertion = m_textInserter->insertText(text);
     auto pasted = co_await std::move(insertion);
     if (!self) co_return;

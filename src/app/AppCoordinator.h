@@ -5,6 +5,7 @@
 #include "dictation/HotkeyManager.h"
 #include "dictation/ModelManager.h"
 #include "dictation/PermissionManager.h"
+#include "dictation/RecognitionModel.h"
 #include "dictation/TextInserter.h"
 #include "dictation/TranscriptionPipeline.h"
 #include "dictation/WhisperEngine.h"
@@ -20,6 +21,7 @@
 #include <optional>
 
 class AppState;
+class DesktopSession;
 class TextToSpeechService;
 class TranscriptionHistoryManager;
 
@@ -31,18 +33,19 @@ class TranscriptionHistoryManager;
 class AppCoordinator final : public QObject {
     Q_OBJECT
 public:
-    // The dictation's pieces; the default ones talk to the desktop, tests may pass their own.
+    // The dictation's pieces; those left null are made for the desktop session (the hotkey from
+    // the settings' one), tests may pass their own.
     struct Managers {
         std::unique_ptr<PermissionManager> permissionManager;
         std::unique_ptr<TextInserter> textInserter;
         std::unique_ptr<ModelManager> modelManager;
-        std::unique_ptr<HotkeyManager> hotkeyManager;  // made from the settings' hotkey when null
+        std::unique_ptr<HotkeyManager> hotkeyManager;
     };
 
+    // Loads the model into `recognitionModel`. Every reference must outlive the coordinator.
     AppCoordinator(AppState& appState, TranscriptionHistoryManager& historyManager, TextToSpeechService& speech,
+                   RecognitionModel& recognitionModel, const DesktopSession& session, Managers managers = {},
                    QObject* parent = nullptr);
-    AppCoordinator(AppState& appState, TranscriptionHistoryManager& historyManager, TextToSpeechService& speech,
-                   Managers managers, QObject* parent = nullptr);
     ~AppCoordinator() override;
 
     AppState& appState() const { return m_appState; }
@@ -50,12 +53,9 @@ public:
     HotkeyManager& hotkeyManager() const { return *m_hotkeyManager; }
     TextInserter& textInserter() const { return *m_textInserter; }
     ModelManager& modelManager() const { return *m_modelManager; }
-    // The engine of the loaded model, shared with whoever needs a sibling engine on it.
-    const std::shared_ptr<WhisperEngine>& whisperEngine() const { return m_whisperEngine; }
-    const std::optional<QString>& loadedModelPath() const { return m_loadedModelPath; }
+    // The engine of the loaded model; null until one is loaded.
+    const std::shared_ptr<WhisperEngine>& whisperEngine() const { return m_recognitionModel.engine(); }
 
-    // Hides the floating panel; set by the application object.
-    void setOnDismissPanel(std::function<void()> action) { m_onDismissPanel = std::move(action); }
     // The recognition model to load; the settings' model at construction unless a test says otherwise.
     void setModelInfo(ModelInfo info) { m_modelInfo = std::move(info); }
     const ModelInfo& modelInfo() const { return m_modelInfo; }
@@ -83,6 +83,9 @@ public:
 
 signals:
     void modelLoadFinished();
+    // The floating panel has nothing more to show for this dictation: the paste keystroke is out,
+    // or the text was handled without waiting for the panel's Insert.
+    void panelDismissRequested();
     // The global hotkey could not be registered (first failure and each different one after);
     // the user must learn it, and what to do instead.
     void hotkeyUnavailable(HotkeyError error);
@@ -122,6 +125,7 @@ private:
     AppState& m_appState;
     TranscriptionHistoryManager& m_historyManager;
     TextToSpeechService& m_speech;
+    RecognitionModel& m_recognitionModel;
     std::unique_ptr<PermissionManager> m_permissionManager;
     std::unique_ptr<TextInserter> m_textInserter;
     std::unique_ptr<ModelManager> m_modelManager;
@@ -130,10 +134,7 @@ private:
     ModelInfo m_modelInfo;
     QByteArray m_audioDeviceId;
     std::unique_ptr<AudioEngine> m_audioEngine;
-    std::shared_ptr<WhisperEngine> m_whisperEngine;
     std::unique_ptr<TranscriptionPipeline> m_pipeline;
-    std::optional<QString> m_loadedModelPath;
-    std::function<void()> m_onDismissPanel;
 
     std::shared_ptr<bool> m_levelMonitorCancelled;     // set to stop the running level copier
     std::shared_ptr<FinalRetranscriber> m_retranscriber; // the running re-transcription, if any

@@ -2,7 +2,7 @@
 
 #include "app/AppIcons.h"
 #include "app/FloatingPanel.h"
-#include "app/UpdateManager.h"
+#include "dictation/UpdateManager.h"
 
 #include <QApplication>
 #include <QGuiApplication>

@@ -1,12 +1,12 @@
 #include "app/MenuBarView.h"
 
 #include "app/LabelStyle.h"
-#include "app/UpdateManager.h"
-#include "model/AppState.h"
-#include "model/TranscriptionHistoryManager.h"
 #include "base/L10n.h"
 #include "base/Log.h"
-#include "platform/x11/HotkeyKeyMap.h"
+#include "dictation/HotkeyManager.h"
+#include "dictation/UpdateManager.h"
+#include "model/AppState.h"
+#include "model/TranscriptionHistoryManager.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -80,9 +80,9 @@ void styleCaption(QLabel* label)
 }  // namespace
 
 MenuBarView::MenuBarView(AppState& appState, TranscriptionHistoryManager& historyManager, UpdateManager& updateManager,
-                         Actions actions, QObject* parent)
+                         const HotkeyManager& hotkeyManager, Actions actions, QObject* parent)
     : QObject(parent), m_appState(appState), m_historyManager(historyManager), m_updateManager(updateManager),
-      m_actions(std::move(actions)), m_menu(std::make_unique<QMenu>())
+      m_hotkeyManager(hotkeyManager), m_actions(std::move(actions)), m_menu(std::make_unique<QMenu>())
 {
     build();
     connect(&m_appState, &AppState::pipelineStatusChanged, this, &MenuBarView::refresh);
@@ -144,8 +144,7 @@ QString MenuBarView::lastCharacters(const QString& text, int length)
 
 QString MenuBarView::hotkeyText() const
 {
-    const HotkeyConfig& hotkey = m_appState.settings().hotkey;
-    return HotkeyKeyMap::displayText(HotkeyCombination{hotkey.keyCode, hotkey.modifiers});
+    return m_hotkeyManager.combinationText(m_appState.settings().hotkey);
 }
 
 void MenuBarView::call(const std::function<void()>& action)

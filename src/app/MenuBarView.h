@@ -12,6 +12,7 @@
 #include <map>
 
 class AppState;
+class HotkeyManager;
 class QAction;
 class QLabel;
 class QMenu;
@@ -43,7 +44,7 @@ public:
     static constexpr int kTextTailLength = 80;
 
     MenuBarView(AppState& appState, TranscriptionHistoryManager& historyManager, UpdateManager& updateManager,
-                Actions actions, QObject* parent = nullptr);
+                const HotkeyManager& hotkeyManager, Actions actions, QObject* parent = nullptr);
     ~MenuBarView() override;
 
     QMenu* menu() const { return m_menu.get(); }
@@ -74,6 +75,7 @@ private:
     AppState& m_appState;
     TranscriptionHistoryManager& m_historyManager;
     UpdateManager& m_updateManager;
+    const HotkeyManager& m_hotkeyManager;
     Actions m_actions;
 
     std::unique_ptr<QMenu> m_menu;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/UpdateManager.h"
+#include "dictation/UpdateManager.h"
 
 #include <QMessageBox>
 #include <QPointer>

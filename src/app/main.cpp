@@ -1,16 +1,8 @@
 #include "app/ParlanscribeApp.h"
-#include "windows/onboarding/OnboardingWindow.h"
-#include "filetranscription/views/FileTranscriptionView.h"
-#include "platform/instance/SingleInstance.h"
+#include "base/AppPaths.h"
 #include "base/L10n.h"
 #include "base/Log.h"
-#include "base/AppPaths.h"
-#include "model/ModelInfo.h"
-#include "speech/TextToSpeechView.h"
-#include "windows/settings/SettingsWindow.h"
-#include "windows/dictionary/DictionarySettingsView.h"
-#include "windows/dictionary/DictionaryWindow.h"
-#include "windows/history/HistoryWindow.h"
+#include "platform/instance/SingleInstance.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -115,33 +107,6 @@ int main(int argc, char** argv)
     qCInfo(lcApp) << "Parlanscribe" << PARLANSCRIBE_VERSION << "started.";
     ParlanscribeApp parlanscribe;
     QObject::connect(&instance, &SingleInstance::activationRequested, &parlanscribe, &ParlanscribeApp::bringForward);
-    // Opened by the first start's set-up, once the dictation coordinator exists.
-    parlanscribe.registerWindow(QStringLiteral("onboarding"), [&parlanscribe] {
-        return createOnboardingWindow(parlanscribe.appState(), *parlanscribe.coordinator(), [&parlanscribe] {
-            if (AppCoordinator* coordinator = parlanscribe.coordinator()) coordinator->startHotkey();
-        });
-    });
-    parlanscribe.registerWindow(QStringLiteral("textToSpeech"), [&parlanscribe] {
-        return new TextToSpeechView(parlanscribe.appState(), parlanscribe.speech());
-    });
-    // The recognition model is chosen once per run, from the settings at start.
-    const QString modelInUse = ModelInfo::named(parlanscribe.appState().settings().modelName).name;
-    parlanscribe.registerWindow(QStringLiteral("settings"), [&parlanscribe, modelInUse] {
-        return createSettingsWindow({parlanscribe.appState(), parlanscribe.historyManager(), parlanscribe.llmDownloads(),
-                                     parlanscribe.updateManager(), parlanscribe.speech(),
-                                     [&parlanscribe](const QString& sceneId) { parlanscribe.openWindowAndBringToFront(sceneId); },
-                                     modelInUse,
-                                     [&parlanscribe](QWidget* parent) {
-                                         return new DictionarySettingsView(parlanscribe.appState(), {}, {}, parent);
-                                     }});
-    });
-    parlanscribe.registerWindow(QStringLiteral("dictionary"), [&parlanscribe] { return createDictionaryWindow(parlanscribe.appState()); });
-    parlanscribe.registerWindow(QStringLiteral("history"), [&parlanscribe] {
-        return createHistoryWindow(parlanscribe.appState(), parlanscribe.historyManager(), parlanscribe.speech());
-    });
-    parlanscribe.registerWindow(QStringLiteral("fileTranscription"), [&parlanscribe] {
-        return createFileTranscriptionWindow(parlanscribe.fileTranscriptionCoordinator(), parlanscribe.appState(), parlanscribe.speech());
-    });
     QTimer::singleShot(0, &parlanscribe, &ParlanscribeApp::launch);
     const int code = app.exec();
     qCInfo(lcApp) << "Parlanscribe stopped.";

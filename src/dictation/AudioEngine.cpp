@@ -8,7 +8,7 @@
 Q_LOGGING_CATEGORY(lcAudioEngine, "com.parlanscribe.AudioEngine")
 
 AudioEngine::AudioEngine(AudioCapture::Options options)
-    : m_options(std::move(options)), m_buffers(std::make_shared<AudioStream<AudioBuffer>>(BufferCapacity)),
+    : m_options(std::move(options)), m_buffers(std::make_shared<AudioStream<AudioBuffer>>(kBufferCapacity)),
       m_levels(std::make_shared<AudioStream<float>>(1))
 {
 }
@@ -21,7 +21,7 @@ AudioEngine::~AudioEngine()
 Result<void, AudioEngineError> AudioEngine::start()
 {
     AudioCapture::Options options = m_options;
-    options.framesPerBuffer = FramesPerBuffer;
+    options.framesPerBuffer = kFramesPerBuffer;
     // The sink runs on the capture thread; it owns references to the streams only, never to the
     // engine, and stop() ends it before the engine goes.
     struct LevelWindow {
@@ -33,7 +33,7 @@ Result<void, AudioEngineError> AudioEngine::start()
                  window = std::make_shared<LevelWindow>()](std::vector<float> samples, float level) {
         // Only the capture thread touches the window.
         window->loudest = std::max(window->loudest, level);
-        if (++window->buffers >= BuffersPerLevel || window->first) {
+        if (++window->buffers >= kBuffersPerLevel || window->first) {
             levels->push(window->loudest);
             *window = {.first = false};
         }

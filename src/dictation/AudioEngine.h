@@ -12,7 +12,7 @@
 using AudioBuffer = std::vector<float>;
 
 // The microphone capture of one dictation. It publishes two streams from its start: the audio
-// (keeps the newest BufferCapacity buffers not yet taken) and a level from 0 to 1 about ten times
+// (keeps the newest kBufferCapacity buffers not yet taken) and a level from 0 to 1 about ten times
 // a second (keeps only the newest). stop() ends the capture and finishes both streams; so does destruction. A stopped
 // engine is not started again: each recording makes a new one.
 //
@@ -22,14 +22,14 @@ class AudioEngine final {
 public:
     // Buffers are short so the first words reach the recogniser at once (a 4096-frame tap at
     // 16 kHz held them back a quarter of a second); the stream holds 10 s of them.
-    static constexpr int FramesPerBuffer = 0;  // 20 ms at the device's rate
-    static constexpr std::size_t BufferCapacity = 500;
+    static constexpr int kFramesPerBuffer = 0;  // 20 ms at the device's rate
+    static constexpr std::size_t kBufferCapacity = 500;
     // The level is published once per this many buffers (the loudest of them), so the meter keeps
     // a calm pace of about ten updates a second.
-    static constexpr int BuffersPerLevel = 5;
+    static constexpr int kBuffersPerLevel = 5;
 
     // The default input in its preferred format unless `options` pick a device (by
-    // QAudioDevice::id()) or a capture format; framesPerBuffer is always FramesPerBuffer.
+    // QAudioDevice::id()) or a capture format; framesPerBuffer is always kFramesPerBuffer.
     explicit AudioEngine(AudioCapture::Options options = {});
     ~AudioEngine();
     AudioEngine(const AudioEngine&) = delete;

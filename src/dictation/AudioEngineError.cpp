@@ -12,7 +12,7 @@ const char* localisationKey(AudioEngineError::Kind kind)
     return "";
 }
 
-QString AudioEngineError::localizedDescription() const
+QString AudioEngineError::errorDescription() const
 {
     if (kind == Kind::StartFailed) return L10n::format(localisationKey(kind), detail);
     return L10n::text(localisationKey(kind));

@@ -13,7 +13,7 @@ struct AudioEngineError {
     QString detail;
 
     // The catalogue text, with `detail` put in for StartFailed.
-    QString localizedDescription() const;
+    QString errorDescription() const;
 };
 
 // The catalogue key; StartFailed's ends in "%@".

@@ -21,8 +21,7 @@ QCoro::Task<Result<QString, WhisperError>> FinalRetranscriber::retranscribe(std:
                                                                            std::shared_ptr<WhisperEngine> engine,
                                                                            ProgressHandler onProgress)
 {
-    // A plain function handing named values to the coroutine: GCC 12 destroys a lambda twice when it
-    // converts to a std::function parameter of a coroutine.
+    // A plain function handing named values to the coroutine: the GCC 12 coroutine rule (README).
     return run(std::move(samples), std::move(language), std::move(dictionary), std::move(engine), std::move(onProgress));
 }
 
@@ -86,7 +85,7 @@ QCoro::Task<Result<QString, WhisperError>> FinalRetranscriber::complete(Transcri
         if (cancelled->load()) co_return unexpected(WhisperError{WhisperError::Kind::Aborted, {}});
         const qsizetype begin = std::clamp<qsizetype>(gap->begin, 0, qsizetype(live.recording.size()));
         const qsizetype end = std::clamp<qsizetype>(gap->end, begin, qsizetype(live.recording.size()));
-        if (end - begin <= TranscriptionPipeline::tailLimitSamples
+        if (end - begin <= TranscriptionPipeline::kTailLimitSamples
             || TranscriptionPipeline::rootMeanSquare(live.recording.data() + begin, end - begin) < live.silenceThreshold)
             continue;
         auto recognition = recogniseStretch(live.recording, begin, end, language, prompt, engine,

@@ -1,6 +1,6 @@
 #include "dictation/HotkeyManager.h"
 
-#include "platform/x11/HotkeyKeyMap.h"
+#include "platform/session/DesktopSession.h"
 
 #include <QLoggingCategory>
 #include <QMetaObject>
@@ -14,13 +14,14 @@ HotkeyCombination combinationOf(const HotkeyConfig& config)
 }
 }  // namespace
 
-HotkeyManager::HotkeyManager(const HotkeyConfig& config, QObject* parent)
-    : HotkeyManager(config, createHotkeyListener(), parent)
+HotkeyManager::HotkeyManager(const HotkeyConfig& config, const DesktopSession& session, QObject* parent)
+    : HotkeyManager(config, session.createHotkeyListener(), session, parent)
 {
 }
 
-HotkeyManager::HotkeyManager(const HotkeyConfig& config, std::unique_ptr<HotkeyListener> listener, QObject* parent)
-    : QObject(parent), m_config(config), m_listener(std::move(listener))
+HotkeyManager::HotkeyManager(const HotkeyConfig& config, std::unique_ptr<HotkeyListener> listener,
+                             const DesktopSession& session, QObject* parent)
+    : QObject(parent), m_config(config), m_session(session), m_listener(std::move(listener))
 {
 }
 
@@ -64,7 +65,12 @@ bool HotkeyManager::isListening() const
 
 QString HotkeyManager::combinationText() const
 {
-    return HotkeyKeyMap::displayText(combinationOf(m_config));
+    return combinationText(m_config);
+}
+
+QString HotkeyManager::combinationText(const HotkeyConfig& config) const
+{
+    return m_session.combinationText(combinationOf(config));
 }
 
 void HotkeyManager::handlePressed()

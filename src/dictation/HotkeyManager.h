@@ -5,6 +5,8 @@
 #include "platform/x11/HotkeyError.h"
 #include "platform/x11/HotkeyListener.h"
 
+class DesktopSession;
+
 #include <QObject>
 #include <QString>
 
@@ -18,9 +20,11 @@
 class HotkeyManager final : public QObject {
     Q_OBJECT
 public:
-    explicit HotkeyManager(const HotkeyConfig& config, QObject* parent = nullptr);
+    // The session's listener; `session` names the keys and must outlive this manager.
+    HotkeyManager(const HotkeyConfig& config, const DesktopSession& session, QObject* parent = nullptr);
     // With a listener of the caller's choice (tests, other back ends).
-    HotkeyManager(const HotkeyConfig& config, std::unique_ptr<HotkeyListener> listener, QObject* parent = nullptr);
+    HotkeyManager(const HotkeyConfig& config, std::unique_ptr<HotkeyListener> listener, const DesktopSession& session,
+                  QObject* parent = nullptr);
     ~HotkeyManager() override;  // stops listening
 
     // Runs on the main thread once per key-down of the combination, key repeats included. Set it
@@ -38,11 +42,14 @@ public:
     // "Ctrl+Shift+Space": the combination the user presses on this desktop; empty when the
     // stored key has no equivalent here.
     QString combinationText() const;
+    // The same for another combination (the settings' hotkey as it stands now).
+    QString combinationText(const HotkeyConfig& config) const;
 
 private:
     void handlePressed();
 
     HotkeyConfig m_config;
+    const DesktopSession& m_session;
     std::function<void()> m_onHotkey;
     std::unique_ptr<HotkeyListener> m_listener;  // last: its thread posts into this object until stopped
 };

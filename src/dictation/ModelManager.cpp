@@ -36,16 +36,15 @@ QString ModelManager::modelPath(const ModelInfo& info) const
 
 QCoro::Task<bool> ModelManager::modelFileExists(ModelInfo info)
 {
-    // The task is named before awaiting: GCC 12 destroys a temporary argument of a coroutine call
-    // made inside a co_await expression twice.
+    // Named before awaiting: the GCC 12 coroutine rule (README).
     auto task = m_executor.run([path = modelPath(info)] { return QFileInfo(path).isFile(); });
     co_return co_await std::move(task);
 }
 
 QCoro::Task<Result<QString, ModelManagerError>> ModelManager::ensureModel(ModelInfo info, ProgressHandler onProgress)
 {
-    // A plain function returning the executor's task, not a coroutine: GCC 12 destroys a lambda
-    // twice when it converts to a std::function parameter of a coroutine.
+    // A plain function returning the executor's task, not a coroutine: the GCC 12 coroutine rule
+    // (README).
     return m_executor.run(
         [this, info = std::move(info), onProgress = std::move(onProgress)] { return ensureModelBlocking(info, onProgress); });
 }

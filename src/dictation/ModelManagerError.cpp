@@ -12,7 +12,7 @@ const char* localisationKey(ModelManagerError::Kind kind)
     return "";
 }
 
-QString ModelManagerError::localizedDescription() const
+QString ModelManagerError::errorDescription() const
 {
     if (kind == Kind::NoModelAvailable) return L10n::text(localisationKey(kind));
     return L10n::format(localisationKey(kind), detail);

@@ -13,7 +13,7 @@ struct ModelManagerError {
     QString detail;
 
     // The catalogue text with `detail` put in for the kinds that carry it.
-    QString localizedDescription() const;
+    QString errorDescription() const;
 };
 
 // The catalogue key; the kinds that carry a detail end in "%@".

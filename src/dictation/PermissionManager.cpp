@@ -1,15 +1,9 @@
 #include "dictation/PermissionManager.h"
 
-#include "base/UniqueCPtr.h"
 #include "platform/audio/AudioCapture.h"
 
 #include <QLoggingCategory>
 #include <QtGlobal>
-
-#include <xcb/xcb.h>
-#include <xcb/xtest.h>
-
-#include <memory>
 
 Q_LOGGING_CATEGORY(lcPermissionManager, "com.parlanscribe.PermissionManager")
 
@@ -63,14 +57,7 @@ QCoro::Task<bool> PermissionManager::requestMicrophoneAccess()
 
 PermissionManager::AccessibilityProblem PermissionManager::accessibilityProblem() const
 {
-    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) return AccessibilityProblem::WaylandSession;
-    int screen = 0;
-    // xcb_connect always returns a connection object, an errored one when no display answers.
-    UniqueCPtr<xcb_connection_t, xcb_disconnect> connection(xcb_connect(nullptr, &screen));
-    if (!connection || xcb_connection_has_error(connection.get())) return AccessibilityProblem::NoDisplay;
-    const xcb_query_extension_reply_t* xtest = xcb_get_extension_data(connection.get(), &xcb_test_id);
-    if (!xtest || !xtest->present) return AccessibilityProblem::NoXTest;
-    return AccessibilityProblem::None;
+    return m_session.inputAccessProblem();
 }
 
 bool PermissionManager::checkAccessibility(bool prompt)

@@ -7,26 +7,10 @@
 #include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QPointer>
-#include <QTimer>
 
 #include <optional>
 
 Q_LOGGING_CATEGORY(lcTextInserter, "com.parlanscribe.TextInserter")
-
-namespace {
-QCoro::Task<void> sleep(std::chrono::milliseconds duration)
-{
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.start(duration);
-    co_await timer;
-}
-}  // namespace
-
-TextInserter::TextInserter(QObject* parent)
-    : TextInserter(createPasteKeystroke(), parent)
-{
-}
 
 TextInserter::TextInserter(std::unique_ptr<PasteKeystroke> keystroke, QObject* parent)
     : QObject(parent), m_keystroke(std::move(keystroke))
@@ -44,7 +28,7 @@ QCoro::Task<Result<void, PasteError>> TextInserter::insertText(QString text)
     m_clipboard.writeConcealed(text);
     qCInfo(lcTextInserter).noquote() << "Text written to clipboard:" << Log::redacted(text);
 
-    co_await sleep(kSettleDelay);
+    co_await QCoro::sleepFor(kSettleDelay);
     if (!self) co_return Result<void, PasteError>{};
     co_await waitForModifierRelease();
     if (!self) co_return Result<void, PasteError>{};
@@ -60,7 +44,7 @@ QCoro::Task<Result<void, PasteError>> TextInserter::insertText(QString text)
     }
     emit keystrokeSent();
 
-    co_await sleep(kRestoreDelay);
+    co_await QCoro::sleepFor(kRestoreDelay);
     if (!self) co_return Result<void, PasteError>{};
 
     restore(m_clipboard, previous, "clipboard");
@@ -115,7 +99,7 @@ QCoro::Task<void> TextInserter::waitForModifierRelease()
             qCInfo(lcTextInserter) << "Modifier keys still held; pasting anyway.";
             co_return;
         }
-        co_await sleep(kModifierPollInterval);
+        co_await QCoro::sleepFor(kModifierPollInterval);
         if (!self) co_return;
     }
 }

@@ -22,8 +22,8 @@
 class TextInserter final : public QObject {
     Q_OBJECT
 public:
-    explicit TextInserter(QObject* parent = nullptr);
-    TextInserter(std::unique_ptr<PasteKeystroke> keystroke, QObject* parent = nullptr);
+    // Sends the keystroke through `keystroke` (DesktopSession::createPasteKeystroke(), or a test's).
+    explicit TextInserter(std::unique_ptr<PasteKeystroke> keystroke, QObject* parent = nullptr);
     ~TextInserter() override;
 
     // Pastes text into the focused window. Empty text does nothing and succeeds. When no paste

@@ -115,9 +115,9 @@ void TranscriptionPipeline::endOfInput()
 bool TranscriptionPipeline::chunkDue() const
 {
     const auto buffered = qsizetype(m_sampleBuffer.size());
-    if (buffered >= chunkSamples) return true;
+    if (buffered >= kChunkSamples) return true;
     // At the end only samples no chunk has heard are worth a last chunk.
-    return m_inputEnded && m_unrecognised > 0 && buffered > tailLimitSamples;
+    return m_inputEnded && m_unrecognised > 0 && buffered > kTailLimitSamples;
 }
 
 void TranscriptionPipeline::maybeLaunchChunk()
@@ -129,9 +129,9 @@ void TranscriptionPipeline::launchChunk()
 {
     std::vector<float> chunk = std::move(m_sampleBuffer);
     m_sampleBuffer.clear();
-    const qsizetype backlog = std::max<qsizetype>(0, qsizetype(chunk.size()) - chunkSamples);
-    if (qsizetype(chunk.size()) > backlogLimitSamples) {
-        const qsizetype skipped = qsizetype(chunk.size()) - chunkSamples;
+    const qsizetype backlog = std::max<qsizetype>(0, qsizetype(chunk.size()) - kChunkSamples);
+    if (qsizetype(chunk.size()) > kBacklogLimitSamples) {
+        const qsizetype skipped = qsizetype(chunk.size()) - kChunkSamples;
         qCWarning(lcTranscriptionPipeline).noquote()
             << QStringLiteral("Live recognition fell %1 s behind; skipping ahead (the recording keeps every sample)")
                    .arg(double(skipped) / 16000.0, 0, 'f', 1);
@@ -145,7 +145,7 @@ void TranscriptionPipeline::launchChunk()
         m_previousWords.clear();
         addGap(chunkBegin);
     }
-    const auto carried = std::min<qsizetype>(qsizetype(chunk.size()), overlapSamples);
+    const auto carried = std::min<qsizetype>(qsizetype(chunk.size()), kOverlapSamples);
     m_sampleBuffer.assign(chunk.end() - carried, chunk.end());
     m_unrecognised = 0;
 
@@ -155,7 +155,7 @@ void TranscriptionPipeline::launchChunk()
             << QString::asprintf("Skipping chunk - RMS %f below threshold %f", double(level), double(m_silenceThreshold));
         m_coveredEnd = qsizetype(m_fullRecording.size());  // nothing was said there
         ++m_consecutiveSilentChunks;
-        if (m_consecutiveSilentChunks >= silentChunksToConfirm && !m_previousPending.isEmpty()) {
+        if (m_consecutiveSilentChunks >= kSilentChunksToConfirm && !m_previousPending.isEmpty()) {
             qCInfo(lcTranscriptionPipeline).noquote()
                 << QString::asprintf("Auto-confirming pending text after %d silent chunks", m_consecutiveSilentChunks);
             confirmPending();
@@ -197,7 +197,7 @@ QCoro::Task<> TranscriptionPipeline::recogniseChunk(std::vector<float> chunk, qs
         if (result.error().kind == WhisperError::Kind::Aborted)
             qCDebug(lcTranscriptionPipeline) << "Chunk recognition aborted";
         else
-            qCCritical(lcTranscriptionPipeline).noquote() << "Transcription failed:" << result.error().description();
+            qCCritical(lcTranscriptionPipeline).noquote() << "Transcription failed:" << result.error().errorDescription();
         co_return;
     }
     m_coveredEnd = std::max(m_coveredEnd, end);

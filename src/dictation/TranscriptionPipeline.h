@@ -31,12 +31,12 @@ public:
     using AudioBufferStream = AudioStream<std::vector<float>>;
     using ResultHandler = std::function<void(const QString& confirmed, const QString& pending)>;
 
-    static constexpr qsizetype chunkSamples = 64000;      // 4 s at 16 kHz
-    static constexpr qsizetype overlapSamples = 16000;    // 1 s carried into the next chunk
-    static constexpr qsizetype tailLimitSamples = 4800;   // a last chunk needs more than 0.3 s
-    static constexpr qsizetype backlogLimitSamples = 2 * chunkSamples;
+    static constexpr qsizetype kChunkSamples = 64000;      // 4 s at 16 kHz
+    static constexpr qsizetype kOverlapSamples = 16000;    // 1 s carried into the next chunk
+    static constexpr qsizetype kTailLimitSamples = 4800;   // a last chunk needs more than 0.3 s
+    static constexpr qsizetype kBacklogLimitSamples = 2 * kChunkSamples;
     static constexpr float silenceThreshold = 0.03f;      // root mean square below it is silence, by default
-    static constexpr int silentChunksToConfirm = 2;
+    static constexpr int kSilentChunksToConfirm = 2;
 
     // How a chunk's words settle against the previous chunk's: the previous pending words become
     // confirmed, and the new chunk's words that repeat the previous chunk's last ones (the shared

@@ -25,11 +25,6 @@ struct WhisperEngine::Model {
     UniqueCPtr<whisper_context, whisper_free> context;
 };
 
-void WhisperEngine::StateDeleter::operator()(whisper_state* state) const
-{
-    whisper_free_state(state);
-}
-
 namespace {
 
 // whisper.cpp and ggml report through one process-wide callback; their chatter goes to debug.
@@ -244,7 +239,7 @@ Result<WhisperTranscript, WhisperError> WhisperEngine::recognise(const std::vect
 {
     // With no samples whisper.cpp would decode the spectrogram left by the previous run, and it
     // fails to detect the language of a few; under 100 ms it recognises nothing anyway.
-    if (samples.size() < minimumSamples) return WhisperTranscript{};
+    if (samples.size() < kMinimumSamples) return WhisperTranscript{};
     if (samples.size() > size_t(INT_MAX))
         return unexpected(WhisperError{WhisperError::Kind::Failed, QStringLiteral("input too long")});
 
@@ -266,7 +261,7 @@ Result<WhisperTranscript, WhisperError> WhisperEngine::recognise(const std::vect
     QByteArray full;
     const int count = whisper_full_n_segments_from_state(state);
     for (int i = 0; i < count; ++i) {
-        if (whisper_full_get_segment_no_speech_prob_from_state(state, i) > noSpeechLimit) continue;
+        if (whisper_full_get_segment_no_speech_prob_from_state(state, i) > kNoSpeechLimit) continue;
         const char* text = whisper_full_get_segment_text_from_state(state, i);
         if (!text || !*text) continue;
         full += text;

@@ -4,19 +4,18 @@
 #include "dictation/WhisperTranscript.h"
 #include "base/Result.h"
 #include "base/SerialExecutor.h"
+#include "base/UniqueCPtr.h"
 
 #include <QCoroTask>
 #include <QString>
+
+#include <whisper.h>
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
-
-struct whisper_context;
-struct whisper_full_params;
-struct whisper_state;
 
 // The speech recogniser over one loaded Whisper model. Turns 16 kHz mono float samples into
 // text, optionally with timed segments, running each whisper.cpp call on the engine's own serial
@@ -73,9 +72,9 @@ public:
     QString deviceName() const;
 
     // Segments whose no-speech probability exceeds this are dropped.
-    static constexpr float noSpeechLimit = 0.5f;
+    static constexpr float kNoSpeechLimit = 0.5f;
     // whisper.cpp recognises nothing in less than 100 ms (and fails to detect its language).
-    static constexpr size_t minimumSamples = 1600;
+    static constexpr size_t kMinimumSamples = 1600;
 
     // Encoder positions (whisper.cpp's audio_ctx) a fitted recognition of `samples` uses: enough
     // for the input, in whole steps of the encoder's 256-position padding, at most the full 1500.
@@ -96,9 +95,6 @@ public:
 
 private:
     struct Model;
-    struct StateDeleter {
-        void operator()(whisper_state* state) const;
-    };
 
     WhisperEngine(std::shared_ptr<Model> model, whisper_state* state, int threads);
     struct Request {
@@ -117,7 +113,7 @@ private:
     // Member order matters: the executor goes first (waiting for a running job), then the state,
     // then the model the state belongs to.
     std::shared_ptr<Model> m_model;
-    std::unique_ptr<whisper_state, StateDeleter> m_state;
+    UniqueCPtr<whisper_state, whisper_free_state> m_state;
     int m_threads;
     // Raised by abort(); a run is aborted once it differs from the value the run started with.
     std::atomic<uint64_t> m_abortEpoch{0};

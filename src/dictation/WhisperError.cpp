@@ -1,6 +1,6 @@
 #include "dictation/WhisperError.h"
 
-QString WhisperError::description() const
+QString WhisperError::errorDescription() const
 {
     switch (kind) {
     case Kind::ModelLoadFailed: return QStringLiteral("Не удалось загрузить модель: ") + detail;

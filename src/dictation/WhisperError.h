@@ -13,5 +13,5 @@ struct WhisperError {
     Kind kind = Kind::Failed;
     QString detail;
 
-    QString description() const;
+    QString errorDescription() const;
 };

@@ -1,6 +1,31 @@
 #include "model/AppError.h"
 
 #include "base/L10n.h"
+#include "model/EnumStrings.h"
+
+#include <string_view>
+
+namespace {
+
+// Not stored in files: only the catalogue keys. A key ending in "%@" marks a kind with a payload.
+constexpr EnumRow<AppError::Kind> rows[] = {
+    {AppError::Kind::ModelNotFound, nullptr, QT_TRID_NOOP("error.modelNotFound %@")},
+    {AppError::Kind::ModelCorrupted, nullptr, QT_TRID_NOOP("error.modelCorrupted %@")},
+    {AppError::Kind::WhisperTranscriptionFailed, nullptr, QT_TRID_NOOP("error.transcriptionFailed %@")},
+    {AppError::Kind::AudioEngineStartFailed, nullptr, QT_TRID_NOOP("error.audioEngineFailed %@")},
+    {AppError::Kind::MicrophoneUnavailable, nullptr, QT_TRID_NOOP("error.microphoneUnavailable")},
+    {AppError::Kind::MicrophoneCapturedByOtherApp, nullptr, QT_TRID_NOOP("error.microphoneCaptured")},
+    {AppError::Kind::AccessibilityPermissionDenied, nullptr, QT_TRID_NOOP("error.accessibilityDenied")},
+    {AppError::Kind::PastePermissionDenied, nullptr, QT_TRID_NOOP("error.pasteFailed")},
+    {AppError::Kind::ModelNotLoaded, nullptr, QT_TRID_NOOP("error.modelNotLoaded")},
+    {AppError::Kind::WhisperInitFailed, nullptr, QT_TRID_NOOP("error.whisperInitFailed")},
+    {AppError::Kind::WhisperAborted, nullptr, QT_TRID_NOOP("error.whisperAborted")},
+    {AppError::Kind::AudioDeviceChanged, nullptr, QT_TRID_NOOP("error.audioDeviceChanged")},
+    {AppError::Kind::HotkeyUnavailable, nullptr, QT_TRID_NOOP("error.hotkeyUnavailable %@")},
+};
+static_assert(isCompleteTable(rows, AppError::Kind::HotkeyUnavailable));
+
+}  // namespace
 
 AppError::AppError(Kind kind, QString payload)
     : m_kind(kind), m_payload(carriesPayload(kind) ? std::move(payload) : QString())
@@ -9,14 +34,7 @@ AppError::AppError(Kind kind, QString payload)
 
 bool AppError::carriesPayload(Kind kind)
 {
-    switch (kind) {
-    case Kind::ModelNotFound:
-    case Kind::ModelCorrupted:
-    case Kind::WhisperTranscriptionFailed:
-    case Kind::AudioEngineStartFailed:
-    case Kind::HotkeyUnavailable: return true;
-    default: return false;
-    }
+    return std::string_view(localisationKey(kind)).ends_with(" %@");
 }
 
 QString AppError::errorDescription() const
@@ -27,21 +45,5 @@ QString AppError::errorDescription() const
 
 const char* localisationKey(AppError::Kind kind)
 {
-    using Kind = AppError::Kind;
-    switch (kind) {
-    case Kind::ModelNotFound: return QT_TRID_NOOP("error.modelNotFound %@");
-    case Kind::ModelCorrupted: return QT_TRID_NOOP("error.modelCorrupted %@");
-    case Kind::WhisperTranscriptionFailed: return QT_TRID_NOOP("error.transcriptionFailed %@");
-    case Kind::AudioEngineStartFailed: return QT_TRID_NOOP("error.audioEngineFailed %@");
-    case Kind::MicrophoneUnavailable: return QT_TRID_NOOP("error.microphoneUnavailable");
-    case Kind::MicrophoneCapturedByOtherApp: return QT_TRID_NOOP("error.microphoneCaptured");
-    case Kind::AccessibilityPermissionDenied: return QT_TRID_NOOP("error.accessibilityDenied");
-    case Kind::PastePermissionDenied: return QT_TRID_NOOP("error.pasteFailed");
-    case Kind::ModelNotLoaded: return QT_TRID_NOOP("error.modelNotLoaded");
-    case Kind::WhisperInitFailed: return QT_TRID_NOOP("error.whisperInitFailed");
-    case Kind::WhisperAborted: return QT_TRID_NOOP("error.whisperAborted");
-    case Kind::AudioDeviceChanged: return QT_TRID_NOOP("error.audioDeviceChanged");
-    case Kind::HotkeyUnavailable: return QT_TRID_NOOP("error.hotkeyUnavailable %@");
-    }
-    return "error.whisperAborted";
+    return EnumTable::row(rows, kind).nameKey;
 }

@@ -2,38 +2,36 @@
 
 #include <QStringList>
 
-QString toString(AudioFileFormat format)
-{
-    switch (format) {
-    case AudioFileFormat::Mp3: return QStringLiteral("mp3");
-    case AudioFileFormat::Wav: return QStringLiteral("wav");
-    case AudioFileFormat::M4a: return QStringLiteral("m4a");
-    case AudioFileFormat::Flac: return QStringLiteral("flac");
-    case AudioFileFormat::Ogg: return QStringLiteral("ogg");
-    case AudioFileFormat::Mp4: return QStringLiteral("mp4");
-    case AudioFileFormat::Mov: return QStringLiteral("mov");
-    case AudioFileFormat::Mkv: return QStringLiteral("mkv");
-    case AudioFileFormat::Webm: return QStringLiteral("webm");
-    case AudioFileFormat::Ts: return QStringLiteral("ts");
-    }
-    return QString();
-}
+namespace {
+
+constexpr EnumRow<AudioFileFormat> rows[] = {
+    {AudioFileFormat::Mp3, "mp3"},
+    {AudioFileFormat::Wav, "wav"},
+    {AudioFileFormat::M4a, "m4a"},
+    {AudioFileFormat::Flac, "flac"},
+    {AudioFileFormat::Ogg, "ogg"},
+    {AudioFileFormat::Mp4, "mp4"},
+    {AudioFileFormat::Mov, "mov"},
+    {AudioFileFormat::Mkv, "mkv"},
+    {AudioFileFormat::Webm, "webm"},
+    {AudioFileFormat::Ts, "ts"},
+};
+static_assert(isCompleteTable(rows, AudioFileFormat::Ts));
+
+}  // namespace
+
+QString toString(AudioFileFormat format) { return EnumTable::stored(rows, format); }
 
 template <>
 std::optional<AudioFileFormat> fromString<AudioFileFormat>(QStringView text)
 {
-    for (AudioFileFormat format : allCases<AudioFileFormat>())
-        if (text == toString(format)) return format;
-    return std::nullopt;
+    return EnumTable::parse(rows, text);
 }
 
 template <>
 const QList<AudioFileFormat>& allCases<AudioFileFormat>()
 {
-    static const QList<AudioFileFormat> cases{AudioFileFormat::Mp3, AudioFileFormat::Wav,  AudioFileFormat::M4a,
-                                              AudioFileFormat::Flac, AudioFileFormat::Ogg, AudioFileFormat::Mp4,
-                                              AudioFileFormat::Mov, AudioFileFormat::Mkv,  AudioFileFormat::Webm,
-                                              AudioFileFormat::Ts};
+    static const QList<AudioFileFormat> cases = EnumTable::cases(rows);
     return cases;
 }
 

@@ -1,59 +1,35 @@
 #include "model/InsertionMode.h"
 
-#include "base/L10n.h"
+namespace {
 
-QString toString(InsertionMode mode)
-{
-    switch (mode) {
-    case InsertionMode::AutoInsert: return QStringLiteral("autoInsert");
-    case InsertionMode::InsertOnButton: return QStringLiteral("insertOnButton");
-    case InsertionMode::CopyOnly: return QStringLiteral("copyOnly");
-    }
-    return QStringLiteral("copyOnly");
-}
+constexpr EnumRow<InsertionMode> rows[] = {
+    {InsertionMode::AutoInsert, "autoInsert", QT_TRID_NOOP("insertionMode.autoInsert"),
+     QT_TRID_NOOP("insertionMode.autoInsert.description")},
+    {InsertionMode::InsertOnButton, "insertOnButton", QT_TRID_NOOP("insertionMode.insertOnButton"),
+     QT_TRID_NOOP("insertionMode.insertOnButton.description")},
+    {InsertionMode::CopyOnly, "copyOnly", QT_TRID_NOOP("insertionMode.copyOnly"),
+     QT_TRID_NOOP("insertionMode.copyOnly.description")},
+};
+static_assert(isCompleteTable(rows, InsertionMode::CopyOnly));
+
+}  // namespace
+
+QString toString(InsertionMode mode) { return EnumTable::stored(rows, mode); }
 
 template <>
 std::optional<InsertionMode> fromString<InsertionMode>(QStringView text)
 {
-    for (InsertionMode mode : allCases<InsertionMode>())
-        if (text == toString(mode)) return mode;
-    return std::nullopt;
+    return EnumTable::parse(rows, text);
 }
 
 template <>
 const QList<InsertionMode>& allCases<InsertionMode>()
 {
-    static const QList<InsertionMode> cases{InsertionMode::AutoInsert, InsertionMode::InsertOnButton,
-                                            InsertionMode::CopyOnly};
+    static const QList<InsertionMode> cases = EnumTable::cases(rows);
     return cases;
 }
 
-const char* nameKey(InsertionMode mode)
-{
-    switch (mode) {
-    case InsertionMode::AutoInsert: return QT_TRID_NOOP("insertionMode.autoInsert");
-    case InsertionMode::InsertOnButton: return QT_TRID_NOOP("insertionMode.insertOnButton");
-    case InsertionMode::CopyOnly: return QT_TRID_NOOP("insertionMode.copyOnly");
-    }
-    return "insertionMode.copyOnly";
-}
-
-const char* descriptionKey(InsertionMode mode)
-{
-    switch (mode) {
-    case InsertionMode::AutoInsert: return QT_TRID_NOOP("insertionMode.autoInsert.description");
-    case InsertionMode::InsertOnButton: return QT_TRID_NOOP("insertionMode.insertOnButton.description");
-    case InsertionMode::CopyOnly: return QT_TRID_NOOP("insertionMode.copyOnly.description");
-    }
-    return "insertionMode.copyOnly.description";
-}
-
-QString displayName(InsertionMode mode)
-{
-    return L10n::text(nameKey(mode));
-}
-
-QString localizedDescription(InsertionMode mode)
-{
-    return L10n::text(descriptionKey(mode));
-}
+const char* nameKey(InsertionMode mode) { return EnumTable::row(rows, mode).nameKey; }
+const char* descriptionKey(InsertionMode mode) { return EnumTable::row(rows, mode).descriptionKey; }
+QString displayName(InsertionMode mode) { return EnumTable::name(rows, mode); }
+QString localizedDescription(InsertionMode mode) { return EnumTable::description(rows, mode); }

@@ -1,6 +1,23 @@
 #include "model/PipelineStatus.h"
 
 #include "base/L10n.h"
+#include "model/EnumStrings.h"
+
+namespace {
+
+// Not stored in files: only the status keys. Error has none; its text is the error's description.
+constexpr EnumRow<PipelineStatus::Kind> rows[] = {
+    {PipelineStatus::Kind::Idle, nullptr, QT_TRID_NOOP("status.idle")},
+    {PipelineStatus::Kind::Loading, nullptr, QT_TRID_NOOP("status.loading")},
+    {PipelineStatus::Kind::Recording, nullptr, QT_TRID_NOOP("status.recording")},
+    {PipelineStatus::Kind::Transcribing, nullptr, QT_TRID_NOOP("status.transcribing")},
+    {PipelineStatus::Kind::Retranscribing, nullptr, QT_TRID_NOOP("status.retranscribing")},
+    {PipelineStatus::Kind::Inserting, nullptr, QT_TRID_NOOP("status.inserting")},
+    {PipelineStatus::Kind::Error, nullptr, nullptr},
+};
+static_assert(isCompleteTable(rows, PipelineStatus::Kind::Error));
+
+}  // namespace
 
 PipelineStatus PipelineStatus::error(AppError error)
 {
@@ -16,16 +33,7 @@ bool PipelineStatus::isActive() const
 
 const char* PipelineStatus::statusKey() const
 {
-    switch (m_kind) {
-    case Kind::Idle: return QT_TRID_NOOP("status.idle");
-    case Kind::Loading: return QT_TRID_NOOP("status.loading");
-    case Kind::Recording: return QT_TRID_NOOP("status.recording");
-    case Kind::Transcribing: return QT_TRID_NOOP("status.transcribing");
-    case Kind::Retranscribing: return QT_TRID_NOOP("status.retranscribing");
-    case Kind::Inserting: return QT_TRID_NOOP("status.inserting");
-    case Kind::Error: return nullptr;
-    }
-    return nullptr;
+    return EnumTable::row(rows, m_kind).nameKey;
 }
 
 QString PipelineStatus::statusText() const

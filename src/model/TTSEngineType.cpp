@@ -1,41 +1,29 @@
 #include "model/TTSEngineType.h"
 
-#include "base/L10n.h"
+namespace {
 
-QString toString(TTSEngineType engine)
-{
-    switch (engine) {
-    case TTSEngineType::System: return QStringLiteral("system");
-    case TTSEngineType::Qwen3: return QStringLiteral("qwen3");
-    }
-    return QStringLiteral("system");
-}
+constexpr EnumRow<TTSEngineType> rows[] = {
+    {TTSEngineType::System, "system", QT_TRID_NOOP("settings.tts.engine.system")},
+    {TTSEngineType::Qwen3, "qwen3", QT_TRID_NOOP("settings.tts.engine.qwen3")},
+};
+static_assert(isCompleteTable(rows, TTSEngineType::Qwen3));
+
+}  // namespace
+
+QString toString(TTSEngineType engine) { return EnumTable::stored(rows, engine); }
 
 template <>
 std::optional<TTSEngineType> fromString<TTSEngineType>(QStringView text)
 {
-    for (TTSEngineType engine : allCases<TTSEngineType>())
-        if (text == toString(engine)) return engine;
-    return std::nullopt;
+    return EnumTable::parse(rows, text);
 }
 
 template <>
 const QList<TTSEngineType>& allCases<TTSEngineType>()
 {
-    static const QList<TTSEngineType> cases{TTSEngineType::System, TTSEngineType::Qwen3};
+    static const QList<TTSEngineType> cases = EnumTable::cases(rows);
     return cases;
 }
 
-const char* nameKey(TTSEngineType engine)
-{
-    switch (engine) {
-    case TTSEngineType::System: return QT_TRID_NOOP("settings.tts.engine.system");
-    case TTSEngineType::Qwen3: return QT_TRID_NOOP("settings.tts.engine.qwen3");
-    }
-    return "settings.tts.engine.system";
-}
-
-QString displayName(TTSEngineType engine)
-{
-    return L10n::text(nameKey(engine));
-}
+const char* nameKey(TTSEngineType engine) { return EnumTable::row(rows, engine).nameKey; }
+QString displayName(TTSEngineType engine) { return EnumTable::name(rows, engine); }

@@ -1,49 +1,34 @@
 #include "model/TranscriptionLanguage.h"
 
-#include "base/L10n.h"
+namespace {
 
-QString toString(TranscriptionLanguage language)
-{
-    switch (language) {
-    case TranscriptionLanguage::Russian: return QStringLiteral("ru");
-    case TranscriptionLanguage::English: return QStringLiteral("en");
-    case TranscriptionLanguage::Spanish: return QStringLiteral("es");
-    case TranscriptionLanguage::Auto: return QStringLiteral("auto");
-    }
-    return QStringLiteral("auto");
-}
+constexpr EnumRow<TranscriptionLanguage> rows[] = {
+    {TranscriptionLanguage::Russian, "ru", QT_TRID_NOOP("language.russian")},
+    {TranscriptionLanguage::English, "en", QT_TRID_NOOP("language.english")},
+    {TranscriptionLanguage::Spanish, "es", QT_TRID_NOOP("language.spanish")},
+    {TranscriptionLanguage::Auto, "auto", QT_TRID_NOOP("language.auto")},
+};
+static_assert(isCompleteTable(rows, TranscriptionLanguage::Auto));
+
+}  // namespace
+
+QString toString(TranscriptionLanguage language) { return EnumTable::stored(rows, language); }
 
 template <>
 std::optional<TranscriptionLanguage> fromString<TranscriptionLanguage>(QStringView text)
 {
-    for (TranscriptionLanguage language : allCases<TranscriptionLanguage>())
-        if (text == toString(language)) return language;
-    return std::nullopt;
+    return EnumTable::parse(rows, text);
 }
 
 template <>
 const QList<TranscriptionLanguage>& allCases<TranscriptionLanguage>()
 {
-    static const QList<TranscriptionLanguage> cases{TranscriptionLanguage::Russian, TranscriptionLanguage::English,
-                                                    TranscriptionLanguage::Spanish, TranscriptionLanguage::Auto};
+    static const QList<TranscriptionLanguage> cases = EnumTable::cases(rows);
     return cases;
 }
 
-const char* nameKey(TranscriptionLanguage language)
-{
-    switch (language) {
-    case TranscriptionLanguage::Russian: return QT_TRID_NOOP("language.russian");
-    case TranscriptionLanguage::English: return QT_TRID_NOOP("language.english");
-    case TranscriptionLanguage::Spanish: return QT_TRID_NOOP("language.spanish");
-    case TranscriptionLanguage::Auto: return QT_TRID_NOOP("language.auto");
-    }
-    return "language.auto";
-}
-
-QString displayName(TranscriptionLanguage language)
-{
-    return L10n::text(nameKey(language));
-}
+const char* nameKey(TranscriptionLanguage language) { return EnumTable::row(rows, language).nameKey; }
+QString displayName(TranscriptionLanguage language) { return EnumTable::name(rows, language); }
 
 std::optional<QString> recognitionCode(TranscriptionLanguage language)
 {

@@ -1,26 +1,27 @@
 #include "model/TranscriptionSource.h"
 
-QString toString(TranscriptionSource source)
-{
-    switch (source) {
-    case TranscriptionSource::Microphone: return QStringLiteral("microphone");
-    case TranscriptionSource::File: return QStringLiteral("file");
-    }
-    return QStringLiteral("file");
-}
+namespace {
+
+constexpr EnumRow<TranscriptionSource> rows[] = {
+    {TranscriptionSource::Microphone, "microphone"},
+    {TranscriptionSource::File, "file"},
+};
+static_assert(isCompleteTable(rows, TranscriptionSource::File));
+
+}  // namespace
+
+QString toString(TranscriptionSource source) { return EnumTable::stored(rows, source); }
 
 template <>
 std::optional<TranscriptionSource> fromString<TranscriptionSource>(QStringView text)
 {
-    for (TranscriptionSource source : allCases<TranscriptionSource>())
-        if (text == toString(source)) return source;
-    return std::nullopt;
+    return EnumTable::parse(rows, text);
 }
 
 template <>
 const QList<TranscriptionSource>& allCases<TranscriptionSource>()
 {
-    static const QList<TranscriptionSource> cases{TranscriptionSource::Microphone, TranscriptionSource::File};
+    static const QList<TranscriptionSource> cases = EnumTable::cases(rows);
     return cases;
 }
 

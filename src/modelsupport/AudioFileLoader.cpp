@@ -22,7 +22,7 @@ constexpr sf_count_t kFramesPerRead = 65536;
 
 AudioLoadError unreadable(const std::filesystem::path& path, const std::string& reason)
 {
-    return {AudioLoadError::Kind::unreadableFile, path.filename().string() + ": " + reason};
+    return {AudioLoadError::Kind::UnreadableFile, path.filename().string() + ": " + reason};
 }
 
 std::uint32_t le32(const unsigned char* p)
@@ -45,8 +45,8 @@ Result<std::vector<float>, AudioLoadError> load(const std::filesystem::path& pat
     SF_INFO info{};
     SndfilePtr file(sf_open(path.c_str(), SFM_READ, &info));
     if (!file) return unexpected(unreadable(path, sf_strerror(nullptr)));
-    if (info.channels < 1 || info.samplerate < 1) return unexpected(AudioLoadError{AudioLoadError::Kind::noFloatData, {}});
-    if (info.channels > 4096) return unexpected(AudioLoadError{AudioLoadError::Kind::bufferCreationFailed, {}});
+    if (info.channels < 1 || info.samplerate < 1) return unexpected(AudioLoadError{AudioLoadError::Kind::NoFloatData, {}});
+    if (info.channels > 4096) return unexpected(AudioLoadError{AudioLoadError::Kind::BufferCreationFailed, {}});
 
     std::vector<float> block(static_cast<std::size_t>(kFramesPerRead * info.channels));
     std::vector<float> samples;
@@ -55,13 +55,13 @@ Result<std::vector<float>, AudioLoadError> load(const std::filesystem::path& pat
         if (read < 0 || sf_error(file.get()) != SF_ERR_NO_ERROR) return unexpected(unreadable(path, sf_strerror(file.get())));
         if (read == 0) break;
         if (samples.size() + static_cast<std::size_t>(read) > kMaxSamples)
-            return unexpected(AudioLoadError{AudioLoadError::Kind::bufferCreationFailed, {}});
+            return unexpected(AudioLoadError{AudioLoadError::Kind::BufferCreationFailed, {}});
         for (sf_count_t i = 0; i < read; ++i) samples.push_back(block[static_cast<std::size_t>(i * info.channels)]);
     }
     if (info.samplerate == targetRate) return samples;
     // A tiny file at a rate of a few hertz would otherwise resample into gigabytes.
     if (targetRate < 1 || resampledLength(samples.size(), info.samplerate, targetRate) > kMaxSamples)
-        return unexpected(AudioLoadError{AudioLoadError::Kind::bufferCreationFailed, {}});
+        return unexpected(AudioLoadError{AudioLoadError::Kind::BufferCreationFailed, {}});
     return resample(samples, info.samplerate, targetRate);
 }
 
@@ -72,7 +72,7 @@ Result<WAVAudio, AudioLoadError> loadWAV(const std::filesystem::path& path)
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) return unexpected(unreadable(path, "read error"));
 
-    const AudioLoadError invalid{AudioLoadError::Kind::invalidWAVFile, {}};
+    const AudioLoadError invalid{AudioLoadError::Kind::InvalidWAVFile, {}};
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t size = bytes.size();
     if (size <= 44 || std::string_view(bytes).substr(0, 4) != "RIFF" || std::string_view(bytes).substr(8, 4) != "WAVE")
@@ -95,9 +95,9 @@ Result<WAVAudio, AudioLoadError> loadWAV(const std::filesystem::path& path)
             channels = le16(data + body + 2);
             sampleRate = le32(data + body + 4);
             const std::uint16_t bitsPerSample = le16(data + body + 14);
-            if (format != 1) return unexpected(AudioLoadError{AudioLoadError::Kind::unsupportedFormat, "Not PCM format"});
+            if (format != 1) return unexpected(AudioLoadError{AudioLoadError::Kind::UnsupportedFormat, "Not PCM format"});
             if (channels == 0) return unexpected(invalid);
-            if (bitsPerSample != 16) return unexpected(AudioLoadError{AudioLoadError::Kind::unsupportedFormat, "Not 16-bit"});
+            if (bitsPerSample != 16) return unexpected(AudioLoadError{AudioLoadError::Kind::UnsupportedFormat, "Not 16-bit"});
             haveFormat = true;
         } else if (tag == "data") {
             if (!haveFormat || sampleRate > static_cast<std::uint32_t>(INT32_MAX)) return unexpected(invalid);

@@ -6,14 +6,14 @@
 // payload.
 struct AudioLoadError {
     enum class Kind {
-        unsupportedFormat,     // payload: what is unsupported ("Not PCM format", "Not 16-bit", …)
-        bufferCreationFailed,  // the decoded audio would not fit in memory
-        noFloatData,
-        invalidWAVFile,
-        unreadableFile,        // payload: file name and the system's reason
+        UnsupportedFormat,     // payload: what is unsupported ("Not PCM format", "Not 16-bit", …)
+        BufferCreationFailed,  // the decoded audio would not fit in memory
+        NoFloatData,
+        InvalidWAVFile,
+        UnreadableFile,        // payload: file name and the system's reason
     };
-    Kind kind = Kind::invalidWAVFile;
+    Kind kind = Kind::InvalidWAVFile;
     std::string payload;
 
-    std::string description() const;
+    std::string errorDescription() const;
 };

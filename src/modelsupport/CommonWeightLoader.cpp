@@ -15,7 +15,7 @@ Result<void, WeightLoadingError> applyConvolution(Parameter& weight, Parameter& 
         auto found = parameter->loadFrom(weights, key, reorder);
         if (!found) return unexpected(std::move(found).error());
         if (!*found && parameter->isRequired())
-            return unexpected(WeightLoadingError{WeightLoadingError::Kind::missingRequiredWeight, key});
+            return unexpected(WeightLoadingError{WeightLoadingError::Kind::MissingRequiredWeight, key});
     }
     return {};
 }
@@ -32,8 +32,8 @@ Result<WeightMap, WeightLoadingError> loadAllSafetensors(const std::filesystem::
     for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
         if (it->path().extension() == ".safetensors") files.push_back(it->path());
     if (error)
-        return unexpected(WeightLoadingError{WeightLoadingError::Kind::unreadableFile, folder.string() + ": " + error.message()});
-    if (files.empty()) return unexpected(WeightLoadingError{WeightLoadingError::Kind::noWeightsFound, folder.string()});
+        return unexpected(WeightLoadingError{WeightLoadingError::Kind::UnreadableFile, folder.string() + ": " + error.message()});
+    if (files.empty()) return unexpected(WeightLoadingError{WeightLoadingError::Kind::NoWeightsFound, folder.string()});
     std::sort(files.begin(), files.end());
 
     WeightMap merged;

@@ -2,7 +2,7 @@
 
 Conv1d::Conv1d(std::int64_t inChannels, std::int64_t outChannels, std::int64_t kernelSize, std::int64_t groups, bool hasBias)
     : weight({outChannels, inChannels / groups, kernelSize}),
-      bias({outChannels}, hasBias ? Parameter::Presence::required : Parameter::Presence::optional, Parameter::Storage::float32)
+      bias({outChannels}, hasBias ? Parameter::Presence::Required : Parameter::Presence::Optional, Parameter::Storage::Float32)
 {
     registerParameter("weight", weight);
     registerParameter("bias", bias);

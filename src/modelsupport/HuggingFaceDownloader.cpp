@@ -96,7 +96,7 @@ std::optional<std::string> contentProblem(const fs::path& path, const std::strin
 {
     if (name.ends_with(".safetensors")) {
         auto weights = SafetensorsFile::read(path);
-        if (!weights) return "not a checkpoint (" + weights.error().description() + ")";
+        if (!weights) return "not a checkpoint (" + weights.error().errorDescription() + ")";
         return std::nullopt;
     }
     if (name.ends_with(".json")) {
@@ -147,12 +147,12 @@ std::string describe(const ::DownloadError& error)
 
 }  // namespace
 
-std::string DownloadError::description() const
+std::string DownloadError::errorDescription() const
 {
     switch (kind) {
-    case Kind::failedToDownload: return "Failed to download: " + payload;
-    case Kind::invalidRemoteFileName: return "Refusing to write unsafe remote file name: " + payload;
-    case Kind::fileSystem: return "Cannot use the model cache folder: " + payload;
+    case Kind::FailedToDownload: return "Failed to download: " + payload;
+    case Kind::InvalidRemoteFileName: return "Refusing to write unsafe remote file name: " + payload;
+    case Kind::FileSystem: return "Cannot use the model cache folder: " + payload;
     }
     return payload;
 }
@@ -179,7 +179,7 @@ Result<fs::path, DownloadError> cacheDirectory(const std::string& modelId, const
     std::error_code error;
     fs::create_directories(folder, error);
     if (error || !fs::is_directory(folder))
-        return unexpected(DownloadError{DownloadError::Kind::fileSystem, folder.string() + ": " + (error ? error.message() : "not a folder")});
+        return unexpected(DownloadError{DownloadError::Kind::FileSystem, folder.string() + ": " + (error ? error.message() : "not a folder")});
     return folder;
 }
 
@@ -226,7 +226,7 @@ Result<std::string, DownloadError> validatedRemoteFileName(std::string_view name
         // A refused name may be anything the hub sent: the error carries a bounded piece of it.
         std::string shown(name.substr(0, kMaxRemoteFileName));
         if (name.size() > kMaxRemoteFileName) shown += "…";
-        return unexpected(DownloadError{DownloadError::Kind::invalidRemoteFileName, shown});
+        return unexpected(DownloadError{DownloadError::Kind::InvalidRemoteFileName, shown});
     }
     return std::string(name);
 }
@@ -237,7 +237,7 @@ Result<fs::path, DownloadError> safeDestination(const fs::path& folder, const st
     std::string root = folder.lexically_normal().string();
     if (!root.ends_with('/')) root += '/';
     if (!destination.string().starts_with(root) || destination.string().size() == root.size())
-        return unexpected(DownloadError{DownloadError::Kind::invalidRemoteFileName, name});
+        return unexpected(DownloadError{DownloadError::Kind::InvalidRemoteFileName, name});
     return destination;
 }
 
@@ -255,9 +255,9 @@ Result<void, DownloadError> downloadFile(const std::string& url, const fs::path&
     for (int attempt = 1;; ++attempt) {
         auto downloaded = FileDownloader().download(request);
         if (downloaded) return {};
-        const DownloadError error{DownloadError::Kind::failedToDownload, fileName + " (" + describe(downloaded.error()) + ")"};
+        const DownloadError error{DownloadError::Kind::FailedToDownload, fileName + " (" + describe(downloaded.error()) + ")"};
         if (attempt == kAttempts) return unexpected(error);
-        std::printf("[Download] Retry %d/%d for %s: %s\n", attempt, kAttempts, fileName.c_str(), error.description().c_str());
+        std::printf("[Download] Retry %d/%d for %s: %s\n", attempt, kAttempts, fileName.c_str(), error.errorDescription().c_str());
         std::fflush(stdout);
         std::this_thread::sleep_for(std::chrono::seconds(1 << (attempt - 1)));
     }

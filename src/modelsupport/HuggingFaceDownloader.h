@@ -20,14 +20,14 @@ namespace HuggingFaceDownloader {
 
 struct DownloadError {
     enum class Kind {
-        failedToDownload,       // payload: the file name and why ("model.safetensors (HTTP 404)")
-        invalidRemoteFileName,  // payload: the refused name
-        fileSystem,             // payload: the folder and the system's reason
+        FailedToDownload,       // payload: the file name and why ("model.safetensors (HTTP 404)")
+        InvalidRemoteFileName,  // payload: the refused name
+        FileSystem,             // payload: the folder and the system's reason
     };
-    Kind kind = Kind::failedToDownload;
+    Kind kind = Kind::FailedToDownload;
     std::string payload;
 
-    std::string description() const;
+    std::string errorDescription() const;
 };
 
 // Called with the fraction of the repository's files done, 0 to 1. Per-file reports come from

@@ -1,8 +1,8 @@
 #include "modelsupport/LayerNorm.h"
 
 LayerNorm::LayerNorm(std::int64_t dims, float eps)
-    : weight({dims}, Parameter::Presence::required, Parameter::Storage::float32),
-      bias({dims}, Parameter::Presence::required, Parameter::Storage::float32), eps(eps)
+    : weight({dims}, Parameter::Presence::Required, Parameter::Storage::Float32),
+      bias({dims}, Parameter::Presence::Required, Parameter::Storage::Float32), eps(eps)
 {
     registerParameter("weight", weight);
     registerParameter("bias", bias);

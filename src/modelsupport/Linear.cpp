@@ -2,7 +2,7 @@
 
 Linear::Linear(std::int64_t inputDims, std::int64_t outputDims, bool hasBias)
     : weight({outputDims, inputDims}),
-      bias({outputDims}, hasBias ? Parameter::Presence::required : Parameter::Presence::optional, Parameter::Storage::float32)
+      bias({outputDims}, hasBias ? Parameter::Presence::Required : Parameter::Presence::Optional, Parameter::Storage::Float32)
 {
     registerParameter("weight", weight);
     registerParameter("bias", bias);

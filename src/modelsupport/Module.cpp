@@ -15,7 +15,7 @@ Result<void, WeightLoadingError> Module::loadParameters(const WeightMap& weights
         auto found = parameter->loadFrom(weights, key);
         if (!found) return unexpected(std::move(found).error());
         if (!*found && parameter->isRequired())
-            return unexpected(WeightLoadingError{WeightLoadingError::Kind::missingRequiredWeight, key});
+            return unexpected(WeightLoadingError{WeightLoadingError::Kind::MissingRequiredWeight, key});
     }
     return {};
 }

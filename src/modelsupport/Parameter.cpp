@@ -64,7 +64,7 @@ Result<bool, WeightLoadingError> Parameter::loadFrom(const WeightMap& weights, c
     if (it == weights.end()) return false;
     const WeightArray& array = it->second;
     const auto incompatible = [&](const std::string& what) {
-        return unexpected(WeightLoadingError{WeightLoadingError::Kind::incompatibleWeights, key + ": " + what});
+        return unexpected(WeightLoadingError{WeightLoadingError::Kind::IncompatibleWeights, key + ": " + what});
     };
 
     ggml_type type;
@@ -93,7 +93,7 @@ Result<bool, WeightLoadingError> Parameter::loadFrom(const WeightMap& weights, c
     m_view = nullptr;
     m_viewSize = 0;
     m_file.reset();
-    if (m_storage == Storage::float32 && type != GGML_TYPE_F32) {
+    if (m_storage == Storage::Float32 && type != GGML_TYPE_F32) {
         const std::vector<float> values = float32Values(array);
         const auto* bytes = reinterpret_cast<const std::byte*>(values.data());
         if (axes.empty()) {

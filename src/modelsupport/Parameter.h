@@ -18,18 +18,18 @@
 // host copy. Not thread-safe: a model is loaded by one task before anyone computes with it.
 class Parameter final {
 public:
-    enum class Presence { required, optional };
-    // asStored: F32, F16 and BF16 go to ggml as they are (matrices for mul_mat and get_rows).
-    // float32: converted to F32, for arrays used in element-wise ops (norm weights, biases).
-    enum class Storage { asStored, float32 };
+    enum class Presence { Required, Optional };
+    // AsStored: F32, F16 and BF16 go to ggml as they are (matrices for mul_mat and get_rows).
+    // Float32: converted to F32, for arrays used in element-wise ops (norm weights, biases).
+    enum class Storage { AsStored, Float32 };
 
-    explicit Parameter(std::vector<std::int64_t> shape, Presence presence = Presence::required,
-                       Storage storage = Storage::asStored);
+    explicit Parameter(std::vector<std::int64_t> shape, Presence presence = Presence::Required,
+                       Storage storage = Storage::AsStored);
     Parameter(const Parameter&) = delete;
     Parameter& operator=(const Parameter&) = delete;
 
     const std::vector<std::int64_t>& shape() const { return m_shape; }
-    bool isRequired() const { return m_presence == Presence::required; }
+    bool isRequired() const { return m_presence == Presence::Required; }
     bool hasData() const { return m_hasData; }
     const std::string& key() const { return m_key; }  // the key it was loaded from
     ggml_type type() const { return m_type; }

@@ -4,7 +4,7 @@
 
 QuantizedLinear::QuantizedLinear(std::int64_t inputDims, std::int64_t outputDims, bool hasBias, int groupSize, int bits)
     : m_groupSize(groupSize), m_bits(bits), m_weight({outputDims, inputDims}),
-      m_bias({outputDims}, hasBias ? Parameter::Presence::required : Parameter::Presence::optional, Parameter::Storage::float32)
+      m_bias({outputDims}, hasBias ? Parameter::Presence::Required : Parameter::Presence::Optional, Parameter::Storage::Float32)
 {
     requireQuantizedLayout(inputDims, groupSize, bits);
     registerParameter("weight", m_weight);
@@ -18,7 +18,7 @@ Result<void, WeightLoadingError> QuantizedLinear::loadParameters(const WeightMap
     auto found = m_bias.loadFrom(weights, biasKey);
     if (!found) return unexpected(std::move(found).error());
     if (!*found && m_bias.isRequired())
-        return unexpected(WeightLoadingError{WeightLoadingError::Kind::missingRequiredWeight, biasKey});
+        return unexpected(WeightLoadingError{WeightLoadingError::Kind::MissingRequiredWeight, biasKey});
     return {};
 }
 

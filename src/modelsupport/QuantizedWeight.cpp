@@ -10,7 +10,7 @@ namespace {
 
 WeightLoadingError incompatible(const std::string& key, const std::string& what)
 {
-    return {WeightLoadingError::Kind::incompatibleWeights, key + ": " + what};
+    return {WeightLoadingError::Kind::IncompatibleWeights, key + ": " + what};
 }
 
 bool isFloat(SafetensorsDType dtype)
@@ -40,7 +40,7 @@ Result<void, WeightLoadingError> loadQuantizedWeight(Parameter& weight, const We
 
     const auto packed = weights.find(weightKey);
     if (packed == weights.end())
-        return unexpected(WeightLoadingError{WeightLoadingError::Kind::missingRequiredWeight, weightKey});
+        return unexpected(WeightLoadingError{WeightLoadingError::Kind::MissingRequiredWeight, weightKey});
     if (isFloat(packed->second.dtype) && !weights.contains(scalesKey)) {
         auto loaded = weight.loadFrom(weights, weightKey);
         if (!loaded) return unexpected(std::move(loaded).error());
@@ -49,8 +49,8 @@ Result<void, WeightLoadingError> loadQuantizedWeight(Parameter& weight, const We
 
     const auto scales = weights.find(scalesKey);
     const auto biases = weights.find(biasesKey);
-    if (scales == weights.end()) return unexpected(WeightLoadingError{WeightLoadingError::Kind::missingRequiredWeight, scalesKey});
-    if (biases == weights.end()) return unexpected(WeightLoadingError{WeightLoadingError::Kind::missingRequiredWeight, biasesKey});
+    if (scales == weights.end()) return unexpected(WeightLoadingError{WeightLoadingError::Kind::MissingRequiredWeight, scalesKey});
+    if (biases == weights.end()) return unexpected(WeightLoadingError{WeightLoadingError::Kind::MissingRequiredWeight, biasesKey});
 
     const std::vector<std::int64_t> packedShape{rows, cols / (32 / bits)};
     const std::vector<std::int64_t> groupShape{rows, cols / groupSize};

@@ -49,9 +49,9 @@ std::string fileName(const std::filesystem::path& path)
 Result<std::string, TokenizerError> readFile(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
-    if (!in) return unexpected(TokenizerError{TokenizerError::Kind::unreadableFile, fileName(path) + ": " + std::strerror(errno)});
+    if (!in) return unexpected(TokenizerError{TokenizerError::Kind::UnreadableFile, fileName(path) + ": " + std::strerror(errno)});
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return unexpected(TokenizerError{TokenizerError::Kind::unreadableFile, fileName(path) + ": read error"});
+    if (in.bad()) return unexpected(TokenizerError{TokenizerError::Kind::UnreadableFile, fileName(path) + ": read error"});
     return bytes;
 }
 
@@ -60,7 +60,7 @@ Result<nlohmann::json, TokenizerError> readJSON(const std::filesystem::path& pat
     auto bytes = readFile(path);
     if (!bytes) return unexpected(std::move(bytes).error());
     auto json = nlohmann::json::parse(*bytes, nullptr, false);
-    if (json.is_discarded()) return unexpected(TokenizerError{TokenizerError::Kind::malformedJSON, fileName(path)});
+    if (json.is_discarded()) return unexpected(TokenizerError{TokenizerError::Kind::MalformedJSON, fileName(path)});
     return json;
 }
 
@@ -113,7 +113,7 @@ Result<void, TokenizerError> Qwen3Tokenizer::load(const std::filesystem::path& v
 {
     auto json = readJSON(vocabFile);
     if (!json) return unexpected(std::move(json).error());
-    const auto invalid = unexpected(TokenizerError{TokenizerError::Kind::invalidFormat, "Expected {token: id} dictionary"});
+    const auto invalid = unexpected(TokenizerError{TokenizerError::Kind::InvalidFormat, "Expected {token: id} dictionary"});
     if (!json->is_object()) return invalid;
     for (const auto& [token, id] : json->items())
         if (!id.is_number_integer() || id.get<long long>() < INT_MIN || id.get<long long>() > INT_MAX) return invalid;
@@ -158,7 +158,7 @@ Result<void, TokenizerError> Qwen3Tokenizer::loadMerges(const std::filesystem::p
     auto text = readFile(mergesFile);
     if (!text) return unexpected(std::move(text).error());
     if (!isValidUTF8(*text))
-        return unexpected(TokenizerError{TokenizerError::Kind::unreadableFile, fileName(mergesFile) + ": not valid UTF-8"});
+        return unexpected(TokenizerError{TokenizerError::Kind::UnreadableFile, fileName(mergesFile) + ": not valid UTF-8"});
 
     const auto* bytes = reinterpret_cast<const uint8_t*>(text->data());
     const auto length = static_cast<int32_t>(text->size());

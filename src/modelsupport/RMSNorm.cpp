@@ -1,7 +1,7 @@
 #include "modelsupport/RMSNorm.h"
 
 RMSNorm::RMSNorm(std::int64_t dims, float eps)
-    : weight({dims}, Parameter::Presence::required, Parameter::Storage::float32), eps(eps)
+    : weight({dims}, Parameter::Presence::Required, Parameter::Storage::Float32), eps(eps)
 {
     registerParameter("weight", weight);
 }

@@ -32,12 +32,12 @@ constexpr std::array<DTypeInfo, 15> kDTypes{{
 
 WeightLoadingError corrupt(const std::filesystem::path& path, const std::string& reason)
 {
-    return {WeightLoadingError::Kind::unreadableFile, path.filename().string() + ": " + reason};
+    return {WeightLoadingError::Kind::UnreadableFile, path.filename().string() + ": " + reason};
 }
 
 WeightLoadingError corrupt(const std::string& name, const std::string& reason)
 {
-    return {WeightLoadingError::Kind::unreadableFile, name + ": " + reason};
+    return {WeightLoadingError::Kind::UnreadableFile, name + ": " + reason};
 }
 
 // The deepest nesting of arrays and objects in JSON text, strings skipped; stops counting once

@@ -1,11 +1,11 @@
 #include "modelsupport/TokenizerError.h"
 
-std::string TokenizerError::description() const
+std::string TokenizerError::errorDescription() const
 {
     switch (kind) {
-    case Kind::invalidFormat: return "Invalid tokenizer format: " + payload;
-    case Kind::unreadableFile: return "Cannot read tokenizer file: " + payload;
-    case Kind::malformedJSON: return "Malformed JSON in tokenizer file: " + payload;
+    case Kind::InvalidFormat: return "Invalid tokenizer format: " + payload;
+    case Kind::UnreadableFile: return "Cannot read tokenizer file: " + payload;
+    case Kind::MalformedJSON: return "Malformed JSON in tokenizer file: " + payload;
     }
     return payload;
 }

@@ -6,12 +6,12 @@
 // by the payload.
 struct TokenizerError {
     enum class Kind {
-        invalidFormat,   // payload: what is wrong ("Expected {token: id} dictionary")
-        unreadableFile,  // payload: file name and reason (missing, unreadable, not UTF-8)
-        malformedJSON,   // payload: file name
+        InvalidFormat,   // payload: what is wrong ("Expected {token: id} dictionary")
+        UnreadableFile,  // payload: file name and reason (missing, unreadable, not UTF-8)
+        MalformedJSON,   // payload: file name
     };
-    Kind kind = Kind::invalidFormat;
+    Kind kind = Kind::InvalidFormat;
     std::string payload;
 
-    std::string description() const;
+    std::string errorDescription() const;
 };

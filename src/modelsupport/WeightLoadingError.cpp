@@ -1,12 +1,12 @@
 #include "modelsupport/WeightLoadingError.h"
 
-std::string WeightLoadingError::description() const
+std::string WeightLoadingError::errorDescription() const
 {
     switch (kind) {
-    case Kind::noWeightsFound: return "No safetensors files found in: " + payload;
-    case Kind::incompatibleWeights: return "Incompatible weights: " + payload;
-    case Kind::missingRequiredWeight: return "Missing required weight: " + payload;
-    case Kind::unreadableFile: return "Cannot read weights: " + payload;
+    case Kind::NoWeightsFound: return "No safetensors files found in: " + payload;
+    case Kind::IncompatibleWeights: return "Incompatible weights: " + payload;
+    case Kind::MissingRequiredWeight: return "Missing required weight: " + payload;
+    case Kind::UnreadableFile: return "Cannot read weights: " + payload;
     }
     return payload;
 }

@@ -6,13 +6,13 @@
 // the payload, as the model's other support errors.
 struct WeightLoadingError {
     enum class Kind {
-        noWeightsFound,         // payload: the folder's path
-        incompatibleWeights,    // payload: key and what does not fit
-        missingRequiredWeight,  // payload: the missing key
-        unreadableFile,         // payload: path and reason (missing file, corrupt header, …)
+        NoWeightsFound,         // payload: the folder's path
+        IncompatibleWeights,    // payload: key and what does not fit
+        MissingRequiredWeight,  // payload: the missing key
+        UnreadableFile,         // payload: path and reason (missing file, corrupt header, …)
     };
-    Kind kind = Kind::unreadableFile;
+    Kind kind = Kind::UnreadableFile;
     std::string payload;
 
-    std::string description() const;
+    std::string errorDescription() const;
 };

@@ -42,7 +42,7 @@ Qwen3ModelLoader qwen3ModelLoader(Qwen3TTSConfig config, int threads)
                 if (progress) progress(fraction);
             },
             threads, config);
-        if (!loaded) return unexpected(loaded.error().description());
+        if (!loaded) return unexpected(loaded.error().errorDescription());
         return std::shared_ptr<Qwen3SpeechModel>(std::make_shared<Qwen3ModelAdapter>(std::move(loaded).value()));
     };
 }

@@ -12,7 +12,7 @@ const char* localisationKey(Qwen3TTSError error)
     return "qwen3tts.error.modelNotLoaded";
 }
 
-QString description(Qwen3TTSError error)
+QString errorDescription(Qwen3TTSError error)
 {
     return L10n::text(localisationKey(error));
 }

@@ -10,4 +10,4 @@ enum class Qwen3TTSError {
 };
 
 const char* localisationKey(Qwen3TTSError error);
-QString description(Qwen3TTSError error);
+QString errorDescription(Qwen3TTSError error);

@@ -45,7 +45,7 @@ std::optional<std::pair<int, std::vector<qint16>>> pcmOf(const QByteArray& wav)
 TTSExportError exportError(Qwen3TTSError error)
 {
     if (error == Qwen3TTSError::Cancelled) return TTSExportError::cancelled();
-    return TTSExportError::failed(static_cast<int>(error) + 1, description(error));
+    return TTSExportError::failed(static_cast<int>(error) + 1, errorDescription(error));
 }
 
 }  // namespace
@@ -121,7 +121,7 @@ QCoro::Task<> TextToSpeechService::runQwen3Speech(QString text, std::optional<QS
             if (m_qwen3Generation == generation) setGenerating(false);
             qCInfo(lcTextToSpeechService) << "Qwen3 speak cancelled";
         } else {
-            failed(description(speech.error()));
+            failed(errorDescription(speech.error()));
         }
         co_return;
     }

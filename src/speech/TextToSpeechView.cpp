@@ -22,6 +22,7 @@
 #include <QStackedWidget>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 namespace {
@@ -396,10 +397,7 @@ QCoro::Task<> TextToSpeechView::performExport(QString text, QString destination)
     ++m_exportCounter;
     m_exportSuccess = true;
     refresh();
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.start(kSuccessTick);
-    co_await timer;
+    co_await QCoro::sleepFor(kSuccessTick);
     if (!self) co_return;
     m_exportSuccess = false;
     refresh();

@@ -17,6 +17,7 @@ LLMDownloadHandlers::LLMDownloadHandlers(AppState& appState, LLMModelManager& mo
 {
     // Choosing another model in the settings changes which model "downloaded" speaks of.
     connect(&m_appState, &AppState::settingsChanged, this, &LLMDownloadHandlers::refreshIsLLMDownloaded);
+    refreshIsLLMDownloaded();
 }
 
 LLMDownloadHandlers::~LLMDownloadHandlers()
@@ -64,7 +65,7 @@ QCoro::Task<> LLMDownloadHandlers::runDownload(LLMModelInfo model, CancellationT
     } else if (result.error().isCancelled()) {
         qCInfo(lcLLMDownloads) << "LLM download cancelled";
     } else {
-        const QString description = result.error().localizedDescription();
+        const QString description = result.error().errorDescription();
         m_appState.setLLMDownloadError(description);
         qCCritical(lcLLMDownloads).noquote() << "LLM download failed:" << description;
     }
@@ -103,7 +104,7 @@ QCoro::Task<> LLMDownloadHandlers::runDelete(LLMModelInfo model)
     if (result) {
         qCInfo(lcLLMDownloads).noquote() << "LLM model deleted:" << model.name;
     } else {
-        const QString description = result.error().localizedDescription();
+        const QString description = result.error().errorDescription();
         m_appState.setLLMDownloadError(description);
         qCCritical(lcLLMDownloads).noquote() << "LLM model delete failed:" << description;
     }

@@ -75,8 +75,8 @@ QCoro::Task<Result<QString, LLMModelManagerError>> LLMModelManager::downloadMode
 
 QCoro::Task<Result<QString, LLMModelManagerError>> LLMModelManager::runDownload(DownloadJob job)
 {
-    // A plain function returning the executor's task, not a coroutine: GCC 12 destroys a lambda
-    // twice when it is a parameter of a coroutine call made inside a coroutine.
+    // A plain function returning the executor's task, not a coroutine: the GCC 12 coroutine rule
+    // (README).
     return m_downloads.run([this, job = std::move(job)] { return downloadBlocking(job); });
 }
 

@@ -13,7 +13,7 @@ const char* localisationKey(LLMModelManagerError::Kind kind)
     return "";
 }
 
-QString LLMModelManagerError::localizedDescription() const
+QString LLMModelManagerError::errorDescription() const
 {
     if (kind == Kind::Cancelled) return L10n::text(localisationKey(kind));
     return L10n::format(localisationKey(kind), detail);

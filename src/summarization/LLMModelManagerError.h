@@ -14,7 +14,7 @@ struct LLMModelManagerError {
     QString detail;
 
     bool isCancelled() const { return kind == Kind::Cancelled; }
-    QString localizedDescription() const;
+    QString errorDescription() const;
 };
 
 const char* localisationKey(LLMModelManagerError::Kind kind);

@@ -13,7 +13,7 @@ const char* localisationKey(LlamaServerError::Kind kind)
     return "";
 }
 
-QString LlamaServerError::localizedDescription() const
+QString LlamaServerError::errorDescription() const
 {
     const QString text = L10n::text(localisationKey(kind));
     if (kind == Kind::LaunchFailed) return text + QStringLiteral(": ") + message;

@@ -13,7 +13,7 @@ struct LlamaServerError {
     Kind kind = Kind::LaunchFailed;
     QString message;  // English
 
-    QString localizedDescription() const;
+    QString errorDescription() const;
 };
 
 const char* localisationKey(LlamaServerError::Kind kind);

@@ -106,7 +106,7 @@ QString LlamaServerManager::serverBinaryPath()
 
 std::optional<int> LlamaServerManager::findAvailablePort(int first)
 {
-    for (int port = first; port < first + portCandidates; ++port) {
+    for (int port = first; port < first + kPortCandidates; ++port) {
         const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (fd < 0) continue;
         // Address reuse, as the server itself binds: a port whose last connections linger in
@@ -168,7 +168,7 @@ QCoro::Task<Result<void, LlamaServerError>> LlamaServerManager::launchAndWait(QS
     if (!port)
         co_return unexpected(serverError(Kind::LaunchFailed, QStringLiteral("No free local port from %1 to %2")
                                                                  .arg(m_config.firstPort)
-                                                                 .arg(m_config.firstPort + portCandidates - 1)));
+                                                                 .arg(m_config.firstPort + kPortCandidates - 1)));
     setPort(*port);
 
     QPointer<QProcess> process = new QProcess(this);

@@ -40,12 +40,12 @@ class LlamaServerManager final : public QObject {
     Q_PROPERTY(QString currentModelPath READ currentModelPath NOTIFY currentModelPathChanged)
     Q_PROPERTY(int port READ port NOTIFY portChanged)
 public:
-    static constexpr int firstPort = 8847;
-    static constexpr int portCandidates = 11;  // 8847 to 8857
+    static constexpr int kFirstPort = 8847;
+    static constexpr int kPortCandidates = 11;  // 8847 to 8857
 
     struct Config {
         QString executable;  // empty: serverBinaryPath()
-        int firstPort = LlamaServerManager::firstPort;
+        int firstPort = LlamaServerManager::kFirstPort;
         std::chrono::milliseconds healthInterval{500};
         int healthAttempts = 120;  // 60 seconds of pauses
         std::chrono::milliseconds healthProbeTimeout{2'000};
@@ -118,7 +118,7 @@ private:
     LlamaServerClient m_client;
     bool m_isRunning = false;
     QString m_currentModelPath;
-    int m_port = firstPort;
+    int m_port = kFirstPort;
     QPointer<QProcess> m_process;
     QString m_apiKey;
     // Raised by every launch and stop, so a start in flight can tell it has been superseded.

@@ -16,12 +16,12 @@ const char* localisationKey(SummarizationError::Kind kind)
     return "";
 }
 
-QString SummarizationError::localizedDescription() const
+QString SummarizationError::errorDescription() const
 {
     switch (kind) {
     case Kind::GenerationFailed: return detail;
     case Kind::ServerStartFailed:
-        return serverError ? serverError->localizedDescription() : L10n::text(localisationKey(kind));
+        return serverError ? serverError->errorDescription() : L10n::text(localisationKey(kind));
     case Kind::ModelNotDownloaded:
     case Kind::Network: return L10n::format(localisationKey(kind), detail);
     case Kind::ServerUnavailable:

@@ -22,7 +22,7 @@ struct SummarizationError {
     std::optional<LlamaServerError> serverError;
 
     bool isCancelled() const { return kind == Kind::Cancelled; }
-    QString localizedDescription() const;
+    QString errorDescription() const;
 };
 
 const char* localisationKey(SummarizationError::Kind kind);

@@ -37,10 +37,16 @@ Prompt promptFor(const std::optional<QString>& languageCode)
 
 }  // namespace
 
-SummarizationService::SummarizationService(QObject* parent) : SummarizationService(LlamaServerClient::Timing{}, parent) {}
+SummarizationService::SummarizationService(LlamaServerManager& serverManager, LLMModelManager& modelManager,
+                                           QObject* parent)
+    : SummarizationService(serverManager, modelManager, LlamaServerClient::Timing{}, parent)
+{
+}
 
-SummarizationService::SummarizationService(LlamaServerClient::Timing timing, QObject* parent)
-    : QObject(parent), m_client(lcSummarizationService(), timing)
+SummarizationService::SummarizationService(LlamaServerManager& serverManager, LLMModelManager& modelManager,
+                                           LlamaServerClient::Timing timing, QObject* parent)
+    : QObject(parent), m_client(lcSummarizationService(), timing), m_serverManager(serverManager),
+      m_modelManager(modelManager)
 {
 }
 
@@ -49,19 +55,17 @@ SummarizationService::~SummarizationService() = default;
 QCoro::Task<Result<void, SummarizationError>> SummarizationService::prepare(QString modelId, CancellationToken cancel)
 {
     using Kind = SummarizationError::Kind;
-    if (!m_modelManager || !m_serverManager) co_return unexpected(failure(Kind::ServerUnavailable));
     const std::optional<LLMModelInfo> model = LLMModelInfo::find(modelId);
     if (!model) co_return unexpected(failure(Kind::ModelNotDownloaded, modelId));
-    const std::optional<QString> path = m_modelManager->modelPath(*model);
+    const std::optional<QString> path = m_modelManager.modelPath(*model);
     if (!path) co_return unexpected(failure(Kind::ModelNotDownloaded, model->name));
 
-    QPointer<LlamaServerManager> server = m_serverManager;
-    if (server->isRunning() && server->currentModelPath() == *path) {
+    if (m_serverManager.isRunning() && m_serverManager.currentModelPath() == *path) {
         markPrepared();
         co_return {};
     }
     QPointer self(this);
-    auto start = server->start(*path, cancel);
+    auto start = m_serverManager.start(*path, cancel);
     const auto started = co_await std::move(start);
     if (!self) co_return unexpected(failure(Kind::Cancelled));
     if (!started) {
@@ -89,7 +93,7 @@ QCoro::Task<Result<QString, SummarizationError>> SummarizationService::summarize
 {
     using Kind = SummarizationError::Kind;
     if (text.isEmpty()) co_return unexpected(failure(Kind::EmptyText));
-    if (!m_serverManager || !m_serverManager->isRunning()) co_return unexpected(failure(Kind::ServerUnavailable));
+    if (!m_serverManager.isRunning()) co_return unexpected(failure(Kind::ServerUnavailable));
     qCInfo(lcSummarizationService).noquote() << "Summarising" << Log::redacted(text);
     auto exchange = streamChatCompletion(buildMessages(text, languageCode), cancel);
     auto answer = co_await std::move(exchange);
@@ -124,9 +128,8 @@ QCoro::Task<Result<QString, SummarizationError>> SummarizationService::streamCha
                                                                                            ChatOptions options)
 {
     using Kind = SummarizationError::Kind;
-    if (!m_serverManager) co_return unexpected(failure(Kind::ServerUnavailable));
-    auto exchange = m_client.streamChatCompletion(m_serverManager->port(), std::move(messages), cancel, {},
-                                                  m_serverManager->apiKey(), options);
+    auto exchange = m_client.streamChatCompletion(m_serverManager.port(), std::move(messages), cancel, {},
+                                                  m_serverManager.apiKey(), options);
     auto completion = co_await std::move(exchange);
     if (completion) co_return completion->text;
     const ChatFailure& error = completion.error();

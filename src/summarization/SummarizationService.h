@@ -18,8 +18,7 @@ class LLMModelManager;
 
 // Summarises transcripts with the local language model: prepare() makes the server run the chosen
 // catalogue model, summarize() sends the transcript with a prompt in its language and returns the
-// streamed answer without the model's reasoning blocks. The application sets both managers right
-// after creating it; while either is missing nothing can be prepared.
+// streamed answer without the model's reasoning blocks. Both managers must outlive the service.
 //
 // The caller runs prepare() and summarize() in one task and stops a summary by cancelling the
 // token it handed to them. Main thread only.
@@ -28,14 +27,13 @@ class SummarizationService final : public QObject {
     Q_PROPERTY(bool isModelLoaded READ isModelLoaded NOTIFY isModelLoadedChanged)
     Q_PROPERTY(bool isServerAvailable READ isServerAvailable NOTIFY isServerAvailableChanged)
 public:
-    explicit SummarizationService(QObject* parent = nullptr);
-    explicit SummarizationService(LlamaServerClient::Timing timing, QObject* parent = nullptr);
+    SummarizationService(LlamaServerManager& serverManager, LLMModelManager& modelManager, QObject* parent = nullptr);
+    SummarizationService(LlamaServerManager& serverManager, LLMModelManager& modelManager,
+                         LlamaServerClient::Timing timing, QObject* parent = nullptr);
     ~SummarizationService() override;
 
-    void setServerManager(LlamaServerManager* manager) { m_serverManager = manager; }
-    void setModelManager(LLMModelManager* manager) { m_modelManager = manager; }
-    LlamaServerManager* serverManager() const { return m_serverManager; }
-    LLMModelManager* modelManager() const { return m_modelManager; }
+    LlamaServerManager& serverManager() const { return m_serverManager; }
+    LLMModelManager& modelManager() const { return m_modelManager; }
 
     // Set by the first successful prepare(); never cleared.
     bool isModelLoaded() const { return m_isModelLoaded; }
@@ -69,8 +67,8 @@ private:
     void markPrepared();
 
     LlamaServerClient m_client;
-    QPointer<LlamaServerManager> m_serverManager;
-    LLMModelManager* m_modelManager = nullptr;  // owned by the application object
+    LlamaServerManager& m_serverManager;
+    LLMModelManager& m_modelManager;
     bool m_isModelLoaded = false;
     bool m_isServerAvailable = false;
 };

@@ -50,7 +50,8 @@ private:
     CancellationToken::Registration m_registration;
 };
 
-// Waits `duration` unless `cancel` ends the wait first; false when cancelled.
+// Waits `duration` unless `cancel` ends the wait first; false when cancelled. Not QCoro::sleepFor,
+// which can be neither cancelled nor woken and, on a coarse timer, may end a retry delay early.
 inline QCoro::Task<bool> sleepFor(std::chrono::milliseconds duration, CancellationToken cancel)
 {
     if (cancel.isCancelled()) co_return false;

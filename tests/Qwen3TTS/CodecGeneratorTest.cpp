@@ -76,7 +76,7 @@ protected:
         params.threads = 2;
         params.talkerContext = 16;
         auto loaded = CodecGenerator::load(*s_folder, tinyConfig(), params);
-        ASSERT_TRUE(loaded) << loaded.error().description();
+        ASSERT_TRUE(loaded) << loaded.error().errorDescription();
         generator = std::move(*loaded);
     }
 
@@ -93,7 +93,7 @@ TEST_F(CodecGeneratorTest, TalkerPrefillMatchesReference)
     const std::int64_t h = 64, v = 192, n = 6;
     const std::vector<float> inputs = randomRows(n, h, 1);
     const auto out = generator->talkerForward(inputs);
-    ASSERT_TRUE(out) << out.error().description();
+    ASSERT_TRUE(out) << out.error().errorDescription();
     EXPECT_EQ(out->positions, n);
     ASSERT_EQ(out->logits.size(), static_cast<std::size_t>(n * v));
     ASSERT_EQ(out->hidden.size(), static_cast<std::size_t>(n * h));
@@ -134,7 +134,7 @@ TEST_F(CodecGeneratorTest, IncrementalDecodingEqualsTheFullPass)
     std::int64_t done = 0;
     for (std::int64_t count : {2, 3, 1, 1, 1}) {
         const auto part = generator->talkerForward(slice(inputs, done, count, h));
-        ASSERT_TRUE(part) << part.error().description();
+        ASSERT_TRUE(part) << part.error().errorDescription();
         EXPECT_LT(nmseOf(part->logits, toDouble(slice(full->logits, done, count, v))), 1e-6) << "positions from " << done;
         EXPECT_LT(nmseOf(part->hidden, toDouble(slice(full->hidden, done, count, h))), 1e-6) << "positions from " << done;
         done += count;
@@ -164,11 +164,11 @@ TEST_F(CodecGeneratorTest, PredictorStepsMatchTheReferenceSequence)
     ASSERT_EQ(expected.size(), 3u);
 
     const auto first = generator->predictorBegin(hidden, firstCode);
-    ASSERT_TRUE(first) << first.error().description();
+    ASSERT_TRUE(first) << first.error().errorDescription();
     EXPECT_LT(nmseOf(*first, expected[0]), kTolerance);
     for (int step = 1; step < 3; ++step) {
         const auto logits = generator->predictorStep(codes[static_cast<std::size_t>(step - 1)], step);
-        ASSERT_TRUE(logits) << logits.error().description();
+        ASSERT_TRUE(logits) << logits.error().errorDescription();
         EXPECT_LT(nmseOf(*logits, expected[static_cast<std::size_t>(step)]), kTolerance) << "step " << step;
     }
     // A frame starts a fresh cache: the same frame again gives the same logits.
@@ -182,7 +182,7 @@ TEST_F(CodecGeneratorTest, GreedyResidualCodesFollowTheReferenceArgmax)
     const std::vector<float> hidden = randomRows(1, 64, 5);
     SamplingRandom random(1);
     const auto codes = generator->predictResidualCodes(hidden, 11, SamplingConfig::greedy, random);
-    ASSERT_TRUE(codes) << codes.error().description();
+    ASSERT_TRUE(codes) << codes.error().errorDescription();
     ASSERT_EQ(codes->size(), 3u);
     const ReferenceTransformer reference(*s_checkpoint);
     for (std::size_t s = 0; s < 3; ++s) {
@@ -228,7 +228,7 @@ TEST_F(CodecGeneratorTest, EmbeddingsMatchReferenceAndRejectIdsOutsideTheirTable
     };
     for (const Case& c : cases) {
         ASSERT_FALSE(c.result) << c.what;
-        EXPECT_EQ(c.result.error().kind, GenerationError::Kind::invalidInput) << c.what;
+        EXPECT_EQ(c.result.error().kind, GenerationError::Kind::InvalidInput) << c.what;
     }
 }
 
@@ -237,13 +237,13 @@ TEST_F(CodecGeneratorTest, FullContextAndAbortAreErrorsThatKeepTheCache)
     ASSERT_TRUE(generator->talkerForward(randomRows(15, 64, 7)));
     const auto tooMany = generator->talkerForward(randomRows(2, 64, 8));
     ASSERT_FALSE(tooMany);
-    EXPECT_EQ(tooMany.error().kind, GenerationError::Kind::contextFull);
+    EXPECT_EQ(tooMany.error().kind, GenerationError::Kind::ContextFull);
     EXPECT_EQ(generator->talkerLength(), 15);
 
     generator->setAbortCallback([] { return true; });
     const auto aborted = generator->talkerForward(randomRows(1, 64, 9));
     ASSERT_FALSE(aborted);
-    EXPECT_EQ(aborted.error().kind, GenerationError::Kind::aborted);
+    EXPECT_EQ(aborted.error().kind, GenerationError::Kind::Aborted);
     EXPECT_EQ(generator->talkerLength(), 15);
     generator->setAbortCallback({});
     EXPECT_TRUE(generator->talkerForward(randomRows(1, 64, 9)));
@@ -265,7 +265,7 @@ TEST_F(CheckpointLoadingTest, PrintsItsCountsAndFillsEveryTensor)
     ::testing::internal::CaptureStdout();
     const auto loaded = TTSWeightLoader::loadTalkerAndCodePredictor(talker, predictor, folder);
     const std::string printed = ::testing::internal::GetCapturedStdout();
-    ASSERT_TRUE(loaded) << loaded.error().description();
+    ASSERT_TRUE(loaded) << loaded.error().errorDescription();
     // Every stored name is one weight, whichever network it belongs to.
     std::size_t talkerNames = 0, predictorNames = 0, total = 0;
     auto map = CommonWeightLoader::loadAllSafetensors(folder);
@@ -309,7 +309,7 @@ TEST_F(CheckpointLoadingTest, MissingTensorFailsNamingIt)
         const auto loaded = TTSWeightLoader::loadTalkerAndCodePredictor(talker, predictor, folder);
         ::testing::internal::GetCapturedStdout();
         ASSERT_FALSE(loaded) << key;
-        EXPECT_EQ(loaded.error().kind, WeightLoadingError::Kind::missingRequiredWeight) << key;
+        EXPECT_EQ(loaded.error().kind, WeightLoadingError::Kind::MissingRequiredWeight) << key;
         EXPECT_EQ(loaded.error().payload, key);
     }
     // A talker checkpoint with one layer fewer than the configuration.
@@ -327,7 +327,7 @@ TEST_F(CheckpointLoadingTest, MissingTensorFailsNamingIt)
     fs::create_directories(folder);
     const auto empty = CodecGenerator::load(folder, tinyConfig(), {});
     ASSERT_FALSE(empty);
-    EXPECT_EQ(empty.error().kind, WeightLoadingError::Kind::noWeightsFound);
+    EXPECT_EQ(empty.error().kind, WeightLoadingError::Kind::NoWeightsFound);
 }
 
 TEST(TTSWeightLoaderTest, SplitsNamesByNetworkPredictorFirst)

@@ -13,7 +13,7 @@ TEST(Qwen3TTSConfigTest, RoundTripKeepsEveryFieldIncludingArraysAndFloats)
     config.codePredictor.numCodeGroups = 4;
     config.speechTokenizerDecoder.frameRate = 12.5;
     const auto decoded = Qwen3TTSConfigJson::decode(Qwen3TTSConfigJson::encode(config));
-    ASSERT_TRUE(decoded) << decoded.error().description();
+    ASSERT_TRUE(decoded) << decoded.error().errorDescription();
     EXPECT_EQ(*decoded, config);
     EXPECT_EQ(decoded->talker.mropeSections, (std::vector<std::int64_t>{24, 20, 20}));
     EXPECT_EQ(decoded->speechTokenizerDecoder.frameRate, 12.5);
@@ -88,11 +88,11 @@ TEST(Qwen3TTSConfigTest, LanguageLookupIgnoresCaseButNotBlanks)
 
 TEST(Qwen3TTSConfigTest, VariantsAndStreamingPresets)
 {
-    EXPECT_EQ(TTSModelVariants::fromRawValue("mlx-community/Qwen3-TTS-12Hz-0.6B-Base-4bit"), TTSModelVariant::base);
-    EXPECT_EQ(TTSModelVariants::fromRawValue("mlx-community/Qwen3-TTS-12Hz-0.6B-CustomVoice-4bit"), TTSModelVariant::customVoice);
+    EXPECT_EQ(TTSModelVariants::fromRawValue("mlx-community/Qwen3-TTS-12Hz-0.6B-Base-4bit"), TTSModelVariant::Base);
+    EXPECT_EQ(TTSModelVariants::fromRawValue("mlx-community/Qwen3-TTS-12Hz-0.6B-CustomVoice-4bit"), TTSModelVariant::CustomVoice);
     EXPECT_EQ(TTSModelVariants::fromRawValue("mlx-community/other"), std::nullopt);
-    EXPECT_EQ(TTSModelVariants::allCases[0], TTSModelVariant::base);
-    EXPECT_EQ(TTSModelVariants::allCases[1], TTSModelVariant::customVoice);
+    EXPECT_EQ(TTSModelVariants::allCases[0], TTSModelVariant::Base);
+    EXPECT_EQ(TTSModelVariants::allCases[1], TTSModelVariant::CustomVoice);
     EXPECT_EQ(StreamingConfig::standard, (StreamingConfig{3, 25, 10}));
     EXPECT_EQ(StreamingConfig::lowLatency, (StreamingConfig{1, 15, 10}));
 }

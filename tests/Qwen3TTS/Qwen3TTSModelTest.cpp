@@ -59,7 +59,7 @@ protected:
         auto model = Qwen3TTSModel::fromFolders(s_folder, s_folder / "speech_tokenizer", config,
                                                 [](const std::string& status, double fraction) { s_progress.emplace_back(status, fraction); }, 2);
         testing::internal::GetCapturedStdout();
-        ASSERT_TRUE(model) << model.error().description();
+        ASSERT_TRUE(model) << model.error().errorDescription();
         s_model = std::move(model).value().release();
         s_model->setSeed(1);
     }
@@ -255,8 +255,8 @@ TEST_F(Qwen3TTSModelTest, StreamRunsOnItsOwnThreadAndStopsWhenTerminated)
     auto failing = s_model->synthesizeStream("Hello", "klingon", std::nullopt, std::nullopt, untilLimit(4), StreamingConfig::standard);
     auto error = failing->next();
     ASSERT_TRUE(error && !*error);
-    EXPECT_EQ(error->error().kind, TTSError::Kind::unknownLanguage);
-    EXPECT_EQ(error->error().description(), "Unknown language 'klingon'");
+    EXPECT_EQ(error->error().kind, TTSError::Kind::UnknownLanguage);
+    EXPECT_EQ(error->error().errorDescription(), "Unknown language 'klingon'");
     EXPECT_FALSE(failing->next());
 }
 
@@ -298,7 +298,7 @@ TEST_F(Qwen3TTSModelTest, PretrainedLoadUsesCompleteCacheFolders)
     testing::internal::GetCapturedStdout();
     ::unsetenv("QWEN3_CACHE_DIR");
     ASSERT_FALSE(model);
-    EXPECT_NE(model.error().description().find("talker"), std::string::npos) << model.error().description();
+    EXPECT_NE(model.error().errorDescription().find("talker"), std::string::npos) << model.error().errorDescription();
     const std::vector<std::pair<std::string, double>> expected{
         {"Preparing download...", 0.05}, {"Loading tokenizer...", 0.6}, {"Loading TTS model weights...", 0.7}};
     EXPECT_EQ(reports, expected);

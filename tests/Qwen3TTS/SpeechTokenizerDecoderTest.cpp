@@ -27,7 +27,7 @@ protected:
         s_weights = new WeightMap(CommonWeightLoader::loadAllSafetensors(s_folder).value());
         s_decoder = new SpeechTokenizerDecoder(DecoderCheckpoint::tinyConfig(), 2);
         auto loaded = TTSWeightLoader::loadSpeechTokenizerDecoder(*s_decoder, s_folder);
-        ASSERT_TRUE(loaded) << loaded.error().description();
+        ASSERT_TRUE(loaded) << loaded.error().errorDescription();
     }
     static void TearDownTestSuite()
     {
@@ -47,7 +47,7 @@ protected:
     static std::vector<float> decode(const CodecFrames& frames)
     {
         auto samples = s_decoder->decode(frames);
-        EXPECT_TRUE(samples) << samples.error().description();
+        EXPECT_TRUE(samples) << samples.error().errorDescription();
         return samples ? *samples : std::vector<float>{};
     }
 
@@ -239,7 +239,7 @@ TEST_F(SpeechTokenizerDecoderTest, CodesOutsideTheCodebooksAreRefused)
         codes.codes[20] = bad;
         auto result = s_decoder->decode(codes);
         ASSERT_FALSE(result);
-        EXPECT_EQ(result.error().kind, DecoderError::Kind::invalidCodes);
+        EXPECT_EQ(result.error().kind, DecoderError::Kind::InvalidCodes);
     }
     CodecFrames tooFew{1, 15, 2, std::vector<std::int32_t>(30, 0)};
     EXPECT_FALSE(s_decoder->decode(tooFew));
@@ -255,7 +255,7 @@ TEST_F(SpeechTokenizerDecoderTest, MissingTensorsAreNamed)
         SpeechTokenizerDecoder decoder(DecoderCheckpoint::tinyConfig(), 1);
         auto loaded = decoder.load(weights, "decoder");
         ASSERT_FALSE(loaded);
-        EXPECT_EQ(loaded.error().kind, WeightLoadingError::Kind::missingRequiredWeight);
+        EXPECT_EQ(loaded.error().kind, WeightLoadingError::Kind::MissingRequiredWeight);
         EXPECT_EQ(loaded.error().payload, key);
     }
 }

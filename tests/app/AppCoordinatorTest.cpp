@@ -1,10 +1,11 @@
 // The dictation coordinator end to end inside one process: a generated scripted model on disk,
 // the real whisper.cpp engine, the test PulseAudio microphone and the X clipboard.
 #include "app/AppCoordinator.h"
-#include "model/AppState.h"
-#include "model/TranscriptionHistoryManager.h"
 #include "base/L10n.h"
 #include "base/Log.h"
+#include "model/AppState.h"
+#include "model/TranscriptionHistoryManager.h"
+#include "platform/session/DesktopSession.h"
 #include "platform/x11/X11HotkeyListener.h"
 #include "speech/TextToSpeechService.h"
 #include "support/LocalHttpServer.h"
@@ -48,6 +49,8 @@ struct Fixture {
     std::unique_ptr<AppState> appState;
     std::unique_ptr<TranscriptionHistoryManager> history;
     TextToSpeechService speech;
+    std::unique_ptr<DesktopSession> session = createDesktopSession();
+    RecognitionModel recognitionModel;  // outlives the coordinator that loads it
     std::unique_ptr<AppCoordinator> coordinator;
 
     // The scripted "hello world" model, written where the coordinator looks for it unless
@@ -65,7 +68,8 @@ struct Fixture {
             s.language = TranscriptionLanguage::English;
         });
         history = std::make_unique<TranscriptionHistoryManager>();
-        coordinator = std::make_unique<AppCoordinator>(*appState, *history, speech, std::move(managers));
+        coordinator = std::make_unique<AppCoordinator>(*appState, *history, speech, recognitionModel, *session,
+                                                       std::move(managers));
     }
 
     static void writeModel(const QString& path)
@@ -189,7 +193,7 @@ private slots:
         Fixture f(InsertionMode::InsertOnButton);
         QVERIFY(f.loadModel());
         bool dismissed = false;
-        f.coordinator->setOnDismissPanel([&] { dismissed = true; });
+        QObject::connect(f.coordinator.get(), &AppCoordinator::panelDismissRequested, [&] { dismissed = true; });
         MicFeeder mic(TestAudio::tone(1.5));
         QSignalSpy finished(f.coordinator.get(), &AppCoordinator::dictationFinished);
 
@@ -284,7 +288,7 @@ private slots:
         QVERIFY(f.loadModel());
         f.watchStatuses();
         bool dismissed = false;
-        f.coordinator->setOnDismissPanel([&] { dismissed = true; });
+        QObject::connect(f.coordinator.get(), &AppCoordinator::panelDismissRequested, [&] { dismissed = true; });
         QSignalSpy finished(f.coordinator.get(), &AppCoordinator::dictationFinished);
         QSignalSpy pasteFailed(f.coordinator.get(), &AppCoordinator::pasteFailed);
 
@@ -314,7 +318,7 @@ private slots:
         TargetWindowProcess window;  // a keystroke that would reach no window is not sent
         QVERIFY(window.start());
         QStringList events;
-        f.coordinator->setOnDismissPanel([&] { events << QStringLiteral("dismissed"); });
+        QObject::connect(f.coordinator.get(), &AppCoordinator::panelDismissRequested, [&] { events << QStringLiteral("dismissed"); });
         QObject::connect(&f.coordinator->textInserter(), &TextInserter::keystrokeSent, [&] { events << QStringLiteral("sent"); });
         QObject::connect(f.history.get(), &TranscriptionHistoryManager::recordsChanged, [&] { events << QStringLiteral("history"); });
         Log::Capture log;

@@ -1,7 +1,7 @@
 #include "app/AppDelegate.h"
 #include "app/FloatingPanel.h"
 #include "app/TranscriptionView.h"
-#include "app/UpdateManager.h"
+#include "dictation/UpdateManager.h"
 #include "model/AppState.h"
 #include "base/L10n.h"
 #include "support/TempHome.h"

@@ -1,11 +1,13 @@
 #include "app/LauncherWindow.h"
 #include "app/MenuBarExtra.h"
 #include "app/MenuBarView.h"
-#include "app/UpdateManager.h"
+#include "base/L10n.h"
+#include "dictation/HotkeyManager.h"
+#include "dictation/UpdateManager.h"
 #include "model/AppState.h"
 #include "model/TranscriptionHistoryManager.h"
 #include "model/UserSettings.h"
-#include "base/L10n.h"
+#include "platform/session/DesktopSession.h"
 #include "support/LocalHttpServer.h"
 #include "support/TempHome.h"
 
@@ -29,8 +31,10 @@ struct Fixture {
     AppState appState;
     TranscriptionHistoryManager history;
     UpdateManager updates{QUrl(), QStringLiteral("1.0")};
+    std::unique_ptr<DesktopSession> session = createDesktopSession();
+    HotkeyManager hotkeys{appState.settings().hotkey, *session};
     QStringList calls;
-    MenuBarView view{appState, history, updates,
+    MenuBarView view{appState, history, updates, hotkeys,
                      {[this] { calls << QStringLiteral("toggle"); }, [this] { calls << QStringLiteral("file"); },
                       [this] { calls << QStringLiteral("tts"); }, [this] { calls << QStringLiteral("dictionary"); },
                       [this] { calls << QStringLiteral("history"); }, [this] { calls << QStringLiteral("settings"); },
@@ -186,7 +190,9 @@ private slots:
         AppState appState;
         TranscriptionHistoryManager history;
         UpdateManager updates(QUrl(QString::fromStdString(server.url("/feed.json"))), QStringLiteral("1.0"));
-        MenuBarView view(appState, history, updates, {});
+        const std::unique_ptr<DesktopSession> session = createDesktopSession();
+        HotkeyManager hotkeys(appState.settings().hotkey, *session);
+        MenuBarView view(appState, history, updates, hotkeys, {});
         QAction* check = view.menu()->findChild<QAction*>(QStringLiteral("checkForUpdates"));
         QVERIFY(!check->isEnabled());
         updates.start();

@@ -10,10 +10,12 @@
 #include "app/MenuBarView.h"
 #include "app/TranscriptionView.h"
 #include "app/UpdateAlert.h"
-#include "app/UpdateManager.h"
+#include "base/L10n.h"
+#include "dictation/HotkeyManager.h"
+#include "dictation/UpdateManager.h"
 #include "model/AppState.h"
 #include "model/TranscriptionHistoryManager.h"
-#include "base/L10n.h"
+#include "platform/session/DesktopSession.h"
 #include "platform/x11/HotkeyError.h"
 
 #include <QApplication>
@@ -167,7 +169,9 @@ int main(int argc, char** argv)
     appState.setPipelineStatus(PipelineStatus::idle());
     history.addRecord(QStringLiteral("Please send the signed contract to Anna & Marco before the end of the week."),
                       QStringLiteral("en"), TranscriptionSource::Microphone);
-    MenuBarView menuView(appState, history, updates, {});
+    const std::unique_ptr<DesktopSession> session = createDesktopSession();
+    HotkeyManager hotkeys(appState.settings().hotkey, *session);
+    MenuBarView menuView(appState, history, updates, hotkeys, {});
     MenuBarExtra extra(appState, menuView, false);
     extra.show();
     QTest::qWait(50);

@@ -1,7 +1,7 @@
-#include "app/ReleaseFeed.h"
 #include "app/UpdateAlert.h"
-#include "app/UpdateManager.h"
 #include "base/L10n.h"
+#include "dictation/ReleaseFeed.h"
+#include "dictation/UpdateManager.h"
 #include "support/LocalHttpServer.h"
 
 #include <QCoroTask>

@@ -99,8 +99,8 @@ private slots:
         auto started = engine.start();
         QVERIFY(!started);
         QCOMPARE(started.error().kind, AudioEngineError::Kind::NoInputDevice);
-        QCOMPARE(started.error().localizedDescription(), L10n::text("audioError.noInputDevice"));
-        QVERIFY(started.error().localizedDescription() != QLatin1String("audioError.noInputDevice"));
+        QCOMPARE(started.error().errorDescription(), L10n::text("audioError.noInputDevice"));
+        QVERIFY(started.error().errorDescription() != QLatin1String("audioError.noInputDevice"));
         // Stopping an engine that never started still ends its streams.
         engine.stop();
         QVERIFY(engine.audioBuffers()->atEnd() && engine.audioLevels()->atEnd());

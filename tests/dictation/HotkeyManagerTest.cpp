@@ -1,6 +1,7 @@
-#include "dictation/HotkeyManager.h"
 #include "base/L10n.h"
 #include "base/Log.h"
+#include "dictation/HotkeyManager.h"
+#include "platform/session/DesktopSession.h"
 #include "platform/x11/PasteError.h"
 #include "platform/x11/X11HotkeyListener.h"
 
@@ -13,13 +14,14 @@
 class HotkeyManagerTest : public QObject {
     Q_OBJECT
 private:
+    const std::unique_ptr<DesktopSession> m_session = createDesktopSession();
     static bool press(const QString& keys) { return runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), keys}).exitCode == 0; }
 
 private slots:
     void handlerRunsOnTheMainThreadOncePerPress()
     {
         Log::Capture log;
-        HotkeyManager manager{HotkeyConfig{}};
+        HotkeyManager manager{HotkeyConfig{}, *m_session};
         QCOMPARE(manager.combinationText(), QStringLiteral("Ctrl+Shift+Space"));
         int calls = 0;
         bool onMainThread = true;
@@ -55,7 +57,7 @@ private slots:
         auto holder = std::make_unique<X11HotkeyListener>();
         QVERIFY(holder->start({optionF1.keyCode, optionF1.modifiers}, [] {}).has_value());
 
-        HotkeyManager manager(optionF1);
+        HotkeyManager manager(optionF1, *m_session);
         QCOMPARE(manager.combinationText(), QStringLiteral("Alt+F1"));
         int calls = 0;
         manager.setOnHotkey([&] { ++calls; });
@@ -90,7 +92,7 @@ private slots:
     {
         TargetWindowProcess window;
         QVERIFY(window.start());
-        HotkeyManager manager{HotkeyConfig{}};
+        HotkeyManager manager{HotkeyConfig{}, *m_session};
         QVERIFY(manager.start().has_value());
         QVERIFY(press(QStringLiteral("ctrl+shift+space")));  // swallowed all the same
         QVERIFY(press(QStringLiteral("x")));

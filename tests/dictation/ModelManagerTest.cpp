@@ -238,12 +238,12 @@ private slots:
     void errorsReadAsCatalogueTexts()
     {
         const ModelManagerError mismatch{ModelManagerError::Kind::ChecksumMismatch, QStringLiteral("large-v3-turbo")};
-        QVERIFY(mismatch.localizedDescription().contains(QStringLiteral("large-v3-turbo")));
-        QVERIFY(!mismatch.localizedDescription().startsWith(QStringLiteral("modelError.")));
+        QVERIFY(mismatch.errorDescription().contains(QStringLiteral("large-v3-turbo")));
+        QVERIFY(!mismatch.errorDescription().startsWith(QStringLiteral("modelError.")));
         const ModelManagerError failed{ModelManagerError::Kind::DownloadFailed, QStringLiteral("HTTP 404")};
-        QVERIFY(failed.localizedDescription().contains(QStringLiteral("HTTP 404")));
+        QVERIFY(failed.errorDescription().contains(QStringLiteral("HTTP 404")));
         const ModelManagerError none{ModelManagerError::Kind::NoModelAvailable, {}};
-        QVERIFY(!none.localizedDescription().startsWith(QStringLiteral("modelError.")));
+        QVERIFY(!none.errorDescription().startsWith(QStringLiteral("modelError.")));
     }
 };
 

@@ -66,7 +66,9 @@ private slots:
         ScopedEnv waylandEnv("WAYLAND_DISPLAY", wayland);
         const bool trusted = problem == PermissionManager::AccessibilityProblem::None;
 
-        PermissionManager permissions;
+        // The session is decided where it is made: here, under this case's environment.
+        const std::unique_ptr<DesktopSession> session = createDesktopSession();
+        PermissionManager permissions(*session);
         Log::Capture log;
         QCOMPARE(permissions.accessibilityProblem(), problem);
         QCOMPARE(permissions.checkAccessibility(true), trusted);
@@ -84,7 +86,8 @@ private slots:
 
     void microphoneIsGrantedWhenTheInputOpens()
     {
-        PermissionManager permissions;
+        const std::unique_ptr<DesktopSession> session = createDesktopSession();
+        PermissionManager permissions(*session);
         Log::Capture log;
         QVERIFY(QCoro::waitFor(permissions.requestMicrophoneAccess()));
         QVERIFY(log.contains(QStringLiteral(

@@ -30,7 +30,7 @@ inline std::shared_ptr<WhisperEngine> scriptedEngine(const QTemporaryDir& dir, s
     // Few threads: tests run side by side on shared machines.
     auto engine = WhisperEngine::load(path, 2);
     if (!engine) {
-        qWarning("cannot load the model: %s", qPrintable(engine.error().description()));
+        qWarning("cannot load the model: %s", qPrintable(engine.error().errorDescription()));
         return nullptr;
     }
     return *engine;

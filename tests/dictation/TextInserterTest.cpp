@@ -1,5 +1,6 @@
-#include "dictation/TextInserter.h"
 #include "base/Log.h"
+#include "dictation/TextInserter.h"
+#include "platform/session/DesktopSession.h"
 
 #include "TargetWindowFormats.h"
 #include "TargetWindowProcess.h"
@@ -21,6 +22,7 @@ Q_DECLARE_METATYPE(Formats)
 class TextInserterTest : public QObject {
     Q_OBJECT
 private:
+    const std::unique_ptr<DesktopSession> m_session = createDesktopSession();
     static ToolResult xclip(const QStringList& arguments, const QByteArray& input = {},
                             const QString& selection = QStringLiteral("clipboard"))
     {
@@ -89,7 +91,7 @@ private slots:
         QVERIFY(window.start());
 
         Log::Capture log;
-        TextInserter inserter;
+        TextInserter inserter(m_session->createPasteKeystroke());
         const auto inserted = QCoro::waitFor(inserter.insertText(QStringLiteral("dictated words")));
         QVERIFY(inserted.has_value());
         QTRY_COMPARE(window.text(), QStringLiteral("dictated words"));
@@ -126,7 +128,7 @@ private slots:
         QVERIFY(terminal.start());
 
         const QString text = QStringLiteral("Dictated wörds, 42 of them.");
-        TextInserter inserter;
+        TextInserter inserter(m_session->createPasteKeystroke());
         QVERIFY(QCoro::waitFor(inserter.insertText(text)).has_value());
         QVERIFY2(terminal.waitForReceived(text.toUtf8().size()), terminal.received().toPercentEncoding().constData());
         QCOMPARE(terminal.received(), text.toUtf8());
@@ -140,7 +142,7 @@ private slots:
     {
         QVERIFY(ownByXclip("copied before"));
         focusTheEmptyDesktop();
-        TextInserter inserter;
+        TextInserter inserter(m_session->createPasteKeystroke());
         const auto inserted = QCoro::waitFor(inserter.insertText(QStringLiteral("dictated words")));
         QVERIFY(!inserted);
         QCOMPARE(inserted.error(), PasteError::NoFocusedWindow);
@@ -154,7 +156,7 @@ private slots:
         // wait before the restore.
         TargetWindowProcess window({QStringLiteral("--copy-on-paste"), QStringLiteral("copied meanwhile")});
         QVERIFY(window.start());
-        TextInserter inserter;
+        TextInserter inserter(m_session->createPasteKeystroke());
         QVERIFY(QCoro::waitFor(inserter.insertText(QStringLiteral("dictated words"))).has_value());
         QVERIFY(window.waitFor(QStringLiteral("COPIED")));
         QCOMPARE(window.text(), QStringLiteral("dictated words"));
@@ -165,7 +167,7 @@ private slots:
     {
         TargetWindowProcess window;
         QVERIFY(window.start());
-        TextInserter inserter;
+        TextInserter inserter(m_session->createPasteKeystroke());
         // The user is still on Shift from the hotkey: Ctrl+Shift+V would not paste.
         QCOMPARE(runTool(QStringLiteral("xdotool"), {QStringLiteral("keydown"), QStringLiteral("shift")}).exitCode, 0);
         auto insertion = inserter.insertText(QStringLiteral("dictated words"));
@@ -179,7 +181,7 @@ private slots:
     {
         QVERIFY(ownByXclip("copied before"));
         qputenv("WAYLAND_DISPLAY", "wayland-0");  // no synthetic paste in such a session
-        TextInserter inserter;
+        TextInserter inserter(createDesktopSession()->createPasteKeystroke());
         qunsetenv("WAYLAND_DISPLAY");
         const auto inserted = QCoro::waitFor(inserter.insertText(QStringLiteral("dictated words")));
         QVERIFY(!inserted);
@@ -192,7 +194,7 @@ private slots:
     void copyOnlyLeavesPlainText()
     {
         QVERIFY(ownByXclip("copied before"));
-        TextInserter inserter;
+        TextInserter inserter(m_session->createPasteKeystroke());
         inserter.copyToClipboard(QStringLiteral("dictated words"));
         QCOMPARE(clipboardData(QStringLiteral("UTF8_STRING")), QByteArray("dictated words"));
         QVERIFY(!clipboardTargets().contains(QStringLiteral("x-kde-passwordManagerHint")));
@@ -203,7 +205,7 @@ private slots:
         QVERIFY(ownByXclip("copied before"));
         TargetWindowProcess window;
         QVERIFY(window.start());
-        TextInserter inserter;
+        TextInserter inserter(m_session->createPasteKeystroke());
         inserter.copyToClipboard(QString());
         QVERIFY(QCoro::waitFor(inserter.insertText(QString())).has_value());
         QVERIFY(!QGuiApplication::clipboard()->ownsClipboard());

@@ -22,7 +22,7 @@ WhisperTranscript transcribeSegments(WhisperEngine& engine, std::vector<float> s
                                      std::optional<QString> prompt = std::nullopt)
 {
     auto result = QCoro::waitFor(engine.transcribeWithSegments(std::move(samples), std::move(language), std::move(prompt)));
-    if (!result) qWarning("recognition failed: %s", qPrintable(result.error().description()));
+    if (!result) qWarning("recognition failed: %s", qPrintable(result.error().errorDescription()));
     return result ? *result : WhisperTranscript{QStringLiteral("<failed>"), {}};
 }
 
@@ -200,7 +200,7 @@ private slots:
         const auto result = whileAborting(*m_engine, [&] { return transcribe(*m_engine, speech(300.0)); });
         QVERIFY(!result);
         QCOMPARE(result.error().kind, WhisperError::Kind::Aborted);
-        QCOMPARE(result.error().description(), QStringLiteral("Транскрипция отменена"));
+        QCOMPARE(result.error().errorDescription(), QStringLiteral("Транскрипция отменена"));
     }
 
     // An abort ends what was asked for before it, also a call still waiting for its turn, and is
@@ -251,7 +251,7 @@ private slots:
         QFETCH(QString, description);
         const WhisperError error = WhisperEngine::statusError(status, abortRequested);
         QCOMPARE(error.kind, kind);
-        QCOMPARE(error.description(), description);
+        QCOMPARE(error.errorDescription(), description);
     }
 
     // The owner going away waits here: the recognition running when it is called has ended when
@@ -303,7 +303,7 @@ private slots:
         const auto engine = WhisperEngine::load(path);
         QVERIFY(!engine);
         QCOMPARE(engine.error().kind, WhisperError::Kind::ModelLoadFailed);
-        QCOMPARE(engine.error().description(), QStringLiteral("Не удалось загрузить модель: ") + path);
+        QCOMPARE(engine.error().errorDescription(), QStringLiteral("Не удалось загрузить модель: ") + path);
     }
 
     void logsThePromptLengthOnly()

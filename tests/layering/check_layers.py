@@ -10,7 +10,7 @@ QT_HEADER = re.compile(r'^(Q[A-Z]\w*|Qt\w*|QCoro\w*)(/|$)')
 
 
 def read_table(path):
-    rows, no_qt = {}, set()
+    rows, no_qt, sealed = {}, set(), set()
     with open(path, encoding='utf-8') as table:
         for number, line in enumerate(table, 1):
             line = line.split('#', 1)[0].strip()
@@ -22,32 +22,35 @@ def read_table(path):
             key = key.strip()
             if key == 'no-qt':
                 no_qt.update(rest.split())
+            elif key == 'sealed':
+                sealed.update(rest.split())
             elif key in rows:
                 sys.exit(f'{path}:{number}: row "{key}" appears twice')
             else:
                 rows[key] = rest.split()
-    for name in no_qt:
+    for name in no_qt | sealed:
         if name not in rows:
-            sys.exit(f'{path}: no-qt names "{name}", which is no row')
-    return rows, no_qt
+            sys.exit(f'{path}: "{name}" is no row')
+    return rows, no_qt, sealed
 
 
 def row_of(path, rows):
-    """The longest row that is `path` or a folder above it."""
+    """The longest row that is `path`, a folder above it, or its name without the extension."""
     best = None
     for key in rows:
-        if (path == key or path.startswith(key + '/')) and (best is None or len(key) > len(best)):
-            best = key
+        if path == key or path.startswith(key + '/') or os.path.splitext(path)[0] == key:
+            if best is None or len(key) > len(best):
+                best = key
     return best
 
 
-def allowed(source_row, include, target_row, rows):
-    """An entry allows every include under it; a row that is a single file only when named."""
+def allowed(source_row, include, target_row, rows, sealed):
+    """An entry allows every include under it; a sealed row only where it is named."""
     if target_row == source_row:
         return True
     for entry in rows[source_row]:
-        if include == entry or include.startswith(entry + '/'):
-            if os.path.splitext(target_row)[1] and target_row != entry:
+        if include == entry or include.startswith(entry + '/') or os.path.splitext(include)[0] == entry:
+            if target_row in sealed and target_row != entry:
                 continue
             return True
     return False
@@ -55,7 +58,7 @@ def allowed(source_row, include, target_row, rows):
 
 def main():
     src, table_path = sys.argv[1], sys.argv[2]
-    rows, no_qt = read_table(table_path)
+    rows, no_qt, sealed = read_table(table_path)
     problems = []
     for folder, _, names in sorted(os.walk(src)):
         for name in sorted(names):
@@ -80,13 +83,13 @@ def main():
                 target_row = row_of(include, rows)
                 if target_row is None:
                     problems.append(f'src/{path}:{line}: includes "{include}", which is in no row of layers.txt')
-                elif not allowed(source_row, include, target_row, rows):
+                elif not allowed(source_row, include, target_row, rows, sealed):
                     problems.append(f'src/{path}:{line}: includes "{include}": {source_row} may not include '
                                     f'{target_row} (allowed: {" ".join(rows[source_row]) or "nothing"})')
     for problem in problems:
         print(problem)
     if problems:
-        print(f'{len(problems)} include(s) break the layers in {table_path}')
+        print(f'{len(problems)} problem(s) against the layers in {table_path}')
         return 1
     print('every include of src/ follows the layers')
     return 0

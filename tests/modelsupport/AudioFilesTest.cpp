@@ -161,14 +161,14 @@ TEST(AudioFileLoaderTest, SizesFromHeadersAreBoundedByWhatTheFileHolds)
     // Memory follows the samples the file holds, not the length its header claims.
     flacClaimingEightGigabytes(dir / "lying.flac");
     auto flac = AudioFileLoader::load(dir / "lying.flac", 16000);
-    ASSERT_TRUE(flac) << flac.error().description();
+    ASSERT_TRUE(flac) << flac.error().errorDescription();
     EXPECT_EQ(flac->size(), 100u);
 
     // 30,000 samples at 1 Hz would resample into 720 million at 24 kHz.
     ASSERT_TRUE(WAVWriter::write(std::vector<float>(30000, 0.1f), 1, dir / "one-hertz.wav"));
     auto slow = AudioFileLoader::load(dir / "one-hertz.wav", 24000);
     ASSERT_FALSE(slow);
-    EXPECT_EQ(slow.error().kind, AudioLoadError::Kind::bufferCreationFailed);
+    EXPECT_EQ(slow.error().kind, AudioLoadError::Kind::BufferCreationFailed);
     EXPECT_TRUE(AudioFileLoader::resample(std::vector<float>(30000, 0.1f), 1, 24000).empty());
 }
 
@@ -177,7 +177,7 @@ TEST(AudioFileLoaderTest, ReadsBackWhatTheWriterWrote)
     TempFolder dir;
     ASSERT_TRUE(WAVWriter::write(std::vector<float>{0.0f, 0.5f, -1.0f}, 24000, dir / "a.wav"));
     auto audio = AudioFileLoader::loadWAV(dir / "a.wav");
-    ASSERT_TRUE(audio) << audio.error().description();
+    ASSERT_TRUE(audio) << audio.error().errorDescription();
     EXPECT_EQ(audio->sampleRate, 24000);
     EXPECT_EQ(audio->samples, (std::vector<float>{0.0f, 16383.0f / 32768.0f, -32767.0f / 32768.0f}));
 }
@@ -203,14 +203,14 @@ TEST_P(LoadWAVTest, WalksTheChunks)
         EXPECT_EQ(audio.error().kind, c.expectedError);
         EXPECT_EQ(audio.error().payload, c.expectedPayload);
     } else {
-        ASSERT_TRUE(audio) << audio.error().description();
+        ASSERT_TRUE(audio) << audio.error().errorDescription();
         EXPECT_EQ(audio->samples, c.expected);
         EXPECT_EQ(audio->sampleRate, 8000);
     }
 }
 
-const auto kInvalid = AudioLoadError::Kind::invalidWAVFile;
-const auto kUnsupported = AudioLoadError::Kind::unsupportedFormat;
+const auto kInvalid = AudioLoadError::Kind::InvalidWAVFile;
+const auto kUnsupported = AudioLoadError::Kind::UnsupportedFormat;
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, LoadWAVTest,
@@ -249,7 +249,7 @@ TEST(AudioFileLoaderTest, LoadsThroughTheSystemReaderFirstChannelAndResampled)
     TempFolder dir;
     writeFile(dir / "stereo.wav", riff({{"fmt ", fmtChunk(1, 2, 48000, 16)}, {"data", pcm({16384, 1, -8192, 2, 0, 3, 32767, 4})}}));
     auto same = AudioFileLoader::load(dir / "stereo.wav", 48000);
-    ASSERT_TRUE(same) << same.error().description();
+    ASSERT_TRUE(same) << same.error().errorDescription();
     EXPECT_EQ(*same, (std::vector<float>{0.5f, -0.25f, 0.0f, 32767.0f / 32768.0f}));
 
     auto resampled = AudioFileLoader::load(dir / "stereo.wav", 24000);
@@ -259,7 +259,7 @@ TEST(AudioFileLoaderTest, LoadsThroughTheSystemReaderFirstChannelAndResampled)
     writeFile(dir / "garbage.wav", "not audio at all");
     auto garbage = AudioFileLoader::load(dir / "garbage.wav", 16000);
     ASSERT_FALSE(garbage);
-    EXPECT_EQ(garbage.error().kind, AudioLoadError::Kind::unreadableFile);
+    EXPECT_EQ(garbage.error().kind, AudioLoadError::Kind::UnreadableFile);
     EXPECT_FALSE(AudioFileLoader::load(dir / "absent.wav", 16000));
 }
 

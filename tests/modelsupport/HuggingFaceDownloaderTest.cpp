@@ -111,7 +111,7 @@ TEST(RemoteFileNameTest, AcceptsPlainNamesAndRefusesEverythingElse)
     for (const char* bad : {".gitattributes", "a..b", "dir/file.bin", "file name.bin", "", "../x", "x\\y", "caf\xC3\xA9"}) {
         auto name = validatedRemoteFileName(bad);
         ASSERT_FALSE(name) << bad;
-        EXPECT_EQ(name.error().description(), std::string("Refusing to write unsafe remote file name: ") + bad);
+        EXPECT_EQ(name.error().errorDescription(), std::string("Refusing to write unsafe remote file name: ") + bad);
     }
     EXPECT_EQ(*safeDestination("/cache/repo", "model.safetensors"), fs::path("/cache/repo/model.safetensors"));
     EXPECT_FALSE(safeDestination("/cache/repo", "../other/model.safetensors"));
@@ -140,7 +140,7 @@ TEST_P(CacheDirectoryTest, ChoosesTheBaseFolderByPrecedence)
     ScopedEnv asr("QWEN3_ASR_CACHE_DIR", underTemp(c.asrCacheDir));
 
     auto folder = cacheDirectory("mlx-community/Some-Model", "qwen3-speech");
-    ASSERT_TRUE(folder) << folder.error().description();
+    ASSERT_TRUE(folder) << folder.error().errorDescription();
     EXPECT_EQ(*folder, temp.path() / c.expectedBase / "qwen3-speech" / "mlx-community_Some-Model");
     EXPECT_TRUE(fs::is_directory(*folder));
 }
@@ -162,7 +162,7 @@ TEST(CacheDirectoryTest, FolderThatCannotBeCreatedIsAnError)
     ScopedEnv cache("QWEN3_CACHE_DIR", (temp.path() / "file").string());
     auto folder = cacheDirectory("a/b", "qwen3-speech");
     ASSERT_FALSE(folder);
-    EXPECT_EQ(folder.error().kind, DownloadError::Kind::fileSystem);
+    EXPECT_EQ(folder.error().kind, DownloadError::Kind::FileSystem);
 }
 
 // A model hub on 127.0.0.1 serving one repository.
@@ -254,13 +254,13 @@ TEST_F(HubTest, UnsafeNamesFromTheIndexAreRefusedBeforeAnythingIsWritten)
     serve("model-1.safetensors", "x");
     auto result = download();
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().description(), "Refusing to write unsafe remote file name: ../escape.safetensors");
+    EXPECT_EQ(result.error().errorDescription(), "Refusing to write unsafe remote file name: ../escape.safetensors");
     EXPECT_FALSE(fs::exists(m_folder.path().parent_path() / "escape.safetensors"));
     EXPECT_EQ(requests("model-1.safetensors"), 0);
 
     auto extra = download({"dir/file.bin"});
     ASSERT_FALSE(extra);
-    EXPECT_EQ(extra.error().kind, DownloadError::Kind::invalidRemoteFileName);
+    EXPECT_EQ(extra.error().kind, DownloadError::Kind::InvalidRemoteFileName);
 }
 
 TEST_F(HubTest, ProgressCountsFilesAndSplitsTheOneInFlight)
@@ -300,7 +300,7 @@ TEST_P(UnsafeIndexTest, IsNeverStored)
     for (int call = 0; call < 2; ++call) {
         auto result = download();
         ASSERT_FALSE(result);
-        EXPECT_EQ(result.error().kind, DownloadError::Kind::invalidRemoteFileName);
+        EXPECT_EQ(result.error().kind, DownloadError::Kind::InvalidRemoteFileName);
         EXPECT_LE(result.error().payload.size(), kMaxRemoteFileName + 3);
         EXPECT_FALSE(fs::exists(m_folder.path() / "model.safetensors.index.json"));
         EXPECT_FALSE(weightsExist(m_folder.path()));
@@ -371,7 +371,7 @@ TEST_P(HubFailureTest, RetriesTwiceThenReportsAndLeavesNothingBehind)
     const std::string printed = testing::internal::GetCapturedStdout();
 
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().description(), GetParam().description);
+    EXPECT_EQ(result.error().errorDescription(), GetParam().description);
     EXPECT_EQ(requests("model.safetensors"), 3);
     EXPECT_EQ(printed, std::string("[Download] Retry 1/3 for model.safetensors: ") + GetParam().description + "\n"
                            + "[Download] Retry 2/3 for model.safetensors: " + GetParam().description + "\n");

@@ -91,11 +91,11 @@ TEST_P(QuantizedMLPTest, MatchesAFloatReference)
 
     QuantizedMLP mlp(hidden, inter, 64, 4);
     auto applied = CommonWeightLoader::applyQuantizedMLP(mlp, "layers.0.mlp", weights);
-    ASSERT_TRUE(applied) << applied.error().description();
+    ASSERT_TRUE(applied) << applied.error().errorDescription();
     EXPECT_EQ(mlp.gateProj.weight().type(), c.expectedType);
     GraphRunner runner;
     auto uploaded = ModuleWeights::upload(mlp, runner.backend());
-    ASSERT_TRUE(uploaded) << uploaded.error().description();
+    ASSERT_TRUE(uploaded) << uploaded.error().errorDescription();
 
     const std::vector<float> x = randomInput(hidden * tokens, 7);
     const auto out = runner.run({{{hidden, tokens, 1}, x, {}}}, [&](ggml_context* ctx, const auto& in) { return mlp.forward(ctx, in[0]); });
@@ -175,20 +175,20 @@ TEST_P(QuantizedLinearLoadTest, RejectsIncompleteOrMismatchedWeights)
     auto applied = CommonWeightLoader::applyQuantizedLinear(layer, "proj", weights);
     ASSERT_FALSE(applied);
     EXPECT_EQ(applied.error().kind, c.expected);
-    EXPECT_NE(applied.error().payload.find(c.missingOrBadKey), std::string::npos) << applied.error().description();
+    EXPECT_NE(applied.error().payload.find(c.missingOrBadKey), std::string::npos) << applied.error().errorDescription();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, QuantizedLinearLoadTest,
-    testing::Values(LoadFailureCase{"missingWeight", "proj.weight", nullptr, {}, WeightLoadingError::Kind::missingRequiredWeight},
-                    LoadFailureCase{"missingScales", "proj.scales", nullptr, {}, WeightLoadingError::Kind::missingRequiredWeight},
-                    LoadFailureCase{"missingBiases", "proj.biases", nullptr, {}, WeightLoadingError::Kind::missingRequiredWeight},
-                    LoadFailureCase{"missingBias", "proj.bias", nullptr, {}, WeightLoadingError::Kind::missingRequiredWeight},
-                    LoadFailureCase{"packedShape", "proj.weight", "U32", {8, 16}, WeightLoadingError::Kind::incompatibleWeights},
-                    LoadFailureCase{"packedDtype", "proj.weight", "I32", {8, 8}, WeightLoadingError::Kind::incompatibleWeights},
-                    LoadFailureCase{"scalesShape", "proj.scales", "F32", {8, 1}, WeightLoadingError::Kind::incompatibleWeights},
-                    LoadFailureCase{"scalesDtype", "proj.scales", "U32", {8, 2}, WeightLoadingError::Kind::incompatibleWeights},
-                    LoadFailureCase{"biasShape", "proj.bias", "F32", {9}, WeightLoadingError::Kind::incompatibleWeights}),
+    testing::Values(LoadFailureCase{"missingWeight", "proj.weight", nullptr, {}, WeightLoadingError::Kind::MissingRequiredWeight},
+                    LoadFailureCase{"missingScales", "proj.scales", nullptr, {}, WeightLoadingError::Kind::MissingRequiredWeight},
+                    LoadFailureCase{"missingBiases", "proj.biases", nullptr, {}, WeightLoadingError::Kind::MissingRequiredWeight},
+                    LoadFailureCase{"missingBias", "proj.bias", nullptr, {}, WeightLoadingError::Kind::MissingRequiredWeight},
+                    LoadFailureCase{"packedShape", "proj.weight", "U32", {8, 16}, WeightLoadingError::Kind::IncompatibleWeights},
+                    LoadFailureCase{"packedDtype", "proj.weight", "I32", {8, 8}, WeightLoadingError::Kind::IncompatibleWeights},
+                    LoadFailureCase{"scalesShape", "proj.scales", "F32", {8, 1}, WeightLoadingError::Kind::IncompatibleWeights},
+                    LoadFailureCase{"scalesDtype", "proj.scales", "U32", {8, 2}, WeightLoadingError::Kind::IncompatibleWeights},
+                    LoadFailureCase{"biasShape", "proj.bias", "F32", {9}, WeightLoadingError::Kind::IncompatibleWeights}),
     [](const testing::TestParamInfo<LoadFailureCase>& info) { return std::string(info.param.name); });
 
 TEST(ModuleLoadingTest, OptionalBiasStaysAbsentAndUnloadedRequiredParametersBlockUpload)
@@ -207,7 +207,7 @@ TEST(ModuleLoadingTest, OptionalBiasStaysAbsentAndUnloadedRequiredParametersBloc
     GraphRunner runner;
     auto uploaded = ModuleWeights::upload(untouched, runner.backend());
     ASSERT_FALSE(uploaded);
-    EXPECT_EQ(uploaded.error().description(), "Missing required weight: gate_proj.weight");
+    EXPECT_EQ(uploaded.error().errorDescription(), "Missing required weight: gate_proj.weight");
 
     auto headUploaded = ModuleWeights::upload(head, runner.backend());
     ASSERT_TRUE(headUploaded);

@@ -174,7 +174,7 @@ TEST_P(TokenizerLoadFailureTest, ReportsWhatIsWrong)
     Qwen3Tokenizer tokenizer;
     auto loaded = tokenizer.load(files.vocab());
     ASSERT_FALSE(loaded);
-    EXPECT_EQ(loaded.error().description().substr(0, std::string(c.description).size()), c.description);
+    EXPECT_EQ(loaded.error().errorDescription().substr(0, std::string(c.description).size()), c.description);
 }
 
 INSTANTIATE_TEST_SUITE_P(

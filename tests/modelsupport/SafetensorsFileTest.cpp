@@ -42,7 +42,7 @@ TEST(SafetensorsFileTest, ReadsNamesDtypesShapesAndBytes)
     writer.write(dir.path() / "m.safetensors");
 
     auto weights = SafetensorsFile::read(dir.path() / "m.safetensors");
-    ASSERT_TRUE(weights) << weights.error().description();
+    ASSERT_TRUE(weights) << weights.error().errorDescription();
     ASSERT_EQ(weights->size(), 4u);
     const WeightArray& a = weights->at("a.weight");
     EXPECT_EQ(a.dtype, SafetensorsDType::F32);
@@ -78,9 +78,9 @@ TEST_P(CorruptSafetensorsTest, FailsCleanly)
 
     auto weights = SafetensorsFile::read(file);
     ASSERT_FALSE(weights);
-    EXPECT_EQ(weights.error().kind, WeightLoadingError::Kind::unreadableFile);
-    EXPECT_NE(weights.error().description().find(c.expectedReason), std::string::npos) << weights.error().description();
-    EXPECT_EQ(weights.error().description().find("Cannot read weights: bad.safetensors: "), 0u);
+    EXPECT_EQ(weights.error().kind, WeightLoadingError::Kind::UnreadableFile);
+    EXPECT_NE(weights.error().errorDescription().find(c.expectedReason), std::string::npos) << weights.error().errorDescription();
+    EXPECT_EQ(weights.error().errorDescription().find("Cannot read weights: bad.safetensors: "), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -135,7 +135,7 @@ TEST(CommonWeightLoaderTest, MergesShardsAndIgnoresOtherFiles)
     ignored.write(dir.path() / "sub" / "nested.safetensors");
 
     auto all = CommonWeightLoader::loadAllSafetensors(dir.path());
-    ASSERT_TRUE(all) << all.error().description();
+    ASSERT_TRUE(all) << all.error().errorDescription();
     EXPECT_EQ(all->size(), 3u);
     EXPECT_TRUE(all->contains("talker.codec_head.weight"));
     EXPECT_TRUE(all->contains("decoder.pre_conv.conv.weight"));
@@ -157,12 +157,12 @@ TEST(CommonWeightLoaderTest, FolderWithoutCheckpointsOrWithACorruptOneFails)
     std::ofstream(dir.path() / "model.safetensors.index.json") << "{}";
     auto none = CommonWeightLoader::loadAllSafetensors(dir.path());
     ASSERT_FALSE(none);
-    EXPECT_EQ(none.error().description(), "No safetensors files found in: " + dir.path().string());
+    EXPECT_EQ(none.error().errorDescription(), "No safetensors files found in: " + dir.path().string());
 
     SafetensorsWriter::writeRaw(dir.path() / "model.safetensors", 64, "{}", {});
     auto corrupt = CommonWeightLoader::loadAllSafetensors(dir.path());
     ASSERT_FALSE(corrupt);
-    EXPECT_EQ(corrupt.error().kind, WeightLoadingError::Kind::unreadableFile);
+    EXPECT_EQ(corrupt.error().kind, WeightLoadingError::Kind::UnreadableFile);
 
     EXPECT_FALSE(CommonWeightLoader::loadAllSafetensors(dir.path() / "missing"));
 }

@@ -1,4 +1,5 @@
 #include "base/Log.h"
+#include "platform/session/DesktopSession.h"
 #include "platform/x11/HotkeyListener.h"
 #include "platform/x11/X11HotkeyListener.h"
 
@@ -152,13 +153,17 @@ private slots:
     void waylandSessionReportsTheLimitation()
     {
         qputenv("WAYLAND_DISPLAY", "wayland-0");
-        auto listener = createHotkeyListener();
+        const std::unique_ptr<DesktopSession> wayland = createDesktopSession();
         qunsetenv("WAYLAND_DISPLAY");
+        QCOMPARE(wayland->kind(), DesktopSession::Kind::Wayland);
+        auto listener = wayland->createHotkeyListener();
         const auto started = listener->start({49, 768}, counter());
         QVERIFY(!started);
         QCOMPARE(started.error(), HotkeyError::WaylandSession);
         QVERIFY(!listener->isListening());
-        QVERIFY(createHotkeyListener()->start({49, 768}, counter()).has_value());
+        const std::unique_ptr<DesktopSession> x11 = createDesktopSession();
+        QCOMPARE(x11->kind(), DesktopSession::Kind::X11);
+        QVERIFY(x11->createHotkeyListener()->start({49, 768}, counter()).has_value());
     }
 };
 

@@ -1,4 +1,5 @@
 #include "platform/clipboard/ClipboardManager.h"
+#include "platform/session/DesktopSession.h"
 #include "platform/x11/PasteKeystroke.h"
 #include "platform/x11/X11PasteKeystroke.h"
 
@@ -199,7 +200,7 @@ private slots:
     void waylandSessionRefusesThePaste()
     {
         qputenv("WAYLAND_DISPLAY", "wayland-0");
-        auto keystroke = createPasteKeystroke();
+        auto keystroke = createDesktopSession()->createPasteKeystroke();
         qunsetenv("WAYLAND_DISPLAY");
         const auto sent = keystroke->send(PasteKey::ControlV);
         QVERIFY(!sent);

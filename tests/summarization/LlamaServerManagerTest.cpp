@@ -141,7 +141,7 @@ void LlamaServerManagerTest::missingExecutableChangesNothing()
     const auto result = start(manager, QStringLiteral("m.gguf"));
     QVERIFY(!result);
     QCOMPARE(result.error().kind, LlamaServerError::Kind::BinaryNotFound);
-    QCOMPARE(manager.port(), LlamaServerManager::firstPort);
+    QCOMPARE(manager.port(), LlamaServerManager::kFirstPort);
     QVERIFY(manager.liveProcessIds().isEmpty());
 }
 
@@ -159,7 +159,7 @@ void LlamaServerManagerTest::searchesPortsFromTheFirst()
     }
     // Every candidate taken: no server starts, since whatever holds the port could answer.
     std::vector<std::unique_ptr<BoundPort>> all;
-    for (int i = 0; i < LlamaServerManager::portCandidates; ++i) all.push_back(std::make_unique<BoundPort>(m_basePort + i));
+    for (int i = 0; i < LlamaServerManager::kPortCandidates; ++i) all.push_back(std::make_unique<BoundPort>(m_basePort + i));
     QCOMPARE(LlamaServerManager::findAvailablePort(m_basePort), std::nullopt);
     LlamaServerManager manager(config(QStringLiteral("healthy")));
     const auto result = start(manager, QStringLiteral("m.gguf"));
@@ -219,7 +219,7 @@ void LlamaServerManagerTest::reusesTheRunningServerAndReplacesItForAnotherModel(
     QVERIFY(manager.isRunning());
     QCOMPARE(manager.currentModelPath(), QStringLiteral("b.gguf"));
     // Searched again from the first port (which may still be in use while the old server goes).
-    QVERIFY(manager.port() >= m_basePort && manager.port() < m_basePort + LlamaServerManager::portCandidates);
+    QVERIFY(manager.port() >= m_basePort && manager.port() < m_basePort + LlamaServerManager::kPortCandidates);
     manager.shutdown();
     QVERIFY(manager.liveProcessIds().isEmpty());
 }
@@ -230,7 +230,7 @@ void LlamaServerManagerTest::stopLogsOnlyWhenAProcessRuns()
     LlamaServerManager manager(config(QStringLiteral("healthy")));
     manager.stop();
     QVERIFY(!log.contains(QStringLiteral("llama-server terminated")));
-    QCOMPARE(manager.port(), LlamaServerManager::firstPort);
+    QCOMPARE(manager.port(), LlamaServerManager::kFirstPort);
     QVERIFY(start(manager, QStringLiteral("a.gguf")));
     remember(manager);
     const int port = manager.port();

@@ -67,9 +67,7 @@ void LlamaServerRealTest::init()
     LlamaServerManager::Config config;
     config.executable = QStringLiteral(LLAMA_SERVER);
     m_server = std::make_unique<LlamaServerManager>(config);
-    m_service = std::make_unique<SummarizationService>();
-    m_service->setServerManager(m_server.get());
-    m_service->setModelManager(m_models.get());
+    m_service = std::make_unique<SummarizationService>(*m_server, *m_models);
     m_pids.clear();
 }
 
@@ -94,7 +92,7 @@ void LlamaServerRealTest::summarisesOnTheChosenModel()
     const qint64 pid = m_server->processId();
 
     const auto summary = summarize(QStringLiteral("We agreed to ship on Friday."));
-    QVERIFY2(summary, summary ? "" : qPrintable(summary.error().localizedDescription()));
+    QVERIFY2(summary, summary ? "" : qPrintable(summary.error().errorDescription()));
     // The steady model says " summary" until the 500-token limit.
     QCOMPARE(summary->count(QStringLiteral("summary")), 500);
 
@@ -170,11 +168,6 @@ void LlamaServerRealTest::preparingAMissingModelTouchesNothing()
     QCOMPARE(missing.error().kind, SummarizationError::Kind::ModelNotDownloaded);
     QCOMPARE(missing.error().detail, QStringLiteral("GPT-oss 20B"));
     QVERIFY(m_server->liveProcessIds().isEmpty());
-
-    SummarizationService unwired;
-    auto task = unwired.prepare(QStringLiteral("qwen3-4b-q4km"));
-    const auto result = QCoro::waitFor(std::move(task));
-    QCOMPARE(result.error().kind, SummarizationError::Kind::ServerUnavailable);
 }
 
 void LlamaServerRealTest::summaryNeedsARunningServer()

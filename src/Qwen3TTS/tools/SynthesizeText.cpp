@@ -62,7 +62,7 @@ int main(int argc, char** argv)
         text << in.rdbuf();
         auto decoded = Qwen3TTSConfigJson::decode(text.str());
         if (!in || !decoded) {
-            std::fprintf(stderr, "parlanscribe-tts: %s\n", in ? decoded.error().description().c_str() : "cannot read the configuration");
+            std::fprintf(stderr, "parlanscribe-tts: %s\n", in ? decoded.error().errorDescription().c_str() : "cannot read the configuration");
             return 1;
         }
         config = *decoded;
@@ -73,7 +73,7 @@ int main(int argc, char** argv)
                                             },
                                             threads);
     if (!model) {
-        std::fprintf(stderr, "parlanscribe-tts: %s\n", model.error().description().c_str());
+        std::fprintf(stderr, "parlanscribe-tts: %s\n", model.error().errorDescription().c_str());
         return 1;
     }
     if (!(*model)->hasTokenizer()) {

@@ -93,7 +93,7 @@ QCoro::Task<int> dictate(Options options)
     if (!audio) co_return 1;
     auto engine = WhisperEngine::load(options.model);
     if (!engine) {
-        std::fprintf(stderr, "%s\n", qPrintable(engine.error().description()));
+        std::fprintf(stderr, "%s\n", qPrintable(engine.error().errorDescription()));
         co_return 1;
     }
 
@@ -129,7 +129,7 @@ QCoro::Task<int> dictate(Options options)
     std::printf("final:     %s\n", completed ? qPrintable(*completed) : "(failed)");
     if (options.retranscribe) {
         FinalRetranscriber retranscriber;
-        // Named first: GCC 12 destroys a lambda inside a co_await expression twice.
+        // Named first: the GCC 12 coroutine rule (README).
         FinalRetranscriber::ProgressHandler onProgress = [](double fraction) {
             std::fprintf(stderr, "retranscription %.0f%%\n", fraction * 100);
         };
@@ -137,7 +137,7 @@ QCoro::Task<int> dictate(Options options)
                                                           std::move(onProgress));
         auto text = co_await std::move(retranscription);
         if (!text) {
-            std::fprintf(stderr, "retranscription failed: %s\n", qPrintable(text.error().description()));
+            std::fprintf(stderr, "retranscription failed: %s\n", qPrintable(text.error().errorDescription()));
             co_return 1;
         }
         std::printf("retranscribed: %s\n", qPrintable(*text));

@@ -1,7 +1,5 @@
 #include "platform/audio/AudioConverter.h"
 
-#include <soxr.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -46,11 +44,6 @@ float sampleAt(const std::byte* data, AudioConverter::SampleFormat format)
 
 }  // namespace
 
-void AudioConverter::SoxrDelete::operator()(soxr* resampler) const
-{
-    soxr_delete(resampler);
-}
-
 AudioConverter::AudioConverter(int sampleRate, int channels, SampleFormat format)
     : m_sampleRate(sampleRate), m_channels(channels), m_format(format),
       m_bytesPerFrame(bytesPerSample(format) * static_cast<std::size_t>(channels))
@@ -63,11 +56,11 @@ std::unique_ptr<AudioConverter> AudioConverter::create(int sampleRate, int chann
 {
     if (sampleRate < 1 || channels < 1) return nullptr;
     std::unique_ptr<AudioConverter> converter(new AudioConverter(sampleRate, channels, format));
-    if (sampleRate != TargetRate) {
+    if (sampleRate != kTargetRate) {
         soxr_error_t error = nullptr;
         const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
         const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
-        converter->m_resampler.reset(soxr_create(sampleRate, TargetRate, 1, &error, &io, &quality, nullptr));
+        converter->m_resampler.reset(soxr_create(sampleRate, kTargetRate, 1, &error, &io, &quality, nullptr));
         if (error || !converter->m_resampler) return nullptr;
     }
     return converter;
@@ -104,7 +97,7 @@ AudioConverter::Converted AudioConverter::convert(std::span<const std::byte> byt
         return result;
     }
     // Room for this buffer's share plus what the filter may still hold from earlier ones.
-    const double ratio = static_cast<double>(TargetRate) / m_sampleRate;
+    const double ratio = static_cast<double>(kTargetRate) / m_sampleRate;
     result.samples.resize(static_cast<std::size_t>(std::ceil(static_cast<double>(frames) * ratio)) + 64);
     std::size_t consumed = 0, produced = 0;
     soxr_error_t error = soxr_process(m_resampler.get(), input.data(), frames, &consumed, result.samples.data(),

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "base/UniqueCPtr.h"
+
+#include <soxr.h>
+
 #include <cstddef>
 #include <memory>
 #include <span>
 #include <vector>
-
-struct soxr;
 
 // Brings captured audio into the recogniser's form: 16 kHz, one channel, 32-bit float. Qt-free.
 // The input is interleaved frames in the device's format; several channels are mixed down by
@@ -15,7 +17,7 @@ struct soxr;
 class AudioConverter final {
 public:
     enum class SampleFormat { UInt8, Int16, Int32, Float };
-    static constexpr int TargetRate = 16000;
+    static constexpr int kTargetRate = 16000;
 
     // None when the resampler cannot be made or the format is unusable (rate or channels < 1).
     static std::unique_ptr<AudioConverter> create(int sampleRate, int channels, SampleFormat format);
@@ -40,12 +42,9 @@ public:
 private:
     AudioConverter(int sampleRate, int channels, SampleFormat format);
 
-    struct SoxrDelete {
-        void operator()(soxr* resampler) const;
-    };
     int m_sampleRate;
     int m_channels;
     SampleFormat m_format;
     std::size_t m_bytesPerFrame;
-    std::unique_ptr<soxr, SoxrDelete> m_resampler;
+    UniqueCPtr<soxr, soxr_delete> m_resampler;
 };

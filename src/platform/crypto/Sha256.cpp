@@ -1,16 +1,7 @@
 #include "platform/crypto/Sha256.h"
 
-#include "base/UniqueCPtr.h"
-
-#include <openssl/evp.h>
-
 #include <cstdio>
 #include <vector>
-
-void Sha256::Free::operator()(evp_md_ctx_st* context) const
-{
-    EVP_MD_CTX_free(context);
-}
 
 Sha256::Sha256() : m_context(EVP_MD_CTX_new())
 {

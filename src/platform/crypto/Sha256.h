@@ -1,13 +1,15 @@
 #pragma once
 
+#include "base/UniqueCPtr.h"
+
+#include <openssl/evp.h>
+
 #include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-
-struct evp_md_ctx_st;
 
 // Streamed SHA-256 over OpenSSL's EVP digest: feed pieces as they arrive, never the whole input
 // at once. Not thread-safe; one object per digest.
@@ -28,8 +30,5 @@ public:
     static std::string ofData(std::string_view data);
 
 private:
-    struct Free {
-        void operator()(evp_md_ctx_st* context) const;
-    };
-    std::unique_ptr<evp_md_ctx_st, Free> m_context;
+    UniqueCPtr<EVP_MD_CTX, EVP_MD_CTX_free> m_context;
 };

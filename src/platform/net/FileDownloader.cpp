@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr std::size_t WriteBufferSize = 1 << 20;
+constexpr std::size_t kWriteBufferSize = 1 << 20;
 
 DownloadError failure(DownloadError::Kind kind, std::string detail, long httpStatus = 0)
 {
@@ -77,7 +77,7 @@ public:
     bool write(const char* data, std::size_t size)
     {
         m_buffer.insert(m_buffer.end(), data, data + size);
-        return m_buffer.size() < WriteBufferSize || flush();
+        return m_buffer.size() < kWriteBufferSize || flush();
     }
 
     std::string lastError() const { return systemError("Cannot write", m_path, m_errno); }
@@ -104,7 +104,7 @@ public:
     }
 
 private:
-    PartFile(std::filesystem::path path, int fd) : m_path(std::move(path)), m_fd(fd) { m_buffer.reserve(WriteBufferSize); }
+    PartFile(std::filesystem::path path, int fd) : m_path(std::move(path)), m_fd(fd) { m_buffer.reserve(kWriteBufferSize); }
 
     static std::string busy(const std::filesystem::path& path) { return "Another download is writing " + path.filename().string(); }
 

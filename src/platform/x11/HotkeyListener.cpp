@@ -1,7 +1,5 @@
 #include "platform/x11/HotkeyListener.h"
 
-#include "platform/x11/X11HotkeyListener.h"
-
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcHotkeyListener, "com.parlanscribe.HotkeyListener")
@@ -28,9 +26,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<HotkeyListener> createHotkeyListener()
+std::unique_ptr<HotkeyListener> createUnavailableHotkeyListener(HotkeyError reason)
 {
-    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        return std::make_unique<UnavailableHotkeyListener>(HotkeyError::WaylandSession);
-    return std::make_unique<X11HotkeyListener>();
+    return std::make_unique<UnavailableHotkeyListener>(reason);
 }

@@ -26,5 +26,6 @@ public:
     virtual bool isListening() const = 0;
 };
 
-// The back end for the session this process runs in.
-std::unique_ptr<HotkeyListener> createHotkeyListener();
+// One whose start() always fails with `reason`: where the session has no back end that can listen.
+// DesktopSession hands out the listener of the session at hand.
+std::unique_ptr<HotkeyListener> createUnavailableHotkeyListener(HotkeyError reason);

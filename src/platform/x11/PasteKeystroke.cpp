@@ -1,9 +1,5 @@
 #include "platform/x11/PasteKeystroke.h"
 
-#include "platform/x11/X11PasteKeystroke.h"
-
-#include <QtGlobal>
-
 namespace {
 
 class UnavailablePasteKeystroke final : public PasteKeystroke {
@@ -27,13 +23,6 @@ const char* toString(PasteKey key)
     case PasteKey::ShiftInsert: return "Shift+Insert";
     }
     return "";
-}
-
-std::unique_ptr<PasteKeystroke> createPasteKeystroke()
-{
-    // Synthetic X11 input reaches only XWayland windows there; better to fail visibly.
-    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) return createUnavailablePasteKeystroke(PasteError::WaylandSession);
-    return std::make_unique<X11PasteKeystroke>();
 }
 
 std::unique_ptr<PasteKeystroke> createUnavailablePasteKeystroke(PasteError reason)

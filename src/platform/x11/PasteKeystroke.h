@@ -43,7 +43,6 @@ public:
     virtual Result<void, PasteError> send(PasteKey key) = 0;
 };
 
-// The back end for the session this process runs in.
-std::unique_ptr<PasteKeystroke> createPasteKeystroke();
-// One that always fails with `reason`: where no back end can paste (and for tests).
+// One that always fails with `reason`: where no back end can paste (and for tests). DesktopSession
+// hands out the keystroke of the session at hand.
 std::unique_ptr<PasteKeystroke> createUnavailablePasteKeystroke(PasteError reason);

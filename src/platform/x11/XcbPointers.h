@@ -2,25 +2,16 @@
 
 // Owning pointers for xcb handles and replies. Include from .cpp files only.
 
+#include "base/UniqueCPtr.h"
+
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 
 #include <cstdlib>
-#include <memory>
 
-struct XcbConnectionDeleter {
-    void operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
-};
-using XcbConnectionPtr = std::unique_ptr<xcb_connection_t, XcbConnectionDeleter>;
-
-struct XcbKeySymbolsDeleter {
-    void operator()(xcb_key_symbols_t* symbols) const { xcb_key_symbols_free(symbols); }
-};
-using XcbKeySymbolsPtr = std::unique_ptr<xcb_key_symbols_t, XcbKeySymbolsDeleter>;
+using XcbConnectionPtr = UniqueCPtr<xcb_connection_t, xcb_disconnect>;
+using XcbKeySymbolsPtr = UniqueCPtr<xcb_key_symbols_t, xcb_key_symbols_free>;
 
 // Replies, errors, events and keycode lists all come from malloc.
-struct XcbFreeDeleter {
-    void operator()(void* pointer) const { std::free(pointer); }
-};
 template <typename T>
-using XcbReplyPtr = std::unique_ptr<T, XcbFreeDeleter>;
+using XcbReplyPtr = UniqueCPtr<T, std::free>;

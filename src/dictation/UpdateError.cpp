@@ -1,4 +1,4 @@
-#include "app/UpdateError.h"
+#include "dictation/UpdateError.h"
 
 const char* localisationKey(UpdateError error)
 {

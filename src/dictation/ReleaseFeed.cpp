@@ -1,4 +1,4 @@
-#include "app/ReleaseFeed.h"
+#include "dictation/ReleaseFeed.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

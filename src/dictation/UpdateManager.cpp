@@ -1,4 +1,4 @@
-#include "app/UpdateManager.h"
+#include "dictation/UpdateManager.h"
 
 #include <QCoroNetworkReply>
 #include <QLoggingCategory>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/UpdateError.h"
 #include "base/Result.h"
+#include "dictation/UpdateError.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/ReleaseFeed.h"
-#include "app/UpdateError.h"
 #include "base/Result.h"
+#include "dictation/ReleaseFeed.h"
+#include "dictation/UpdateError.h"
 
 #include <QCoroTask>
 #include <QObject>

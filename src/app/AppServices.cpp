@@ -1,0 +1,37 @@
+#include "app/AppServices.h"
+
+#include "speech/Qwen3ModelAdapter.h"
+
+#include <QCoreApplication>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcAppServices, "com.parlanscribe.AppServices")
+
+namespace {
+// File transcription recognises on a sibling engine of the loaded model: its own state, the same
+// weights. Null while no model is loaded.
+FileTranscriptionCoordinator::EngineSource siblingEngines(const RecognitionModel& model)
+{
+    return [&model]() -> std::shared_ptr<WhisperEngine> {
+        if (!model.isLoaded()) return nullptr;
+        auto engine = model.sibling();
+        if (engine) return *engine;
+        qCCritical(lcAppServices).noquote() << "No engine for file transcription:" << engine.error().errorDescription();
+        return nullptr;
+    };
+}
+}  // namespace
+
+AppServices::AppServices()
+    : m_desktopSession(createDesktopSession()),
+      m_updateManager(UpdateManager::configuredFeedUrl(), QCoreApplication::applicationVersion()),
+      m_speech(qwen3ModelLoader()),
+      m_llmDownloads(m_appState, m_llmModelManager, m_llamaServerManager),
+      m_summarizationService(m_llamaServerManager, m_llmModelManager),
+      m_coordinator(m_appState, m_historyManager, m_speech, m_recognitionModel, *m_desktopSession),
+      m_fileTranscriptionCoordinator(m_appState, siblingEngines(m_recognitionModel), m_historyManager,
+                                     m_summarizationService, m_speech, m_llmDownloads)
+{
+}
+
+AppServices::~AppServices() = default;

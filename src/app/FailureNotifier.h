@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/x11/HotkeyError.h"
+#include "platform/x11/PasteError.h"
+
+#include <QObject>
+#include <QString>
+
+class AppCoordinator;
+class AppState;
+class TranscriptionHistoryManager;
+class UserNotifier;
+
+// Tells the user, through the notifier, of the failures the services meet away from any window:
+// the global hotkey is unavailable, a paste failed, the settings file was unreadable and kept
+// aside, a file could not be saved. Main thread only; every reference given to the constructor
+// must outlive it.
+class FailureNotifier final : public QObject {
+    Q_OBJECT
+public:
+    // Says at once what start-up already found (settings kept aside).
+    FailureNotifier(UserNotifier& notifier, AppState& appState, TranscriptionHistoryManager& historyManager,
+                    AppCoordinator& coordinator, QObject* parent = nullptr);
+    ~FailureNotifier() override;
+
+private:
+    void notifyHotkeyUnavailable(HotkeyError error);
+    void notifyPasteFailed(PasteError error);
+    void notifySettingsKeptAside();
+    void notifySaveFailed(const QString& fileName);
+
+    UserNotifier& m_notifier;
+    AppState& m_appState;
+    AppCoordinator& m_coordinator;
+};

@@ -1,0 +1,25 @@
+#include "dictation/RecognitionModel.h"
+
+RecognitionModel::RecognitionModel() = default;
+
+RecognitionModel::~RecognitionModel()
+{
+    // A task may hold the engine longer than we do: end its work here, so no recognition still
+    // computes while the process tears down.
+    if (m_engine) {
+        m_engine->abort();
+        m_engine->waitUntilIdle();
+    }
+}
+
+void RecognitionModel::setEngine(std::shared_ptr<WhisperEngine> engine, QString path)
+{
+    m_engine = std::move(engine);
+    m_path = std::move(path);
+}
+
+Result<std::shared_ptr<WhisperEngine>, WhisperError> RecognitionModel::sibling() const
+{
+    if (!m_engine) return unexpected(WhisperError{WhisperError::Kind::ModelLoadFailed, QStringLiteral("no model loaded")});
+    return m_engine->sibling();
+}

@@ -1,0 +1,11 @@
+#include "platform/session/WaylandDesktopSession.h"
+
+std::unique_ptr<HotkeyListener> WaylandDesktopSession::createHotkeyListener() const
+{
+    return createUnavailableHotkeyListener(HotkeyError::WaylandSession);
+}
+
+std::unique_ptr<PasteKeystroke> WaylandDesktopSession::createPasteKeystroke() const
+{
+    return createUnavailablePasteKeystroke(PasteError::WaylandSession);
+}

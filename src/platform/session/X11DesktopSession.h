@@ -1,0 +1,13 @@
+#pragma once
+
+#include "platform/session/DesktopSession.h"
+
+// An X11 session: a passive grab for the hotkey, XTest for the paste keystroke.
+class X11DesktopSession final : public DesktopSession {
+public:
+    Kind kind() const override { return Kind::X11; }
+    std::unique_ptr<HotkeyListener> createHotkeyListener() const override;
+    std::unique_ptr<PasteKeystroke> createPasteKeystroke() const override;
+    // None when a display answers and offers XTest.
+    InputAccessProblem inputAccessProblem() const override;
+};
