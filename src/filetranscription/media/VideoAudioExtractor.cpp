@@ -13,6 +13,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 Q_LOGGING_CATEGORY(lcVideoAudioExtractor, "com.parlanscribe.VideoAudioExtractor")
 
@@ -117,7 +118,9 @@ std::optional<double> durationOf(const OpenedFile& opened)
 
 class Decoder {
 public:
-    Decoder(const AVCodecParameters& parameters, std::vector<float>& samples) : m_parameters(parameters), m_samples(samples)
+    // `timeBase` of the stream's timestamps; `start`: the container's start in seconds, when known.
+    Decoder(const AVCodecParameters& parameters, AVRational timeBase, std::optional<double> start, std::vector<float>& samples)
+        : m_parameters(parameters), m_timeBase(timeBase), m_start(start), m_samples(samples)
     {
     }
 
@@ -182,6 +185,7 @@ private:
             if (!m_resampler->finish(m_samples)) return failure(Kind::ExtractionFailed, QStringLiteral("Resampling failed"));
             m_resampler.reset();
         }
+        if (m_decodedFrames == 0) padLeadingGap(frame);
         if (!m_resampler) {
             m_resampler = MonoResampler::create(frame.ch_layout, format, frame.sample_rate);
             if (!m_resampler) return failure(Kind::ExtractionFailed, QStringLiteral("Cannot resample %1 Hz audio").arg(frame.sample_rate));
@@ -192,7 +196,20 @@ private:
         return {};
     }
 
+    // A sound track that starts after the film does (a late recording, a cut broadcast) begins
+    // with that much silence, so that the transcript's times are the film's times.
+    void padLeadingGap(const AVFrame& frame)
+    {
+        if (!m_start || frame.best_effort_timestamp == AV_NOPTS_VALUE) return;
+        const double gap = static_cast<double>(frame.best_effort_timestamp) * av_q2d(m_timeBase) - *m_start;
+        // Beyond this the timestamps are broken rather than late.
+        constexpr double kMaxGap = 600;
+        if (gap * kTargetRate >= 1 && gap <= kMaxGap) m_samples.insert(m_samples.end(), static_cast<std::size_t>(gap * kTargetRate + 0.5), 0.0f);
+    }
+
     const AVCodecParameters& m_parameters;
+    AVRational m_timeBase;
+    std::optional<double> m_start;
     std::vector<float>& m_samples;
     UniqueCPtr<AVCodecContext, freeCodec> m_context;
     UniqueCPtr<AVFrame, freeFrame> m_frame;
@@ -246,7 +263,9 @@ Result<std::vector<float>, VideoAudioError> VideoAudioExtractor::extractSamples(
 
     std::vector<float> samples;
     if (seconds) samples.reserve(static_cast<std::size_t>(std::min(*seconds, kMaxReservedSeconds) * kTargetRate));
-    Decoder decoder(parameters, samples);
+    std::optional<double> start;
+    if (opened->format->start_time != AV_NOPTS_VALUE) start = static_cast<double>(opened->format->start_time) / AV_TIME_BASE;
+    Decoder decoder(parameters, opened->stream->time_base, start, samples);
     if (auto decoderOpened = decoder.open(); !decoderOpened) return unexpected(decoderOpened.error());
 
     UniqueCPtr<AVPacket, freePacket> packet(av_packet_alloc());

@@ -140,6 +140,14 @@ Result<ProcessOutput, ProcessError> run(const std::filesystem::path& executable,
     ::fcntl(out.read.get(), F_SETFL, O_NONBLOCK);
     ::fcntl(err.read.get(), F_SETFL, O_NONBLOCK);
 
+    // A handle on this very process: a signal sent through it can never reach another process
+    // that was given the pid after ours was reaped (by us, or by a SIGCHLD set to be ignored).
+    FileDescriptor pidfd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+    auto sendSignal = [&](int number) {
+        if (pidfd) ::syscall(SYS_pidfd_send_signal, pidfd.get(), number, nullptr, 0);
+        else ::kill(pid, number);
+    };
+
     ProcessOutput output;
     LineSplitter lines;
     bool reaped = false;
@@ -156,6 +164,13 @@ Result<ProcessOutput, ProcessError> run(const std::filesystem::path& executable,
         do {
             result = ::waitpid(pid, &status, flags);
         } while (result < 0 && errno == EINTR);
+        if (result < 0 && errno == ECHILD) {
+            // Reaped by someone else (SIGCHLD ignored): the status is lost.
+            reaped = true;
+            reapedAt = Clock::now();
+            output.status = -1;
+            return;
+        }
         if (result != pid) return;
         reaped = true;
         reapedAt = Clock::now();
@@ -165,15 +180,14 @@ Result<ProcessOutput, ProcessError> run(const std::filesystem::path& executable,
 
     while (out.read || err.read || !reaped) {
         if (!cancelled && options.cancel && options.cancel->load()) cancelled = true;
-        // The child is signalled only here, and only before this thread has reaped it: until then
-        // its pid can't be given to another process.
+        // The child is signalled only here, and only before this thread has reaped it.
         if (cancelled && !reaped) {
             if (!terminateSent) {
-                ::kill(pid, SIGTERM);
+                sendSignal(SIGTERM);
                 terminateSent = true;
                 terminateAt = Clock::now();
             } else if (!killSent && Clock::now() - terminateAt >= options.gracePeriod) {
-                ::kill(pid, SIGKILL);
+                sendSignal(SIGKILL);
                 killSent = true;
             }
         }
@@ -184,16 +198,19 @@ Result<ProcessOutput, ProcessError> run(const std::filesystem::path& executable,
             break;
         }
 
-        pollfd fds[2];
+        // The pidfd becomes readable when the child exits, so an exit is seen at once.
+        pollfd fds[3];
         nfds_t count = 0;
         if (out.read) fds[count++] = {out.read.get(), POLLIN, 0};
         if (err.read) fds[count++] = {err.read.get(), POLLIN, 0};
+        const nfds_t pipes = count;
+        if (pidfd && !reaped) fds[count++] = {pidfd.get(), POLLIN, 0};
         if (count > 0) {
             if (::poll(fds, count, kPollMilliseconds) < 0 && errno != EINTR) break;
         } else {
             ::usleep(kPollMilliseconds * 1000 / 5);
         }
-        for (nfds_t i = 0; i < count; ++i) {
+        for (nfds_t i = 0; i < pipes; ++i) {
             if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
             const bool isOut = fds[i].fd == out.read.get();
             chunk.clear();

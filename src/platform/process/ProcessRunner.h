@@ -36,8 +36,8 @@ struct ProcessError {
 //  - standard output is cut into lines on bytes, so a multi-byte character split between two
 //    reads is never lost from a line;
 //  - cancelling sends SIGTERM, and SIGKILL after the grace period to a child that ignores it;
-//  - the child's pid is signalled only while it is known to be unreaped (this thread is the only
-//    one that waits for it), so a recycled pid is never hit.
+//  - the child is signalled through a pidfd, and only before this thread has reaped it, so a
+//    recycled pid is never hit (not even when SIGCHLD is ignored and the kernel reaps the child).
 namespace ProcessRunner {
 
 struct Options {

@@ -64,6 +64,15 @@ void makeAll(const std::filesystem::path& folder)
     withVideo({"-c:v", "mpeg2video", "-c:a", "mp2", "-f", "mpegts", at("tone.ts")});
     withVideo({"-c:v", "mpeg4", "-c:a", "aac", "-movflags", "+faststart", at("faststart.mp4")});
     ffmpeg({"-i", base, "-c:a", "eac3", at("eac3.mp4")});
+    // The sound track starts 2 s into the film.
+    for (const auto& [name, codecs] : std::vector<std::pair<const char*, std::vector<std::string>>>{
+             {"late.mp4", {"-c:v", "mpeg4", "-c:a", "aac"}}, {"late.ts", {"-c:v", "mpeg2video", "-c:a", "mp2", "-f", "mpegts"}}}) {
+        std::vector<std::string> arguments{"-f", "lavfi", "-i", "color=c=black:s=64x64:r=10:d=5", "-itsoffset", "2", "-i", base,
+                                           "-map", "0:v", "-map", "1:a"};
+        arguments.insert(arguments.end(), codecs.begin(), codecs.end());
+        arguments.push_back(at(name));
+        ffmpeg(arguments);
+    }
     ffmpeg({"-f", "lavfi", "-i", "color=c=black:s=64x64:r=10:d=2", "-c:v", "mpeg4", "-an", at("noaudio.mp4")});
     runTool("espeak-ng", {"-w", at("speech.wav"), "Media files are read to sixteen kilohertz mono samples."});
     ffmpeg({"-i", at("speech.wav"), "-c:a", "libmp3lame", "-b:a", "64k", at("speech.mp3")});

@@ -36,6 +36,7 @@ void runTool(const std::string& tool, const std::vector<std::string>& arguments)
 
 // base.wav (sox) and the tone in every accepted format: tone.<ext> for wav, mp3, m4a, flac
 // (44.1 kHz), ogg, mp4, mov, mkv, webm, ts, and extras: noaudio.mp4, eac3.mp4, faststart.mp4,
+// late.mp4 and late.ts (the sound starting 2 s into the film),
 // speech.wav and speech.mp3 (espeak-ng).
 void makeAll(const std::filesystem::path& folder);
 

@@ -1,6 +1,7 @@
 #include "MediaFixtures.h"
 #include "filetranscription/media/FileAudioReader.h"
 #include "filetranscription/media/MonoResampler.h"
+#include "platform/l10n/L10n.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -18,6 +19,16 @@ using Kind = FileAudioError::Kind;
 namespace fs = std::filesystem;
 
 std::atomic<bool> notCancelled{false};
+
+// One for the whole program: the awaitable operations and the catalogues need it.
+QCoreApplication& application()
+{
+    static int argc = 1;
+    static char name[] = "MediaReadingTest";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication instance(argc, argv);
+    return instance;
+}
 
 class MediaReadingTest : public testing::Test {
 protected:
@@ -133,6 +144,23 @@ TEST_F(MediaReadingTest, SixteenKilohertzMonoPassesThroughSampleForSample)
     EXPECT_NEAR(rms(*samples, 0, 6.25), 0.8 / std::sqrt(2.0), 0.01);
 }
 
+TEST_F(MediaReadingTest, EmptyAudioFile)
+{
+    const fs::path file = s_folder->path() / "empty.wav";
+    runTool("sox", {"-n", "-r", "16000", "-c", "1", "-b", "16", file.string(), "trim", "0", "0"});
+    int calls = 0;
+    auto samples = withFFmpeg().readSamplesNow(file, [&](double) { ++calls; }, notCancelled);
+    ASSERT_TRUE(samples);
+    EXPECT_TRUE(samples->empty());
+    EXPECT_EQ(calls, 0);
+    // No length is no length: never zero seconds.
+    auto seconds = withoutFFmpeg().durationNow(file, notCancelled);
+    ASSERT_FALSE(seconds);
+    EXPECT_EQ(seconds.error().kind, Kind::ReadFailed);
+    EXPECT_EQ(seconds.error().detail, QStringLiteral("Cannot read file duration"));
+    EXPECT_FALSE(withFFmpeg().durationNow(file, notCancelled));
+}
+
 TEST_F(MediaReadingTest, ResamplerHoldsBackTheTailUntilFinished)
 {
     AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
@@ -245,6 +273,19 @@ TEST_F(MediaReadingTest, TruncatedFiles)
     EXPECT_FALSE(lost.error().description().isEmpty());
 }
 
+// A sound track that starts late keeps its place on the film's timeline.
+TEST_F(MediaReadingTest, LateSoundTrackKeepsItsTimes)
+{
+    for (const char* name : {"late.mp4", "late.ts"}) {
+        SCOPED_TRACE(name);
+        auto samples = withoutFFmpeg().readSamplesNow(fixture(name), {}, notCancelled);
+        ASSERT_TRUE(samples) << samples.error().description().toStdString();
+        EXPECT_NEAR(firstLoud(*samples), 2 + kToneStart, 0.02);
+        EXPECT_NEAR(lastLoud(*samples), 2 + kLength, 0.03);
+        EXPECT_LT(rms(*samples, 0, 2.9), 0.01);
+    }
+}
+
 // The extension chooses the road, the content decides the decoding.
 TEST_F(MediaReadingTest, ExtensionThatLies)
 {
@@ -321,10 +362,7 @@ TEST_F(MediaReadingTest, CancelledReadNeverFallsBack)
 // The awaitable form, as the coordinator uses it from the main thread.
 TEST_F(MediaReadingTest, AwaitableReadsAndCancels)
 {
-    int argc = 1;
-    char name[] = "MediaReadingTest";
-    char* argv[] = {name, nullptr};
-    QCoreApplication application(argc, argv);
+    QCoreApplication& app = application();
     FileAudioReader reader;
 
     auto read = QCoro::waitFor(reader.readSamples(fixture("tone.mp4")));
@@ -335,10 +373,42 @@ TEST_F(MediaReadingTest, AwaitableReadsAndCancels)
     EXPECT_NEAR(*seconds, kLength, 0.1);
 
     CancellationSource source;
-    QMetaObject::invokeMethod(&application, [&source] { source.cancel(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(&app, [&source] { source.cancel(); }, Qt::QueuedConnection);
     auto cancelled = QCoro::waitFor(reader.readSamples(fixture("tone.webm"), {}, source.token()));
     ASSERT_FALSE(cancelled);
     EXPECT_TRUE(cancelled.error().isCancelled());
+}
+
+// Every error the user can meet has a text of its own in each shipped language, with its detail.
+TEST(MediaErrorTextTest, EveryErrorHasCatalogueTexts)
+{
+    application();
+    std::vector<FileAudioError> errors;
+    for (auto kind : {Kind::ReadFailed, Kind::RequiresFFmpeg, Kind::FileNotFound, Kind::UnsupportedFormat, Kind::ConversionFailed,
+                      Kind::NotTransportStream, Kind::Cancelled}) {
+        FileAudioError error;
+        error.kind = kind;
+        error.detail = QStringLiteral("DETAIL");
+        errors.push_back(error);
+    }
+    for (auto kind : {VideoAudioError::Kind::UnsupportedCodec, VideoAudioError::Kind::ExtractionFailed, VideoAudioError::Kind::NoAudioTrack})
+        errors.push_back(FileAudioError::fromVideo({kind, QStringLiteral("DETAIL")}));
+    for (auto kind : {FFmpegError::Kind::Failed, FFmpegError::Kind::NotInstalled, FFmpegError::Kind::LaunchFailed})
+        errors.push_back(FileAudioError::fromFFmpeg({kind, QStringLiteral("DETAIL")}));
+    const bool carriesDetail[] = {true, true, false, false, false, false, false, true, true, false, true, false, true};
+    for (const char* language : {"en", "ru", "es"}) {
+        L10n::install(QLocale(QString::fromLatin1(language)));
+        QSet<QString> texts;
+        for (std::size_t i = 0; i < errors.size(); ++i) {
+            const QString text = errors[i].description();
+            SCOPED_TRACE(std::string(language) + ": " + text.toStdString());
+            EXPECT_FALSE(text.contains(QStringLiteral("error.")));  // a key, not a text
+            EXPECT_EQ(text.contains(QStringLiteral("DETAIL")), carriesDetail[i]);
+            texts.insert(text);
+        }
+        EXPECT_EQ(texts.size(), qsizetype(errors.size()));
+    }
+    L10n::install(QLocale(QStringLiteral("en")));
 }
 
 }  // namespace

@@ -246,3 +246,30 @@ TEST(ProcessRunnerTest, InheritedIgnoredTerminateIsReset)
 }
 
 }  // namespace
+
+namespace {
+
+// With SIGCHLD ignored the kernel reaps the child itself: the run still ends, with its output, and
+// a cancel never signals whatever process gets the pid next.
+TEST(ProcessRunnerTest, ChildReapedBySomeoneElse)
+{
+    struct sigaction ignore{};
+    struct sigaction previous{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGCHLD, &ignore, &previous);
+    const auto started = Clock::now();
+    auto result = runShell("echo hi").result;
+    std::atomic<bool> cancel{false};
+    ProcessRunner::Options options;
+    options.cancel = &cancel;
+    options.onStdoutLine = [&cancel](std::string_view) { cancel = true; };
+    auto cancelled = runShell("echo go; exec sleep 30", options).result;
+    sigaction(SIGCHLD, &previous, nullptr);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->standardOutput, "hi\n");
+    ASSERT_FALSE(cancelled);
+    EXPECT_EQ(cancelled.error().kind, ProcessError::Kind::Cancelled);
+    EXPECT_LT(Clock::now() - started, 10s);
+}
+
+}  // namespace
