@@ -118,7 +118,7 @@ OurRun runOurs(const QString& model, const QString& media, int threads)
     LLMModelManager models;
     LlamaServerManager server;
     LLMDownloadHandlers downloads(appState, models, server);
-    SummarizationService summarizer;
+    SummarizationService summarizer(server, models);
     TextToSpeechService speech;
     FileTranscriptionCoordinator coordinator(appState, [engine = *engine] { return engine; }, history, summarizer,
                                              speech, downloads);

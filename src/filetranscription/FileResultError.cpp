@@ -11,7 +11,7 @@ const char* localisationKey(FileResultError::Kind kind)
     return "";
 }
 
-QString FileResultError::localizedDescription() const
+QString FileResultError::errorDescription() const
 {
     return L10n::format(localisationKey(kind), detail);
 }

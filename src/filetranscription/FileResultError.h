@@ -12,7 +12,7 @@ struct FileResultError {
     QString detail;
 
     // The catalogue text, with the detail.
-    QString localizedDescription() const;
+    QString errorDescription() const;
 };
 
 const char* localisationKey(FileResultError::Kind kind);

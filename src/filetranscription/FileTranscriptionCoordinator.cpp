@@ -237,7 +237,7 @@ QCoro::Task<> FileTranscriptionCoordinator::addFiles(QList<QUrl> urls)
         } else {
             TranscriptionFile entry(url, 0.0);
             entry.status = TranscriptionFileStatus::Failed;
-            entry.error = duration.error().description();
+            entry.error = duration.error().errorDescription();
             m_files.append(entry);
             qCCritical(lcFileTranscriptionCoordinator).noquote()
                 << QStringLiteral("Failed to read file %1: %2").arg(name, *entry.error);
@@ -376,7 +376,7 @@ QCoro::Task<> FileTranscriptionCoordinator::processFile(TranscriptionFile copy, 
                 f.progress = 0.0;
             });
         } else {
-            fail(samples.error().description());
+            fail(samples.error().errorDescription());
         }
         co_return;
     }
@@ -397,7 +397,7 @@ QCoro::Task<> FileTranscriptionCoordinator::processFile(TranscriptionFile copy, 
     Result<WhisperTranscript, WhisperError> transcript = co_await std::move(recognition);
     if (!self || !isCurrentRun(runId)) co_return;
     if (!transcript) {
-        fail(transcript.error().description());
+        fail(transcript.error().errorDescription());
         co_return;
     }
 
@@ -462,7 +462,7 @@ Result<void, FileResultError> FileTranscriptionCoordinator::saveResult(const QUu
         const FileResultError error{FileResultError::Kind::WriteFailed, QString::fromStdString(written.error())};
         qCCritical(lcFileTranscriptionCoordinator).noquote()
             << QStringLiteral("Saving failed: %1").arg(QString::fromStdString(written.error()));
-        setActionError(error.localizedDescription());
+        setActionError(error.errorDescription());
         return unexpected(error);
     }
     qCInfo(lcFileTranscriptionCoordinator).noquote() << QStringLiteral("Saved result to: %1").arg(path);
@@ -474,7 +474,7 @@ Result<QStringList, FileResultError> FileTranscriptionCoordinator::exportAll(con
     const QDir directory(folder);
     if (!directory.exists()) {
         const FileResultError error{FileResultError::Kind::FolderMissing, folder};
-        setActionError(error.localizedDescription());
+        setActionError(error.errorDescription());
         return unexpected(error);
     }
     QStringList written;
@@ -548,11 +548,11 @@ QCoro::Task<> FileTranscriptionCoordinator::runTranslation(QUuid id, quint64 gen
     if (!translated) {
         if (!translated.error().isCancelled()) {
             qCCritical(lcFileTranscriptionCoordinator).noquote()
-                << QStringLiteral("Translation failed: %1").arg(translated.error().localizedDescription());
+                << QStringLiteral("Translation failed: %1").arg(translated.error().errorDescription());
             if (translated.error().kind == TranslationError::Kind::ModelNotDownloaded)
                 setMissingLanguageModel(translated.error().detail);
             else
-                setActionError(translated.error().localizedDescription());
+                setActionError(translated.error().errorDescription());
         }
         finishTranslation(id, std::nullopt, targetLanguage);
     } else {
@@ -642,8 +642,8 @@ QCoro::Task<> FileTranscriptionCoordinator::runSummary(QUuid id, quint64 generat
         m_summaries.erase(id);
         if (!error.isCancelled()) {
             qCCritical(lcFileTranscriptionCoordinator).noquote()
-                << QStringLiteral("Summarization failed: %1").arg(error.localizedDescription());
-            setActionError(error.localizedDescription());
+                << QStringLiteral("Summarization failed: %1").arg(error.errorDescription());
+            setActionError(error.errorDescription());
         }
         finishSummary(id, std::nullopt);
         emit summaryFinished(id);

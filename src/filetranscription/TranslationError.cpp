@@ -18,7 +18,7 @@ const char* localisationKey(TranslationError::Kind kind)
     return "";
 }
 
-QString TranslationError::localizedDescription() const
+QString TranslationError::errorDescription() const
 {
     switch (kind) {
     case Kind::ModelNotDownloaded:

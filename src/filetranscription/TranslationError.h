@@ -16,7 +16,7 @@ struct TranslationError {
     QString detail;
 
     bool isCancelled() const { return kind == Kind::Cancelled; }
-    QString localizedDescription() const;
+    QString errorDescription() const;
 };
 
 const char* localisationKey(TranslationError::Kind kind);

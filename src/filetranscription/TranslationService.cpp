@@ -21,11 +21,11 @@ TranslationError fromSummarization(const SummarizationError& error)
     case Kind::ModelNotDownloaded: return {TranslationError::Kind::ModelNotDownloaded, error.detail};
     case Kind::EmptyText: return {TranslationError::Kind::EmptyText, {}};
     case Kind::ServerStartFailed:
-    case Kind::ServerUnavailable: return {TranslationError::Kind::ServerFailed, error.localizedDescription()};
+    case Kind::ServerUnavailable: return {TranslationError::Kind::ServerFailed, error.errorDescription()};
     case Kind::GenerationFailed:
     case Kind::Network: break;
     }
-    return {TranslationError::Kind::GenerationFailed, error.localizedDescription()};
+    return {TranslationError::Kind::GenerationFailed, error.errorDescription()};
 }
 
 QString languageName(const QString& code)
@@ -42,8 +42,7 @@ std::optional<QString> TranslationService::missingModel(const QString& modelId) 
 {
     const std::optional<LLMModelInfo> model = LLMModelInfo::find(modelId);
     if (!model) return modelId;
-    const LLMModelManager* store = m_languageModel.modelManager();
-    if (store && store->modelPath(*model)) return std::nullopt;
+    if (m_languageModel.modelManager().modelPath(*model)) return std::nullopt;
     return model->name;
 }
 

@@ -68,7 +68,7 @@ private slots:
         options.onProgress = [&](double fraction) { progress.append(fraction); };
         const auto transcript =
             QCoro::waitFor(WindowedRecognition::recognise(m_engine, sound, 0, qsizetype(sound.size()), options));
-        QVERIFY2(transcript, qPrintable(transcript ? QString() : transcript.error().description()));
+        QVERIFY2(transcript, qPrintable(transcript ? QString() : transcript.error().errorDescription()));
         QCOMPARE(transcript->text, QStringLiteral("hello world"));
         // whisper.cpp places a segment's start on its 20 ms timestamp grid: "world" starts at 1.02.
         const QList<WhisperSegment> expected{{"hello", 0, 1}, {"world", 1, 2}, {"hello", 29, 30},

@@ -34,8 +34,6 @@ struct CoordinatorRig {
           speech(makeSystemEngine(), std::make_unique<Qwen3TTSEngine>(), std::make_unique<QtAudioOutput>())
     {
         QDir().mkpath(models.modelsDirectory());
-        summarizer.setServerManager(&server);
-        summarizer.setModelManager(&models);
         if (withEngine)
             engine = scriptedEngine(modelDir, {" hello", " world"}, [](WhisperModelSpec& spec) { spec.wordsPerSegment = 1; });
         coordinator = std::make_unique<FileTranscriptionCoordinator>(
@@ -92,7 +90,7 @@ struct CoordinatorRig {
     LLMModelManager models;
     LlamaServerManager server;
     LLMDownloadHandlers downloads;
-    SummarizationService summarizer;
+    SummarizationService summarizer{server, models};
     RecordingSpeechSynthesizer* synth = nullptr;
     TextToSpeechService speech;
     std::shared_ptr<WhisperEngine> engine;

@@ -81,7 +81,7 @@ private slots:
         QCOMPARE(saved.error().kind, FileResultError::Kind::WriteFailed);
         QCOMPARE(shown.size(), 1);
         QVERIFY(c.actionError() && !c.actionError()->isEmpty());
-        QCOMPARE(*c.actionError(), saved.error().localizedDescription());
+        QCOMPARE(*c.actionError(), saved.error().errorDescription());
         c.clearActionError();
         QVERIFY(!c.actionError());
     }

@@ -2,7 +2,7 @@
 
 #include "base/L10n.h"
 
-QString FFmpegError::description() const
+QString FFmpegError::errorDescription() const
 {
     switch (kind) {
     case Kind::Failed: return L10n::format(QT_TRID_NOOP("ffmpeg.error.failed %@"), message);

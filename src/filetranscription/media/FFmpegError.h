@@ -13,5 +13,5 @@ struct FFmpegError {
     Kind kind = Kind::Failed;
     QString message;
 
-    QString description() const;
+    QString errorDescription() const;
 };

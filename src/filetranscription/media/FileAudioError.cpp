@@ -18,7 +18,7 @@ FileAudioError FileAudioError::fromFFmpeg(FFmpegError error)
     return result;
 }
 
-QString FileAudioError::description() const
+QString FileAudioError::errorDescription() const
 {
     switch (kind) {
     case Kind::ReadFailed: return L10n::format(QT_TRID_NOOP("fileAudio.error.readFailed %@"), detail);
@@ -27,8 +27,8 @@ QString FileAudioError::description() const
     case Kind::UnsupportedFormat: return L10n::text(QT_TRID_NOOP("fileAudio.error.unsupportedFormat"));
     case Kind::ConversionFailed: return L10n::text(QT_TRID_NOOP("fileAudio.error.conversionFailed"));
     case Kind::NotTransportStream: return L10n::text(QT_TRID_NOOP("fileAudio.error.notTransportStream"));
-    case Kind::Video: return video.description();
-    case Kind::FFmpeg: return ffmpeg.description();
+    case Kind::Video: return video.errorDescription();
+    case Kind::FFmpeg: return ffmpeg.errorDescription();
     case Kind::Cancelled: return L10n::text(QT_TRID_NOOP("fileAudio.error.cancelled"));
     }
     return {};

@@ -29,5 +29,5 @@ struct FileAudioError {
 
     bool isCancelled() const { return kind == Kind::Cancelled; }
     // The localised text shown for a failed file.
-    QString description() const;
+    QString errorDescription() const;
 };

@@ -190,7 +190,7 @@ Result<double, FileAudioError> FileAudioReader::durationNow(const std::filesyste
     }();
     if (seconds || !m_ffmpegConverter.isInstalled()) return seconds;
     qCCritical(lcFileAudioReader).noquote()
-        << QStringLiteral("Library decoding failed for %1, falling back to ffmpeg: %2").arg(fileName(file), seconds.error().description());
+        << QStringLiteral("Library decoding failed for %1, falling back to ffmpeg: %2").arg(fileName(file), seconds.error().errorDescription());
     auto probed = m_ffmpegConverter.duration(file, cancel);
     if (!probed) return unexpected(FileAudioError::fromFFmpeg(probed.error()));
     return *probed;
@@ -218,7 +218,7 @@ Result<std::vector<float>, FileAudioError> FileAudioReader::readSamplesNow(const
     if (samples.error().isCancelled() || cancel.load()) return failure(Kind::Cancelled);
     if (!m_ffmpegConverter.isInstalled()) return samples;
     qCCritical(lcFileAudioReader).noquote()
-        << QStringLiteral("Library decoding failed for %1, falling back to ffmpeg: %2").arg(fileName(file), samples.error().description());
+        << QStringLiteral("Library decoding failed for %1, falling back to ffmpeg: %2").arg(fileName(file), samples.error().errorDescription());
     return readViaFFmpeg(file, progress, cancel);
 }
 

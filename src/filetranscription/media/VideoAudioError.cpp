@@ -2,7 +2,7 @@
 
 #include "base/L10n.h"
 
-QString VideoAudioError::description() const
+QString VideoAudioError::errorDescription() const
 {
     switch (kind) {
     case Kind::UnsupportedCodec: return L10n::format(QT_TRID_NOOP("videoAudio.error.unsupportedCodec %@"), detail);

@@ -13,5 +13,5 @@ struct VideoAudioError {
     Kind kind = Kind::ExtractionFailed;
     QString detail;
 
-    QString description() const;
+    QString errorDescription() const;
 };

@@ -12,7 +12,7 @@ const char* localisationKey(DictionaryError::Kind kind)
     return "";
 }
 
-QString DictionaryError::description() const
+QString DictionaryError::errorDescription() const
 {
     const QString text = L10n::text(localisationKey(kind));
     return kind == Kind::NotADictionary ? text : text.arg(detail);

@@ -11,7 +11,7 @@ struct DictionaryError {
     QString detail;
 
     // The text the editor shows, from the catalogue.
-    QString description() const;
+    QString errorDescription() const;
 };
 
 const char* localisationKey(DictionaryError::Kind kind);

@@ -351,7 +351,7 @@ void DictionarySettingsView::importDictionary()
         if (!self || !path) return;
         const auto imported = self->m_editor.importFile(*path);
         if (!imported) {
-            self->showMessage(imported.error().description(), true);
+            self->showMessage(imported.error().errorDescription(), true);
         } else if (imported->skippedWithoutFrom > 0) {
             self->showMessage(L10n::text(QT_TRID_NOOP("dictionary.import.skipped %1")).arg(imported->skippedWithoutFrom), false);
         } else {
@@ -367,7 +367,7 @@ void DictionarySettingsView::exportDictionary()
                  [self](std::optional<QString> path) {
                      if (!self || !path) return;
                      const auto exported = self->m_editor.exportFile(*path);
-                     if (!exported) self->showMessage(exported.error().description(), true);
+                     if (!exported) self->showMessage(exported.error().errorDescription(), true);
                      else self->hideMessage();
                  });
 }

@@ -120,7 +120,7 @@ QCoro::Task<std::optional<QString>> OnboardingCoordinator::downloadModelStep()
     auto ensuring = m_modelManager.ensureModel(info, std::move(onProgress));
     const auto ensured = co_await std::move(ensuring);
     if (!self) co_return std::nullopt;
-    if (!ensured) co_return ensured.error().localizedDescription();
+    if (!ensured) co_return ensured.error().errorDescription();
 
     if (!m_appCoordinator) co_return std::nullopt;
     auto loading = m_appCoordinator->loadModel();

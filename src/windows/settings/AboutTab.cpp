@@ -1,7 +1,7 @@
 #include "windows/settings/AboutTab.h"
 
 #include "app/AppIcons.h"
-#include "app/UpdateManager.h"
+#include "dictation/UpdateManager.h"
 #include "base/L10n.h"
 #include "windows/settings/SettingsStyle.h"
 

@@ -84,14 +84,14 @@ TEST_P(EveryFormatTest, DecodesTheKnownTone)
     const FormatCase& format = GetParam();
     std::vector<double> fractions;
     auto samples = withFFmpeg().readSamplesNow(fixture(format.file), [&](double f) { fractions.push_back(f); }, notCancelled);
-    ASSERT_TRUE(samples) << samples.error().description().toStdString();
+    ASSERT_TRUE(samples) << samples.error().errorDescription().toStdString();
     expectTone(*samples, format.lossless);
     ASSERT_FALSE(fractions.empty());
     EXPECT_DOUBLE_EQ(fractions.back(), 1.0);
     for (double f : fractions) EXPECT_TRUE(f >= 0 && f <= 1) << f;
 
     auto seconds = withFFmpeg().durationNow(fixture(format.file), notCancelled);
-    ASSERT_TRUE(seconds) << seconds.error().description().toStdString();
+    ASSERT_TRUE(seconds) << seconds.error().errorDescription().toStdString();
     EXPECT_NEAR(*seconds, kLength, 0.1);
 }
 
@@ -108,7 +108,7 @@ TEST_P(EveryFormatTest, WithoutFFmpegOnlyTheLibraryRoads)
         }
         return;
     }
-    ASSERT_TRUE(samples) << samples.error().description().toStdString();
+    ASSERT_TRUE(samples) << samples.error().errorDescription().toStdString();
     expectTone(*samples, format.lossless);
     ASSERT_TRUE(seconds);
     EXPECT_NEAR(*seconds, kLength, 0.1);
@@ -237,7 +237,7 @@ TEST_F(MediaReadingTest, RefusedCodecFallsBackToFFmpeg)
 
     std::vector<double> fractions;
     auto converted = withFFmpeg().readSamplesNow(fixture("eac3.mp4"), [&](double f) { fractions.push_back(f); }, notCancelled);
-    ASSERT_TRUE(converted) << converted.error().description().toStdString();
+    ASSERT_TRUE(converted) << converted.error().errorDescription().toStdString();
     expectTone(*converted, false);
     // The converter's share ends at 0.8, then the WAV read climbs to 1.
     ASSERT_FALSE(fractions.empty());
@@ -260,7 +260,7 @@ TEST_F(MediaReadingTest, TruncatedFiles)
     copyFile(folder / "faststart.mp4", folder / "cut-faststart.mp4");
     truncateFile(folder / "cut-faststart.mp4", 0.7);
     auto front = withoutFFmpeg().readSamplesNow(folder / "cut-faststart.mp4", {}, notCancelled);
-    ASSERT_TRUE(front) << front.error().description().toStdString();
+    ASSERT_TRUE(front) << front.error().errorDescription().toStdString();
     EXPECT_GT(front->size(), 16000u * 3 / 2);
     EXPECT_NEAR(firstLoud(*front), kToneStart, 0.02);
 
@@ -270,7 +270,7 @@ TEST_F(MediaReadingTest, TruncatedFiles)
     auto lost = withFFmpeg().readSamplesNow(folder / "cut.mp4", {}, notCancelled);
     ASSERT_FALSE(lost);
     EXPECT_EQ(lost.error().kind, Kind::FFmpeg);
-    EXPECT_FALSE(lost.error().description().isEmpty());
+    EXPECT_FALSE(lost.error().errorDescription().isEmpty());
 }
 
 // A sound track that starts late keeps its place on the film's timeline.
@@ -279,7 +279,7 @@ TEST_F(MediaReadingTest, LateSoundTrackKeepsItsTimes)
     for (const char* name : {"late.mp4", "late.ts"}) {
         SCOPED_TRACE(name);
         auto samples = withoutFFmpeg().readSamplesNow(fixture(name), {}, notCancelled);
-        ASSERT_TRUE(samples) << samples.error().description().toStdString();
+        ASSERT_TRUE(samples) << samples.error().errorDescription().toStdString();
         EXPECT_NEAR(firstLoud(*samples), 2 + kToneStart, 0.02);
         EXPECT_NEAR(lastLoud(*samples), 2 + kLength, 0.03);
         EXPECT_LT(rms(*samples, 0, 2.9), 0.01);
@@ -299,13 +299,13 @@ TEST_F(MediaReadingTest, ExtensionThatLies)
     copyFile(fixture("base.wav"), folder / "tone-wav.mkv");       // ffmpeg reads a WAV whatever its name
     copyFile(fixture("tone.mkv"), folder / "tone-mkv.mp4");       // the libraries read Matroska by content
     auto mp3 = withFFmpeg().readSamplesNow(folder / "speech-mp3.wav", {}, notCancelled);
-    ASSERT_TRUE(mp3) << mp3.error().description().toStdString();
+    ASSERT_TRUE(mp3) << mp3.error().errorDescription().toStdString();
     EXPECT_NEAR(mp3->size() / 16000.0, reference->size() / 16000.0, 0.03);
     EXPECT_NEAR(rms(*mp3, 0, mp3->size() / 16000.0), speech, 0.1 * speech);
     for (const char* name : {"tone-m4a.mp3", "tone-wav.mkv", "tone-mkv.mp4"}) {
         SCOPED_TRACE(name);
         auto samples = withFFmpeg().readSamplesNow(folder / name, {}, notCancelled);
-        ASSERT_TRUE(samples) << samples.error().description().toStdString();
+        ASSERT_TRUE(samples) << samples.error().errorDescription().toStdString();
         expectTone(*samples, false);
     }
 }
@@ -331,10 +331,10 @@ TEST_F(MediaReadingTest, HostileFileNames)
         SCOPED_TRACE(name);
         for (const fs::path& path : {folder / name, fs::path(name)}) {
             auto samples = withFFmpeg().readSamplesNow(path, {}, notCancelled);
-            ASSERT_TRUE(samples) << samples.error().description().toStdString();
+            ASSERT_TRUE(samples) << samples.error().errorDescription().toStdString();
             expectTone(*samples, false);
             auto seconds = withFFmpeg().durationNow(path, notCancelled);
-            ASSERT_TRUE(seconds) << seconds.error().description().toStdString();
+            ASSERT_TRUE(seconds) << seconds.error().errorDescription().toStdString();
             EXPECT_NEAR(*seconds, kLength, 0.1);
         }
     }
@@ -400,7 +400,7 @@ TEST(MediaErrorTextTest, EveryErrorHasCatalogueTexts)
         L10n::install(QLocale(QString::fromLatin1(language)));
         QSet<QString> texts;
         for (std::size_t i = 0; i < errors.size(); ++i) {
-            const QString text = errors[i].description();
+            const QString text = errors[i].errorDescription();
             SCOPED_TRACE(std::string(language) + ": " + text.toStdString());
             EXPECT_FALSE(text.contains(QStringLiteral("error.")));  // a key, not a text
             EXPECT_EQ(text.contains(QStringLiteral("DETAIL")), carriesDetail[i]);

@@ -30,7 +30,7 @@ struct WindowFixture {
     LlamaServerManager serverManager;
     LLMModelManager modelManager;
     LLMDownloadHandlers downloads{appState, modelManager, serverManager};
-    SummarizationService summarizer;
+    SummarizationService summarizer{serverManager, modelManager};
     RecordingSpeech speech;
     bool modelReady = false;
     std::shared_ptr<WhisperEngine> engine;
@@ -38,8 +38,6 @@ struct WindowFixture {
 
     WindowFixture()
     {
-        summarizer.setServerManager(&serverManager);
-        summarizer.setModelManager(&modelManager);
         coordinator = std::make_unique<FileTranscriptionCoordinator>(
             appState, [this] { return modelReady ? loadEngine() : nullptr; }, history, summarizer, *speech.service, downloads);
     }

@@ -232,7 +232,7 @@ private slots:
         const auto imported = editor.importFile(m_home->filePath(relative));
         QVERIFY(!imported);
         QCOMPARE(imported.error().kind, DictionaryError::Kind::Unreadable);
-        QVERIFY(!imported.error().description().isEmpty());
+        QVERIFY(!imported.error().errorDescription().isEmpty());
         QCOMPARE(editor.dictionary().promptTerms, QStringList{"kept"});
     }
 
@@ -289,7 +289,7 @@ private slots:
         }
         QVERIFY(!exported);
         QCOMPARE(exported.error().kind, DictionaryError::Kind::WriteFailed);
-        QVERIFY(exported.error().description().contains(exported.error().detail));
+        QVERIFY(exported.error().errorDescription().contains(exported.error().detail));
         QCOMPARE(TestFiles::read(existing), QByteArray("the user's earlier export"));
         QVERIFY(QDir(m_home->filePath(QStringLiteral("folder"))).exists(QStringLiteral("inside")));
         // No temporary file is left beside the destination.

@@ -59,7 +59,8 @@ AppCoordinator& OnboardingFixture::makeAppCoordinator()
 {
     AppCoordinator::Managers managers;
     managers.modelManager = std::move(models);
-    appCoordinator = std::make_unique<AppCoordinator>(*appState, *history, *speech, std::move(managers));
+    appCoordinator = std::make_unique<AppCoordinator>(*appState, *history, *speech, recognitionModel, *session,
+                                                      std::move(managers));
     appCoordinator->setModelInfo(modelInfo);
     return *appCoordinator;
 }

@@ -3,6 +3,8 @@
 #include "app/AppCoordinator.h"
 #include "dictation/ModelManager.h"
 #include "dictation/PermissionManager.h"
+#include "dictation/RecognitionModel.h"
+#include "platform/session/DesktopSession.h"
 #include "model/AppState.h"
 #include "model/ModelInfo.h"
 #include "model/TranscriptionHistoryManager.h"
@@ -47,7 +49,9 @@ struct OnboardingFixture {
     std::unique_ptr<AppState> appState;
     std::unique_ptr<TranscriptionHistoryManager> history;
     std::unique_ptr<TextToSpeechService> speech;
-    PermissionManager permissions;
+    std::unique_ptr<DesktopSession> session = createDesktopSession();
+    PermissionManager permissions{*session};
+    RecognitionModel recognitionModel;  // outlives the coordinator that loads it
     std::unique_ptr<ModelManager> models;
     std::unique_ptr<AppCoordinator> appCoordinator;
 

@@ -4,6 +4,7 @@
 // directly, so nothing is recorded or downloaded.
 #include "dictation/ModelManager.h"
 #include "dictation/PermissionManager.h"
+#include "platform/session/DesktopSession.h"
 #include "model/AppState.h"
 #include "base/L10n.h"
 #include "support/ScreenshotSupport.h"
@@ -105,7 +106,8 @@ int main(int argc, char** argv)
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
 
     AppState appState;
-    PermissionManager permissions;
+    const std::unique_ptr<DesktopSession> session = createDesktopSession();
+    PermissionManager permissions(*session);
     ModelManager models;
     const QPalette light = QApplication::palette();
     renderAll(appState, permissions, models);

@@ -1,6 +1,6 @@
 // The about tab: the version line's fallbacks, the feedback address, and the update button
 // following whether the update manager can check.
-#include "app/UpdateManager.h"
+#include "dictation/UpdateManager.h"
 #include "base/L10n.h"
 #include "windows/settings/AboutTab.h"
 

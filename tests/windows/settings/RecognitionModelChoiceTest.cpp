@@ -3,6 +3,8 @@
 // the default one, from a local stand-in for the model hub.
 #include "SettingsFixture.h"
 #include "app/AppCoordinator.h"
+#include "dictation/RecognitionModel.h"
+#include "platform/session/DesktopSession.h"
 #include "model/AppState.h"
 #include "model/ModelInfo.h"
 #include "model/TranscriptionHistoryManager.h"
@@ -58,12 +60,14 @@ private slots:
                  error.c_str());
         TranscriptionHistoryManager history;
         TextToSpeechService speech;
-        AppCoordinator coordinator(*m_state, history, speech);
+        RecognitionModel recognitionModel;
+        const std::unique_ptr<DesktopSession> session = createDesktopSession();
+        AppCoordinator coordinator(*m_state, history, speech, recognitionModel, *session);
         m_state->updateSettings([](UserSettings& s) { s.modelName = QStringLiteral("large-v3-turbo"); });
         QCoro::waitFor(coordinator.loadModel());
         QVERIFY(m_state->isModelLoaded());
-        QVERIFY(coordinator.loadedModelPath());
-        QCOMPARE(QFileInfo(*coordinator.loadedModelPath()).fileName(), QStringLiteral("ggml-tiny.bin"));
+        QVERIFY(recognitionModel.path());
+        QCOMPARE(QFileInfo(*recognitionModel.path()).fileName(), QStringLiteral("ggml-tiny.bin"));
         QCOMPARE(m_server->requestCount("/ggerganov/whisper.cpp/resolve/main/ggml-large-v3-turbo.bin"), 0);
     }
 
@@ -86,7 +90,9 @@ private slots:
         chooseAndRestart(modelName);
         TranscriptionHistoryManager history;
         TextToSpeechService speech;
-        AppCoordinator coordinator(*m_state, history, speech);
+        RecognitionModel recognitionModel;
+        const std::unique_ptr<DesktopSession> session = createDesktopSession();
+        AppCoordinator coordinator(*m_state, history, speech, recognitionModel, *session);
         QCoro::waitFor(coordinator.loadModel());
         QCOMPARE(m_server->requestCount(path), 1);
         QVERIFY(!m_state->isModelLoaded());

@@ -2,7 +2,7 @@
 // for review:
 //   parlanscribe-settings-screenshots OUTPUT_DIR [LANGUAGE]
 // Runs against a throw-away data and config folder, so the user's settings are never touched.
-#include "app/UpdateManager.h"
+#include "dictation/UpdateManager.h"
 #include "model/AppState.h"
 #include "support/ScreenshotSupport.h"
 #include "model/TranscriptionHistoryManager.h"

@@ -3,7 +3,7 @@
 // tab opening the "history" scene.
 #include "SettingsFixture.h"
 #include "app/ParlanscribeApp.h"
-#include "app/UpdateManager.h"
+#include "dictation/UpdateManager.h"
 #include "model/AppState.h"
 #include "model/TranscriptionHistoryManager.h"
 #include "platform/autostart/AutostartEntry.h"
@@ -141,22 +141,18 @@ private slots:
     {
         ParlanscribeApp app;
         QStringList opened;
-        app.registerWindow(QStringLiteral("history"), [&opened] {
+        app.windows().registerWindow(QStringLiteral("history"), [&opened] {
             opened << QStringLiteral("history");
             return new QWidget;
         });
-        app.registerWindow(QStringLiteral("settings"), [&app] {
-            return createSettingsWindow({app.appState(), app.historyManager(), app.llmDownloads(), app.updateManager(), app.speech(),
-                                         [&app](const QString& id) { app.openWindowAndBringToFront(id); }, QString()});
-        });
-        app.openWindowAndBringToFront(QStringLiteral("settings"));
+        app.windows().openAndBringToFront(QStringLiteral("settings"));
         SettingsView* view = nullptr;
         for (QWidget* window : QApplication::topLevelWidgets())
             if (auto* found = qobject_cast<SettingsView*>(window)) view = found;
         QVERIFY(view);
         QVERIFY(view->isVisible());
         QCOMPARE(view->objectName(), QStringLiteral("settings"));
-        app.historyManager().addRecord(QStringLiteral("text"), std::nullopt, TranscriptionSource::Microphone);
+        app.services().historyManager().addRecord(QStringLiteral("text"), std::nullopt, TranscriptionSource::Microphone);
         QTest::mouseClick(view->findChild<QPushButton*>(QStringLiteral("historyView")), Qt::LeftButton);
         QCOMPARE(opened, QStringList{QStringLiteral("history")});
         delete view;
