@@ -75,14 +75,6 @@
             <source>history.words %lld</source>
             <translation>Words: %1</translation>
         </message>
-        <message id="settings.history.clearConfirm">
-            <source>settings.history.clearConfirm</source>
-            <translation>Clear History</translation>
-        </message>
-        <message id="settings.history.clearConfirmTitle">
-            <source>settings.history.clearConfirmTitle</source>
-            <translation>Delete every transcription from the history?</translation>
-        </message>
         <message id="window.history.title">
             <source>window.history.title</source>
             <translation>History</translation>

@@ -75,14 +75,6 @@
             <source>history.words %lld</source>
             <translation>Palabras: %1</translation>
         </message>
-        <message id="settings.history.clearConfirm">
-            <source>settings.history.clearConfirm</source>
-            <translation>Borrar historial</translation>
-        </message>
-        <message id="settings.history.clearConfirmTitle">
-            <source>settings.history.clearConfirmTitle</source>
-            <translation>¿Eliminar todas las transcripciones del historial?</translation>
-        </message>
         <message id="window.history.title">
             <source>window.history.title</source>
             <translation>Historial</translation>

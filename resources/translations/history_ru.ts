@@ -75,14 +75,6 @@
             <source>history.words %lld</source>
             <translation>Слов: %1</translation>
         </message>
-        <message id="settings.history.clearConfirm">
-            <source>settings.history.clearConfirm</source>
-            <translation>Очистить историю</translation>
-        </message>
-        <message id="settings.history.clearConfirmTitle">
-            <source>settings.history.clearConfirmTitle</source>
-            <translation>Удалить из истории все расшифровки?</translation>
-        </message>
         <message id="window.history.title">
             <source>window.history.title</source>
             <translation>История</translation>

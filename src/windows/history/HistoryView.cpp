@@ -1,5 +1,6 @@
 #include "windows/history/HistoryView.h"
 
+#include "windows/dictionary/ClearHistoryConfirmation.h"
 #include "app/LabelStyle.h"
 #include "model/AppState.h"
 #include "model/TranscriptionHistoryManager.h"
@@ -344,16 +345,5 @@ void HistoryView::showError(const QString& text)
 void HistoryView::requestClear()
 {
     if (m_clearConfirmation) return;
-    auto* box = new QMessageBox(QMessageBox::Warning, L10n::text(QT_TRID_NOOP("settings.history.clearConfirmTitle")),
-                                L10n::text(QT_TRID_NOOP("settings.history.clearConfirmTitle")), QMessageBox::NoButton, this);
-    box->setObjectName(QStringLiteral("historyClearConfirmation"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    QPushButton* confirm = box->addButton(L10n::text(QT_TRID_NOOP("settings.history.clearConfirm")), QMessageBox::DestructiveRole);
-    confirm->setObjectName(QStringLiteral("historyClearConfirm"));
-    QPushButton* cancel = box->addButton(L10n::text("common.cancel"), QMessageBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("historyClearCancel"));
-    box->setDefaultButton(cancel);
-    connect(confirm, &QPushButton::clicked, this, [this] { m_historyManager.clearAll(); });
-    m_clearConfirmation = box;
-    box->open();
+    m_clearConfirmation = openClearHistoryConfirmation(this, QStringLiteral("historyClear"), [this] { m_historyManager.clearAll(); });
 }

@@ -1,5 +1,6 @@
 #include "windows/settings/GeneralSettingsTab.h"
 
+#include "windows/dictionary/ClearHistoryConfirmation.h"
 #include "model/AppState.h"
 #include "model/InsertionMode.h"
 #include "model/TranscriptionHistoryManager.h"
@@ -194,16 +195,5 @@ void GeneralSettingsTab::refreshHistory()
 void GeneralSettingsTab::confirmClearHistory()
 {
     if (m_clearConfirmation) return;
-    auto* box = new QMessageBox(QMessageBox::Warning, L10n::text(QT_TRID_NOOP("settings.history.clearConfirmTitle")),
-                                L10n::text(QT_TRID_NOOP("settings.history.clearConfirmTitle")), QMessageBox::NoButton, this);
-    box->setObjectName(QStringLiteral("clearHistoryConfirmation"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    QPushButton* confirm = box->addButton(L10n::text(QT_TRID_NOOP("settings.history.clearConfirm")), QMessageBox::DestructiveRole);
-    confirm->setObjectName(QStringLiteral("clearHistoryConfirm"));
-    QPushButton* cancel = box->addButton(L10n::text(QT_TRID_NOOP("common.cancel")), QMessageBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("clearHistoryCancel"));
-    box->setDefaultButton(cancel);
-    connect(confirm, &QPushButton::clicked, this, [this] { m_historyManager.clearAll(); });
-    m_clearConfirmation = box;
-    box->open();
+    m_clearConfirmation = openClearHistoryConfirmation(this, QStringLiteral("clearHistory"), [this] { m_historyManager.clearAll(); });
 }
