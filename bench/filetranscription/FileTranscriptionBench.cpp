@@ -5,8 +5,9 @@
 //
 // Models have the real "base" and "large-v3-turbo" shapes, a random encoder and a decoder scripted
 // to say 80 words in ten segments ending at 29 s, so whisper-cli's own seeking advances 29 s per
-// window like our windows do: both run the same number of encoder passes and decode the same
-// tokens. Greedy decoding, no temperature fallback, English, on both sides.
+// window like our windows do and both decode the same tokens; a short last window of ours runs a
+// fitted encoder. Both sides decode alike: greedy, the engine's fallback thresholds (five
+// candidates once the temperature rises), non-speech tokens suppressed, English.
 //
 //   bench-file-transcription --whisper-cli PATH [--dir DIR] [--shapes base,large-v3-turbo]
 //                            [--threads N] [--seconds S]
@@ -172,8 +173,11 @@ int bench(const QString& directory, const QString& whisperCli, const QStringList
         QString output;
         if (!runTool(whisperCli, {QStringLiteral("-m"), model, QStringLiteral("-f"), mp3, QStringLiteral("-t"),
                                   QString::number(threads), QStringLiteral("-l"), QStringLiteral("en"),
-                                  QStringLiteral("-bs"), QStringLiteral("1"), QStringLiteral("-bo"), QStringLiteral("1"),
-                                  QStringLiteral("-nf"), QStringLiteral("-ng")},
+                                  // The decoding our engine asks for: greedy with five candidates once the
+                                  // temperature rises, the same fallback thresholds, non-speech suppressed.
+                                  QStringLiteral("-bs"), QStringLiteral("1"), QStringLiteral("-bo"), QStringLiteral("5"),
+                                  QStringLiteral("-et"), QStringLiteral("1.2"), QStringLiteral("-lpt"), QStringLiteral("-0.2"),
+                                  QStringLiteral("-nth"), QStringLiteral("0.3"), QStringLiteral("-sns"), QStringLiteral("-ng")},
                      &output))
             return 1;
         // Everything after the model is loaded: decoding the file, mel, encoder and decoder.

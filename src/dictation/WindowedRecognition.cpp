@@ -45,8 +45,12 @@ QCoro::Task<Result<WhisperTranscript, WhisperError>> run(std::shared_ptr<Whisper
             co_return unexpected(WhisperError{WhisperError::Kind::Aborted, {}});
         const Window window = windows[i];
         std::vector<float> piece(samples.begin() + begin + window.begin, samples.begin() + begin + window.end);
+        // A short last window would pay the encoder's whole 30 s for its few seconds (on a CPU
+        // an extra full pass per file); its context is fitted to its length instead.
+        const WhisperEngine::AudioContext context =
+            window.end - window.begin < windowSamples ? WhisperEngine::AudioContext::Fitted : options.context;
         Result<WhisperTranscript, WhisperError> part =
-            co_await engine->transcribeWithSegments(std::move(piece), options.language, options.prompt, options.context);
+            co_await engine->transcribeWithSegments(std::move(piece), options.language, options.prompt, context);
         if (!part) co_return unexpected(part.error());
         if (!part->text.isEmpty()) texts.append(part->text);
         appendShifted(whole.segments, part->segments, double(window.begin) / double(sampleRate));
