@@ -1,5 +1,6 @@
 #include "speech/TextToSpeechView.h"
 
+#include "windows/dictionary/FileDialogs.h"
 #include "model/AppState.h"
 #include "base/L10n.h"
 #include "speech/Qwen3TTSEngine.h"
@@ -9,7 +10,6 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QCoroTimer>
-#include <QFileDialog>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -417,22 +417,8 @@ void TextToSpeechView::showExportError(const QString& message)
 
 void TextToSpeechView::chooseAudioSaveLocation(QWidget* parent, const QString& suggestedName, std::function<void(std::optional<QString>)> done)
 {
-    auto* dialog = new QFileDialog(parent);
-    dialog->setObjectName(QStringLiteral("ttsSavePanel"));
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setNameFilter(QStringLiteral("MPEG-4 audio (*.m4a)"));
-    dialog->setDefaultSuffix(QStringLiteral("m4a"));
-    dialog->selectFile(suggestedName);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    auto answered = std::make_shared<bool>(false);
-    QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [done, answered](const QString& file) {
-        *answered = true;
-        done(file.isEmpty() ? std::nullopt : std::optional(file));
-    });
-    QObject::connect(dialog, &QFileDialog::finished, dialog, [done, answered](int) {
-        if (!*answered) done(std::nullopt);
-    });
-    dialog->open();
+    FileDialogs::chooseSaveLocation(parent, suggestedName, QStringLiteral("MPEG-4 audio (*.m4a)"), QStringLiteral("m4a"),
+                                    std::move(done));
 }
 
 int TextToSpeechView::wordCount(const QString& text)

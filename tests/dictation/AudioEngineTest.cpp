@@ -70,6 +70,10 @@ private slots:
 
         auto started = engine.start();
         QVERIFY2(started, started ? "" : qPrintable(started.error().detail));
+        // A test before this one may have left up to a pipe's worth of sound in the FIFO while
+        // nobody recorded; the source hands it over at once. Only what follows is ours.
+        QTest::qWait(300);
+        samples.clear();
         const double toneSeconds = 0.8;
         MicFeeder mic(toneBurst(0.3, toneSeconds, 0.7));
         QVERIFY2(mic.isOpen(), "PARLANSCRIBE_TEST_MIC_FIFO must name the test microphone's FIFO");

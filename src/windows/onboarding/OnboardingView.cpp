@@ -1,5 +1,6 @@
 #include "windows/onboarding/OnboardingView.h"
 
+#include "windows/dictionary/Divider.h"
 #include "model/AppState.h"
 #include "base/L10n.h"
 #include "windows/onboarding/AccessibilityStepView.h"
@@ -12,7 +13,6 @@
 #include "windows/onboarding/WelcomeStepView.h"
 
 #include <QEvent>
-#include <QFrame>
 #include <QGraphicsOpacityEffect>
 #include <QPointer>
 #include <QPropertyAnimation>
@@ -45,10 +45,7 @@ OnboardingView::OnboardingView(OnboardingCoordinator& coordinator, std::function
     column->setSpacing(0);
     m_progressBar = new OnboardingProgressBar(this);
     column->addWidget(m_progressBar);
-    auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Sunken);
-    column->addWidget(divider);
+    column->addWidget(new Divider(this));
     m_stepArea = new QVBoxLayout;
     m_stepArea->setContentsMargins(0, 0, 0, 0);
     column->addLayout(m_stepArea, 1);

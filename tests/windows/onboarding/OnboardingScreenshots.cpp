@@ -7,7 +7,7 @@
 #include "platform/session/DesktopSession.h"
 #include "model/AppState.h"
 #include "base/L10n.h"
-#include "support/ScreenshotSupport.h"
+#include "support/Screenshots.h"
 #include "windows/onboarding/AccessibilityStepView.h"
 #include "windows/onboarding/DownloadModelStepView.h"
 #include "windows/onboarding/OnboardingCoordinator.h"
@@ -21,13 +21,10 @@
 
 namespace {
 
-QString g_output;
-QString g_suffix;
-
 void save(QWidget& widget, const QString& name)
 {
-    QTest::qWait(300);  // the step's fade-in has ended
-    ScreenshotSupport::save(widget, g_output, name + g_suffix);
+    QTest::qWait(150);  // with the wait in Screenshots::save, the step's fade-in has ended
+    Screenshots::save(widget, name);
 }
 
 void renderAll(AppState& appState, PermissionManager& permissions, ModelManager& models)
@@ -92,28 +89,11 @@ void renderAll(AppState& appState, PermissionManager& permissions, ModelManager&
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
-    qputenv("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")).toUtf8());
-    QApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT_DIR [LANGUAGE]\n", argv[0]);
-        return 2;
-    }
-    g_output = QString::fromLocal8Bit(argv[1]);
-    QDir().mkpath(g_output);
-    L10n::install(argc > 2 ? QLocale(QString::fromLocal8Bit(argv[2])) : QLocale(QLocale::English));
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-
-    AppState appState;
-    const std::unique_ptr<DesktopSession> session = createDesktopSession();
-    PermissionManager permissions(*session);
-    ModelManager models;
-    const QPalette light = QApplication::palette();
-    renderAll(appState, permissions, models);
-    QApplication::setPalette(ScreenshotSupport::darkPalette());
-    g_suffix = QStringLiteral("-dark");
-    renderAll(appState, permissions, models);
-    QApplication::setPalette(light);
-    return 0;
+    return Screenshots::run(argc, argv, [] {
+        AppState appState;
+        const std::unique_ptr<DesktopSession> session = createDesktopSession();
+        PermissionManager permissions(*session);
+        ModelManager models;
+        renderAll(appState, permissions, models);
+    });
 }
