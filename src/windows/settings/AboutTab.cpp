@@ -19,7 +19,8 @@
 using SettingsStyle::ToneLabel;
 
 namespace {
-constexpr const char* kSupportAddress = "support@parlanscribe.org";
+// Set when building; a build without one shows no report link rather than an address nobody reads.
+constexpr const char* kSupportAddress = PARLANSCRIBE_SUPPORT_ADDRESS;
 }  // namespace
 
 AboutTab::AboutTab(UpdateManager& updateManager, QWidget* parent) : QWidget(parent), m_updateManager(updateManager)
@@ -76,9 +77,11 @@ AboutTab::AboutTab(UpdateManager& updateManager, QWidget* parent) : QWidget(pare
     report->setObjectName(QStringLiteral("aboutReportIssue"));
     report->setTextFormat(Qt::RichText);
     report->setText(QStringLiteral("<a href=\"%1\">✉ %2</a>")
-                        .arg(reportAddress().toHtmlEscaped(), L10n::text(QT_TRID_NOOP("about.reportIssue")).toHtmlEscaped()));
+                        .arg(reportAddress(QLatin1String(kSupportAddress)).toHtmlEscaped(),
+                             L10n::text(QT_TRID_NOOP("about.reportIssue")).toHtmlEscaped()));
     report->setOpenExternalLinks(true);
     report->setTextInteractionFlags(Qt::TextBrowserInteraction);
+    report->setVisible(*kSupportAddress != '\0');
     column->addWidget(report, 0, Qt::AlignHCenter);
 
     auto* credits = new QVBoxLayout;
@@ -109,9 +112,9 @@ QString AboutTab::buildNumber(const QString& build)
     return build.isEmpty() ? QStringLiteral("1") : build;
 }
 
-QString AboutTab::reportAddress()
+QString AboutTab::reportAddress(const QString& supportAddress)
 {
-    QUrl address(QStringLiteral("mailto:") + QLatin1String(kSupportAddress));
+    QUrl address(QStringLiteral("mailto:") + supportAddress);
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("subject"), QStringLiteral("Parlanscribe feedback"));
     address.setQuery(query);

@@ -17,7 +17,7 @@ public:
     // The build number, "1" when the build gave none.
     static QString buildNumber(const QString& build);
     // mailto: address of the feedback link, subject included and percent-encoded.
-    static QString reportAddress();
+    static QString reportAddress(const QString& supportAddress);
 
 private:
     UpdateManager& m_updateManager;

@@ -38,10 +38,14 @@ private slots:
         AboutTab tab(updates);
         QVERIFY(tab.findChild<QLabel*>(QStringLiteral("aboutVersion"))->text().startsWith(QStringLiteral("Version 0.1.0 (")));
         QVERIFY(tab.findChild<QLabel*>(QStringLiteral("aboutIcon")));
-        const QUrl address(AboutTab::reportAddress());
+        const QString mailto = AboutTab::reportAddress(QStringLiteral("help@example.org"));
+        const QUrl address(mailto);
         QCOMPARE(address.scheme(), QStringLiteral("mailto"));
+        QCOMPARE(address.path(), QStringLiteral("help@example.org"));
         QCOMPARE(QUrlQuery(address).queryItemValue(QStringLiteral("subject")), QStringLiteral("Parlanscribe feedback"));
-        QVERIFY(AboutTab::reportAddress().contains(QStringLiteral("subject=Parlanscribe%20feedback")));
+        QVERIFY(mailto.contains(QStringLiteral("subject=Parlanscribe%20feedback")));
+        // This build names no support address: no link to an address nobody reads.
+        QVERIFY(tab.findChild<QLabel*>(QStringLiteral("aboutReportIssue"))->isHidden());
     }
 
     void updateButtonFollowsTheManager_data()
