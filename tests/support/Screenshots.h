@@ -36,12 +36,19 @@ inline void save(QWidget& widget, const QString& name)
     ScreenshotSupport::save(widget, outputDirectory(), name + suffix());
 }
 
+// Writes a picture composed by the tool (a window with its popup drawn over it, say).
+inline void save(const QPixmap& pixmap, const QString& name)
+{
+    ScreenshotSupport::save(pixmap, outputDirectory(), name + suffix());
+}
+
 // Runs `render` once per palette; returns the tool's exit code.
 inline int run(int argc, char** argv, const std::function<void()>& render)
 {
     QTemporaryDir home;
     qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
     qputenv("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
     qputenv("QWEN3_CACHE_DIR", home.filePath(QStringLiteral("models")).toUtf8());
     QApplication app(argc, argv);
     if (argc < 2) {
@@ -50,7 +57,9 @@ inline int run(int argc, char** argv, const std::function<void()>& render)
     }
     outputDirectory() = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(outputDirectory());
-    L10n::install(argc > 2 ? QLocale(QString::fromLocal8Bit(argv[2])) : QLocale(QLocale::English));
+    const QLocale locale = argc > 2 ? QLocale(QString::fromLocal8Bit(argv[2])) : QLocale(QLocale::English);
+    QLocale::setDefault(locale);  // numbers and dates too, not only the catalogue's texts
+    L10n::install(locale);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
 
     const QPalette light = QApplication::palette();

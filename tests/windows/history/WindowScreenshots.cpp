@@ -9,8 +9,7 @@
 #include "base/L10n.h"
 #include "platform/synth/RecordingSpeechSynthesizer.h"
 #include "speech/TextToSpeechService.h"
-#include "support/ScreenshotSupport.h"
-#include "support/TempHome.h"
+#include "support/Screenshots.h"
 #include "windows/dictionary/DictionaryEditor.h"
 #include "windows/dictionary/DictionarySettingsView.h"
 #include "windows/history/HistoryRowView.h"
@@ -30,13 +29,7 @@
 
 namespace {
 
-QString g_output;
-QString g_suffix;
-
-void save(QWidget& widget, const QString& name)
-{
-    ScreenshotSupport::save(widget, g_output, name + g_suffix);
-}
+using Screenshots::save;
 
 // The window with its popup drawn over it where the popup stands on the screen.
 void saveWithPopup(QWidget& window, QWidget& popup, const QString& name)
@@ -46,7 +39,7 @@ void saveWithPopup(QWidget& window, QWidget& popup, const QString& name)
     QPainter painter(&canvas);
     painter.drawPixmap(window.mapFromGlobal(popup.mapToGlobal(QPoint(0, 0))), popup.grab());
     painter.end();
-    ScreenshotSupport::save(canvas, g_output, name + g_suffix);
+    save(canvas, name);
 }
 
 bool russian()
@@ -168,26 +161,9 @@ void renderAll(AppState& appState, TranscriptionHistoryManager& history)
 
 int main(int argc, char** argv)
 {
-    TempHome home;
-    QApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT_DIR [LANGUAGE]\n", argv[0]);
-        return 2;
-    }
-    g_output = QString::fromLocal8Bit(argv[1]);
-    QDir().mkpath(g_output);
-    const QLocale locale(argc > 2 ? QLocale(QString::fromLocal8Bit(argv[2])) : QLocale(QLocale::English));
-    QLocale::setDefault(locale);
-    L10n::install(locale);
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-
-    AppState appState;
-    TranscriptionHistoryManager history;
-    const QPalette light = QApplication::palette();
-    renderAll(appState, history);
-    QApplication::setPalette(ScreenshotSupport::darkPalette());
-    g_suffix = QStringLiteral("-dark");
-    renderAll(appState, history);
-    QApplication::setPalette(light);
-    return 0;
+    return Screenshots::run(argc, argv, [] {
+        AppState appState;
+        TranscriptionHistoryManager history;
+        renderAll(appState, history);
+    });
 }

@@ -4,7 +4,7 @@
 // Runs against a throw-away data and config folder, so the user's settings are never touched.
 #include "dictation/UpdateManager.h"
 #include "model/AppState.h"
-#include "support/ScreenshotSupport.h"
+#include "support/Screenshots.h"
 #include "model/TranscriptionHistoryManager.h"
 #include "platform/autostart/AutostartEntry.h"
 #include "base/L10n.h"
@@ -27,13 +27,7 @@
 
 namespace {
 
-QString g_output;
-QString g_suffix;
-
-void save(QWidget& widget, const QString& name)
-{
-    ScreenshotSupport::save(widget, g_output, name + g_suffix);
-}
+using Screenshots::save;
 
 void show(SettingsView& view, SettingsTab tab)
 {
@@ -115,35 +109,14 @@ void renderAll(AppState& appState, TranscriptionHistoryManager& history, TextToS
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
-    qputenv("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
-    qputenv("QWEN3_CACHE_DIR", home.filePath(QStringLiteral("models")).toUtf8());
-    QApplication app(argc, argv);
-    QCoreApplication::setApplicationVersion(QStringLiteral("0.1.0"));
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT_DIR [LANGUAGE]\n", argv[0]);
-        return 2;
-    }
-    g_output = QString::fromLocal8Bit(argv[1]);
-    QDir().mkpath(g_output);
-    const QLocale locale = argc > 2 ? QLocale(QString::fromLocal8Bit(argv[2])) : QLocale(QLocale::English);
-    QLocale::setDefault(locale);
-    L10n::install(locale);
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    // The icon theme a GNOME desktop would give; a bare X server names none.
-    if (QIcon::themeName().isEmpty() || QIcon::themeName() == QStringLiteral("hicolor")) QIcon::setThemeName(QStringLiteral("Adwaita"));
-
-    AppState appState;
-    TranscriptionHistoryManager history;
-    TextToSpeechService speech;
-    const QPalette light = QApplication::palette();
-    const QString config = home.filePath(QStringLiteral("config"));
-    renderAll(appState, history, speech, config);
-    QApplication::setPalette(ScreenshotSupport::darkPalette());
-    g_suffix = QStringLiteral("-dark");
-    renderAll(appState, history, speech, config);
-    QApplication::setPalette(light);
-    return 0;
+    return Screenshots::run(argc, argv, [] {
+        QCoreApplication::setApplicationVersion(QStringLiteral("0.1.0"));
+        // The icon theme a GNOME desktop would give; a bare X server names none.
+        if (QIcon::themeName().isEmpty() || QIcon::themeName() == QStringLiteral("hicolor"))
+            QIcon::setThemeName(QStringLiteral("Adwaita"));
+        AppState appState;
+        TranscriptionHistoryManager history;
+        TextToSpeechService speech;
+        renderAll(appState, history, speech, qEnvironmentVariable("XDG_CONFIG_HOME"));
+    });
 }
