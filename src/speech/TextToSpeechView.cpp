@@ -1,6 +1,6 @@
 #include "speech/TextToSpeechView.h"
 
-#include "windows/dictionary/FileDialogs.h"
+#include "windows/common/FileDialogs.h"
 #include "model/AppState.h"
 #include "base/L10n.h"
 #include "speech/Qwen3TTSEngine.h"

@@ -3,8 +3,8 @@
 #include "app/LabelStyle.h"
 #include "model/AppState.h"
 #include "base/L10n.h"
-#include "windows/dictionary/Divider.h"
-#include "windows/dictionary/WindowGlyphs.h"
+#include "windows/common/Divider.h"
+#include "windows/common/WindowGlyphs.h"
 
 #include <QEvent>
 #include <QFrame>

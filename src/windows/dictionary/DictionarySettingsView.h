@@ -1,7 +1,7 @@
 #pragma once
 
 #include "windows/dictionary/DictionaryEditor.h"
-#include "windows/dictionary/FileDialogs.h"
+#include "windows/common/FileDialogs.h"
 
 #include <QList>
 #include <QStringList>

@@ -5,8 +5,8 @@
 #include "speech/Qwen3TTSEngine.h"
 #include "speech/TextToSpeechService.h"
 #include "speech/TextToSpeechView.h"
-#include "windows/dictionary/Divider.h"
-#include "windows/dictionary/WindowGlyphs.h"
+#include "windows/common/Divider.h"
+#include "windows/common/WindowGlyphs.h"
 
 #include <QEvent>
 #include <QFrame>

@@ -1,13 +1,13 @@
 #include "windows/history/HistoryView.h"
 
-#include "windows/dictionary/ClearHistoryConfirmation.h"
+#include "windows/common/ClearHistoryConfirmation.h"
 #include "app/LabelStyle.h"
 #include "model/AppState.h"
 #include "model/TranscriptionHistoryManager.h"
 #include "base/L10n.h"
 #include "speech/TextToSpeechService.h"
-#include "windows/dictionary/Divider.h"
-#include "windows/dictionary/WindowGlyphs.h"
+#include "windows/common/Divider.h"
+#include "windows/common/WindowGlyphs.h"
 #include "windows/history/HistoryRowView.h"
 
 #include <QEvent>

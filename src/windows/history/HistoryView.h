@@ -2,7 +2,7 @@
 
 #include "model/TranscriptionRecord.h"
 #include "platform/clipboard/ClipboardManager.h"
-#include "windows/dictionary/FileDialogs.h"
+#include "windows/common/FileDialogs.h"
 
 #include <QHash>
 #include <QList>

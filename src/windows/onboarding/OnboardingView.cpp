@@ -1,6 +1,6 @@
 #include "windows/onboarding/OnboardingView.h"
 
-#include "windows/dictionary/Divider.h"
+#include "windows/common/Divider.h"
 #include "model/AppState.h"
 #include "base/L10n.h"
 #include "windows/onboarding/AccessibilityStepView.h"

@@ -1,6 +1,6 @@
 #include "windows/settings/GeneralSettingsTab.h"
 
-#include "windows/dictionary/ClearHistoryConfirmation.h"
+#include "windows/common/ClearHistoryConfirmation.h"
 #include "model/AppState.h"
 #include "model/InsertionMode.h"
 #include "model/TranscriptionHistoryManager.h"

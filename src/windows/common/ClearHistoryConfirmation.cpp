@@ -1,4 +1,4 @@
-#include "windows/dictionary/ClearHistoryConfirmation.h"
+#include "windows/common/ClearHistoryConfirmation.h"
 
 #include "base/L10n.h"
 

@@ -1,4 +1,4 @@
-#include "windows/dictionary/Divider.h"
+#include "windows/common/Divider.h"
 
 #include <QPainter>
 

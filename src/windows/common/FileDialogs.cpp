@@ -1,4 +1,4 @@
-#include "windows/dictionary/FileDialogs.h"
+#include "windows/common/FileDialogs.h"
 
 #include <QFileDialog>
 

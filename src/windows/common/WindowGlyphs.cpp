@@ -1,4 +1,4 @@
-#include "windows/dictionary/WindowGlyphs.h"
+#include "windows/common/WindowGlyphs.h"
 
 #include <QAbstractButton>
 #include <QHash>
