@@ -10,6 +10,8 @@
 //     start) and how often it skipped ahead;
 //   - stop ms: from the stop to the final text (the live tail, the final pass or the gaps),
 //     against bare whisper_full of the whole recording at full context.
+// Bare runs are given the language a dictation's first chunk detects, as the engine's later
+// chunks and the final pass are.
 //
 //   bench-dictation-pipeline [--dir DIR] [--shape large-v3-turbo|base] [--seconds 3,10,20]
 //                            [--threads N,M] [--sweep 2,4,6,8]
@@ -83,6 +85,8 @@ double cpuMs()
 }
 
 double lastBareCpuMs = 0;  // CPU time of the latest bareMs call
+// The language the engine recognises in once a dictation's first chunk has detected it.
+QByteArray bareLanguage;
 
 // Bare whisper_full with the parameters the engine would use; returns ms.
 double bareMs(whisper_context* context, const std::vector<float>& samples, int threads, int audioContext)
@@ -90,8 +94,8 @@ double bareMs(whisper_context* context, const std::vector<float>& samples, int t
     QElapsedTimer timer;
     timer.start();
     const double cpuBefore = cpuMs();
-    whisper_full(context, WhisperEngine::fullParams(threads, nullptr, nullptr, audioContext), samples.data(),
-                 int(samples.size()));
+    whisper_full(context, WhisperEngine::fullParams(threads, bareLanguage.constData(), nullptr, audioContext),
+                 samples.data(), int(samples.size()));
     lastBareCpuMs = cpuMs() - cpuBefore;
     return ms(timer.nsecsElapsed());
 }
@@ -104,7 +108,7 @@ QCoro::Task<QString> finalText(TranscriptionPipeline& pipeline, std::shared_ptr<
     TranscriptionPipeline::Finished finished = co_await pipeline.finish();
     FinalRetranscriber pass;
     if (finalPass || finished.recording.size() <= 80000) {
-        auto text = co_await pass.retranscribe(finished.recording, std::nullopt, {}, engine, {});
+        auto text = co_await pass.retranscribe(finished.recording, std::nullopt, {}, engine, {}, finished.detectedLanguage);
         if (text && !text->isEmpty()) co_return *text;
     }
     auto text = co_await pass.completeLiveText(std::move(finished), std::nullopt, {}, engine);
@@ -165,8 +169,12 @@ QCoro::Task<int> bench(QString directory, QString shape, QList<double> lengths, 
     const std::vector<float> chunk = benchAudio(double(TranscriptionPipeline::kChunkSamples) / kRate);
     const double longest = *std::max_element(lengths.begin(), lengths.end());
     const int chunkContext = WhisperEngine::fittedAudioContext(chunk.size());  // as live chunks are recognised
+    whisper_full(bare, WhisperEngine::fullParams(QThread::idealThreadCount(), nullptr, nullptr, chunkContext), chunk.data(),
+                 int(chunk.size()));
+    bareLanguage = whisper_lang_str(std::max(0, whisper_full_lang_id(bare)));
 
-    std::printf("shape %s; load average at start %s\n\n", qPrintable(shape), loadAverage().constData());
+    std::printf("shape %s; load average at start %s; language detected once: %s\n\n", qPrintable(shape),
+                loadAverage().constData(), bareLanguage.constData());
     std::fflush(stdout);
     std::printf("bare whisper_full per thread count: one 4 s live chunk at full and at fitted context, %.0f s at "
                 "full context\n", longest);

@@ -310,6 +310,7 @@ QCoro::Task<> AppCoordinator::runStopSequence()
     const std::optional<QString> language = recognitionCode(settings.language);
     const bool longRecording = live.recording.size() > kRetranscriptionMinimumSamples;
     std::vector<float> recording = live.recording;
+    const std::optional<QString> detected = live.detectedLanguage;
     m_live = LiveResult{std::move(live), language, settings.dictionary};
     const std::shared_ptr<WhisperEngine> engine = m_recognitionModel.engine();
     if (!engine) {
@@ -317,11 +318,11 @@ QCoro::Task<> AppCoordinator::runStopSequence()
     } else if (settings.enableFinalRetranscription && longRecording) {
         m_appState.setPipelineStatus(PipelineStatus::retranscribing());
         m_appState.setRetranscriptionProgress(0);
-        runRetranscription(std::move(recording), language, settings.dictionary, engine);
+        runRetranscription(std::move(recording), language, detected, settings.dictionary, engine);
     } else if (!longRecording) {
         // Live chunks see a narrowed encoder context; one full-context pass over a short recording
         // costs what recognising its tail would, and gives the better text.
-        runRetranscription(std::move(recording), language, settings.dictionary, engine);
+        runRetranscription(std::move(recording), language, detected, settings.dictionary, engine);
     } else {
         co_await finishWithLiveText();
     }
@@ -338,7 +339,8 @@ void AppCoordinator::promotePendingText()
 }
 
 QCoro::Task<> AppCoordinator::runRetranscription(std::vector<float> samples, std::optional<QString> language,
-                                                 DictionaryConfig dictionary, std::shared_ptr<WhisperEngine> engine)
+                                                 std::optional<QString> detectedLanguage, DictionaryConfig dictionary,
+                                                 std::shared_ptr<WhisperEngine> engine)
 {
     QPointer self(this);
     auto retranscriber = std::make_shared<FinalRetranscriber>();
@@ -347,7 +349,8 @@ QCoro::Task<> AppCoordinator::runRetranscription(std::vector<float> samples, std
         if (self) self->m_appState.setRetranscriptionProgress(fraction);
     };
     auto retranscription = retranscriber->retranscribe(std::move(samples), std::move(language), std::move(dictionary),
-                                                       std::move(engine), std::move(onProgress));
+                                                       std::move(engine), std::move(onProgress),
+                                                       std::move(detectedLanguage));
     auto result = co_await std::move(retranscription);
     // Whoever skipped or cancelled finishes the dictation; this task only reports.
     if (!self || m_retranscriber != retranscriber) {

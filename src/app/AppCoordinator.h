@@ -107,8 +107,10 @@ private:
     QCoro::Task<> runLevelMonitor(std::shared_ptr<AudioStream<float>> levels, std::shared_ptr<bool> cancelled);
     void handlePipelineResult(const QString& confirmed, const QString& pending);
     QCoro::Task<> runStopSequence();
+    // `detectedLanguage`: the live chunks', used when no `language` was asked for.
     QCoro::Task<> runRetranscription(std::vector<float> samples, std::optional<QString> language,
-                                     DictionaryConfig dictionary, std::shared_ptr<WhisperEngine> engine);
+                                     std::optional<QString> detectedLanguage, DictionaryConfig dictionary,
+                                     std::shared_ptr<WhisperEngine> engine);
     QCoro::Task<> completeLiveText();
     QCoro::Task<> finishWithLiveText();
     QCoro::Task<> finishTranscription();

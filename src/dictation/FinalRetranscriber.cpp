@@ -19,17 +19,20 @@ QCoro::Task<Result<QString, WhisperError>> FinalRetranscriber::retranscribe(std:
                                                                            std::optional<QString> language,
                                                                            DictionaryConfig dictionary,
                                                                            std::shared_ptr<WhisperEngine> engine,
-                                                                           ProgressHandler onProgress)
+                                                                           ProgressHandler onProgress,
+                                                                           std::optional<QString> detectedLanguage)
 {
     // A plain function handing named values to the coroutine: the GCC 12 coroutine rule (README).
-    return run(std::move(samples), std::move(language), std::move(dictionary), std::move(engine), std::move(onProgress));
+    return run(std::move(samples), std::move(language), std::move(dictionary), std::move(engine), std::move(onProgress),
+               std::move(detectedLanguage));
 }
 
 QCoro::Task<Result<QString, WhisperError>> FinalRetranscriber::run(std::vector<float> samples,
                                                                   std::optional<QString> language,
                                                                   DictionaryConfig dictionary,
                                                                   std::shared_ptr<WhisperEngine> engine,
-                                                                  ProgressHandler onProgress)
+                                                                  ProgressHandler onProgress,
+                                                                  std::optional<QString> detectedLanguage)
 {
     // Nothing of `this` is used after the first wait: the owner may drop the re-transcriber.
     const std::shared_ptr<std::atomic<bool>> cancelled = m_cancelled;
@@ -38,8 +41,8 @@ QCoro::Task<Result<QString, WhisperError>> FinalRetranscriber::run(std::vector<f
     qCInfo(lcFinalRetranscriber).noquote()
         << QString::asprintf("Starting retranscription: %lld samples (%fs)", qlonglong(count), double(count) / 16000.0);
     const std::optional<QString> prompt = TranscriptText::buildInitialPrompt(language, dictionary.promptTerms);
-    auto recognised = recogniseStretch(samples, 0, count, language, prompt, engine, WhisperEngine::AudioContext::Full,
-                                       cancelled, std::move(onProgress));
+    auto recognised = recogniseStretch(samples, 0, count, language ? language : detectedLanguage, prompt, engine,
+                                       WhisperEngine::AudioContext::Full, cancelled, std::move(onProgress));
     Result<QString, WhisperError> text = co_await std::move(recognised);
     if (!text) co_return unexpected(text.error());
     co_return TranscriptText::cleanupTranscript(TranscriptText::applyReplacements(*text, dictionary.replacements));
@@ -88,7 +91,7 @@ QCoro::Task<Result<QString, WhisperError>> FinalRetranscriber::complete(Transcri
         if (end - begin <= TranscriptionPipeline::kTailLimitSamples
             || TranscriptionPipeline::rootMeanSquare(live.recording.data() + begin, end - begin) < live.silenceThreshold)
             continue;
-        auto recognition = recogniseStretch(live.recording, begin, end, language, prompt, engine,
+        auto recognition = recogniseStretch(live.recording, begin, end, language ? language : live.detectedLanguage, prompt, engine,
                                             WhisperEngine::AudioContext::Fitted, cancelled, {});
         Result<QString, WhisperError> words = co_await std::move(recognition);
         if (!words) co_return unexpected(words.error());

@@ -25,10 +25,12 @@ public:
 
     FinalRetranscriber();
 
-    // Fails with the engine's error; ends with Aborted when cancel() was called.
+    // Fails with the engine's error; ends with Aborted when cancel() was called. With no
+    // `language`, a `detectedLanguage` (the live chunks') spares whisper.cpp detecting it again.
     QCoro::Task<Result<QString, WhisperError>> retranscribe(std::vector<float> samples, std::optional<QString> language,
                                                            DictionaryConfig dictionary, std::shared_ptr<WhisperEngine> engine,
-                                                           ProgressHandler onProgress);
+                                                           ProgressHandler onProgress,
+                                                           std::optional<QString> detectedLanguage = std::nullopt);
 
     // The live text made whole: recognises each gap of `live` the way live chunks are recognised
     // (an encoder context fitted to the stretch; silent stretches and those of 0.3 s or less are
@@ -44,7 +46,7 @@ public:
 private:
     QCoro::Task<Result<QString, WhisperError>> run(std::vector<float> samples, std::optional<QString> language,
                                                   DictionaryConfig dictionary, std::shared_ptr<WhisperEngine> engine,
-                                                  ProgressHandler onProgress);
+                                                  ProgressHandler onProgress, std::optional<QString> detectedLanguage);
     QCoro::Task<Result<QString, WhisperError>> complete(TranscriptionPipeline::Finished live, std::optional<QString> language,
                                                        DictionaryConfig dictionary, std::shared_ptr<WhisperEngine> engine);
     // The joined, unpolished text of samples [begin, end) of `samples`, in windows; progress after

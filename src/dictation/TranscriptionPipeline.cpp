@@ -73,6 +73,7 @@ void TranscriptionPipeline::start(std::shared_ptr<AudioBufferStream> buffers, st
     m_consecutiveSilentChunks = 0;
     m_fullConfirmedText.clear();
     m_language = std::move(language);
+    m_detectedLanguage.reset();
     m_dictionary = std::move(dictionary);
     m_onResult = std::move(onResult);
     m_silenceThreshold = silenceThreshold;
@@ -179,15 +180,15 @@ QCoro::Task<> TranscriptionPipeline::recogniseChunk(std::vector<float> chunk, qs
 {
     QPointer self(this);
     const std::shared_ptr<WhisperEngine> engine = m_engine;
-    const std::optional<QString> language = m_language;
-    const std::optional<QString> prompt = TranscriptText::buildInitialPrompt(language, m_dictionary.promptTerms);
+    const std::optional<QString> language = m_language ? m_language : m_detectedLanguage;
+    const std::optional<QString> prompt = TranscriptText::buildInitialPrompt(m_language, m_dictionary.promptTerms);
     const auto samples = qsizetype(chunk.size());
     QElapsedTimer timer;
     timer.start();
     // A live chunk only has to keep the preview going: an encoder context fitted to its few
     // seconds costs a fraction of the full window. The final text comes from full context.
-    Result<QString, WhisperError> result =
-        co_await engine->transcribe(std::move(chunk), language, prompt, WhisperEngine::AudioContext::Fitted);
+    Result<WhisperTranscript, WhisperError> result =
+        co_await engine->transcribeWithLanguage(std::move(chunk), language, prompt, WhisperEngine::AudioContext::Fitted);
     if (!self || m_session != session) co_return;  // stopped meanwhile: the result is dropped
     emit chunkRecognised(samples, backlog, timer.nsecsElapsed());
     m_chunkRunning = false;
@@ -201,7 +202,8 @@ QCoro::Task<> TranscriptionPipeline::recogniseChunk(std::vector<float> chunk, qs
         co_return;
     }
     m_coveredEnd = std::max(m_coveredEnd, end);
-    handleText(*result);
+    if (!language && !result->text.isEmpty() && !result->language.isEmpty()) m_detectedLanguage = result->language;
+    handleText(result->text);
 }
 
 void TranscriptionPipeline::handleText(const QString& text)
@@ -246,7 +248,7 @@ void TranscriptionPipeline::report(const QString& pending)
 QCoro::Task<TranscriptionPipeline::Finished> TranscriptionPipeline::finish()
 {
     QPointer self(this);
-    if (!m_running) co_return Finished{m_fullConfirmedText, std::move(m_fullRecording), std::move(m_gaps), m_silenceThreshold};
+    if (!m_running) co_return handOver();
     const quint64 session = m_session;
     // No chunk starts from here on. What the capture delivered before the stop belongs to the
     // dictation.
@@ -266,7 +268,12 @@ QCoro::Task<TranscriptionPipeline::Finished> TranscriptionPipeline::finish()
     confirmPending();
     addGap(qsizetype(m_fullRecording.size()));
     m_onResult = {};
-    co_return Finished{m_fullConfirmedText, std::move(m_fullRecording), std::move(m_gaps), m_silenceThreshold};
+    co_return handOver();
+}
+
+TranscriptionPipeline::Finished TranscriptionPipeline::handOver()
+{
+    return Finished{m_fullConfirmedText, std::move(m_fullRecording), std::move(m_gaps), m_silenceThreshold, m_detectedLanguage};
 }
 
 QCoro::Task<> TranscriptionPipeline::stop()

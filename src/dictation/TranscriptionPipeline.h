@@ -65,6 +65,8 @@ public:
         std::vector<float> recording;  // every sample received
         std::vector<Gap> gaps;         // in recording order; together with the text they cover it all
         float silenceThreshold = TranscriptionPipeline::silenceThreshold;  // the dictation's
+        // With no language asked for, the one detected in the first chunk that gave words.
+        std::optional<QString> detectedLanguage;
     };
 
     explicit TranscriptionPipeline(std::shared_ptr<WhisperEngine> engine, QObject* parent = nullptr);
@@ -114,6 +116,8 @@ private:
     void appendConfirmed(const QString& text);
     QString polished(const QString& text) const;
     void report(const QString& pending);
+    // What finish() hands over; moves the recording and the gaps out.
+    Finished handOver();
 
     std::shared_ptr<WhisperEngine> m_engine;
 
@@ -137,6 +141,10 @@ private:
     QString m_fullConfirmedText;
 
     std::optional<QString> m_language;
+    // whisper.cpp detects a language by running the encoder once more before it recognises. A
+    // dictation is spoken in one language, so the first chunk's is kept for the rest, as
+    // whisper.cpp itself does over a long input; prompts stay those of the language asked for.
+    std::optional<QString> m_detectedLanguage;
     DictionaryConfig m_dictionary;
     float m_silenceThreshold = silenceThreshold;
     ResultHandler m_onResult;

@@ -161,13 +161,21 @@ QCoro::Task<Result<QString, WhisperError>> WhisperEngine::transcribe(std::vector
                                                                     std::optional<QString> language,
                                                                     std::optional<QString> prompt, AudioContext context)
 {
-    qCInfo(lcWhisperEngine).noquote() << QStringLiteral("WhisperEngine.transcribe called with language='%1' prompt='%2'")
-                                             .arg(shown(language), prompt ? Log::redacted(*prompt) : QStringLiteral("nil"));
     // Nothing of the engine is touched after the wait: the caller may drop it meanwhile.
-    Result<WhisperTranscript, WhisperError> result =
-        co_await run(std::move(samples), request(language, prompt, false, context));
+    auto recognition = transcribeWithLanguage(std::move(samples), std::move(language), std::move(prompt), context);
+    Result<WhisperTranscript, WhisperError> result = co_await std::move(recognition);
     if (!result) co_return unexpected(std::move(result).error());
     co_return std::move(result).value().text;
+}
+
+QCoro::Task<Result<WhisperTranscript, WhisperError>> WhisperEngine::transcribeWithLanguage(std::vector<float> samples,
+                                                                                          std::optional<QString> language,
+                                                                                          std::optional<QString> prompt,
+                                                                                          AudioContext context)
+{
+    qCInfo(lcWhisperEngine).noquote() << QStringLiteral("WhisperEngine.transcribe called with language='%1' prompt='%2'")
+                                             .arg(shown(language), prompt ? Log::redacted(*prompt) : QStringLiteral("nil"));
+    return run(std::move(samples), request(language, prompt, false, context));
 }
 
 QCoro::Task<Result<WhisperTranscript, WhisperError>> WhisperEngine::transcribeWithSegments(std::vector<float> samples,
@@ -227,6 +235,20 @@ whisper_full_params WhisperEngine::fullParams(int threads, const char* language,
     return params;
 }
 
+// whisper.cpp detects the language before it applies the run's audio_ctx, with the context the
+// state's previous run left: after a full-context run a fitted chunk's detection would pay the
+// whole 30 s encoder, and the language found would depend on what ran before. A 100 ms run with a
+// known language applies the context and ends before the encoder, so detection then sees the
+// input as recognition does.
+void WhisperEngine::applyAudioContext(int audioContext)
+{
+    if (m_stateAudioContext == audioContext) return;
+    whisper_full_params params = fullParams(m_threads, "en", nullptr, audioContext);
+    params.duration_ms = 100;
+    if (whisper_full_with_state(m_model->context.get(), m_state.get(), params, nullptr, 0) == 0)
+        m_stateAudioContext = audioContext;
+}
+
 WhisperError WhisperEngine::statusError(int status, bool abortRequested)
 {
     if (abortRequested) return WhisperError{WhisperError::Kind::Aborted, {}};
@@ -252,12 +274,15 @@ Result<WhisperTranscript, WhisperError> WhisperEngine::recognise(const std::vect
     params.abort_callback = [](void* data) { return static_cast<const AbortCheck*>(data)->raised(); };
     params.abort_callback_user_data = &check;
 
+    if (request.language.isEmpty()) applyAudioContext(audioContext);
     whisper_context* context = m_model->context.get();
     whisper_state* state = m_state.get();
     const int status = whisper_full_with_state(context, state, params, samples.data(), int(samples.size()));
+    m_stateAudioContext = audioContext;
     if (status != 0) return unexpected(statusError(status, check.raised()));
 
     WhisperTranscript transcript;
+    if (const int id = whisper_full_lang_id_from_state(state); id >= 0) transcript.language = QString::fromUtf8(whisper_lang_str(id));
     QByteArray full;
     const int count = whisper_full_n_segments_from_state(state);
     for (int i = 0; i < count; ++i) {

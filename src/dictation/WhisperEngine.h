@@ -54,6 +54,12 @@ public:
     QCoro::Task<Result<QString, WhisperError>> transcribe(std::vector<float> samples, std::optional<QString> language,
                                                          std::optional<QString> prompt,
                                                          AudioContext context = AudioContext::Full);
+    // The same, with the language recognised in (no segments): how a caller that lets whisper.cpp
+    // detect the language learns which it found.
+    QCoro::Task<Result<WhisperTranscript, WhisperError>> transcribeWithLanguage(std::vector<float> samples,
+                                                                                std::optional<QString> language,
+                                                                                std::optional<QString> prompt,
+                                                                                AudioContext context = AudioContext::Full);
     // The same text, plus the kept segments (their texts trimmed, not filtered).
     QCoro::Task<Result<WhisperTranscript, WhisperError>> transcribeWithSegments(std::vector<float> samples,
                                                                                 std::optional<QString> language,
@@ -109,12 +115,15 @@ private:
                            AudioContext context);
     Result<WhisperTranscript, WhisperError> recognise(const std::vector<float>& samples, const Request& request,
                                                       uint64_t abortEpoch);
+    void applyAudioContext(int audioContext);
 
     // Member order matters: the executor goes first (waiting for a running job), then the state,
     // then the model the state belongs to.
     std::shared_ptr<Model> m_model;
     UniqueCPtr<whisper_state, whisper_free_state> m_state;
     int m_threads;
+    // The encoder context the state's last run used (0: full); -1 before the first run.
+    int m_stateAudioContext = -1;
     // Raised by abort(); a run is aborted once it differs from the value the run started with.
     std::atomic<uint64_t> m_abortEpoch{0};
     SerialExecutor m_executor;

@@ -9,4 +9,6 @@
 struct WhisperTranscript {
     QString text;
     QList<WhisperSegment> segments;
+    // The language recognised in: the one asked for, or the one whisper.cpp detected ("en", …).
+    QString language;
 };

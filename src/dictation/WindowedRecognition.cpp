@@ -52,6 +52,10 @@ QCoro::Task<Result<WhisperTranscript, WhisperError>> run(std::shared_ptr<Whisper
         Result<WhisperTranscript, WhisperError> part =
             co_await engine->transcribeWithSegments(std::move(piece), options.language, options.prompt, context);
         if (!part) co_return unexpected(part.error());
+        // As whisper.cpp does over one long input: the language is detected once, in the first
+        // window that has words, which also spares every later window the detection's encoder run.
+        if (!options.language && !part->text.isEmpty() && !part->language.isEmpty()) options.language = part->language;
+        if (whole.language.isEmpty()) whole.language = part->language;
         if (!part->text.isEmpty()) texts.append(part->text);
         appendShifted(whole.segments, part->segments, double(window.begin) / double(sampleRate));
         if (options.onProgress) options.onProgress(double(i + 1) / double(windows.size()));

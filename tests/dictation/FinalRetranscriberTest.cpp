@@ -3,6 +3,7 @@
 #include "dictation/FinalRetranscriber.h"
 
 #include "ScriptedEngineTestCase.h"
+#include "base/Log.h"
 
 #include <QCoroTask>
 #include <QTest>
@@ -47,6 +48,30 @@ private slots:
         const auto text = QCoro::waitFor(retranscriber.retranscribe(speech(40.0), QStringLiteral("en"), dictionary, m_engine, {}));
         QVERIFY(text);
         QCOMPARE(*text, QStringLiteral("Hello there. Friend"));
+    }
+
+    // whisper.cpp detects the language once over one long input; in windows it is detected in the
+    // first and kept, or not at all when the live chunks found it. Prompts don't change with it.
+    void theLanguageIsDetectedOnce_data()
+    {
+        QTest::addColumn<bool>("liveFoundIt");
+        QTest::newRow("first window detects") << false;
+        QTest::newRow("live chunks found it") << true;
+    }
+    void theLanguageIsDetectedOnce()
+    {
+        QFETCH(bool, liveFoundIt);
+        const auto detected = QCoro::waitFor(m_engine->transcribeWithLanguage(speech(2.0), std::nullopt, std::nullopt));
+        QVERIFY(detected && !detected->language.isEmpty());
+        Log::Capture capture;
+        FinalRetranscriber retranscriber;
+        const auto text = QCoro::waitFor(retranscriber.retranscribe(
+            speech(60.0), std::nullopt, {}, m_engine, {}, liveFoundIt ? std::optional(detected->language) : std::nullopt));
+        QVERIFY(text);
+        const QString asked = QStringLiteral("transcribeWithSegments called with language='%1'");
+        const QStringList lines = capture.lines();
+        QCOMPARE(lines.filter(asked.arg(QStringLiteral("nil"))).size(), liveFoundIt ? 0 : 1);
+        QCOMPARE(lines.filter(asked.arg(detected->language)).size(), liveFoundIt ? 3 : 2);
     }
 
     void cancelStopsBeforeTheNextWindow()

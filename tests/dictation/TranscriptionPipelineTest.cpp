@@ -83,6 +83,30 @@ private slots:
         QVERIFY(capture.contains(QStringLiteral("language='en' prompt='<41 characters>'")));
     }
 
+    // With no language asked for, the first chunk with words detects it and the later chunks and
+    // the final pass use it; the prompt stays the one of no language.
+    void detectedLanguageIsKeptForTheDictation()
+    {
+        const auto detected = QCoro::waitFor(m_engine->transcribeWithLanguage(speech(4.0), std::nullopt, std::nullopt));
+        QVERIFY(detected && !detected->language.isEmpty());
+        Log::Capture capture;
+        start();
+        push(*m_stream, speech(4.0));
+        QTRY_COMPARE_WITH_TIMEOUT(m_reports.size(), 1, kWaitMs);
+        push(*m_stream, speech(4.0));
+        QTRY_COMPARE_WITH_TIMEOUT(m_reports.size(), 2, kWaitMs);
+        QVERIFY(capture.contains(QStringLiteral("WhisperEngine.transcribe called with language='nil' prompt='nil'")));
+        QVERIFY(capture.contains(
+            QStringLiteral("WhisperEngine.transcribe called with language='%1' prompt='nil'").arg(detected->language)));
+        QCOMPARE(QCoro::waitFor(m_pipeline->finish()).detectedLanguage, std::optional<QString>(detected->language));
+
+        m_stream = std::make_shared<TranscriptionPipeline::AudioBufferStream>(500);
+        start(QStringLiteral("es"));
+        push(*m_stream, speech(4.0));
+        QTRY_COMPARE_WITH_TIMEOUT(m_reports.size(), 3, kWaitMs);
+        QCOMPARE(QCoro::waitFor(m_pipeline->finish()).detectedLanguage, std::nullopt);
+    }
+
     // A quiet tone is speech alone, silence once three of the chunk's four seconds are silent.
     void twoSilentChunksConfirmThePendingText()
     {

@@ -23,7 +23,7 @@ WhisperTranscript transcribeSegments(WhisperEngine& engine, std::vector<float> s
 {
     auto result = QCoro::waitFor(engine.transcribeWithSegments(std::move(samples), std::move(language), std::move(prompt)));
     if (!result) qWarning("recognition failed: %s", qPrintable(result.error().errorDescription()));
-    return result ? *result : WhisperTranscript{QStringLiteral("<failed>"), {}};
+    return result ? *result : WhisperTranscript{QStringLiteral("<failed>"), {}, {}};
 }
 
 Result<QString, WhisperError> transcribe(WhisperEngine& engine, std::vector<float> samples,
@@ -79,6 +79,15 @@ private slots:
         const auto text = QCoro::waitFor(m_engine->transcribe(speech(1.0), language, prompt));
         QVERIFY(text);
         QCOMPARE(*text, transcript.text);
+        // The language recognised in: the one asked for, or the one detected; the same detected
+        // after a run of another context (detection sees the input as the run does).
+        const auto fitted = QCoro::waitFor(
+            m_engine->transcribeWithLanguage(speech(1.0), language, prompt, WhisperEngine::AudioContext::Fitted));
+        QVERIFY(fitted);
+        QCOMPARE(fitted->text, transcript.text);
+        QVERIFY(fitted->segments.isEmpty());
+        QCOMPARE(fitted->language, language.value_or(transcript.language));
+        QVERIFY(!transcript.language.isEmpty());
     }
 
     void segmentTimesAreCentisecondsOverHundred()
