@@ -169,7 +169,7 @@ QCoro::Task<int> bench(QString directory, QString shape, QList<double> lengths, 
     const std::vector<float> chunk = benchAudio(double(TranscriptionPipeline::kChunkSamples) / kRate);
     const double longest = *std::max_element(lengths.begin(), lengths.end());
     const int chunkContext = WhisperEngine::fittedAudioContext(chunk.size());  // as live chunks are recognised
-    whisper_full(bare, WhisperEngine::fullParams(QThread::idealThreadCount(), nullptr, nullptr, chunkContext), chunk.data(),
+    whisper_full(bare, WhisperEngine::fullParams(threadCounts.first(), nullptr, nullptr, chunkContext), chunk.data(),
                  int(chunk.size()));
     bareLanguage = whisper_lang_str(std::max(0, whisper_full_lang_id(bare)));
 
