@@ -235,11 +235,9 @@ whisper_full_params WhisperEngine::fullParams(int threads, const char* language,
     return params;
 }
 
-// whisper.cpp detects the language before it applies the run's audio_ctx, with the context the
-// state's previous run left: after a full-context run a fitted chunk's detection would pay the
-// whole 30 s encoder, and the language found would depend on what ran before. A 100 ms run with a
-// known language applies the context and ends before the encoder, so detection then sees the
-// input as recognition does.
+// whisper.cpp detects the language it isn't given by running the encoder once more, first, and
+// with the context the state's previous run left. A 100 ms run with a known language applies a
+// context and ends before the encoder.
 void WhisperEngine::applyAudioContext(int audioContext)
 {
     if (m_stateAudioContext == audioContext) return;
@@ -247,6 +245,23 @@ void WhisperEngine::applyAudioContext(int audioContext)
     params.duration_ms = 100;
     if (whisper_full_with_state(m_model->context.get(), m_state.get(), params, nullptr, 0) == 0)
         m_stateAudioContext = audioContext;
+}
+
+// The language is detected here rather than inside the recognition run, at the context fitted to
+// the input: a short input's full-context recognition then costs a fraction of an encoder run
+// more instead of twice, and what is found no longer depends on what ran before.
+Result<QByteArray, int> WhisperEngine::detectLanguage(const std::vector<float>& samples)
+{
+    whisper_context* context = m_model->context.get();
+    if (!whisper_is_multilingual(context)) return QByteArray("en");
+    const int audioContext = fittedAudioContext(samples.size());
+    applyAudioContext(audioContext);
+    whisper_full_params params = fullParams(m_threads, nullptr, nullptr, audioContext);
+    params.detect_language = true;
+    if (const int status = whisper_full_with_state(context, m_state.get(), params, samples.data(), int(samples.size()));
+        status != 0)
+        return unexpected(status);
+    return QByteArray(whisper_lang_str(whisper_full_lang_id_from_state(m_state.get())));
 }
 
 WhisperError WhisperEngine::statusError(int status, bool abortRequested)
@@ -268,13 +283,19 @@ Result<WhisperTranscript, WhisperError> WhisperEngine::recognise(const std::vect
     AbortCheck check{&m_abortEpoch, abortEpoch};
     if (check.raised()) return unexpected(WhisperError{WhisperError::Kind::Aborted, {}});
 
+    QByteArray language = request.language;
+    if (language.isEmpty()) {
+        Result<QByteArray, int> detected = detectLanguage(samples);
+        if (!detected) return unexpected(statusError(detected.error(), check.raised()));
+        language = *detected;
+        if (check.raised()) return unexpected(WhisperError{WhisperError::Kind::Aborted, {}});
+    }
     const int audioContext = request.context == AudioContext::Fitted ? fittedAudioContext(samples.size()) : 0;
-    whisper_full_params params = fullParams(m_threads, request.language.constData(),
+    whisper_full_params params = fullParams(m_threads, language.constData(),
                                             request.hasPrompt ? request.prompt.constData() : nullptr, audioContext);
     params.abort_callback = [](void* data) { return static_cast<const AbortCheck*>(data)->raised(); };
     params.abort_callback_user_data = &check;
 
-    if (request.language.isEmpty()) applyAudioContext(audioContext);
     whisper_context* context = m_model->context.get();
     whisper_state* state = m_state.get();
     const int status = whisper_full_with_state(context, state, params, samples.data(), int(samples.size()));
@@ -282,7 +303,7 @@ Result<WhisperTranscript, WhisperError> WhisperEngine::recognise(const std::vect
     if (status != 0) return unexpected(statusError(status, check.raised()));
 
     WhisperTranscript transcript;
-    if (const int id = whisper_full_lang_id_from_state(state); id >= 0) transcript.language = QString::fromUtf8(whisper_lang_str(id));
+    transcript.language = QString::fromUtf8(language);
     QByteArray full;
     const int count = whisper_full_n_segments_from_state(state);
     for (int i = 0; i < count; ++i) {

@@ -116,6 +116,8 @@ private:
     Result<WhisperTranscript, WhisperError> recognise(const std::vector<float>& samples, const Request& request,
                                                       uint64_t abortEpoch);
     void applyAudioContext(int audioContext);
+    // The detected language's code, or whisper.cpp's failure status.
+    Result<QByteArray, int> detectLanguage(const std::vector<float>& samples);
 
     // Member order matters: the executor goes first (waiting for a running job), then the state,
     // then the model the state belongs to.
