@@ -74,6 +74,7 @@ void TranscriptionPipeline::start(std::shared_ptr<AudioBufferStream> buffers, st
     m_fullConfirmedText.clear();
     m_language = std::move(language);
     m_detectedLanguage.reset();
+    m_detectionTried = false;
     m_dictionary = std::move(dictionary);
     m_onResult = std::move(onResult);
     m_silenceThreshold = silenceThreshold;
@@ -123,7 +124,35 @@ bool TranscriptionPipeline::chunkDue() const
 
 void TranscriptionPipeline::maybeLaunchChunk()
 {
-    if (m_running && !m_chunkRunning && chunkDue()) launchChunk();
+    if (!m_running || m_chunkRunning) return;
+    if (chunkDue()) {
+        launchChunk();
+    } else if (detectionDue()) {
+        m_detectionTried = true;
+        std::vector<float> speech(m_fullRecording.end() - kDetectionSamples, m_fullRecording.end());
+        // A silent start leaves it to the first chunk that gives words.
+        if (rootMeanSquare(speech.data(), kDetectionSamples) < m_silenceThreshold) return;
+        m_chunkRunning = true;
+        m_chunkTask = detectLanguage(std::move(speech), m_session);
+    }
+}
+
+bool TranscriptionPipeline::detectionDue() const
+{
+    return !m_language && !m_detectedLanguage && !m_detectionTried && !m_inputEnded
+           && qsizetype(m_fullRecording.size()) >= kDetectionSamples;
+}
+
+QCoro::Task<> TranscriptionPipeline::detectLanguage(std::vector<float> samples, quint64 session)
+{
+    QPointer self(this);
+    const std::shared_ptr<WhisperEngine> engine = m_engine;
+    auto detection = engine->detectLanguage(std::move(samples));
+    Result<QString, WhisperError> language = co_await std::move(detection);
+    if (!self || m_session != session) co_return;
+    m_chunkRunning = false;
+    if (language && !m_detectedLanguage) m_detectedLanguage = *language;
+    QMetaObject::invokeMethod(this, [this] { maybeLaunchChunk(); }, Qt::QueuedConnection);
 }
 
 void TranscriptionPipeline::launchChunk()

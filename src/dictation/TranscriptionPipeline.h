@@ -37,6 +37,10 @@ public:
     static constexpr qsizetype kBacklogLimitSamples = 2 * kChunkSamples;
     static constexpr float silenceThreshold = 0.03f;      // root mean square below it is silence, by default
     static constexpr int kSilentChunksToConfirm = 2;
+    // With no language asked for, it is detected once this much is recorded, while the engine
+    // waits for the first chunk anyway: a dictation shorter than a chunk then reaches the stop
+    // with its language known.
+    static constexpr qsizetype kDetectionSamples = 32000;  // 2 s
 
     // How a chunk's words settle against the previous chunk's: the previous pending words become
     // confirmed, and the new chunk's words that repeat the previous chunk's last ones (the shared
@@ -109,6 +113,8 @@ private:
     void closeStream();
     bool chunkDue() const;
     void maybeLaunchChunk();
+    bool detectionDue() const;
+    QCoro::Task<> detectLanguage(std::vector<float> samples, quint64 session);
     void launchChunk();
     void handleText(const QString& text);
     void confirmPending();
@@ -141,10 +147,11 @@ private:
     QString m_fullConfirmedText;
 
     std::optional<QString> m_language;
-    // whisper.cpp detects a language by running the encoder once more before it recognises. A
-    // dictation is spoken in one language, so the first chunk's is kept for the rest, as
+    // Detecting a language costs an encoder run. A dictation is spoken in one language, so the
+    // first one found (early, or by the first chunk with words) is kept for the rest, as
     // whisper.cpp itself does over a long input; prompts stay those of the language asked for.
     std::optional<QString> m_detectedLanguage;
+    bool m_detectionTried = false;
     DictionaryConfig m_dictionary;
     float m_silenceThreshold = silenceThreshold;
     ResultHandler m_onResult;

@@ -147,6 +147,18 @@ QString WhisperEngine::deviceName() const
     return m_model->device;
 }
 
+QCoro::Task<Result<QString, WhisperError>> WhisperEngine::detectLanguage(std::vector<float> samples)
+{
+    return m_executor.run([this, samples = std::move(samples)]() -> Result<QString, WhisperError> {
+        if (samples.size() < kMinimumSamples || samples.size() > size_t(INT_MAX))
+            return unexpected(WhisperError{WhisperError::Kind::Failed, QStringLiteral("no speech to detect")});
+        Result<QByteArray, int> language = languageOf(samples);
+        if (!language) return unexpected(statusError(language.error(), false));
+        qCInfo(lcWhisperEngine).noquote() << "Detected language:" << *language;
+        return QString::fromUtf8(*language);
+    });
+}
+
 void WhisperEngine::abort()
 {
     m_abortEpoch.fetch_add(1);
@@ -250,7 +262,7 @@ void WhisperEngine::applyAudioContext(int audioContext)
 // The language is detected here rather than inside the recognition run, at the context fitted to
 // the input: a short input's full-context recognition then costs a fraction of an encoder run
 // more instead of twice, and what is found no longer depends on what ran before.
-Result<QByteArray, int> WhisperEngine::detectLanguage(const std::vector<float>& samples)
+Result<QByteArray, int> WhisperEngine::languageOf(const std::vector<float>& samples)
 {
     whisper_context* context = m_model->context.get();
     if (!whisper_is_multilingual(context)) return QByteArray("en");
@@ -285,7 +297,7 @@ Result<WhisperTranscript, WhisperError> WhisperEngine::recognise(const std::vect
 
     QByteArray language = request.language;
     if (language.isEmpty()) {
-        Result<QByteArray, int> detected = detectLanguage(samples);
+        Result<QByteArray, int> detected = languageOf(samples);
         if (!detected) return unexpected(statusError(detected.error(), check.raised()));
         language = *detected;
         if (check.raised()) return unexpected(WhisperError{WhisperError::Kind::Aborted, {}});

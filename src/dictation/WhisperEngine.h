@@ -66,6 +66,11 @@ public:
                                                                                 std::optional<QString> prompt,
                                                                                 AudioContext context = AudioContext::Full);
 
+    // The language spoken in `samples` ("en", "ru", …), found at the encoder context fitted to
+    // them. Runs to its end even when an abort is asked for: it is short, and its answer spares
+    // the recognitions after it the same work.
+    QCoro::Task<Result<QString, WhisperError>> detectLanguage(std::vector<float> samples);
+
     // Ends every recognition asked for before this call, at whisper.cpp's next check; later
     // calls are not affected.
     void abort();
@@ -117,7 +122,7 @@ private:
                                                       uint64_t abortEpoch);
     void applyAudioContext(int audioContext);
     // The detected language's code, or whisper.cpp's failure status.
-    Result<QByteArray, int> detectLanguage(const std::vector<float>& samples);
+    Result<QByteArray, int> languageOf(const std::vector<float>& samples);
 
     // Member order matters: the executor goes first (waiting for a running job), then the state,
     // then the model the state belongs to.

@@ -83,21 +83,22 @@ private slots:
         QVERIFY(capture.contains(QStringLiteral("language='en' prompt='<41 characters>'")));
     }
 
-    // With no language asked for, the first chunk with words detects it and the later chunks and
-    // the final pass use it; the prompt stays the one of no language.
+    // With no language asked for, the first chunk with words detects it (here after a silent
+    // start) and the later chunks and the final pass use it; the prompt stays the one of no
+    // language.
     void detectedLanguageIsKeptForTheDictation()
     {
         const auto detected = QCoro::waitFor(m_engine->transcribeWithLanguage(speech(4.0), std::nullopt, std::nullopt));
         QVERIFY(detected && !detected->language.isEmpty());
         Log::Capture capture;
         start();
-        push(*m_stream, speech(4.0));
+        push(*m_stream, TestAudio::concat({TestAudio::silence(2.5), speech(1.5)}));
         QTRY_COMPARE_WITH_TIMEOUT(m_reports.size(), 1, kWaitMs);
         push(*m_stream, speech(4.0));
         QTRY_COMPARE_WITH_TIMEOUT(m_reports.size(), 2, kWaitMs);
-        QVERIFY(capture.contains(QStringLiteral("WhisperEngine.transcribe called with language='nil' prompt='nil'")));
-        QVERIFY(capture.contains(
-            QStringLiteral("WhisperEngine.transcribe called with language='%1' prompt='nil'").arg(detected->language)));
+        const QString called = QStringLiteral("WhisperEngine.transcribe called with language='%1' prompt='nil'");
+        QCOMPARE(capture.lines().filter(called.arg(QStringLiteral("nil"))).size(), 1);
+        QCOMPARE(capture.lines().filter(called.arg(detected->language)).size(), 1);
         QCOMPARE(QCoro::waitFor(m_pipeline->finish()).detectedLanguage, std::optional<QString>(detected->language));
 
         m_stream = std::make_shared<TranscriptionPipeline::AudioBufferStream>(500);
@@ -105,6 +106,29 @@ private slots:
         push(*m_stream, speech(4.0));
         QTRY_COMPARE_WITH_TIMEOUT(m_reports.size(), 3, kWaitMs);
         QCOMPARE(QCoro::waitFor(m_pipeline->finish()).detectedLanguage, std::nullopt);
+    }
+
+    // While the engine waits for the first chunk the language is detected, so a dictation shorter
+    // than a chunk reaches the stop with it; a silent start leaves it to the first chunk.
+    void languageIsDetectedBeforeTheFirstChunk_data()
+    {
+        QTest::addColumn<bool>("silentStart");
+        QTest::newRow("speech") << false;
+        QTest::newRow("silent start") << true;
+    }
+    void languageIsDetectedBeforeTheFirstChunk()
+    {
+        QFETCH(bool, silentStart);
+        const auto detected = QCoro::waitFor(m_engine->detectLanguage(speech(2.0)));
+        QVERIFY(detected && !detected->isEmpty());
+        Log::Capture capture;
+        start();
+        push(*m_stream, silentStart ? TestAudio::silence(2.5) : speech(2.5));
+        push(*m_stream, speech(1.0));
+        QTRY_COMPARE_WITH_TIMEOUT(m_pipeline->fullRecordingBuffer().size(), size_t(56000), kWaitMs);
+        const TranscriptionPipeline::Finished finished = QCoro::waitFor(m_pipeline->finish());
+        QCOMPARE(finished.detectedLanguage, silentStart ? std::nullopt : std::optional(*detected));
+        QVERIFY(!capture.contains(QStringLiteral("WhisperEngine.transcribe called")));
     }
 
     // A quiet tone is speech alone, silence once three of the chunk's four seconds are silent.
@@ -294,7 +318,7 @@ private slots:
     void skippedStretchesAreRecognisedAtTheStop()
     {
         Log::Capture capture;
-        start();
+        start(QStringLiteral("en"));  // no language detection ahead of the first chunk
         push(*m_stream, speech(30.0));
         QTRY_COMPARE_WITH_TIMEOUT(m_reports.size(), 3, kWaitMs);
         QVERIFY(capture.contains(QStringLiteral("skipping ahead")));
