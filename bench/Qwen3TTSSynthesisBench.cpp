@@ -53,7 +53,8 @@ bool timeNode(ggml_tensor* t, bool ask, void* data)
         timer->last = Clock::now();
         return true;  // run every node alone, so its time can be taken
     }
-    timer->byOp[ggml_op_desc(t)] += since(timer->last);
+    // custom operations go by the name their builder gave them
+    timer->byOp[t->op == GGML_OP_CUSTOM ? std::string("CUSTOM ") + t->name : std::string(ggml_op_desc(t))] += since(timer->last);
     return true;
 }
 

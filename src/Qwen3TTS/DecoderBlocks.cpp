@@ -53,31 +53,69 @@ float* rowOf(ggml_tensor* t, std::int64_t row)
     return reinterpret_cast<float*>(static_cast<char*>(t->data) + row * t->nb[1]);
 }
 
-// SnakeBeta in one pass: src = x, frequency = exp(alpha), 1 / exp(beta); the same operations in
-// the same order as the unfused chain.
+// sin²(v) for |v| < kFastSineLimit, to within a few float roundings of std::sin: with j the
+// integer nearest v / π, sin²(v) = sin²(r) for r = v − j·π in [−π/2, π/2] (π split in three
+// parts, the first exact in any product with j < 2¹⁶), then the Taylor series of sin to r¹³
+// (truncation below 1e−9). Branch-free, so a fixed-size block of it vectorises.
+constexpr float kFastSineLimit = 1.0e5f;
+
+inline float sineSquared(float v)
+{
+    constexpr float kInversePi = 0.318309886183790671f;
+    constexpr float kRound = 12582912.0f;  // 1.5 · 2²³: adding and subtracting it rounds to an integer
+    const float j = (v * kInversePi + kRound) - kRound;
+    const float r = ((v - j * 3.140625f) - j * 9.67502593994140625e-4f) - j * 1.509957990978376432e-7f;
+    const float r2 = r * r;
+    const float p = 1.6059043836821614e-10f;
+    const float sine = r + r * r2 * (-1.6666666666666667e-1f +
+                                     r2 * (8.3333333333333333e-3f +
+                                           r2 * (-1.9841269841269841e-4f +
+                                                 r2 * (2.7557319223985891e-6f + r2 * (-2.5052108385441719e-8f + r2 * p)))));
+    return sine * sine;
+}
+
+// out = in + sin²(frequency · in) · inverseMagnitude over n elements, in blocks of 8 that the
+// compiler turns into vector code; elements past the fast range (and the tail) take std::sin.
+template <bool PerElementParameters>
+void snakeSpan(const float* __restrict in, float* __restrict out, const float* __restrict frequency, const float* __restrict inverseMagnitude,
+               std::int64_t n)
+{
+    constexpr std::int64_t kBlock = 8;
+    const auto f = [&](std::int64_t i) { return PerElementParameters ? frequency[i] : frequency[0]; };
+    const auto m = [&](std::int64_t i) { return PerElementParameters ? inverseMagnitude[i] : inverseMagnitude[0]; };
+    std::int64_t i = 0;
+    for (; i + kBlock <= n; i += kBlock) {
+        float argument[kBlock], wave[kBlock];
+        bool inRange = true;
+        for (std::int64_t k = 0; k < kBlock; ++k) argument[k] = in[i + k] * f(i + k);
+        for (std::int64_t k = 0; k < kBlock; ++k) inRange &= std::fabs(argument[k]) < kFastSineLimit;
+        if (inRange) {
+            for (std::int64_t k = 0; k < kBlock; ++k) wave[k] = sineSquared(argument[k]);
+        } else {
+            for (std::int64_t k = 0; k < kBlock; ++k) {
+                const float w = std::sin(argument[k]);
+                wave[k] = w * w;
+            }
+        }
+        for (std::int64_t k = 0; k < kBlock; ++k) out[i + k] = in[i + k] + wave[k] * m(i + k);
+    }
+    for (; i < n; ++i) {
+        const float w = std::sin(in[i] * f(i));
+        out[i] = in[i] + w * w * m(i);
+    }
+}
+
+// SnakeBeta in one pass: src = x, frequency = exp(alpha), 1 / exp(beta).
 template <bool ChannelInnermost>
 void snakeRows(ggml_tensor* dst, int ith, int nth, void*)
 {
     const ggml_tensor* x = dst->src[0];
     const auto* frequency = static_cast<const float*>(dst->src[1]->data);
     const auto* inverseMagnitude = static_cast<const float*>(dst->src[2]->data);
-    const std::int64_t width = dst->ne[0];
     const RowRange rows = rowsOf(dst->ne[1], ith, nth);
     for (std::int64_t r = rows.begin; r < rows.end; ++r) {
-        const float* in = rowOf(x, r);
-        float* out = rowOf(dst, r);
-        if constexpr (ChannelInnermost) {
-            for (std::int64_t c = 0; c < width; ++c) {
-                const float wave = std::sin(in[c] * frequency[c]);
-                out[c] = in[c] + wave * wave * inverseMagnitude[c];
-            }
-        } else {
-            const float f = frequency[r], m = inverseMagnitude[r];
-            for (std::int64_t t = 0; t < width; ++t) {
-                const float wave = std::sin(in[t] * f);
-                out[t] = in[t] + wave * wave * m;
-            }
-        }
+        if constexpr (ChannelInnermost) snakeSpan<true>(rowOf(x, r), rowOf(dst, r), frequency, inverseMagnitude, dst->ne[0]);
+        else snakeSpan<false>(rowOf(x, r), rowOf(dst, r), frequency + r, inverseMagnitude + r, dst->ne[0]);
     }
 }
 
@@ -86,8 +124,9 @@ ggml_tensor* snake(ggml_context* ctx0, ggml_tensor* x, const SnakeBeta& paramete
     if (x->nb[0] != sizeof(float)) x = ggml_cont(ctx0, x);
     ggml_tensor* args[] = {x, ggml_exp(ctx0, ggml_reshape_1d(ctx0, parameters.alpha.tensor(), ggml_nelements(parameters.alpha.tensor()))),
                            ggml_exp(ctx0, ggml_neg(ctx0, ggml_reshape_1d(ctx0, parameters.beta.tensor(), ggml_nelements(parameters.beta.tensor()))))};
-    return ggml_custom_4d(ctx0, GGML_TYPE_F32, x->ne[0], x->ne[1], 1, 1, args, 3, channelInnermost ? snakeRows<true> : snakeRows<false>,
-                          GGML_N_TASKS_MAX, nullptr);
+    ggml_tensor* out = ggml_custom_4d(ctx0, GGML_TYPE_F32, x->ne[0], x->ne[1], 1, 1, args, 3,
+                                      channelInnermost ? snakeRows<true> : snakeRows<false>, GGML_N_TASKS_MAX, nullptr);
+    return ggml_set_name(out, "snake");
 }
 
 // The columns of a dense causal convolution in the frame layout: row t of the [in · K, T] result
@@ -132,8 +171,9 @@ ggml_tensor* sumWithBias(ggml_context* ctx0, ggml_tensor* bias, std::vector<ggml
 {
     if (bias) terms.insert(terms.begin(), bias);
     ggml_tensor* shape = terms.back();
-    return ggml_custom_4d(ctx0, GGML_TYPE_F32, shape->ne[0], shape->ne[1], 1, 1, terms.data(), static_cast<int>(terms.size()), sumRows,
-                          GGML_N_TASKS_MAX, bias ? const_cast<int*>(&kWithBias) : nullptr);
+    ggml_tensor* out = ggml_custom_4d(ctx0, GGML_TYPE_F32, shape->ne[0], shape->ne[1], 1, 1, terms.data(), static_cast<int>(terms.size()),
+                                      sumRows, GGML_N_TASKS_MAX, bias ? const_cast<int*>(&kWithBias) : nullptr);
+    return ggml_set_name(out, "sum");
 }
 
 // The overlap-add of a transposed convolution with kernel 2·s: cols [out · 2s, T] (element
@@ -203,9 +243,13 @@ ggml_tensor* CausalConv1d::forwardFrames(ggml_context* ctx0, ggml_tensor* x, ggm
         return residual ? ggml_add(ctx0, cur, residual) : cur;
     } else {
         if (x->nb[0] != sizeof(float)) x = ggml_cont(ctx0, x);
-        ggml_tensor* src[] = {x};
-        ggml_tensor* cols = ggml_custom_4d(ctx0, GGML_TYPE_F32, x->ne[0] * kernelSize, x->ne[1], 1, 1, src, 1, frameColumns,
-                                           GGML_N_TASKS_MAX, const_cast<CausalConv1d*>(this));
+        ggml_tensor* cols = x;  // a kernel of 1 reads the input as it is
+        if (kernelSize > 1) {
+            ggml_tensor* src[] = {x};
+            cols = ggml_custom_4d(ctx0, GGML_TYPE_F32, x->ne[0] * kernelSize, x->ne[1], 1, 1, src, 1, frameColumns, GGML_N_TASKS_MAX,
+                                  const_cast<CausalConv1d*>(this));
+            ggml_set_name(cols, "columns");
+        }
         cur = ggml_mul_mat(ctx0, tapWeight, cols);  // [out, T]
         std::vector<ggml_tensor*> terms{cur};
         if (residual) terms.push_back(residual);
@@ -241,8 +285,9 @@ ggml_tensor* CausalTransposeConv1d::forwardFrames(ggml_context* ctx0, ggml_tenso
     ggml_tensor* cols = ggml_mul_mat(ctx0, columnWeight, x);  // [out · K, T]
     ggml_tensor* args[] = {cols, conv.bias.tensor()};
     const std::int64_t outChannels = columnWeight->ne[1] / kernelSize;
-    return ggml_custom_4d(ctx0, GGML_TYPE_F32, outChannels, x->ne[1] * stride, 1, 1, args, args[1] ? 2 : 1, overlapAdd, GGML_N_TASKS_MAX,
-                          nullptr);
+    ggml_tensor* out = ggml_custom_4d(ctx0, GGML_TYPE_F32, outChannels, x->ne[1] * stride, 1, 1, args, args[1] ? 2 : 1, overlapAdd,
+                                      GGML_N_TASKS_MAX, nullptr);
+    return ggml_set_name(out, "overlap_add");
 }
 
 SnakeBeta::SnakeBeta(std::int64_t channels)
