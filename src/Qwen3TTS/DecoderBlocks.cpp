@@ -53,27 +53,6 @@ float* rowOf(ggml_tensor* t, std::int64_t row)
     return reinterpret_cast<float*>(static_cast<char*>(t->data) + row * t->nb[1]);
 }
 
-// sin²(v) for |v| < kFastSineLimit, to within a few float roundings of std::sin: with j the
-// integer nearest v / π, sin²(v) = sin²(r) for r = v − j·π in [−π/2, π/2] (π split in three
-// parts, the first exact in any product with j < 2¹⁶), then the Taylor series of sin to r¹³
-// (truncation below 1e−9). Branch-free, so a fixed-size block of it vectorises.
-constexpr float kFastSineLimit = 1.0e5f;
-
-inline float sineSquared(float v)
-{
-    constexpr float kInversePi = 0.318309886183790671f;
-    constexpr float kRound = 12582912.0f;  // 1.5 · 2²³: adding and subtracting it rounds to an integer
-    const float j = (v * kInversePi + kRound) - kRound;
-    const float r = ((v - j * 3.140625f) - j * 9.67502593994140625e-4f) - j * 1.509957990978376432e-7f;
-    const float r2 = r * r;
-    const float p = 1.6059043836821614e-10f;
-    const float sine = r + r * r2 * (-1.6666666666666667e-1f +
-                                     r2 * (8.3333333333333333e-3f +
-                                           r2 * (-1.9841269841269841e-4f +
-                                                 r2 * (2.7557319223985891e-6f + r2 * (-2.5052108385441719e-8f + r2 * p)))));
-    return sine * sine;
-}
-
 // out = in + sin²(frequency · in) · inverseMagnitude over n elements, in blocks of 8 that the
 // compiler turns into vector code; elements past the fast range (and the tail) take std::sin.
 template <bool PerElementParameters>
@@ -88,9 +67,9 @@ void snakeSpan(const float* __restrict in, float* __restrict out, const float* _
         float argument[kBlock], wave[kBlock];
         bool inRange = true;
         for (std::int64_t k = 0; k < kBlock; ++k) argument[k] = in[i + k] * f(i + k);
-        for (std::int64_t k = 0; k < kBlock; ++k) inRange &= std::fabs(argument[k]) < kFastSineLimit;
+        for (std::int64_t k = 0; k < kBlock; ++k) inRange &= std::fabs(argument[k]) < DecoderGraph::kFastSineLimit;
         if (inRange) {
-            for (std::int64_t k = 0; k < kBlock; ++k) wave[k] = sineSquared(argument[k]);
+            for (std::int64_t k = 0; k < kBlock; ++k) wave[k] = DecoderGraph::sineSquared(argument[k]);
         } else {
             for (std::int64_t k = 0; k < kBlock; ++k) {
                 const float w = std::sin(argument[k]);

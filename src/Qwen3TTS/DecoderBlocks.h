@@ -141,5 +141,24 @@ namespace DecoderGraph {
 ggml_tensor* transposed(ggml_context* ctx0, ggml_tensor* x);
 // The tensor itself when F32, else an F32 copy: the conv kernels and im2col read floats.
 ggml_tensor* asFloat(ggml_context* ctx0, ggml_tensor* t);
+// SnakeBeta's wave sin²(v) for |v| < kFastSineLimit (larger arguments take std::sin), close to
+// std::sin and branch-free, so a fixed-size block of it vectorises. With j the integer nearest
+// v / π, sin²(v) = sin²(r) for r = v − j·π in [−π/2, π/2] (π split in three parts, the first
+// exact in any product with j < 2¹⁶), then the Taylor series of sin to r¹³ (truncation < 1e−9).
+constexpr float kFastSineLimit = 1.0e5f;
+inline float sineSquared(float v)
+{
+    constexpr float kInversePi = 0.318309886183790671f;
+    constexpr float kRound = 12582912.0f;  // 1.5 · 2²³: adding and subtracting it rounds to an integer
+    const float j = (v * kInversePi + kRound) - kRound;
+    const float r = ((v - j * 3.140625f) - j * 9.67502593994140625e-4f) - j * 1.509957990978376432e-7f;
+    const float r2 = r * r;
+    const float p = 1.6059043836821614e-10f;
+    const float sine = r + r * r2 * (-1.6666666666666667e-1f +
+                                     r2 * (8.3333333333333333e-3f +
+                                           r2 * (-1.9841269841269841e-4f +
+                                                 r2 * (2.7557319223985891e-6f + r2 * (-2.5052108385441719e-8f + r2 * p)))));
+    return sine * sine;
+}
 
 }  // namespace DecoderGraph
