@@ -6,7 +6,6 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -66,101 +65,6 @@ void append(std::vector<float>& rows, std::span<const float> more)
 {
     rows.insert(rows.end(), more.begin(), more.end());
 }
-
-
-// Decodes the windows of one synthesis on a thread of its own while the talker generates: add()
-// hands over each new frame, the worker decodes every window as soon as it is settled (with the
-// decoder's share of the threads), finish() decodes the rest with all of them. The samples are
-// exactly those of decoding the whole sequence afterwards.
-class OverlappedDecode {
-public:
-    OverlappedDecode(SpeechTokenizerDecoder& decoder, std::size_t groups, int threadsDuring, int threadsAfter)
-        : m_decoder(decoder), m_session(decoder), m_groups(groups), m_threadsDuring(threadsDuring), m_threadsAfter(threadsAfter)
-    {
-        m_decoder.setAbortFlag(&m_stopped);
-        m_worker = std::thread([this] { run(); });
-    }
-    ~OverlappedDecode() { stop(); }
-    OverlappedDecode(const OverlappedDecode&) = delete;
-    OverlappedDecode& operator=(const OverlappedDecode&) = delete;
-
-    // The last frame of every code list.
-    void add(const std::vector<std::vector<std::int32_t>>& groups)
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            for (std::size_t g = 0; g < m_groups.size(); ++g) m_groups[g].push_back(groups[g].back());
-        }
-        m_wake.notify_one();
-    }
-
-    Result<std::vector<float>, DecoderError> finish()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_complete = true;
-        }
-        m_wake.notify_one();
-        m_worker.join();
-        m_decoder.setAbortFlag(nullptr);
-        return std::move(*m_result);
-    }
-
-    // Abandons the decode: a window in progress stops at its next operation.
-    void stop()
-    {
-        if (!m_worker.joinable()) return;
-        {
-            std::lock_guard lock(m_mutex);
-            m_stopped = true;
-        }
-        m_wake.notify_one();
-        m_worker.join();
-        m_decoder.setAbortFlag(nullptr);
-        m_decoder.setThreads(m_threadsAfter);
-    }
-
-private:
-    void run()
-    {
-        for (;;) {
-            CodecFrames soFar;
-            bool complete = false;
-            {
-                std::unique_lock lock(m_mutex);
-                m_wake.wait(lock, [&] {
-                    return m_stopped || m_complete || static_cast<std::int64_t>(m_groups[0].size()) >= m_session.framesForNextWindow();
-                });
-                if (m_stopped) return;
-                complete = m_complete;
-                soFar = CodecFrames{1, static_cast<std::int64_t>(m_groups.size()), static_cast<std::int64_t>(m_groups[0].size()), {}};
-                for (const auto& group : m_groups) soFar.codes.insert(soFar.codes.end(), group.begin(), group.end());
-            }
-            m_decoder.setThreads(complete ? m_threadsAfter : m_threadsDuring);
-            if (complete) {
-                m_result = m_session.finish(soFar);
-                return;
-            }
-            if (auto done = m_session.decodeReady(soFar); !done) {
-                m_result = unexpected(std::move(done).error());
-                m_decoder.setThreads(m_threadsAfter);
-                return;
-            }
-        }
-    }
-
-    SpeechTokenizerDecoder& m_decoder;
-    SpeechTokenizerDecoder::ChunkedSession m_session;  // the worker's alone
-    std::vector<std::vector<std::int32_t>> m_groups;   // frames so far, under m_mutex
-    const int m_threadsDuring;
-    const int m_threadsAfter;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    bool m_complete = false;
-    std::atomic<bool> m_stopped = false;
-    std::optional<Result<std::vector<float>, DecoderError>> m_result;
-    std::thread m_worker;
-};
 
 }  // namespace
 
@@ -536,20 +440,7 @@ std::vector<float> Qwen3TTSModel::synthesize(const std::string& text, const std:
 
     const int limit = std::min(sampling.maxTokens, kMaxFrames);
     Generation run;
-    // With threads to share, the decoder takes windows while the talker, which gains little from
-    // more threads, generates the next frames.
-    const int threads = m_decoder->threads();
-    std::unique_ptr<OverlappedDecode> overlapped;
-    if (threads >= 2) {
-        m_generator->setThreads(threads / 2);
-        overlapped = std::make_unique<OverlappedDecode>(*m_decoder, static_cast<std::size_t>(config.codePredictor.numCodeGroups),
-                                                        threads - threads / 2, threads);
-    }
-    auto done = generate(*prefill, sampling, limit, shouldCancel, Form::Single, run, [&](int, bool eos) {
-        if (overlapped && !eos) overlapped->add(run.groups);
-    });
-    if (overlapped) m_generator->setThreads(threads);
-    if (!done) {
+    if (auto done = generate(*prefill, sampling, limit, shouldCancel, Form::Single, run, [](int, bool) {}); !done) {
         say("Error: " + done.error().errorDescription());
         return {};
     }
@@ -573,14 +464,7 @@ std::vector<float> Qwen3TTSModel::synthesize(const std::string& text, const std:
     const double audioSeconds = static_cast<double>(frames * kSamplesPerFrame) / kSampleRate;
     say("  Decoding " + std::to_string(frames) + " frames -> " + std::to_string(frames * kSamplesPerFrame) + " samples (" +
         fixed("%.1f", audioSeconds) + "s)...");
-    std::vector<float> samples;
-    if (overlapped) {
-        auto decoded = overlapped->finish();
-        if (decoded) samples = std::move(decoded).value();
-        else say("Error: " + decoded.error().errorDescription());
-    } else {
-        samples = decodeGenerated(run);
-    }
+    std::vector<float> samples = decodeGenerated(run);
     const auto end = Clock::now();
 
     const double generateTime = seconds(prefilled, generated);

@@ -149,13 +149,6 @@ bool SpeechTokenizerDecoder::prepareKernels()
     return true;
 }
 
-void SpeechTokenizerDecoder::setAbortFlag(const std::atomic<bool>* flag)
-{
-    if (!m_backend) return;
-    const ggml_abort_callback raised = [](void* data) { return static_cast<const std::atomic<bool>*>(data)->load(); };
-    ggml_backend_cpu_set_abort_callback(m_backend.get(), flag ? raised : nullptr, const_cast<std::atomic<bool>*>(flag));
-}
-
 void SpeechTokenizerDecoder::setThreads(int threads)
 {
     m_threads = std::max(1, threads);
@@ -267,59 +260,29 @@ Result<std::vector<float>, DecoderError> SpeechTokenizerDecoder::decodeItem(cons
 Result<std::vector<float>, DecoderError> SpeechTokenizerDecoder::decodeChunked(const CodecFrames& frames, std::int64_t chunkSize,
                                                                                std::int64_t leftContext)
 {
-    return ChunkedSession(*this, chunkSize, leftContext).finish(frames);
-}
+    const std::int64_t total = frames.frames;
+    if (chunkSize < 1) return unexpected(DecoderError{DecoderError::Kind::InvalidCodes, "chunk size below 1"});
+    if (chunkSize + leftContext >= total) return decode(frames);
 
-SpeechTokenizerDecoder::ChunkedSession::ChunkedSession(SpeechTokenizerDecoder& decoder, std::int64_t chunkSize, std::int64_t leftContext)
-    : m_decoder(decoder), m_chunkSize(chunkSize), m_leftContext(leftContext)
-{
-}
-
-std::int64_t SpeechTokenizerDecoder::ChunkedSession::framesForNextWindow() const
-{
-    // Up to chunk + context frames are decoded in one pass, so windows exist only beyond that.
-    return std::max(m_chunkSize + m_leftContext + 1, m_nextStart + m_chunkSize);
-}
-
-Result<void, DecoderError> SpeechTokenizerDecoder::ChunkedSession::decodeReady(const CodecFrames& soFar)
-{
-    if (m_chunkSize < 1) return {};
-    while (soFar.frames >= framesForNextWindow())
-        if (auto done = decodeWindow(soFar, m_nextStart + m_chunkSize); !done) return done;
-    return {};
-}
-
-Result<std::vector<float>, DecoderError> SpeechTokenizerDecoder::ChunkedSession::finish(const CodecFrames& all)
-{
-    const std::int64_t total = all.frames;
-    if (m_chunkSize < 1) return unexpected(DecoderError{DecoderError::Kind::InvalidCodes, "chunk size below 1"});
-    if (m_chunkSize + m_leftContext >= total) return m_decoder.decode(all);
-    while (m_nextStart < total)
-        if (auto done = decodeWindow(all, std::min(m_nextStart + m_chunkSize, total)); !done) return unexpected(std::move(done).error());
-    std::vector<float> samples;
-    for (auto& item : m_items) samples.insert(samples.end(), item.begin(), item.end());
-    m_items.clear();
-    return samples;
-}
-
-Result<void, DecoderError> SpeechTokenizerDecoder::ChunkedSession::decodeWindow(const CodecFrames& frames, std::int64_t end)
-{
-    // Frames [start, end) after up to leftContext frames whose samples are dropped.
-    const std::int64_t start = m_nextStart;
-    const std::int64_t contextStart = std::max<std::int64_t>(0, start - m_leftContext);
-    auto piece = m_decoder.decode(frames.slice(contextStart, end));
-    if (!piece) return unexpected(std::move(piece).error());
-    m_items.resize(static_cast<std::size_t>(frames.batch));
-    const std::size_t perItem = piece->size() / static_cast<std::size_t>(frames.batch);
-    const std::size_t skip = static_cast<std::size_t>((start - contextStart) * kSamplesPerFrame);
-    if (skip < perItem)
+    // Pieces per item, then interleaved back into [batch][samples].
+    std::vector<std::vector<float>> items(static_cast<std::size_t>(frames.batch));
+    for (std::int64_t start = 0; start < total; start += chunkSize) {
+        const std::int64_t end = std::min(start + chunkSize, total);
+        const std::int64_t contextStart = std::max<std::int64_t>(0, start - leftContext);
+        auto piece = decode(frames.slice(contextStart, end));
+        if (!piece) return piece;
+        const std::size_t perItem = piece->size() / static_cast<std::size_t>(frames.batch);
+        const std::size_t skip = static_cast<std::size_t>((start - contextStart) * kSamplesPerFrame);
+        if (skip >= perItem) continue;
         for (std::int64_t b = 0; b < frames.batch; ++b) {
             const auto first = piece->begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(b) * perItem);
-            auto& item = m_items[static_cast<std::size_t>(b)];
-            item.insert(item.end(), first + static_cast<std::ptrdiff_t>(skip), first + static_cast<std::ptrdiff_t>(perItem));
+            items[static_cast<std::size_t>(b)].insert(items[static_cast<std::size_t>(b)].end(), first + static_cast<std::ptrdiff_t>(skip),
+                                                      first + static_cast<std::ptrdiff_t>(perItem));
         }
-    m_nextStart = start + m_chunkSize;
-    return {};
+    }
+    std::vector<float> samples;
+    for (auto& item : items) samples.insert(samples.end(), item.begin(), item.end());
+    return samples;
 }
 
 Result<std::vector<float>, DecoderError> SpeechTokenizerDecoder::decodeToSamples(const CodecFrames& frames)

@@ -10,7 +10,6 @@
 #include <ggml-backend.h>
 #include <ggml-cpp.h>
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -80,32 +79,6 @@ public:
     // decodeChunked with 25 and 10.
     Result<std::vector<float>, DecoderError> decodeToSamples(const CodecFrames& frames);
     Result<std::vector<std::vector<float>>, DecoderError> decodeEachToSamples(const std::vector<CodecFrames>& list);
-    int threads() const { return m_threads; }
-    // While `flag` (or null) is set, a running decode stops at its next operation and fails.
-    void setAbortFlag(const std::atomic<bool>* flag);
-
-    // A chunked decode of a code sequence that is still growing: each window is decoded as soon
-    // as its frames exist and it is known to be a window of the final sequence, so the samples
-    // equal decodeChunked's for the sequence as it ends.
-    class ChunkedSession {
-    public:
-        ChunkedSession(SpeechTokenizerDecoder& decoder, std::int64_t chunkSize = 25, std::int64_t leftContext = 10);
-        // The frame count at which decodeReady() has a window to decode.
-        std::int64_t framesForNextWindow() const;
-        // Decodes every window that `soFar`, the sequence up to now, already settles.
-        Result<void, DecoderError> decodeReady(const CodecFrames& soFar);
-        // The sequence is complete: decodes what is left and hands over [batch][samples].
-        Result<std::vector<float>, DecoderError> finish(const CodecFrames& all);
-
-    private:
-        Result<void, DecoderError> decodeWindow(const CodecFrames& frames, std::int64_t end);
-
-        SpeechTokenizerDecoder& m_decoder;
-        std::int64_t m_chunkSize;
-        std::int64_t m_leftContext;
-        std::int64_t m_nextStart = 0;
-        std::vector<std::vector<float>> m_items;  // samples so far per batch item
-    };
 
     const SpeechTokenizerDecoderConfig config;
     SplitResidualVectorQuantizer splitRVQ;

@@ -154,28 +154,6 @@ TEST_F(Qwen3TTSModelTest, SynthesisIsRepeatableAndGivesEveryFrameItsSamples)
     EXPECT_EQ(a.size() % kFrame, 0u);
 }
 
-// With two threads or more the decoder takes its windows while the talker still generates; the
-// samples must be those of decoding afterwards on one thread, to the bit: at the one-pass limit of
-// 35 frames, just past it, and over several windows.
-TEST_F(Qwen3TTSModelTest, DecodingDuringGenerationGivesTheSequentialSamples)
-{
-    for (int frames : {35, 36, 70}) {
-        SCOPED_TRACE(frames);
-        const SamplingConfig greedy(0.0f, 50, 1.0f, 1.05f, frames, -1e4f);
-        const auto synthesize = [&](int threads) {
-            s_model->setThreads(threads);
-            std::vector<float> samples;
-            printed([&] { samples = s_model->synthesize("HelloHelloHello", "english", std::nullopt, std::nullopt, greedy); });
-            return samples;
-        };
-        const auto sequential = synthesize(1);
-        const auto overlapped = synthesize(3);
-        ASSERT_EQ(sequential.size(), frames * kFrame);
-        EXPECT_TRUE(sequential == overlapped);
-    }
-    s_model->setThreads(2);
-}
-
 TEST_F(Qwen3TTSModelTest, EndOfSpeechFirstGivesNothing)
 {
     std::vector<float> samples{1.0f};
@@ -193,10 +171,7 @@ TEST_F(Qwen3TTSModelTest, CancellationStopsAtTheNextStep)
     for (const Case& c : {Case{0, {"  Talker: cancelled after 1 tokens", "  Talker done: 1 codec tokens (~0.1s audio)",
                                    "  Synthesis cancelled after 1 codec tokens, skipping decode"}},
                           Case{3, {"  Talker: cancelled after 4 tokens", "  Talker done: 4 codec tokens (~0.3s audio)",
-                                   "  Synthesis cancelled after 4 codec tokens, skipping decode"}},
-                          // past the first window, which the decoder has already begun
-                          Case{39, {"  Talker: cancelled after 40 tokens", "  Talker done: 40 codec tokens (~3.2s audio)",
-                                    "  Synthesis cancelled after 40 codec tokens, skipping decode"}}}) {
+                                   "  Synthesis cancelled after 4 codec tokens, skipping decode"}}}) {
         int polls = 0;
         std::vector<float> samples{1.0f};
         const auto out = printed([&] {
