@@ -156,11 +156,10 @@ int main(int argc, char** argv)
         check(samples.size() == static_cast<std::size_t>(kFrames * 1920), "unexpected sample count");
         std::printf("| whole synthesis, text to samples | %d | %.2f | %.1f | %.3f |\n", threads, t, kAudioSeconds, t / kAudioSeconds);
         const std::string timing = modelLines.str();
-        for (const char* stage : {"generate=", "decode="}) {
-            const auto at = timing.rfind(stage);
-            const double part = at == std::string::npos ? -1 : std::atof(timing.c_str() + at + std::strlen(stage));
-            std::printf("| of which %s (talker and code predictor / decoder) | %d | %.2f | | %.3f |\n",
-                        std::string(stage, std::strlen(stage) - 1).c_str(), threads, part, part / kAudioSeconds);
+        for (const auto& [key, stage] : {std::pair{"generate=", "generation (talker and code predictor)"}, std::pair{"decode=", "decoding"}}) {
+            const auto at = timing.rfind(key);
+            const double part = at == std::string::npos ? -1 : std::atof(timing.c_str() + at + std::strlen(key));
+            std::printf("| of which %s | %d | %.2f | | %.3f |\n", stage, threads, part, part / kAudioSeconds);
         }
         modelLines.str({});
 
