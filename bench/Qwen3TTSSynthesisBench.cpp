@@ -1,7 +1,8 @@
 // Real-time factor of the speech model at its real shapes with random weights: the decoder alone
 // (a 10 s utterance decoded in 25-frame windows after 10 frames of context), then the whole
 // synthesis from text to samples, and the time to the first streamed chunk; on one thread and on
-// every core. End-of-speech is suppressed so every run makes exactly 125 frames (10 s).
+// every core, with the whole synthesis split into generation (talker and code predictor) and
+// decoding. End-of-speech is suppressed so every run makes exactly 125 frames (10 s).
 //
 // usage: qwen3tts-synthesis-bench [--decoder-only] [--threads N]
 // The decoder's time per ggml operation in one 35-frame window is printed first: each node is run
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <iostream>
 #include <random>
+#include <sstream>
 #include <thread>
 
 namespace {
@@ -53,7 +55,8 @@ bool timeNode(ggml_tensor* t, bool ask, void* data)
         timer->last = Clock::now();
         return true;  // run every node alone, so its time can be taken
     }
-    timer->byOp[ggml_op_desc(t)] += since(timer->last);
+    // custom operations go by the name their builder gave them
+    timer->byOp[t->op == GGML_OP_CUSTOM ? std::string("CUSTOM ") + t->name : std::string(ggml_op_desc(t))] += since(timer->last);
     return true;
 }
 
@@ -138,7 +141,9 @@ int main(int argc, char** argv)
 
     std::printf("generating the speech model checkpoint...\n");
     SpeechModelCheckpoint::generate(TalkerConfig{}, CodePredictorConfig{}, 7, false).write(folder);
-    std::cout.setstate(std::ios::failbit);  // the model's own progress lines
+    // The model's own progress lines are kept out of the table; its timing line gives the split.
+    std::ostringstream modelLines;
+    std::streambuf* const console = std::cout.rdbuf(modelLines.rdbuf());
     auto model = Qwen3TTSModel::fromFolders(folder, folder / "speech_tokenizer", Qwen3TTSConfig{}, {}, allCores);
     check(static_cast<bool>(model), "model load failed");
     const SamplingConfig sampling(0.9f, 50, 1.0f, 1.05f, static_cast<int>(kFrames), -1e4f);
@@ -150,6 +155,13 @@ int main(int argc, char** argv)
         const double t = since(start);
         check(samples.size() == static_cast<std::size_t>(kFrames * 1920), "unexpected sample count");
         std::printf("| whole synthesis, text to samples | %d | %.2f | %.1f | %.3f |\n", threads, t, kAudioSeconds, t / kAudioSeconds);
+        const std::string timing = modelLines.str();
+        for (const auto& [key, stage] : {std::pair{"generate=", "generation (talker and code predictor)"}, std::pair{"decode=", "decoding"}}) {
+            const auto at = timing.rfind(key);
+            const double part = at == std::string::npos ? -1 : std::atof(timing.c_str() + at + std::strlen(key));
+            std::printf("| of which %s | %d | %.2f | | %.3f |\n", stage, threads, part, part / kAudioSeconds);
+        }
+        modelLines.str({});
 
         const auto streamStart = Clock::now();
         double firstChunk = -1;
@@ -162,6 +174,7 @@ int main(int argc, char** argv)
         std::printf("| first streamed chunk (1 frame) | %d | %.3f | | |\n", threads, firstChunk);
         std::fflush(stdout);
     }
+    std::cout.rdbuf(console);
     fs::remove_all(folder);
     return 0;
 }

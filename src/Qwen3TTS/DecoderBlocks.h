@@ -13,9 +13,12 @@
 // frame t belongs to). Sub-modules are registered under their checkpoint names, so a block
 // loads from "<prefix>.<name>…" as stored.
 //
-// Graph layout: activations are time-innermost, ne = [T, channels] (one item), the layout
-// ggml's im2col and transposed convolution read and write; per-channel parameters broadcast as
-// [1, channels].
+// Graph layouts: forward() takes activations time-innermost, ne = [T, channels] (one item), the
+// layout ggml's im2col and transposed convolution read and write. forwardFrames() takes them
+// channel-innermost, ne = [channels, T], one frame per row: there a convolution's columns are
+// whole-row copies, its product keeps the layout, and no transposes are needed between layers. The
+// decoder runs the frame layout throughout once its kernels are rearranged (tapWeight,
+// columnWeight); forward() then wraps forwardFrames() in two transposes.
 
 // A convolution padded on the left only, by dilation × (kernel − 1). Dense (groups 1) or
 // depthwise (groups = in = out channels).
@@ -26,6 +29,8 @@ public:
 
     // [T, in] → [T', out]; T' = T with stride 1.
     ggml_tensor* forward(ggml_context* ctx0, ggml_tensor* x) const;
+    // [in, T] → [out, T']; `residual` ([out, T'] or null) is added to the output in the same pass.
+    ggml_tensor* forwardFrames(ggml_context* ctx0, ggml_tensor* x, ggml_tensor* residual = nullptr) const;
 
     Conv1d conv;
     std::int64_t padAmount;
@@ -33,6 +38,9 @@ public:
     std::int64_t stride;
     std::int64_t dilation;
     std::int64_t groups;
+    // A dense stride-1 kernel rearranged to [in · kernel, out] (F32, in innermost), set by the
+    // owner after upload: the matrix the frame layout's columns are multiplied with.
+    ggml_tensor* tapWeight = nullptr;
 };
 
 // A transposed convolution whose last kernel − stride positions are dropped.
@@ -42,12 +50,14 @@ public:
 
     // [T, in] → [T × stride, out] whenever kernel > stride.
     ggml_tensor* forward(ggml_context* ctx0, ggml_tensor* x) const;
+    // [in, T] → [out, T × stride]
+    ggml_tensor* forwardFrames(ggml_context* ctx0, ggml_tensor* x) const;
 
     ConvTransposed1d conv;
     std::int64_t trimRight;
     std::int64_t kernelSize;
     std::int64_t stride;
-    // The kernel rearranged to [in, kernel · out] (F32), set by the owner after upload. With it
+    // The kernel rearranged to [in, out · kernel] (F32), set by the owner after upload. With it
     // and kernel = 2 · stride the layer is one matrix product and an overlap-add of two halves,
     // instead of ggml's transposed-convolution kernel, which rearranges the whole kernel on one
     // thread at every call.
@@ -61,6 +71,8 @@ public:
 
     // [T, channels] → [T, channels]
     ggml_tensor* forward(ggml_context* ctx0, ggml_tensor* x) const;
+    // [channels, T] → [channels, T]
+    ggml_tensor* forwardFrames(ggml_context* ctx0, ggml_tensor* x) const;
 
     Parameter alpha;  // (1, 1, channels)
     Parameter beta;
@@ -83,6 +95,8 @@ public:
 
     // [T, dim] → [T, dim]
     ggml_tensor* forward(ggml_context* ctx0, ggml_tensor* x) const;
+    // [dim, T] → [dim, T]
+    ggml_tensor* forwardFrames(ggml_context* ctx0, ggml_tensor* x) const;
 
     CausalConv1d dwConv;
     LayerNorm norm;
@@ -97,6 +111,8 @@ public:
 
     // [T, channels] → [T, channels]
     ggml_tensor* forward(ggml_context* ctx0, ggml_tensor* x) const;
+    // [channels, T] → [channels, T]
+    ggml_tensor* forwardFrames(ggml_context* ctx0, ggml_tensor* x) const;
 
     SnakeBeta snake1;
     CausalConv1d conv1;
@@ -110,6 +126,8 @@ public:
 
     // [T, in] → [T × stride, out]
     ggml_tensor* forward(ggml_context* ctx0, ggml_tensor* x) const;
+    // [in, T] → [out, T × stride]
+    ggml_tensor* forwardFrames(ggml_context* ctx0, ggml_tensor* x) const;
 
     SnakeBeta snake;
     CausalTransposeConv1d upsample;
@@ -123,5 +141,24 @@ namespace DecoderGraph {
 ggml_tensor* transposed(ggml_context* ctx0, ggml_tensor* x);
 // The tensor itself when F32, else an F32 copy: the conv kernels and im2col read floats.
 ggml_tensor* asFloat(ggml_context* ctx0, ggml_tensor* t);
+// SnakeBeta's wave sin²(v) for |v| < kFastSineLimit (larger arguments take std::sin), close to
+// std::sin and branch-free, so a fixed-size block of it vectorises. With j the integer nearest
+// v / π, sin²(v) = sin²(r) for r = v − j·π in [−π/2, π/2] (π split in three parts, the first
+// exact in any product with j < 2¹⁶), then the Taylor series of sin to r¹³ (truncation < 1e−9).
+constexpr float kFastSineLimit = 1.0e5f;
+inline float sineSquared(float v)
+{
+    constexpr float kInversePi = 0.318309886183790671f;
+    constexpr float kRound = 12582912.0f;  // 1.5 · 2²³: adding and subtracting it rounds to an integer
+    const float j = (v * kInversePi + kRound) - kRound;
+    const float r = ((v - j * 3.140625f) - j * 9.67502593994140625e-4f) - j * 1.509957990978376432e-7f;
+    const float r2 = r * r;
+    const float p = 1.6059043836821614e-10f;
+    const float sine = r + r * r2 * (-1.6666666666666667e-1f +
+                                     r2 * (8.3333333333333333e-3f +
+                                           r2 * (-1.9841269841269841e-4f +
+                                                 r2 * (2.7557319223985891e-6f + r2 * (-2.5052108385441719e-8f + r2 * p)))));
+    return sine * sine;
+}
 
 }  // namespace DecoderGraph

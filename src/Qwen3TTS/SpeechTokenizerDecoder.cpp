@@ -96,35 +96,56 @@ Result<void, WeightLoadingError> SpeechTokenizerDecoder::uploadWeights()
     auto weights = ModuleWeights::upload(*this, m_backend.get());
     if (!weights) return unexpected(std::move(weights).error());
     m_weights.emplace(std::move(weights).value());
-    if (!prepareTransposedKernels())
+    if (!prepareKernels())
         return unexpected(WeightLoadingError{WeightLoadingError::Kind::IncompatibleWeights, "cannot rearrange the upsampling kernels"});
     return {};
 }
 
-bool SpeechTokenizerDecoder::prepareTransposedKernels()
+bool SpeechTokenizerDecoder::prepareKernels()
 {
-    std::vector<CausalTransposeConv1d*> layers{&preUpsample1, &preUpsample2};
-    for (auto& block : decoderBlocks) layers.push_back(&block->upsample);
-    m_derivedContext.reset(ggml_init({ggml_tensor_overhead() * layers.size(), nullptr, true}));
-    std::vector<ggml_tensor*> targets;
-    for (CausalTransposeConv1d* layer : layers) {
-        const ggml_tensor* w = layer->conv.weight.tensor();  // [K, out, in]
-        targets.push_back(ggml_new_tensor_2d(m_derivedContext.get(), GGML_TYPE_F32, w->ne[2], w->ne[0] * w->ne[1]));
+    // Every kernel becomes an F32 matrix with `in` innermost: a dense convolution's [K, in, out]
+    // as [in · K, out], a transposed convolution's [K, out, in] as [in, out · K].
+    struct Target {
+        ggml_tensor* source;
+        ggml_tensor** slot;
+        bool transposedKernel;
+    };
+    std::vector<Target> targets;
+    for (CausalTransposeConv1d* layer : {&preUpsample1, &preUpsample2}) targets.push_back({layer->conv.weight.tensor(), &layer->columnWeight, true});
+    std::vector<CausalConv1d*> convs{&preConv, &inputConv, &finalConv};
+    for (auto& block : decoderBlocks) {
+        targets.push_back({block->upsample.conv.weight.tensor(), &block->upsample.columnWeight, true});
+        for (auto& unit : block->residualUnits) {
+            convs.push_back(&unit->conv1);
+            convs.push_back(&unit->conv2);
+        }
+    }
+    for (CausalConv1d* conv : convs)
+        if (conv->groups == 1 && conv->stride == 1) targets.push_back({conv->conv.weight.tensor(), &conv->tapWeight, false});
+
+    m_derivedContext.reset(ggml_init({ggml_tensor_overhead() * targets.size(), nullptr, true}));
+    std::vector<ggml_tensor*> derived;
+    for (const Target& target : targets) {
+        const ggml_tensor* w = target.source;
+        derived.push_back(target.transposedKernel
+                              ? ggml_new_tensor_2d(m_derivedContext.get(), GGML_TYPE_F32, w->ne[2], w->ne[1] * w->ne[0])
+                              : ggml_new_tensor_2d(m_derivedContext.get(), GGML_TYPE_F32, w->ne[1] * w->ne[0], w->ne[2]));
     }
     m_derivedBuffer.reset(ggml_backend_alloc_ctx_tensors(m_derivedContext.get(), m_backend.get()));
     if (!m_derivedBuffer) return false;
 
-    std::vector<std::uint8_t> meta(ggml_tensor_overhead() * 8 * layers.size() + ggml_graph_overhead());
+    std::vector<std::uint8_t> meta(ggml_tensor_overhead() * 8 * targets.size() + ggml_graph_overhead());
     ggml_context_ptr ctx(ggml_init({meta.size(), meta.data(), true}));
     ggml_cgraph* gf = ggml_new_graph(ctx.get());
-    for (std::size_t i = 0; i < layers.size(); ++i) {
-        ggml_tensor* w = DecoderGraph::asFloat(ctx.get(), layers[i]->conv.weight.tensor());
-        ggml_tensor* columns = ggml_permute(ctx.get(), w, 1, 2, 0, 3);  // [in, K, out]
-        ggml_build_forward_expand(gf, ggml_cpy(ctx.get(), columns, ggml_reshape_3d(ctx.get(), targets[i], w->ne[2], w->ne[0], w->ne[1])));
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        ggml_tensor* w = DecoderGraph::asFloat(ctx.get(), targets[i].source);
+        ggml_tensor* rearranged = targets[i].transposedKernel ? ggml_permute(ctx.get(), w, 2, 1, 0, 3)   // [in, out, K]
+                                                              : ggml_permute(ctx.get(), w, 1, 0, 2, 3);  // [in, K, out]
+        ggml_build_forward_expand(gf, ggml_cpy(ctx.get(), rearranged, ggml_reshape(ctx.get(), derived[i], rearranged)));
     }
     ggml_gallocr_ptr allocator(ggml_gallocr_new(ggml_backend_get_default_buffer_type(m_backend.get())));
     if (!ggml_gallocr_alloc_graph(allocator.get(), gf) || ggml_backend_graph_compute(m_backend.get(), gf) != GGML_STATUS_SUCCESS) return false;
-    for (std::size_t i = 0; i < layers.size(); ++i) layers[i]->columnWeight = targets[i];
+    for (std::size_t i = 0; i < targets.size(); ++i) *targets[i].slot = derived[i];
     return true;
 }
 
@@ -136,20 +157,20 @@ void SpeechTokenizerDecoder::setThreads(int threads)
 
 ggml_tensor* SpeechTokenizerDecoder::build(ggml_context* ctx0, ggml_tensor* codes, ggml_tensor* positions) const
 {
-    using DecoderGraph::transposed;
+    // one frame per row throughout, ne = [channels, frames]
     ggml_tensor* cur = splitRVQ.forward(ctx0, codes);  // [hidden, T]
     ggml_set_name(cur, "quantized");
-    cur = preConv.forward(ctx0, transposed(ctx0, cur));  // [T, latent]
-    cur = transposed(ctx0, transformer.forward(ctx0, transposed(ctx0, cur), positions));  // [T, latent]
+    cur = preConv.forwardFrames(ctx0, cur);  // [latent, T]
+    cur = transformer.forward(ctx0, cur, positions);
     ggml_set_name(cur, "transformer_out");
-    cur = preConvNeXt1.forward(ctx0, preUpsample1.forward(ctx0, cur));  // [2T, latent]
-    cur = preConvNeXt2.forward(ctx0, preUpsample2.forward(ctx0, cur));  // [4T, latent]
-    cur = inputConv.forward(ctx0, cur);                                  // [4T, decoderDim]
+    cur = preConvNeXt1.forwardFrames(ctx0, preUpsample1.forwardFrames(ctx0, cur));  // [latent, 2T]
+    cur = preConvNeXt2.forwardFrames(ctx0, preUpsample2.forwardFrames(ctx0, cur));  // [latent, 4T]
+    cur = inputConv.forwardFrames(ctx0, cur);                                        // [decoderDim, 4T]
     for (std::size_t i = 0; i < decoderBlocks.size(); ++i) {
-        cur = decoderBlocks[i]->forward(ctx0, cur);
+        cur = decoderBlocks[i]->forwardFrames(ctx0, cur);
         ggml_format_name(cur, "block_out-%zu", i);
     }
-    cur = finalConv.forward(ctx0, finalSnake.forward(ctx0, cur));  // [T · samples per frame, 1]
+    cur = finalConv.forwardFrames(ctx0, finalSnake.forwardFrames(ctx0, cur));  // [1, T · samples per frame]
     cur = ggml_clamp(ctx0, cur, -1.0f, 1.0f);
     ggml_set_name(cur, "samples");
     return ggml_reshape_1d(ctx0, cur, ggml_nelements(cur));

@@ -96,13 +96,13 @@ public:
 private:
     struct Graph;
     Result<std::vector<float>, DecoderError> decodeItem(const CodecFrames& frames, std::int64_t item);
-    bool prepareTransposedKernels();
+    bool prepareKernels();
 
     int m_threads;
     ggml_backend_ptr m_backend;
     std::optional<ModuleWeights> m_weights;
     ggml_gallocr_ptr m_compiled;  // reserved graph memory, kept while compiled
-    // The transposed convolutions' kernels rearranged for a matrix product.
+    // The convolution kernels rearranged for matrix products in the frame layout.
     ggml_context_ptr m_derivedContext;
     ggml_backend_buffer_ptr m_derivedBuffer;
 };

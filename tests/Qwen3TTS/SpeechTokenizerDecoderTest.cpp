@@ -154,6 +154,29 @@ TEST_F(SpeechTokenizerDecoderTest, BlocksMatchTheReferenceAndAreCausal)
     }
 }
 
+// The activation's vectorised sin² against double precision over its whole fast range: near
+// zero, near multiples of π/2 and far out, where the error of the reduction by π must stay far
+// below the spacing of the float argument itself.
+TEST(SnakeWave, SineSquaredMatchesDoublePrecision)
+{
+    std::vector<float> arguments{0.0f, 1e-20f, -1e-6f, 0.5f, 1.5707964f, 3.1415927f, -3.1415927f, 4.712389f, 100.0f, 31415.926f, -65535.5f, 99999.99f};
+    std::mt19937 rng(7);
+    for (float magnitude : {1.0f, 10.0f, 1e3f, 1e5f}) {
+        std::uniform_real_distribution<float> uniform(-magnitude, magnitude);
+        for (int i = 0; i < 100000; ++i) arguments.push_back(uniform(rng));
+    }
+    double worst = 0;  // error over what the argument's precision allows
+    float worstAt = 0;
+    for (float v : arguments) {
+        if (std::abs(v) >= DecoderGraph::kFastSineLimit) continue;
+        const double s = std::sin(static_cast<double>(v));
+        const double spacing = std::nextafter(std::abs(v), INFINITY) - std::abs(v);
+        const double error = std::abs(DecoderGraph::sineSquared(v) - s * s) / (3e-7 + spacing / 1000);
+        if (error > worst) worst = error, worstAt = v;
+    }
+    EXPECT_LT(worst, 1.0) << "at " << worstAt;
+}
+
 TEST_F(SpeechTokenizerDecoderTest, WholeDecodeMatchesTheReference)
 {
     const ReferenceDecoder reference(*s_weights, DecoderCheckpoint::tinyConfig());
