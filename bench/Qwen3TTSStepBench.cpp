@@ -3,7 +3,8 @@
 // The checkpoint is generated here with random weights in the real format (MLX 4-bit packed,
 // repacked to Q4_1 on load); only the text embedding is cut to 4,096 rows, since no step reads it.
 //
-// usage: qwen3tts-step-bench [--llama-bench PATH --talker-gguf FILE --predictor-gguf FILE]
+// usage: qwen3tts-step-bench [--threads N,M,...] [--llama-bench PATH --talker-gguf FILE --predictor-gguf FILE]
+// Without --threads it measures one thread and every core.
 // The GGUFs come from bench/make-qwen3-gguf.py; llama-bench is built from the pinned llama.cpp
 // source by bench/qwen3tts-step-bench.sh. Without them only our own times are printed.
 #include "Qwen3TTS/CodecGenerator.h"
@@ -105,9 +106,13 @@ int main(int argc, char** argv)
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);  // rows appear as they are measured
     std::string llamaBench, talkerGguf, predictorGguf;
+    std::vector<int> threadCounts;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string flag = argv[i];
-        if (flag == "--llama-bench") llamaBench = argv[i + 1];
+        if (flag == "--threads") {
+            std::istringstream list(argv[i + 1]);
+            for (std::string n; std::getline(list, n, ',');) threadCounts.push_back(std::max(1, std::atoi(n.c_str())));
+        } else if (flag == "--llama-bench") llamaBench = argv[i + 1];
         else if (flag == "--talker-gguf") talkerGguf = argv[i + 1];
         else if (flag == "--predictor-gguf") predictorGguf = argv[i + 1];
     }
@@ -127,9 +132,9 @@ int main(int argc, char** argv)
     CodecGenerator& generator = **loaded;
     std::printf("weights in ggml: %.1f MiB\n\n", static_cast<double>(generator.weightBytes()) / (1024.0 * 1024.0));
 
-    const int allCores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    if (threadCounts.empty()) threadCounts = {1, static_cast<int>(std::max(1u, std::thread::hardware_concurrency()))};
     std::printf("%-22s %7s %12s %14s %7s\n", "step", "threads", "ours (ms)", "llama.cpp (ms)", "ratio");
-    for (int threads : {1, allCores}) {
+    for (int threads : threadCounts) {
         generator.setThreads(threads);
         const double talker = talkerStepMs(generator);
         const double predictor = predictorPassMs(generator);
