@@ -6,6 +6,7 @@
 #include <ggml-cpu.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace {
@@ -139,6 +140,14 @@ struct CodecGenerator::Sequences {
     std::unique_ptr<KVCache> predictorCache;
     ggml_gallocr_ptr talkerAlloc;
     std::vector<std::unique_ptr<PredictorPass>> predictorPasses;
+    // The talker's one-position graphs (input given, input built from codes): kept from step to
+    // step and rebuilt only when the cache outgrows the span they attend to.
+    struct Step {
+        std::unique_ptr<Graph> graph;
+        ggml_gallocr_ptr allocator;
+        std::int64_t span = 0;
+    };
+    std::array<Step, 2> steps;
 };
 
 CodecGenerator::Graph CodecGenerator::newGraph(std::size_t ownNodes)
@@ -152,40 +161,53 @@ CodecGenerator::Graph CodecGenerator::newGraph(std::size_t ownNodes)
     return graph;
 }
 
-AttentionInputs CodecGenerator::attentionInputs(Graph& graph, std::int64_t first, std::int64_t count)
+// Positions first … first + count − 1 written to the same cache rows, attending to the first `span`
+// rows of the cache. Columns past the new positions are masked (-1e9 is −∞ in F16, so ggml's
+// attention skips them): a kept graph with a wider span gives the same result as an exact one.
+CodecGenerator::AttentionData CodecGenerator::attentionData(std::int64_t first, std::int64_t count, std::int64_t span, bool kept)
 {
-    std::vector<std::int32_t> positions(static_cast<std::size_t>(count));
-    std::vector<std::int64_t> slots(static_cast<std::size_t>(count));
+    AttentionData data;
     for (std::int64_t i = 0; i < count; ++i) {
-        positions[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(first + i);
-        slots[static_cast<std::size_t>(i)] = first + i;
+        data.positions.push_back(static_cast<std::int32_t>(first + i));
+        data.slots.push_back(first + i);
     }
+    if (kept || count > 1 || span > first + count) {
+        std::vector<float> mask(static_cast<std::size_t>(span * count), -1e9f);
+        const std::vector<float> causal = causalMask(count, first);
+        for (std::int64_t r = 0; r < count; ++r)
+            std::copy_n(causal.begin() + r * (first + count), first + count, mask.begin() + r * span);
+        data.mask.resize(mask.size());
+        ggml_fp32_to_fp16_row(mask.data(), data.mask.data(), static_cast<std::int64_t>(mask.size()));
+    }
+    return data;
+}
+
+AttentionInputs CodecGenerator::attentionInputs(Graph& graph, std::int64_t first, std::int64_t count, std::int64_t span, bool kept)
+{
+    const AttentionData data = attentionData(first, count, span, kept);
     AttentionInputs in;
-    in.kvLength = first + count;
-    in.positions = graph.input(GGML_TYPE_I32, count, 1, positions, "positions");
-    in.slots = graph.input(GGML_TYPE_I64, count, 1, slots, "kv_slots");
-    if (count > 1) {
-        // One position sees every cached one and needs no mask.
-        const std::vector<float> mask = causalMask(count, first);
-        std::vector<ggml_fp16_t> half(mask.size());
-        ggml_fp32_to_fp16_row(mask.data(), half.data(), static_cast<std::int64_t>(mask.size()));
-        in.mask = graph.input(GGML_TYPE_F16, in.kvLength, count, half, "kq_mask");
-    }
+    in.kvLength = span;
+    in.positions = graph.input(GGML_TYPE_I32, count, 1, data.positions, "positions");
+    in.slots = graph.input(GGML_TYPE_I64, count, 1, data.slots, "kv_slots");
+    // One position that sees every cached one needs no mask, unless the graph is kept for later
+    // positions, which a mask keeps from the rows not yet written.
+    if (!data.mask.empty()) in.mask = graph.input(GGML_TYPE_F16, span, count, data.mask, "kq_mask");
     return in;
 }
 
-CodecGenerator::Graph CodecGenerator::talkerGraph(const Sequences& seq, std::int64_t count, bool fromCodes)
+CodecGenerator::Graph CodecGenerator::talkerGraph(const Sequences& seq, std::int64_t count, bool fromCodes, std::int64_t span)
 {
-    Graph graph = newGraph();
+    // A kept step graph (span > 0) needs metadata memory of its own.
+    Graph graph = newGraph(span > 0 ? kMaxGraphNodes : 0);
     ggml_context* ctx0 = graph.ctx.get();
     const std::int64_t hidden = m_talker.config.hiddenSize;
     const std::int64_t rows = seq.rows;
     const std::vector<float> none(static_cast<std::size_t>(hidden * count * rows));
     ggml_tensor* embeddings = graph.input(GGML_TYPE_F32, hidden, count, none, fromCodes ? "talker_text" : "talker_inputs", rows);
     if (fromCodes) {
-        // text + (codec embedding of the first code + the sum of the residual codes' embeddings),
-        // added in the order the host-side sum uses, so both give the same bits. Residual codes
-        // arrive group-major ([group][row]): each group's ids are one contiguous view.
+        // (text + codec embedding of the first code) + the sum of the residual codes' embeddings
+        // in group order: the order of the host-side sum, so both give the same bits. Residual
+        // codes arrive group-major ([group][row]): each group's ids are one contiguous view.
         const auto groups = static_cast<std::size_t>(m_predictor.headCount());
         const std::vector<std::int32_t> zeros(static_cast<std::size_t>(rows) * groups);
         ggml_tensor* first = graph.input(GGML_TYPE_I32, rows, 1, std::vector<std::int32_t>(static_cast<std::size_t>(rows)), "previous_code");
@@ -195,10 +217,11 @@ CodecGenerator::Graph CodecGenerator::talkerGraph(const Sequences& seq, std::int
             ggml_tensor* one = m_predictor.embedCode(ctx0, ggml_view_1d(ctx0, residual, rows, g * residual->nb[1]), static_cast<int>(g));
             sum = sum ? ggml_add(ctx0, sum, one) : one;
         }
-        ggml_tensor* codes = ggml_add(ctx0, m_talker.embedCodec(ctx0, first), sum);
-        embeddings = ggml_add(ctx0, embeddings, ggml_reshape_3d(ctx0, codes, hidden, 1, rows));
+        const auto column = [&](ggml_tensor* t) { return ggml_reshape_3d(ctx0, t, hidden, 1, rows); };
+        embeddings = ggml_add(ctx0, ggml_add(ctx0, embeddings, column(m_talker.embedCodec(ctx0, first))), column(sum));
     }
-    const AttentionInputs in = attentionInputs(graph, seq.talkerCache->length(), count);
+    const std::int64_t first = seq.talkerCache->length();
+    const AttentionInputs in = attentionInputs(graph, first, count, std::max(span, first + count), span > 0);
     const TalkerModel::Outputs out = m_talker.build(ctx0, graph.gf, nameTensor(embeddings, "talker_embeddings", -1), in, *seq.talkerCache);
     graph.output(out.logits);
     graph.output(out.hidden);
@@ -224,7 +247,8 @@ CodecGenerator::Graph CodecGenerator::predictorGraph(const Sequences& seq, std::
         inputs = ggml_reshape_3d(ctx0, m_predictor.embedCode(ctx0, code, generationStep - 1), hidden, 1, rows);
     }
     nameTensor(inputs, "predictor_inputs", -1);
-    const AttentionInputs in = attentionInputs(graph, seq.predictorCache->length(), count);
+    const std::int64_t first = seq.predictorCache->length();
+    const AttentionInputs in = attentionInputs(graph, first, count, first + count, false);
     graph.output(m_predictor.build(ctx0, graph.gf, inputs, in, *seq.predictorCache, generationStep, true));
     return graph;
 }
@@ -260,7 +284,7 @@ Result<std::unique_ptr<CodecGenerator::Sequences>, GenerationError> CodecGenerat
     seq->talkerAlloc.reset(ggml_gallocr_new(ggml_backend_get_default_buffer_type(m_backend.get())));
     const std::int64_t prefill = std::min(kReservedPrefill, seq->talkerCache->capacity());
     seq->talkerCache->setLength(seq->talkerCache->capacity() - prefill);
-    Graph talker = talkerGraph(*seq, prefill, false);
+    Graph talker = talkerGraph(*seq, prefill, false, 0);
     seq->talkerCache->setLength(0);
     if (!ggml_gallocr_reserve(seq->talkerAlloc.get(), talker.gf)) return unexpected(failed);
 
@@ -355,10 +379,16 @@ Result<CodecGenerator::TalkerOutput, GenerationError> CodecGenerator::talkerForw
                                   + std::to_string(m_active->rows) + " sequences"));
     const auto count = static_cast<std::int64_t>(embeddings.size()) / width;
     if (auto room = checkRoom(count); !room) return unexpected(std::move(room).error());
-    Graph graph = talkerGraph(*m_active, count, false);
-    graph.inputs[0].second.assign(reinterpret_cast<const std::uint8_t*>(embeddings.data()),
-                                  reinterpret_cast<const std::uint8_t*>(embeddings.data() + embeddings.size()));
-    return runTalker(graph, count);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(embeddings.data());
+    if (count == 1) {
+        auto graph = stepGraph(false);
+        if (!graph) return unexpected(std::move(graph).error());
+        std::memcpy((*graph)->inputs[0].second.data(), bytes, embeddings.size_bytes());
+        return runTalker(**graph, 1, nullptr);
+    }
+    Graph graph = talkerGraph(*m_active, count, false, 0);
+    graph.inputs[0].second.assign(bytes, bytes + embeddings.size_bytes());
+    return runTalker(graph, count, m_active->talkerAlloc.get());
 }
 
 Result<CodecGenerator::TalkerOutput, GenerationError> CodecGenerator::talkerStep(std::span<const float> textRows,
@@ -375,18 +405,15 @@ Result<CodecGenerator::TalkerOutput, GenerationError> CodecGenerator::talkerStep
     if (auto ok = checkIds(residualCodes, m_predictor.config.vocabSize, "residual code"); !ok) return unexpected(std::move(ok).error());
 
     if (auto room = checkRoom(1); !room) return unexpected(std::move(room).error());
-    Graph graph = talkerGraph(*m_active, 1, true);
-    const auto bytes = [](auto span) {
-        const auto* data = reinterpret_cast<const std::uint8_t*>(span.data());
-        return std::vector<std::uint8_t>(data, data + span.size_bytes());
-    };
-    graph.inputs[0].second = bytes(textRows);
-    graph.inputs[1].second = bytes(firstCodes);
-    std::vector<std::int32_t> byGroup(rows * groups);
+    auto kept = stepGraph(true);
+    if (!kept) return unexpected(std::move(kept).error());
+    Graph& graph = **kept;
+    std::memcpy(graph.inputs[0].second.data(), textRows.data(), textRows.size_bytes());
+    std::memcpy(graph.inputs[1].second.data(), firstCodes.data(), firstCodes.size_bytes());
+    auto* byGroup = reinterpret_cast<std::int32_t*>(graph.inputs[2].second.data());
     for (std::size_t r = 0; r < rows; ++r)
         for (std::size_t g = 0; g < groups; ++g) byGroup[g * rows + r] = residualCodes[r * groups + g];
-    graph.inputs[2].second = bytes(std::span<const std::int32_t>(byGroup));
-    return runTalker(graph, 1);
+    return runTalker(graph, 1, nullptr);
 }
 
 Result<void, GenerationError> CodecGenerator::checkRoom(std::int64_t count) const
@@ -398,10 +425,42 @@ Result<void, GenerationError> CodecGenerator::checkRoom(std::int64_t count) cons
                                       std::to_string(cache.length() + count) + " positions, room for " + std::to_string(cache.capacity())});
 }
 
-Result<CodecGenerator::TalkerOutput, GenerationError> CodecGenerator::runTalker(Graph& graph, std::int64_t count)
+// The kept one-position graph of the active sequences for the cache's next position: rebuilt
+// when the cache has outgrown its span (every 64 positions), else only its positions refilled.
+Result<CodecGenerator::Graph*, GenerationError> CodecGenerator::stepGraph(bool fromCodes)
+{
+    constexpr std::int64_t kSpanStep = 64;
+    Sequences::Step& step = m_active->steps[fromCodes ? 1 : 0];
+    const KVCache& cache = *m_active->talkerCache;
+    const std::int64_t first = cache.length();
+    const std::int64_t span = std::min(cache.capacity(), (first + kSpanStep) / kSpanStep * kSpanStep);
+    if (!step.graph || step.span != span) {
+        step.span = 0;
+        step.graph = std::make_unique<Graph>(talkerGraph(*m_active, 1, fromCodes, span));
+        if (!step.allocator) step.allocator.reset(ggml_gallocr_new(ggml_backend_get_default_buffer_type(m_backend.get())));
+        if (!ggml_gallocr_alloc_graph(step.allocator.get(), step.graph->gf))
+            return unexpected(GenerationError{GenerationError::Kind::ComputeFailed, "cannot allocate graph memory"});
+        step.span = span;
+    }
+    const AttentionData data = attentionData(first, 1, span, true);
+    for (auto& [tensor, bytes] : step.graph->inputs) {
+        const std::string name = ggml_get_name(tensor);
+        const auto fill = [&](const auto& values) {
+            const auto* begin = reinterpret_cast<const std::uint8_t*>(values.data());
+            bytes.assign(begin, begin + values.size() * sizeof(values[0]));
+        };
+        if (name == "positions") fill(data.positions);
+        else if (name == "kv_slots") fill(data.slots);
+        else if (name == "kq_mask") fill(data.mask);
+    }
+    return step.graph.get();
+}
+
+Result<CodecGenerator::TalkerOutput, GenerationError> CodecGenerator::runTalker(Graph& graph, std::int64_t count, ggml_gallocr_t allocator)
 {
     KVCache& cache = *m_active->talkerCache;
-    if (auto done = compute(graph, m_active->talkerAlloc.get()); !done) return unexpected(std::move(done).error());
+    auto done = allocator ? compute(graph, allocator) : run(graph);
+    if (!done) return unexpected(std::move(done).error());
     cache.setLength(cache.length() + count);
     return TalkerOutput{count, readFloats(graph.outputs[0]), readFloats(graph.outputs[1])};
 }

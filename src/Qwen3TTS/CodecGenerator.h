@@ -123,11 +123,21 @@ private:
 
     Result<std::unique_ptr<Sequences>, GenerationError> createSequences(int rows, std::int64_t talkerContext);
     Graph newGraph(std::size_t ownNodes = 0);
-    AttentionInputs attentionInputs(Graph& graph, std::int64_t first, std::int64_t count);
-    Graph talkerGraph(const Sequences& seq, std::int64_t count, bool fromCodes);
+    struct AttentionData {
+        std::vector<std::int32_t> positions;
+        std::vector<std::int64_t> slots;
+        std::vector<ggml_fp16_t> mask;  // empty: no mask
+    };
+    // kept: the graph runs again at later positions, so it always has a mask.
+    static AttentionData attentionData(std::int64_t first, std::int64_t count, std::int64_t span, bool kept);
+    AttentionInputs attentionInputs(Graph& graph, std::int64_t first, std::int64_t count, std::int64_t span, bool kept);
+    // span: the cache rows a kept one-position graph attends to; 0 for a graph used once.
+    Graph talkerGraph(const Sequences& seq, std::int64_t count, bool fromCodes, std::int64_t span);
+    Result<Graph*, GenerationError> stepGraph(bool fromCodes);
     Graph predictorGraph(const Sequences& seq, std::int64_t count, int generationStep);
     Result<void, GenerationError> checkRoom(std::int64_t count) const;
-    Result<TalkerOutput, GenerationError> runTalker(Graph& graph, std::int64_t count);
+    // Runs a talker graph over `count` new positions; a graph used once is allocated with `allocator`.
+    Result<TalkerOutput, GenerationError> runTalker(Graph& graph, std::int64_t count, ggml_gallocr_t allocator);
     Result<void, GenerationError> checkIds(std::span<const std::int32_t> ids, std::int64_t limit, const char* what) const;
     Graph embedGraph(Table table, std::int64_t count);
     Result<void, GenerationError> compute(Graph& graph, ggml_gallocr_t allocator);

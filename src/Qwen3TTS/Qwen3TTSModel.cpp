@@ -364,7 +364,6 @@ Result<void, GenerationError> Qwen3TTSModel::generate(const Prefill& prefill, co
     afterFrame(0, false);
 
     const std::int64_t trailingRows = static_cast<std::int64_t>(prefill.trailing.size()) / H;
-    std::vector<float> input(static_cast<std::size_t>(H));
     for (int i = 1; i < limit; ++i) {
         if (cancel && cancel()) {
             say("  Talker: cancelled after " + std::to_string(run.history.size()) + " tokens");
@@ -372,18 +371,11 @@ Result<void, GenerationError> Qwen3TTSModel::generate(const Prefill& prefill, co
             break;
         }
         const auto text = i - 1 < trailingRows ? row(prefill.trailing, i - 1, H) : std::span<const float>(prefill.pad);
+        // The previous frame's codes are embedded inside the step's graph.
         const std::int32_t previous = run.groups[0].back();
-        auto codecRow = m_generator->embedCodec(std::span<const std::int32_t>(&previous, 1));
-        if (!codecRow) return unexpected(std::move(codecRow).error());
         std::vector<std::int32_t> residual;
         for (std::size_t j = 1; j < groups; ++j) residual.push_back(run.groups[j].back());
-        auto residualRow = m_generator->embedCodesSum(residual);
-        if (!residualRow) return unexpected(std::move(residualRow).error());
-        for (std::int64_t c = 0; c < H; ++c) {
-            const auto k = static_cast<std::size_t>(c);
-            input[k] = text[k] + (*codecRow)[k] + (*residualRow)[k];
-        }
-        auto step = m_generator->talkerForward(input);
+        auto step = m_generator->talkerStep(text, std::span<const std::int32_t>(&previous, 1), residual);
         if (!step) return unexpected(std::move(step).error());
         code = sampleToken(row(step->logits, 0, V), sampling, run.history, kTalkerSuppressedRange, CodecTokens::codecEos, m_random);
         if (code == CodecTokens::codecEos) {
