@@ -84,6 +84,33 @@ double predictorPassMs(CodecGenerator& generator)
     return fastest(rounds);
 }
 
+// Milliseconds of host-side sampling per frame at the default settings: one talker draw over
+// 3,072 codes with a history of 100, and 15 residual draws over 2,048; the fastest of 3 rounds of
+// 50 frames.
+double samplingMs(const Qwen3TTSConfig& config)
+{
+    std::mt19937 rng(3);
+    const std::vector<float> talker = randomRow(config.talker.codecVocabSize, rng);
+    const std::vector<float> predictor = randomRow(config.codePredictor.vocabSize, rng);
+    std::vector<std::int32_t> history;
+    for (int i = 0; i < 100; ++i) history.push_back(static_cast<std::int32_t>(rng() % 2048));
+    const SamplingConfig settings;
+    const SamplingConfig predictorSettings = SamplingConfig::forCodePredictor(settings);
+    SamplingRandom random(4);
+    const int passes = static_cast<int>(config.codePredictor.numCodeGroups) - 1;
+    std::vector<double> rounds;
+    std::int64_t sink = 0;
+    for (int round = 0; round < 3; ++round) {
+        const auto start = Clock::now();
+        for (int frame = 0; frame < 50; ++frame) {
+            sink += sampleToken(talker, settings, history, kTalkerSuppressedRange, 2150, random);
+            for (int pass = 0; pass < passes; ++pass) sink += sampleCodeToken(predictor, predictorSettings, random);
+        }
+        rounds.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count() / 50.0);
+    }
+    return sink >= 0 ? fastest(rounds) : 0.0;
+}
+
 // llama-bench's mean decode time per token for `tokens` generated tokens, or a negative number.
 double llamaStepMs(const std::string& llamaBench, const std::string& gguf, int tokens, int threads)
 {
@@ -149,6 +176,7 @@ int main(int argc, char** argv)
         const int passes = static_cast<int>(config.codePredictor.numCodeGroups) - 1;
         row("frame (1 + 15 passes)", talker + passes * predictor,
             llamaTalker > 0 && llamaPredictor > 0 ? llamaTalker + passes * llamaPredictor : -1);
+        row("sampling (1 + 15 draws)", samplingMs(config), -1);
     }
     return 0;
 }
