@@ -84,6 +84,44 @@ double predictorPassMs(CodecGenerator& generator)
     return fastest(rounds);
 }
 
+// Milliseconds per frame and row when `rows` sequences run side by side (batch synthesis): one
+// talker step whose input is built from codes, and the predictor's 15 passes over all rows;
+// 32 steps after a 32-position prompt, the fastest of two rounds after a warm-up round.
+double batchFrameMs(CodecGenerator& generator, int rows)
+{
+    std::mt19937 rng(5);
+    const std::int64_t hidden = generator.talkerConfig().hiddenSize;
+    const int passes = static_cast<int>(generator.codePredictorConfig().numCodeGroups) - 1;
+    check(generator.setRows(rows, 96).has_value(), "cannot make room for the batch");
+    std::vector<float> prompt, text, talkerHidden;
+    for (int r = 0; r < rows * 32; ++r) {
+        const auto row = randomRow(hidden, rng);
+        prompt.insert(prompt.end(), row.begin(), row.end());
+    }
+    for (int r = 0; r < rows; ++r) {
+        const auto row = randomRow(hidden, rng);
+        text.insert(text.end(), row.begin(), row.end());
+        talkerHidden.insert(talkerHidden.end(), row.begin(), row.end());
+    }
+    const std::vector<std::int32_t> codes(static_cast<std::size_t>(rows), 100);
+    const std::vector<std::int32_t> residual(static_cast<std::size_t>(rows * passes), 7);
+    std::vector<double> rounds;
+    for (int round = 0; round < 3; ++round) {
+        generator.resetTalker();
+        check(generator.talkerForward(prompt).has_value(), "batch prompt failed");
+        const auto start = Clock::now();
+        for (int step = 0; step < 32; ++step) {
+            check(generator.talkerStep(text, codes, residual).has_value(), "batch talker step failed");
+            check(generator.predictorBegin(talkerHidden, codes).has_value(), "batch predictor pass failed");
+            for (int pass = 1; pass < passes; ++pass) check(generator.predictorStep(codes, pass).has_value(), "batch predictor step failed");
+        }
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count() / (32.0 * rows);
+        if (round > 0) rounds.push_back(ms);
+    }
+    check(generator.setRows(1).has_value(), "cannot return to one sequence");
+    return fastest(rounds);
+}
+
 // Milliseconds of host-side sampling per frame at the default settings: one talker draw over
 // 3,072 codes with a history of 100, and 15 residual draws over 2,048; the fastest of 3 rounds of
 // 50 frames.
@@ -177,6 +215,10 @@ int main(int argc, char** argv)
         row("frame (1 + 15 passes)", talker + passes * predictor,
             llamaTalker > 0 && llamaPredictor > 0 ? llamaTalker + passes * llamaPredictor : -1);
         row("sampling (1 + 15 draws)", samplingMs(config), -1);
+        for (int rows : {1, 4}) {
+            const std::string name = "batch frame/row, " + std::to_string(rows) + (rows == 1 ? " row" : " rows");
+            row(name.c_str(), batchFrameMs(generator, rows), -1);
+        }
     }
     return 0;
 }
