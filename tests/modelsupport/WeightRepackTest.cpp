@@ -28,14 +28,21 @@ std::vector<float> ggmlDequantised(const RepackedWeight& repacked, std::int64_t 
     return values;
 }
 
+MlxQuantizedFixture caseFixture(const RepackCase& c)
+{
+    return MlxQuantizedFixture::random(c.rows, c.cols, c.groupSize, c.bits, c.scaleDType, 1234, c.scaleMagnitude);
+}
+
+AffineQuantizedMatrix matrixOf(const MlxQuantizedFixture& f)
+{
+    return {f.rows, f.cols, f.groupSize, f.bits, reinterpret_cast<const std::byte*>(f.words.data()), f.scales, f.biases};
+}
+
 TEST_P(WeightRepackTest, DequantisesToExactlyTheMlxFormula)
 {
     const RepackCase& c = GetParam();
-    const auto fixture = MlxQuantizedFixture::random(c.rows, c.cols, c.groupSize, c.bits, c.scaleDType, 1234, c.scaleMagnitude);
-    const std::vector<std::byte> words(reinterpret_cast<const std::byte*>(fixture.words.data()),
-                                       reinterpret_cast<const std::byte*>(fixture.words.data() + fixture.words.size()));
-
-    const RepackedWeight repacked = repackAffineQuantized({c.rows, c.cols, c.groupSize, c.bits, words.data(), fixture.scales, fixture.biases});
+    const auto fixture = caseFixture(c);
+    const RepackedWeight repacked = repackAffineQuantized(matrixOf(fixture));
 
     EXPECT_EQ(repacked.type, c.expected);
     EXPECT_EQ(repacked.data.size(), ggml_row_size(repacked.type, c.cols) * static_cast<std::size_t>(c.rows));
@@ -54,11 +61,8 @@ TEST_P(WeightRepackTest, DequantisesToExactlyTheMlxFormula)
 TEST_P(WeightRepackTest, SplitsIntoQ40AndGroupOffsets)
 {
     const RepackCase& c = GetParam();
-    const auto fixture = MlxQuantizedFixture::random(c.rows, c.cols, c.groupSize, c.bits, c.scaleDType, 1234, c.scaleMagnitude);
-    const std::vector<std::byte> words(reinterpret_cast<const std::byte*>(fixture.words.data()),
-                                       reinterpret_cast<const std::byte*>(fixture.words.data() + fixture.words.size()));
-
-    const auto split = splitAffineQuantized({c.rows, c.cols, c.groupSize, c.bits, words.data(), fixture.scales, fixture.biases});
+    const auto fixture = caseFixture(c);
+    const auto split = splitAffineQuantized(matrixOf(fixture));
     ASSERT_EQ(split.has_value(), c.expected == GGML_TYPE_Q4_1);
     if (!split) return;
     EXPECT_EQ(split->weight.type, GGML_TYPE_Q4_0);
