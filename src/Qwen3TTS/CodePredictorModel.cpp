@@ -32,7 +32,8 @@ ggml_tensor* CodePredictorModel::build(ggml_context* ctx0, ggml_cgraph* gf, ggml
     ggml_tensor* cur = inputs;
     for (std::size_t il = 0; il < layers.size(); ++il)
         cur = layers[il]->build(ctx0, gf, cur, in, cache.layer(static_cast<int>(il)), static_cast<int>(il));
-    if (lastOnly && cur->ne[1] > 1) cur = ggml_view_2d(ctx0, cur, cur->ne[0], 1, cur->nb[1], cur->nb[1] * (cur->ne[1] - 1));
+    if (lastOnly && cur->ne[1] > 1)
+        cur = ggml_view_3d(ctx0, cur, cur->ne[0], 1, cur->ne[2], cur->nb[1], cur->nb[2], cur->nb[1] * (cur->ne[1] - 1));
     cur = nameTensor(norm.forward(ctx0, cur), "predictor_hidden", -1);
     return nameTensor(lmHeads[static_cast<std::size_t>(generationStep)]->forward(ctx0, cur), "predictor_logits", -1);
 }

@@ -14,8 +14,8 @@ class CodePredictorModel final : public Module {
 public:
     explicit CodePredictorModel(const CodePredictorConfig& config);
 
-    // inputs: [hiddenSize, L] → logits [vocabSize, L] of head `generationStep`. With
-    // `lastOnly`, only the last position reaches the norm and the head.
+    // inputs: [hiddenSize, L, rows] → logits [vocabSize, L, rows] of head `generationStep`. With
+    // `lastOnly`, only the last position of each row reaches the norm and the head.
     ggml_tensor* build(ggml_context* ctx0, ggml_cgraph* gf, ggml_tensor* inputs, const AttentionInputs& in, const KVCache& cache,
                        int generationStep, bool lastOnly) const;
     // ids: I32 [n] of group `group` + 1 → [hiddenSize, n]

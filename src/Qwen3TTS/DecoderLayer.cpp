@@ -30,12 +30,14 @@ Qwen3Attention::Qwen3Attention(const DecoderLayerShape& s)
 ggml_tensor* Qwen3Attention::build(ggml_context* ctx0, ggml_cgraph* gf, ggml_tensor* x, const AttentionInputs& in,
                                    const KVCache::Layer& cache, int il) const
 {
+    // x is [hiddenSize, L, rows]: rows are independent sequences at the same positions.
     const std::int64_t n = x->ne[1];
+    const std::int64_t rows = x->ne[2];
 
     // projections, per-head norms
-    ggml_tensor* q = ggml_reshape_3d(ctx0, qProj.forward(ctx0, x), headDim, numHeads, n);
-    ggml_tensor* k = ggml_reshape_3d(ctx0, kProj.forward(ctx0, x), headDim, numKVHeads, n);
-    ggml_tensor* v = vProj.forward(ctx0, x);  // [headDim × kvHeads, L]
+    ggml_tensor* q = ggml_reshape_4d(ctx0, qProj.forward(ctx0, x), headDim, numHeads, n, rows);
+    ggml_tensor* k = ggml_reshape_4d(ctx0, kProj.forward(ctx0, x), headDim, numKVHeads, n, rows);
+    ggml_tensor* v = vProj.forward(ctx0, x);  // [headDim × kvHeads, L, rows]
     q = nameTensor(qNorm.forward(ctx0, q), "q_normed", il);
     k = nameTensor(kNorm.forward(ctx0, k), "k_normed", il);
 
@@ -47,21 +49,22 @@ ggml_tensor* Qwen3Attention::build(ggml_context* ctx0, ggml_cgraph* gf, ggml_ten
     nameTensor(q, "q_rope", il);
     nameTensor(k, "k_rope", il);
 
-    // cache write: one row per position
-    ggml_tensor* keys = ggml_set_rows(ctx0, cache.keys, ggml_reshape_2d(ctx0, k, headDim * numKVHeads, n), in.slots);
+    // cache write: one row per position, the same slots in every sequence
+    ggml_tensor* keys = ggml_set_rows(ctx0, cache.keys, ggml_reshape_3d(ctx0, k, headDim * numKVHeads, n, rows), in.slots);
     ggml_tensor* values = ggml_set_rows(ctx0, cache.values, v, in.slots);
     ggml_build_forward_expand(gf, keys);
     ggml_build_forward_expand(gf, values);
 
-    // attention over the first kvLength rows, read through views of the written cache
+    // attention over the first kvLength rows of each sequence, read through views of the written
+    // cache; the mask is shared by every head and every sequence
     const std::size_t headBytes = ggml_row_size(cache.keys->type, headDim);
     const std::size_t rowBytes = ggml_row_size(cache.keys->type, headDim * numKVHeads);
-    ggml_tensor* kView = ggml_view_3d(ctx0, keys, headDim, numKVHeads, in.kvLength, headBytes, rowBytes, 0);
-    ggml_tensor* vView = ggml_view_3d(ctx0, values, headDim, numKVHeads, in.kvLength, headBytes, rowBytes, 0);
+    ggml_tensor* kView = ggml_view_4d(ctx0, keys, headDim, numKVHeads, in.kvLength, rows, headBytes, rowBytes, keys->nb[2], 0);
+    ggml_tensor* vView = ggml_view_4d(ctx0, values, headDim, numKVHeads, in.kvLength, rows, headBytes, rowBytes, values->nb[2], 0);
     ggml_tensor* attn = ggml_flash_attn_ext(ctx0, ggml_permute(ctx0, q, 0, 2, 1, 3), ggml_permute(ctx0, kView, 0, 2, 1, 3),
                                             ggml_permute(ctx0, vView, 0, 2, 1, 3), in.mask, scale, 0.0f, 0.0f);
     ggml_flash_attn_ext_set_prec(attn, GGML_PREC_F32);
-    attn = nameTensor(ggml_reshape_2d(ctx0, attn, headDim * numHeads, n), "attn_heads", il);
+    attn = nameTensor(ggml_reshape_3d(ctx0, attn, headDim * numHeads, n, rows), "attn_heads", il);
 
     return nameTensor(oProj.forward(ctx0, attn), "attn_out", il);
 }

@@ -33,7 +33,7 @@ DecoderLayerShape decoderLayerShape(const Config& c)
 
 // The per-forward inputs every layer reads, named and filled by the graph's owner after
 // allocation. L new positions are written to cache rows `slots` and the first `kvLength` rows are
-// attended to.
+// attended to, in every sequence of the batch alike.
 struct AttentionInputs {
     ggml_tensor* positions = nullptr;  // I32 [L]: rotary positions
     ggml_tensor* slots = nullptr;      // I64 [L]: cache rows written
@@ -51,7 +51,8 @@ class Qwen3Attention final : public Module {
 public:
     explicit Qwen3Attention(const DecoderLayerShape& shape);
 
-    // x: [hiddenSize, L] → [hiddenSize, L]; stores the new keys and values in `cache`.
+    // x: [hiddenSize, L, rows] → [hiddenSize, L, rows]; stores the new keys and values in `cache`,
+    // which holds `rows` sequences.
     ggml_tensor* build(ggml_context* ctx0, ggml_cgraph* gf, ggml_tensor* x, const AttentionInputs& in, const KVCache::Layer& cache,
                        int il) const;
 

@@ -364,7 +364,6 @@ Result<void, GenerationError> Qwen3TTSModel::generate(const Prefill& prefill, co
     afterFrame(0, false);
 
     const std::int64_t trailingRows = static_cast<std::int64_t>(prefill.trailing.size()) / H;
-    std::vector<float> input(static_cast<std::size_t>(H));
     for (int i = 1; i < limit; ++i) {
         if (cancel && cancel()) {
             say("  Talker: cancelled after " + std::to_string(run.history.size()) + " tokens");
@@ -372,18 +371,11 @@ Result<void, GenerationError> Qwen3TTSModel::generate(const Prefill& prefill, co
             break;
         }
         const auto text = i - 1 < trailingRows ? row(prefill.trailing, i - 1, H) : std::span<const float>(prefill.pad);
+        // The previous frame's codes are embedded inside the step's graph.
         const std::int32_t previous = run.groups[0].back();
-        auto codecRow = m_generator->embedCodec(std::span<const std::int32_t>(&previous, 1));
-        if (!codecRow) return unexpected(std::move(codecRow).error());
         std::vector<std::int32_t> residual;
         for (std::size_t j = 1; j < groups; ++j) residual.push_back(run.groups[j].back());
-        auto residualRow = m_generator->embedCodesSum(residual);
-        if (!residualRow) return unexpected(std::move(residualRow).error());
-        for (std::int64_t c = 0; c < H; ++c) {
-            const auto k = static_cast<std::size_t>(c);
-            input[k] = text[k] + (*codecRow)[k] + (*residualRow)[k];
-        }
-        auto step = m_generator->talkerForward(input);
+        auto step = m_generator->talkerStep(text, std::span<const std::int32_t>(&previous, 1), residual);
         if (!step) return unexpected(std::move(step).error());
         code = sampleToken(row(step->logits, 0, V), sampling, run.history, kTalkerSuppressedRange, CodecTokens::codecEos, m_random);
         if (code == CodecTokens::codecEos) {
@@ -609,54 +601,201 @@ std::vector<std::vector<float>> Qwen3TTSModel::synthesizeBatch(const std::vector
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return characterCount(texts[a]) < characterCount(texts[b]); });
     const std::vector<std::int32_t> instructIds = instructionIds(instruction);
     const std::size_t groupSize = maxBatchSize >= 1 ? static_cast<std::size_t>(maxBatchSize) : texts.size();
-    const int limit = std::min(sampling.maxTokens, kMaxFrames);
 
     std::vector<std::vector<float>> results(texts.size());
     for (std::size_t first = 0; first < order.size(); first += groupSize) {
         const std::size_t count = std::min(groupSize, order.size() - first);
-        const auto start = Clock::now();
-        double embedTime = 0, generateTime = 0, decodeTime = 0, audio = 0;
-        std::vector<std::int64_t> frameCounts;
-        std::vector<Generation> runs(count);
-        // The generator holds one sequence, so the items of a group run one after another with
-        // the group's shared prefix; the results are those of a joint run.
-        for (std::size_t j = 0; j < count; ++j) {
-            const auto t0 = Clock::now();
-            auto prefill = buildPrefill(textIds(texts[order[first + j]]), codecPrefix(*languageId, std::nullopt), instructIds);
-            const auto t1 = Clock::now();
-            embedTime += seconds(t0, t1);
-            if (prefill) {
-                if (auto done = generate(*prefill, sampling, limit, {}, Form::Single, runs[j], [](int, bool) {}); !done)
-                    say("Error: " + done.error().errorDescription());
-            } else {
-                say("Error: " + prefill.error().errorDescription());
-            }
-            generateTime += seconds(t1);
-            frameCounts.push_back(static_cast<std::int64_t>(runs[j].history.size()));
-        }
-        std::int64_t total = 0;
-        for (auto f : frameCounts) total += f;
-        say("  Batch generation done: " + std::to_string(*std::max_element(frameCounts.begin(), frameCounts.end())) + " steps, " +
-            std::to_string(count) + " items");
-        const auto t2 = Clock::now();
-        for (std::size_t j = 0; j < count; ++j) {
-            const std::int64_t f = frameCounts[j];
-            if (f == 0) {
-                say("  Item " + std::to_string(j) + ": no tokens generated");
-                continue;
-            }
-            say("  Item " + std::to_string(j) + ": decoding " + std::to_string(f) + " frames -> " + std::to_string(f * kSamplesPerFrame) +
-                " samples (" + fixed("%.1f", static_cast<double>(f * kSamplesPerFrame) / kSampleRate) + "s)...");
-            results[order[first + j]] = decodeGenerated(runs[j]);
-            audio += static_cast<double>(results[order[first + j]].size()) / kSampleRate;
-        }
-        decodeTime = seconds(t2);
-        const double whole = seconds(start);
-        say("  Batch timing: embed=" + fixed("%.3f", embedTime) + "s | generate=" + fixed("%.3f", generateTime) + "s (" +
-            std::to_string(total) + " total steps, " + std::to_string(count) + " items) | decode=" + fixed("%.3f", decodeTime) +
-            "s | total=" + fixed("%.3f", whole) + "s | audio=" + fixed("%.2f", audio) + "s | RTF=" + fixed("%.2f", whole / std::max(audio, 0.001)));
+        std::vector<std::string> group;
+        for (std::size_t j = 0; j < count; ++j) group.push_back(texts[order[first + j]]);
+        std::vector<std::vector<float>> samples = synthesizeBatchGroup(group, *languageId, instructIds, sampling);
+        for (std::size_t j = 0; j < count; ++j) results[order[first + j]] = std::move(samples[j]);
     }
     return results;
+}
+
+std::vector<std::vector<float>> Qwen3TTSModel::synthesizeBatchGroup(const std::vector<std::string>& texts, std::int32_t languageId,
+                                                                    const std::vector<std::int32_t>& instruction,
+                                                                    const SamplingConfig& sampling)
+{
+    const std::int64_t H = config.talker.hiddenSize;
+    const auto rows = static_cast<int>(texts.size());
+    std::vector<std::vector<float>> results(texts.size());
+    const auto start = Clock::now();
+
+    // Every prompt has the same length: the codec prefix (no speaker) and the instruction are
+    // shared, and the text beyond its first token goes into the trailing rows.
+    const std::vector<std::int32_t> prefix = codecPrefix(languageId, std::nullopt);
+    std::vector<Prefill> prompts;
+    for (const std::string& text : texts) {
+        auto prefill = buildPrefill(textIds(text), prefix, instruction);
+        if (!prefill) {
+            say("Error: " + prefill.error().errorDescription());
+            return results;
+        }
+        prompts.push_back(std::move(prefill).value());
+    }
+    std::size_t longest = 0;
+    for (const Prefill& p : prompts) longest = std::max(longest, p.trailing.size());
+    std::vector<float> prefills, trailing;
+    for (const Prefill& p : prompts) {
+        append(prefills, p.rows);
+        append(trailing, p.trailing);
+        for (std::size_t filled = p.trailing.size(); filled < longest; filled += static_cast<std::size_t>(H)) append(trailing, prompts[0].pad);
+    }
+    const auto embedded = Clock::now();
+
+    auto items = generateCodesBatch(rows, prefills, trailing, prompts[0].pad, sampling);
+    if (!items) {
+        say("Error: " + items.error().errorDescription());
+        return results;
+    }
+    const auto generated = Clock::now();
+
+    std::vector<std::int64_t> frameCounts;
+    std::int64_t totalFrames = 0;
+    for (const Generation& item : *items) {
+        frameCounts.push_back(static_cast<std::int64_t>(item.history.size()));
+        totalFrames += frameCounts.back();
+    }
+    if (const auto warning = paddingWasteWarning(frameCounts)) say(*warning);
+
+    double audio = 0;
+    for (std::size_t j = 0; j < items->size(); ++j) {
+        const std::int64_t frames = frameCounts[j];
+        if (frames == 0) {
+            say("  Item " + std::to_string(j) + ": no tokens generated");
+            continue;
+        }
+        say("  Item " + std::to_string(j) + ": decoding " + std::to_string(frames) + " frames -> " + std::to_string(frames * kSamplesPerFrame) +
+            " samples (" + fixed("%.1f", static_cast<double>(frames * kSamplesPerFrame) / kSampleRate) + "s)...");
+        results[j] = decodeGenerated((*items)[j]);
+        audio += static_cast<double>(results[j].size()) / kSampleRate;
+    }
+    const auto end = Clock::now();
+    const double whole = seconds(start, end);
+    say("  Batch timing: embed=" + fixed("%.3f", seconds(start, embedded)) + "s | generate=" + fixed("%.3f", seconds(embedded, generated)) +
+        "s (" + std::to_string(totalFrames) + " total steps, " + std::to_string(rows) + " items) | decode=" +
+        fixed("%.3f", seconds(generated, end)) + "s | total=" + fixed("%.3f", whole) + "s | audio=" + fixed("%.2f", audio) +
+        "s | RTF=" + fixed("%.2f", whole / std::max(audio, 0.001)));
+    return results;
+}
+
+std::optional<std::string> Qwen3TTSModel::paddingWasteWarning(const std::vector<std::int64_t>& frameCounts)
+{
+    if (frameCounts.empty()) return std::nullopt;
+    const std::int64_t longest = *std::max_element(frameCounts.begin(), frameCounts.end());
+    if (longest < 1) return std::nullopt;
+    std::int64_t padded = 0;
+    for (std::int64_t frames : frameCounts) padded += longest - frames;
+    const double waste = static_cast<double>(padded) / static_cast<double>(longest * static_cast<std::int64_t>(frameCounts.size()));
+    if (waste <= 0.3) return std::nullopt;
+    std::string counts;
+    for (std::int64_t frames : frameCounts) counts += (counts.empty() ? "" : ", ") + std::to_string(frames);
+    return "  Warning: " + std::to_string(static_cast<int>(waste * 100)) + "% padding waste (items finished at: " + counts +
+           " steps). Batch similar-length texts for better efficiency.";
+}
+
+Result<std::vector<Qwen3TTSModel::Generation>, GenerationError> Qwen3TTSModel::generateCodesBatch(int rows, const std::vector<float>& prefills,
+                                                                                                const std::vector<float>& trailing,
+                                                                                                std::span<const float> pad,
+                                                                                                const SamplingConfig& sampling)
+{
+    const std::int64_t H = config.talker.hiddenSize;
+    const std::int64_t V = config.talker.codecVocabSize;
+    const auto groups = static_cast<std::size_t>(config.codePredictor.numCodeGroups);
+    const auto B = static_cast<std::size_t>(rows);
+    const std::int64_t P = static_cast<std::int64_t>(prefills.size()) / (H * rows);
+    const std::int64_t R = static_cast<std::int64_t>(trailing.size()) / (H * rows);
+    const int limit = std::min(sampling.maxTokens, kMaxFrames);
+    const SamplingConfig predictorSampling = SamplingConfig::forCodePredictor(sampling);
+
+    // The batch's caches hold the prompt and every step; they are freed when the batch ends.
+    if (auto ready = m_generator->setRows(rows, P + std::max(limit, 1)); !ready) return unexpected(std::move(ready).error());
+    struct SingleAgain {
+        CodecGenerator& generator;
+        ~SingleAgain() { (void)generator.setRows(1); }
+    } restore{*m_generator};
+
+    std::vector<bool> finished(B, false);
+    std::vector<std::int32_t> frames;  // [step][row][group]
+    std::vector<std::int32_t> codes, residual;
+    // Draws the first codes from each row's logits at `position` of `positions`, then the residual
+    // codes from the hidden states there, and records the frame.
+    const auto draw = [&](const CodecGenerator::TalkerOutput& out, std::int64_t position) -> Result<void, GenerationError> {
+        std::vector<float> logits, hidden;
+        for (std::int64_t r = 0; r < rows; ++r) {
+            append(logits, row(out.logits, r * out.positions + position, V));
+            append(hidden, row(out.hidden, r * out.positions + position, H));
+        }
+        codes = sampleTokensBatch(logits, rows, sampling, finished, CodecTokens::codecPad, kTalkerSuppressedRange, CodecTokens::codecEos, m_random);
+        for (std::size_t r = 0; r < B; ++r)
+            if (codes[r] == CodecTokens::codecEos) finished[r] = true;
+        auto drawn = predictResidualCodesBatch(hidden, codes, predictorSampling);
+        if (!drawn) return unexpected(std::move(drawn).error());
+        residual = std::move(drawn).value();
+        for (std::size_t r = 0; r < B; ++r) {
+            frames.push_back(codes[r]);
+            frames.insert(frames.end(), residual.begin() + static_cast<std::ptrdiff_t>(r * (groups - 1)),
+                          residual.begin() + static_cast<std::ptrdiff_t>((r + 1) * (groups - 1)));
+        }
+        return {};
+    };
+
+    auto out = m_generator->talkerForward(prefills);
+    if (!out) return unexpected(std::move(out).error());
+    if (auto done = draw(*out, P - 1); !done) return unexpected(std::move(done).error());
+
+    std::vector<float> text;
+    for (int j = 1; j < limit; ++j) {
+        text.clear();
+        for (std::int64_t r = 0; r < rows; ++r) append(text, j - 1 < R ? row(trailing, r * R + j - 1, H) : pad);
+        auto step = m_generator->talkerStep(text, codes, residual);
+        if (!step) return unexpected(std::move(step).error());
+        if (auto done = draw(*step, 0); !done) return unexpected(std::move(done).error());
+        if (std::all_of(finished.begin(), finished.end(), [](bool f) { return f; })) break;
+        if (j % 50 == 0) {
+            const auto done = std::count(finished.begin(), finished.end(), true);
+            say("  Batch: " + std::to_string(j) + " steps (~" + fixed("%.1f", j / kFrameRate) + "s), " + std::to_string(done) + "/" +
+                std::to_string(rows) + " done...");
+        }
+    }
+    const std::size_t steps = frames.size() / (B * groups);
+    say("  Batch generation done: " + std::to_string(steps) + " steps, " + std::to_string(rows) + " items");
+
+    // Each item ends before its first end-of-speech; rows after it hold the fill code.
+    std::vector<Generation> items(B);
+    for (std::size_t r = 0; r < B; ++r) {
+        Generation& item = items[r];
+        item.groups.assign(groups, {});
+        for (std::size_t t = 0; t < steps; ++t) {
+            const std::int32_t* frame = frames.data() + (t * B + r) * groups;
+            if (frame[0] == CodecTokens::codecEos) {
+                item.endedOnEos = true;
+                break;
+            }
+            for (std::size_t g = 0; g < groups; ++g) item.groups[g].push_back(frame[g]);
+        }
+        item.history = item.groups[0];
+    }
+    return items;
+}
+
+Result<std::vector<std::int32_t>, GenerationError> Qwen3TTSModel::predictResidualCodesBatch(std::span<const float> hidden,
+                                                                                            std::span<const std::int32_t> firstCodes,
+                                                                                            const SamplingConfig& predictorSampling)
+{
+    const auto rows = static_cast<std::int64_t>(firstCodes.size());
+    const auto heads = static_cast<std::size_t>(config.codePredictor.numCodeGroups - 1);
+    const std::vector<bool> none(static_cast<std::size_t>(rows), false);
+    std::vector<std::int32_t> codes(static_cast<std::size_t>(rows) * heads);
+    auto logits = m_generator->predictorBegin(hidden, firstCodes);
+    for (std::size_t step = 1;; ++step) {
+        if (!logits) return unexpected(std::move(logits).error());
+        const std::vector<std::int32_t> drawn = sampleTokensBatch(*logits, rows, predictorSampling, none, 0, std::nullopt, std::nullopt, m_random);
+        for (std::size_t r = 0; r < drawn.size(); ++r) codes[r * heads + step - 1] = drawn[r];
+        if (step == heads) return codes;
+        logits = m_generator->predictorStep(drawn, static_cast<int>(step));
+    }
 }
 
 void Qwen3TTSModel::warmUp()

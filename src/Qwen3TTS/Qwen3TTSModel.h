@@ -135,6 +135,9 @@ public:
                                                     int maxBatchSize);
     // Runs every network once on a short prompt and reserves the decoder's window memory.
     void warmUp();
+    // The warning a batch prints when more than 30 % of its row-steps were padding, given each
+    // item's frame count in batch order; nothing otherwise.
+    static std::optional<std::string> paddingWasteWarning(const std::vector<std::int64_t>& frameCounts);
 
     ~Qwen3TTSModel();
 
@@ -165,6 +168,19 @@ private:
     Result<void, GenerationError> generate(const Prefill& prefill, const SamplingConfig& sampling, int limit, const CancelCheck& cancel,
                                            Form form, Generation& run, const std::function<void(int step, bool eos)>& afterFrame);
     std::vector<float> decodeGenerated(const Generation& run);
+    // One batch of texts, generated side by side (their prompts share one length) and decoded one
+    // by one; one sample array per text, in the order given.
+    std::vector<std::vector<float>> synthesizeBatchGroup(const std::vector<std::string>& texts, std::int32_t languageId,
+                                                         const std::vector<std::int32_t>& instruction, const SamplingConfig& sampling);
+    // The talker loop over `rows` prompts at once: prefills [rows][P][H], trailing text rows padded
+    // to one length [rows][R][H]. Each item's codes end before its first end-of-speech.
+    Result<std::vector<Generation>, GenerationError> generateCodesBatch(int rows, const std::vector<float>& prefills,
+                                                                        const std::vector<float>& trailing, std::span<const float> pad,
+                                                                        const SamplingConfig& sampling);
+    // The residual codes of one frame of every row: [rows][numCodeGroups − 1].
+    Result<std::vector<std::int32_t>, GenerationError> predictResidualCodesBatch(std::span<const float> hidden,
+                                                                                 std::span<const std::int32_t> firstCodes,
+                                                                                 const SamplingConfig& predictorSampling);
 
     std::unique_ptr<CodecGenerator> m_generator;
     std::unique_ptr<SpeechTokenizerDecoder> m_decoder;

@@ -25,11 +25,11 @@ public:
     explicit TalkerModel(const TalkerConfig& config);
 
     struct Outputs {
-        ggml_tensor* logits = nullptr;  // [codecVocabSize, L]
-        ggml_tensor* hidden = nullptr;  // [hiddenSize, L], after the final norm
+        ggml_tensor* logits = nullptr;  // [codecVocabSize, L, rows]
+        ggml_tensor* hidden = nullptr;  // [hiddenSize, L, rows], after the final norm
     };
 
-    // inputs: [hiddenSize, L] embeddings at the positions `in` describes.
+    // inputs: [hiddenSize, L, rows] embeddings at the positions `in` describes, one sequence a row.
     Outputs build(ggml_context* ctx0, ggml_cgraph* gf, ggml_tensor* inputs, const AttentionInputs& in, const KVCache& cache) const;
     // ids: I32 [n] → [hiddenSize, n]
     ggml_tensor* embedText(ggml_context* ctx0, ggml_tensor* ids) const;

@@ -53,11 +53,16 @@ void keepTopP(std::vector<float>& logits, float topP)
     }
 }
 
+// Noise is drawn only for codes still in play: a removed code (-1e9) cannot beat a kept one, since
+// Gumbel noise from 53-bit uniforms lies within −4 … 38. After top-k that is some 50 draws
+// instead of the whole vocabulary, each two logarithms. When every code was removed, all draw.
 std::size_t gumbelMax(std::span<const float> logits, SamplingRandom& random)
 {
+    const bool anyKept = std::any_of(logits.begin(), logits.end(), [](float l) { return l != kRemoved; });
     std::size_t best = 0;
     float bestValue = -INFINITY;
     for (std::size_t i = 0; i < logits.size(); ++i) {
+        if (anyKept && logits[i] == kRemoved) continue;
         const float value = logits[i] + random.gumbel();
         if (value > bestValue) {
             bestValue = value;

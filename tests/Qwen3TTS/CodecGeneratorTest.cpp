@@ -142,6 +142,112 @@ TEST_F(CodecGeneratorTest, IncrementalDecodingEqualsTheFullPass)
     EXPECT_EQ(generator->talkerLength(), 8);
 }
 
+// Rows of a batch share every graph and cache tensor: each must give exactly what its sequence
+// gives alone, through the prefill, steps whose input is built from codes inside the graph (past
+// position 64, where the kept step graph is rebuilt wider) and the predictor's passes.
+TEST_F(CodecGeneratorTest, BatchRowsEqualTheirSequencesAlone)
+{
+    const std::int64_t h = 64, v = 192, prompt = 60, steps = 8, rows = 3;
+    const int groups = 3;  // residual codes per frame
+    CodecGeneratorParams params;
+    params.threads = 2;
+    params.talkerContext = prompt + steps;
+    auto loaded = CodecGenerator::load(*s_folder, tinyConfig(), params);
+    ASSERT_TRUE(loaded) << loaded.error().errorDescription();
+    CodecGenerator& g = **loaded;
+
+    const std::vector<float> prompts = randomRows(rows * prompt, h, 11), texts = randomRows(rows * steps, h, 12);
+    const auto firstCode = [](std::int64_t r, std::int64_t step) { return static_cast<std::int32_t>((37 * r + 11 * step) % 192); };
+    const auto residualCodes = [&](std::int64_t r, std::int64_t step) {
+        std::vector<std::int32_t> codes;
+        for (int i = 0; i < groups; ++i) codes.push_back(static_cast<std::int32_t>((5 * r + 7 * step + 13 * i) % 64));
+        return codes;
+    };
+
+    // Each sequence alone, its step inputs summed on the host.
+    std::vector<std::vector<std::vector<float>>> alone(rows);  // [row][pass] logits
+    std::vector<float> wholeFirstRow = slice(prompts, 0, prompt, h);
+    for (std::int64_t r = 0; r < rows; ++r) {
+        g.resetTalker();
+        const auto prefill = g.talkerForward(slice(prompts, r * prompt, prompt, h));
+        ASSERT_TRUE(prefill);
+        alone[r].push_back(slice(prefill->logits, prompt - 1, 1, v));
+        for (std::int64_t step = 0; step < steps; ++step) {
+            const std::int32_t code = firstCode(r, step);
+            const auto codec = g.embedCodec(std::span<const std::int32_t>(&code, 1));
+            const auto residual = g.embedCodesSum(residualCodes(r, step));
+            ASSERT_TRUE(codec && residual);
+            std::vector<float> input = slice(texts, r * steps + step, 1, h);
+            for (std::size_t c = 0; c < input.size(); ++c) input[c] = input[c] + (*codec)[c] + (*residual)[c];
+            if (r == 0) wholeFirstRow.insert(wholeFirstRow.end(), input.begin(), input.end());
+            const auto out = g.talkerForward(input);
+            ASSERT_TRUE(out) << out.error().errorDescription();
+            alone[r].push_back(out->logits);
+        }
+        const auto predicted = g.predictorBegin(slice(prompts, r * prompt, 1, h), firstCode(r, 0));
+        ASSERT_TRUE(predicted);
+        alone[r].push_back(*predicted);
+        const auto next = g.predictorStep(static_cast<std::int32_t>(r + 1), 1);
+        ASSERT_TRUE(next);
+        alone[r].push_back(*next);
+    }
+
+    // The single steps themselves equal one pass over the whole sequence (ggml's attention over
+    // 68 query rows rounds differently from one row at a time: near 1e-5; stale or unmasked cache
+    // rows are far above 1e-4).
+    g.resetTalker();
+    const auto whole = g.talkerForward(wholeFirstRow);
+    ASSERT_TRUE(whole);
+    for (std::int64_t step = 0; step < steps; ++step)
+        EXPECT_LT(nmseOf(alone[0][static_cast<std::size_t>(step + 1)], toDouble(slice(whole->logits, prompt + step, 1, v))), 1e-4) << step;
+
+    ASSERT_TRUE(g.setRows(static_cast<int>(rows)));
+    EXPECT_EQ(g.rows(), rows);
+    std::vector<std::vector<std::vector<float>>> batch(rows);
+    const auto prefill = g.talkerForward(prompts);
+    ASSERT_TRUE(prefill) << prefill.error().errorDescription();
+    for (std::int64_t r = 0; r < rows; ++r) batch[r].push_back(slice(prefill->logits, r * prompt + prompt - 1, 1, v));
+    for (std::int64_t step = 0; step < steps; ++step) {
+        std::vector<float> text;
+        std::vector<std::int32_t> first, residual;
+        for (std::int64_t r = 0; r < rows; ++r) {
+            const auto row = slice(texts, r * steps + step, 1, h);
+            text.insert(text.end(), row.begin(), row.end());
+            first.push_back(firstCode(r, step));
+            const auto codes = residualCodes(r, step);
+            residual.insert(residual.end(), codes.begin(), codes.end());
+        }
+        const auto out = g.talkerStep(text, first, residual);
+        ASSERT_TRUE(out) << out.error().errorDescription();
+        for (std::int64_t r = 0; r < rows; ++r) batch[r].push_back(slice(out->logits, r, 1, v));
+    }
+    std::vector<float> hidden;
+    std::vector<std::int32_t> first, next;
+    for (std::int64_t r = 0; r < rows; ++r) {
+        const auto row = slice(prompts, r * prompt, 1, h);
+        hidden.insert(hidden.end(), row.begin(), row.end());
+        first.push_back(firstCode(r, 0));
+        next.push_back(static_cast<std::int32_t>(r + 1));
+    }
+    const auto predicted = g.predictorBegin(hidden, first);
+    ASSERT_TRUE(predicted);
+    const auto stepped = g.predictorStep(next, 1);
+    ASSERT_TRUE(stepped);
+    for (std::int64_t r = 0; r < rows; ++r) {
+        batch[r].push_back(slice(*predicted, r, 1, 64));
+        batch[r].push_back(slice(*stepped, r, 1, 64));
+    }
+
+    for (std::int64_t r = 0; r < rows; ++r)
+        for (std::size_t pass = 0; pass < alone[r].size(); ++pass) EXPECT_EQ(batch[r][pass], alone[r][pass]) << "row " << r << ", pass " << pass;
+
+    // A step whose codes lie outside their tables is refused before ggml reads them.
+    const std::vector<std::int32_t> badResidual(static_cast<std::size_t>(rows * groups), 64);
+    const auto refused = g.talkerStep(std::vector<float>(static_cast<std::size_t>(rows * h)), first, badResidual);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind, GenerationError::Kind::InvalidInput);
+}
+
 TEST_F(CodecGeneratorTest, CausalMaskTable)
 {
     // Three new positions after two cached: row j sees columns 0 … 2 + j.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -273,6 +274,86 @@ TEST_F(Qwen3TTSModelTest, BatchResultsComeBackInTheOrderGiven)
     const auto printedLines = lines(out);
     EXPECT_EQ(std::count(printedLines.begin(), printedLines.end(), std::string("  Batch generation done: 3 steps, 2 items")), 2) << out;
     EXPECT_TRUE(s_model->synthesizeBatch({}, "english", std::nullopt, untilLimit(3), 2).empty());
+}
+
+// The rows of a batch share the attention graph and the caches: at temperature 0 every item must
+// come out exactly as its text alone, while shorter rows already read pad rows and longer ones
+// still read text. Batch sizes: one row, groups cutting the sorted list, all in one group.
+TEST_F(Qwen3TTSModelTest, BatchAtTemperatureZeroEqualsEachTextAlone)
+{
+    const std::vector<std::string> texts{"HelloHelloHelloHelloHelloHello", "He", "HelloHe", "HellHelloHelloo", "Hello", "HelloHelloHello"};
+    const SamplingConfig greedy(0.0f, 50, 1.0f, 1.0f, 10, 0.0f);  // the batch sampler has no repetition penalty
+    std::vector<std::vector<float>> alone;
+    printed([&] {
+        for (const auto& text : texts) alone.push_back(s_model->synthesize(text, "english", std::nullopt, std::nullopt, greedy));
+    });
+    for (int maxBatchSize : {1, 4, 8}) {
+        SCOPED_TRACE(maxBatchSize);
+        std::vector<std::vector<float>> batch;
+        const auto out = printed([&] { batch = s_model->synthesizeBatch(texts, "english", std::nullopt, greedy, maxBatchSize); });
+        ASSERT_EQ(batch.size(), texts.size());
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            ASSERT_FALSE(alone[i].empty()) << texts[i];
+            EXPECT_EQ(batch[i], alone[i]) << texts[i];
+        }
+        const auto items = std::to_string(std::min<std::size_t>(texts.size(), static_cast<std::size_t>(maxBatchSize)));
+        EXPECT_TRUE(hasLine(out, "  Batch generation done: 10 steps, " + items + " items")) << out;
+        EXPECT_TRUE(hasLine(out, "  Item 0: decoding 10 frames -> 19200 samples (0.8s)...")) << out;
+    }
+}
+
+// A row that draws end-of-speech at its first step gets nothing and its line, while the others
+// go on; its zero frames count in the padding waste. The end-of-speech bias is bisected until
+// these texts (each with another first token) split into some that end at once and some that speak.
+TEST_F(Qwen3TTSModelTest, BatchItemEndingAtOnceGetsNothingWhileOthersGoOn)
+{
+    const std::vector<std::string> texts{"o", "He", "ll", "Hello", "HellHe", "eHelloo"};
+    const auto sampling = [](double bias, int maxTokens) { return SamplingConfig(1e-6f, 50, 1.0f, 1.0f, maxTokens, static_cast<float>(bias)); };
+    std::optional<double> split;
+    printed([&] {
+        double low = 1e2, high = 1e10;  // in between, end-of-speech goes from never to always
+        for (int round = 0; round < 60 && !split; ++round) {
+            const double bias = std::sqrt(low * high);
+            std::size_t ended = 0;
+            for (const auto& text : texts) ended += s_model->synthesize(text, "english", std::nullopt, std::nullopt, sampling(bias, 1)).empty();
+            if (ended == 0) low = bias;
+            else if (ended == texts.size()) high = bias;
+            else split = bias;
+        }
+    });
+    ASSERT_TRUE(split) << "no bias ends only some of the texts at once";
+
+    std::vector<std::vector<float>> batch, alone;
+    const auto out = printed([&] {
+        for (const auto& text : texts) alone.push_back(s_model->synthesize(text, "english", std::nullopt, std::nullopt, sampling(*split, 6)));
+        batch = s_model->synthesizeBatch(texts, "english", std::nullopt, sampling(*split, 6), 8);
+    });
+    std::vector<std::int64_t> frames;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        EXPECT_EQ(batch[i], alone[i]) << texts[i];
+        frames.push_back(static_cast<std::int64_t>(alone[i].size() / kFrame));
+        // The texts are given shortest first, so batch order is the order given.
+        if (alone[i].empty()) EXPECT_TRUE(hasLine(out, "  Item " + std::to_string(i) + ": no tokens generated")) << out;
+    }
+    EXPECT_NE(std::count(frames.begin(), frames.end(), 0), 0);
+    if (const auto warning = Qwen3TTSModel::paddingWasteWarning(frames)) EXPECT_TRUE(hasLine(out, *warning)) << out;
+}
+
+TEST(PaddingWasteTest, WarnsAboveThirtyPercentOfRowSteps)
+{
+    struct Case {
+        std::vector<std::int64_t> frames;
+        const char* line;  // nullptr: no warning
+    };
+    for (const Case& c : {Case{{10, 0}, "  Warning: 50% padding waste (items finished at: 10, 0 steps). Batch similar-length texts for better efficiency."},
+                          Case{{10, 3, 3}, "  Warning: 46% padding waste (items finished at: 10, 3, 3 steps). Batch similar-length texts for better efficiency."},
+                          Case{{3, 10, 3}, "  Warning: 46% padding waste (items finished at: 3, 10, 3 steps). Batch similar-length texts for better efficiency."},
+                          Case{{10, 4}, nullptr},  // exactly 30 %
+                          Case{{10, 7, 7}, nullptr}, Case{{5, 5}, nullptr}, Case{{0, 0}, nullptr}, Case{{7}, nullptr}}) {
+        const auto warning = Qwen3TTSModel::paddingWasteWarning(c.frames);
+        ASSERT_EQ(warning.has_value(), c.line != nullptr) << c.frames.size() << " items, first " << c.frames[0];
+        if (c.line) EXPECT_EQ(*warning, c.line);
+    }
 }
 
 // Complete folders in the cache are loaded as they are, without a download report; a checkpoint
