@@ -218,11 +218,13 @@ QCoro::Task<Result<WhisperTranscript, WhisperError>> WhisperEngine::run(std::vec
 
 int WhisperEngine::fittedAudioContext(size_t samples)
 {
+    // The encoder's cost follows its positions; only its attention is padded (to 256), so any
+    // count is fine. 0 would mean the full window to whisper.cpp, and very short inputs get a
+    // little room.
     constexpr size_t samplesPerPosition = 320;  // the encoder keeps 50 positions a second
-    constexpr int step = 256;                   // whisper.cpp pads the encoder's attention to this
-    constexpr int full = 1500;
-    const auto positions = int(std::min<size_t>((samples + samplesPerPosition - 1) / samplesPerPosition, full));
-    return std::min(full, std::max(step, (positions + step - 1) / step * step));
+    constexpr size_t least = 64;
+    constexpr size_t full = 1500;
+    return int(std::clamp((samples + samplesPerPosition - 1) / samplesPerPosition, least, full));
 }
 
 whisper_full_params WhisperEngine::fullParams(int threads, const char* language, const char* initialPrompt,

@@ -87,8 +87,8 @@ public:
     // whisper.cpp recognises nothing in less than 100 ms (and fails to detect its language).
     static constexpr size_t kMinimumSamples = 1600;
 
-    // Encoder positions (whisper.cpp's audio_ctx) a fitted recognition of `samples` uses: enough
-    // for the input, in whole steps of the encoder's 256-position padding, at most the full 1500.
+    // Encoder positions (whisper.cpp's audio_ctx) a fitted recognition of `samples` uses: the
+    // input's own (50 a second), at least 64, at most the full 1500.
     static int fittedAudioContext(size_t samples);
 
     // The whisper.cpp parameters of every recognition, without the abort callback: greedy

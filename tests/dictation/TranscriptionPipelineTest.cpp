@@ -272,8 +272,16 @@ private slots:
 
     void stopDropsTheChunkInFlight()
     {
+        // An encoder slow enough that the chunk is surely still running when the stop comes.
+        auto slow = scriptedEngine(m_dir, {" hello", " world"}, [](WhisperModelSpec& spec) {
+            spec.nAudioState = spec.nTextState = 512;
+            spec.nAudioHead = spec.nTextHead = 8;
+            spec.nAudioLayer = 12;
+        });
+        QVERIFY(slow);
+        m_pipeline = std::make_unique<TranscriptionPipeline>(slow);
         Log::Capture capture;
-        start();
+        start(QStringLiteral("en"));
         push(*m_stream, speech(4.0));
         QTRY_VERIFY_WITH_TIMEOUT(capture.contains(QStringLiteral("WhisperEngine.transcribe called")), kWaitMs);
         QCoro::waitFor(m_pipeline->stop());

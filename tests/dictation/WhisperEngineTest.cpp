@@ -105,18 +105,18 @@ private slots:
         QCOMPARE(*text, transcript.text);
     }
 
-    // The encoder positions a fitted recognition uses: the input's 50 a second, in whole 256s (the
-    // encoder's padding), never more than the full window's 1500.
+    // The encoder positions a fitted recognition uses: the input's 50 a second, at least 64 (0
+    // would be the full window), never more than the full window's 1500.
     void fittedContextCoversTheInput_data()
     {
         QTest::addColumn<qsizetype>("samples");
         QTest::addColumn<int>("positions");
-        QTest::newRow("nothing") << qsizetype(0) << 256;
-        QTest::newRow("live chunk, 4 s") << qsizetype(64000) << 256;
-        QTest::newRow("5.12 s") << qsizetype(81920) << 256;
-        QTest::newRow("one sample more") << qsizetype(81921) << 512;
-        QTest::newRow("10 s") << qsizetype(160000) << 512;
-        QTest::newRow("29 s") << qsizetype(464000) << 1500;
+        QTest::newRow("nothing") << qsizetype(0) << 64;
+        QTest::newRow("1 s") << qsizetype(16000) << 64;
+        QTest::newRow("live chunk, 4 s") << qsizetype(64000) << 200;
+        QTest::newRow("one sample more") << qsizetype(64001) << 201;
+        QTest::newRow("10 s") << qsizetype(160000) << 500;
+        QTest::newRow("29.99 s") << qsizetype(479680) << 1499;
         QTest::newRow("30 s") << qsizetype(480000) << 1500;
         QTest::newRow("longer") << qsizetype(960000) << 1500;
     }
