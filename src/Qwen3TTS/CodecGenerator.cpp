@@ -443,8 +443,9 @@ Result<CodecGenerator::Graph*, GenerationError> CodecGenerator::stepGraph(bool f
         step.span = span;
     }
     const AttentionData data = attentionData(first, 1, span, true);
-    for (auto& [tensor, bytes] : step.graph->inputs) {
-        const std::string name = ggml_get_name(tensor);
+    for (auto& input : step.graph->inputs) {
+        const std::string name = ggml_get_name(input.first);
+        std::vector<std::uint8_t>& bytes = input.second;
         const auto fill = [&](const auto& values) {
             const auto* begin = reinterpret_cast<const std::uint8_t*>(values.data());
             bytes.assign(begin, begin + values.size() * sizeof(values[0]));
