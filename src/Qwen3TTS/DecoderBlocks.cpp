@@ -12,14 +12,8 @@ ggml_tensor* transposed(ggml_context* ctx0, ggml_tensor* x)
     return ggml_cont(ctx0, ggml_transpose(ctx0, x));
 }
 
-ggml_tensor* asFloat(ggml_context* ctx0, ggml_tensor* t)
-{
-    return t->type == GGML_TYPE_F32 ? t : ggml_cast(ctx0, t, GGML_TYPE_F32);
-}
-
 }  // namespace DecoderGraph
 
-using DecoderGraph::asFloat;
 using DecoderGraph::transposed;
 
 namespace {
@@ -108,10 +102,10 @@ ggml_tensor* snake(ggml_context* ctx0, ggml_tensor* x, const SnakeBeta& paramete
     return ggml_set_name(out, "snake");
 }
 
-// The columns of a dense causal convolution in the frame layout: row t of the [in · K, T] result
-// is input frames t + j·d − pad for j = 0 … K − 1 one after the other (zeros left of the input),
-// so the convolution is one matrix product with the kernel as [in · K, out]. Each piece is a
-// whole input row, a plain copy. The user data is the layer.
+// The columns of a dense causal convolution in the frame layout: row t of the [in · K, T'] result
+// is input frames t·s + j·d − pad for j = 0 … K − 1 one after the other (zeros left of the
+// input), so the convolution is one matrix product with the kernel as [in · K, out]. Each piece is
+// a whole input row, a plain copy. The user data is the layer.
 void frameColumns(ggml_tensor* dst, int ith, int nth, void* layer)
 {
     const auto& conv = *static_cast<const CausalConv1d*>(layer);
@@ -121,7 +115,7 @@ void frameColumns(ggml_tensor* dst, int ith, int nth, void* layer)
     for (std::int64_t t = rows.begin; t < rows.end; ++t) {
         float* out = rowOf(dst, t);
         for (std::int64_t j = 0; j < conv.kernelSize; ++j) {
-            const std::int64_t source = t + j * conv.dilation - conv.padAmount;
+            const std::int64_t source = t * conv.stride + j * conv.dilation - conv.padAmount;
             if (source < 0) std::fill_n(out + j * in, in, 0.0f);
             else std::copy_n(rowOf(x, source), in, out + j * in);
         }
@@ -181,67 +175,45 @@ void overlapAdd(ggml_tensor* dst, int ith, int nth, void*)
 
 CausalConv1d::CausalConv1d(std::int64_t inChannels, std::int64_t outChannels, std::int64_t kernelSize, std::int64_t stride,
                            std::int64_t dilation, std::int64_t groups, bool hasBias)
-    : conv(inChannels, outChannels, kernelSize, groups, hasBias), padAmount(dilation * (kernelSize - 1)), kernelSize(kernelSize),
-      stride(stride), dilation(dilation), groups(groups)
+    : conv(inChannels, outChannels, kernelSize, groups, hasBias, Conv1d::Layout::ChannelsInnermost),
+      padAmount(dilation * (kernelSize - 1)), kernelSize(kernelSize), stride(stride), dilation(dilation), groups(groups)
 {
     registerChild("conv", conv);
 }
 
 ggml_tensor* CausalConv1d::forward(ggml_context* ctx0, ggml_tensor* x) const
 {
-    if (tapWeight) return transposed(ctx0, forwardFrames(ctx0, transposed(ctx0, x)));
-    ggml_tensor* cur = padAmount > 0 ? ggml_pad_ext(ctx0, x, static_cast<int>(padAmount), 0, 0, 0, 0, 0, 0, 0) : x;
-    ggml_tensor* w = asFloat(ctx0, conv.weight.tensor());  // [K, in / groups, out]
-    const std::int64_t outChannels = w->ne[2];
-    if (groups > 1) {
-        // depthwise: ssm_conv is exactly a causal depthwise cross-correlation, [T + K − 1, C] → [C, T]
-        cur = ggml_ssm_conv(ctx0, cur, ggml_reshape_2d(ctx0, w, w->ne[0], outChannels));
-        if (conv.bias.tensor()) cur = ggml_add(ctx0, cur, conv.bias.tensor());
-        return transposed(ctx0, cur);
-    }
-    // im2col into F32 (ggml_conv_1d would round it through F16), then one matrix product
-    ggml_tensor* cols = ggml_im2col(ctx0, w, cur, static_cast<int>(stride), 0, 0, 0, static_cast<int>(dilation), 0, false,
-                                    GGML_TYPE_F32);  // [in·K, T']
-    cur = ggml_mul_mat(ctx0, ggml_reshape_2d(ctx0, cols, cols->ne[0], cols->ne[1]),
-                       ggml_reshape_2d(ctx0, w, w->ne[0] * w->ne[1], outChannels));  // [T', out]
-    if (conv.bias.tensor()) cur = ggml_add(ctx0, cur, perChannel(ctx0, conv.bias.tensor()));
-    return cur;
+    return transposed(ctx0, forwardFrames(ctx0, transposed(ctx0, x)));
 }
 
 ggml_tensor* CausalConv1d::forwardFrames(ggml_context* ctx0, ggml_tensor* x, ggml_tensor* residual) const
 {
+    ggml_tensor* w = conv.weight.tensor();  // [in / groups, K, out]
     ggml_tensor* bias = conv.bias.tensor();
-    ggml_tensor* cur;
     if (groups > 1) {
         // depthwise: ssm_conv is exactly a causal depthwise cross-correlation, [T + K − 1, C] → [C, T]
-        ggml_tensor* w = asFloat(ctx0, conv.weight.tensor());
-        cur = ggml_pad_ext(ctx0, transposed(ctx0, x), static_cast<int>(padAmount), 0, 0, 0, 0, 0, 0, 0);
-        cur = ggml_ssm_conv(ctx0, cur, ggml_reshape_2d(ctx0, w, w->ne[0], w->ne[2]));
-    } else if (!tapWeight || stride != 1) {
-        cur = transposed(ctx0, forward(ctx0, transposed(ctx0, x)));  // bias included
+        ggml_tensor* cur = ggml_pad_ext(ctx0, transposed(ctx0, x), static_cast<int>(padAmount), 0, 0, 0, 0, 0, 0, 0);
+        cur = ggml_ssm_conv(ctx0, cur, ggml_reshape_2d(ctx0, w, w->ne[0] * w->ne[1], w->ne[2]));
+        if (bias) cur = ggml_add(ctx0, cur, bias);
         return residual ? ggml_add(ctx0, cur, residual) : cur;
-    } else {
-        if (x->nb[0] != sizeof(float)) x = ggml_cont(ctx0, x);
-        ggml_tensor* cols = x;  // a kernel of 1 reads the input as it is
-        if (kernelSize > 1) {
-            ggml_tensor* src[] = {x};
-            cols = ggml_custom_4d(ctx0, GGML_TYPE_F32, x->ne[0] * kernelSize, x->ne[1], 1, 1, src, 1, frameColumns, GGML_N_TASKS_MAX,
-                                  const_cast<CausalConv1d*>(this));
-            ggml_set_name(cols, "columns");
-        }
-        cur = ggml_mul_mat(ctx0, tapWeight, cols);  // [out, T]
-        std::vector<ggml_tensor*> terms{cur};
-        if (residual) terms.push_back(residual);
-        return sumWithBias(ctx0, bias, terms);
     }
-    if (bias) cur = ggml_add(ctx0, cur, bias);
-    if (residual) cur = ggml_add(ctx0, cur, residual);
-    return cur;
+    if (x->nb[0] != sizeof(float)) x = ggml_cont(ctx0, x);
+    ggml_tensor* cols = x;  // a kernel of 1 at stride 1 reads the input as it is
+    if (kernelSize > 1 || stride > 1) {
+        ggml_tensor* src[] = {x};
+        cols = ggml_custom_4d(ctx0, GGML_TYPE_F32, x->ne[0] * kernelSize, (x->ne[1] - 1) / stride + 1, 1, 1, src, 1, frameColumns,
+                              GGML_N_TASKS_MAX, const_cast<CausalConv1d*>(this));
+        ggml_set_name(cols, "columns");
+    }
+    std::vector<ggml_tensor*> terms{ggml_mul_mat(ctx0, ggml_reshape_2d(ctx0, w, w->ne[0] * w->ne[1], w->ne[2]), cols)};  // [out, T']
+    if (residual) terms.push_back(residual);
+    return sumWithBias(ctx0, bias, terms);
 }
 
 CausalTransposeConv1d::CausalTransposeConv1d(std::int64_t inChannels, std::int64_t outChannels, std::int64_t kernelSize,
                                              std::int64_t stride, bool hasBias)
-    : conv(inChannels, outChannels, kernelSize, hasBias), trimRight(kernelSize - stride), kernelSize(kernelSize), stride(stride)
+    : conv(inChannels, outChannels, kernelSize, hasBias, ConvTransposed1d::Layout::ChannelsInnermost), trimRight(kernelSize - stride),
+      kernelSize(kernelSize), stride(stride)
 {
     registerChild("conv", conv);
 }
@@ -249,8 +221,10 @@ CausalTransposeConv1d::CausalTransposeConv1d(std::int64_t inChannels, std::int64
 ggml_tensor* CausalTransposeConv1d::forward(ggml_context* ctx0, ggml_tensor* x) const
 {
     if (columnWeight && kernelSize == 2 * stride) return transposed(ctx0, forwardFrames(ctx0, transposed(ctx0, x)));
-    // ggml's CPU kernel takes padding 0 and dilation 1 only: [T, in] → [(T − 1)·s + K, out]
-    ggml_tensor* cur = ggml_conv_transpose_1d(ctx0, asFloat(ctx0, conv.weight.tensor()), x, static_cast<int>(stride), 0, 1);
+    // ggml's CPU kernel takes padding 0 and dilation 1 only, and its own kernel layout [K, out, in]:
+    // [T, in] → [(T − 1)·s + K, out]
+    ggml_tensor* w = ggml_cont(ctx0, ggml_permute(ctx0, conv.weight.tensor(), 2, 1, 0, 3));
+    ggml_tensor* cur = ggml_conv_transpose_1d(ctx0, w, x, static_cast<int>(stride), 0, 1);
     if (trimRight >= 1) cur = ggml_view_2d(ctx0, cur, cur->ne[0] - trimRight, cur->ne[1], cur->nb[1], 0);
     if (conv.bias.tensor()) cur = ggml_add(ctx0, cur, perChannel(ctx0, conv.bias.tensor()));
     else if (!ggml_is_contiguous(cur)) cur = ggml_cont(ctx0, cur);
@@ -261,9 +235,10 @@ ggml_tensor* CausalTransposeConv1d::forwardFrames(ggml_context* ctx0, ggml_tenso
 {
     if (!columnWeight || kernelSize != 2 * stride) return transposed(ctx0, forward(ctx0, transposed(ctx0, x)));
     // one matrix product gives every tap of every input frame, the overlap-add places them
-    ggml_tensor* cols = ggml_mul_mat(ctx0, columnWeight, x);  // [out · K, T]
+    const std::int64_t outChannels = columnWeight->ne[1];
+    ggml_tensor* taps = ggml_reshape_2d(ctx0, columnWeight, columnWeight->ne[0], outChannels * kernelSize);  // [in, out · K]
+    ggml_tensor* cols = ggml_mul_mat(ctx0, taps, x);                                                           // [out · K, T]
     ggml_tensor* args[] = {cols, conv.bias.tensor()};
-    const std::int64_t outChannels = columnWeight->ne[1] / kernelSize;
     ggml_tensor* out = ggml_custom_4d(ctx0, GGML_TYPE_F32, outChannels, x->ne[1] * stride, 1, 1, args, args[1] ? 2 : 1, overlapAdd,
                                       GGML_N_TASKS_MAX, nullptr);
     return ggml_set_name(out, "overlap_add");

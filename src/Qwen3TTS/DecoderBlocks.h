@@ -14,11 +14,12 @@
 // loads from "<prefix>.<name>…" as stored.
 //
 // Graph layouts: forward() takes activations time-innermost, ne = [T, channels] (one item), the
-// layout ggml's im2col and transposed convolution read and write. forwardFrames() takes them
+// layout ggml's transposed convolution reads and writes. forwardFrames() takes them
 // channel-innermost, ne = [channels, T], one frame per row: there a convolution's columns are
 // whole-row copies, its product keeps the layout, and no transposes are needed between layers. The
-// decoder runs the frame layout throughout once its kernels are rearranged (tapWeight,
-// columnWeight); forward() then wraps forwardFrames() in two transposes.
+// decoder runs the frame layout throughout, with every kernel reordered once at load into the
+// matrix that layout multiplies (and kept only in that form); forward() wraps forwardFrames() in
+// two transposes.
 
 // A convolution padded on the left only, by dilation × (kernel − 1). Dense (groups 1) or
 // depthwise (groups = in = out channels).
@@ -32,15 +33,12 @@ public:
     // [in, T] → [out, T']; `residual` ([out, T'] or null) is added to the output in the same pass.
     ggml_tensor* forwardFrames(ggml_context* ctx0, ggml_tensor* x, ggml_tensor* residual = nullptr) const;
 
-    Conv1d conv;
+    Conv1d conv;  // channels-innermost kernel, ne = [in / groups, kernel, out]
     std::int64_t padAmount;
     std::int64_t kernelSize;
     std::int64_t stride;
     std::int64_t dilation;
     std::int64_t groups;
-    // A dense stride-1 kernel rearranged to [in · kernel, out] (F32, in innermost), set by the
-    // owner after upload: the matrix the frame layout's columns are multiplied with.
-    ggml_tensor* tapWeight = nullptr;
 };
 
 // A transposed convolution whose last kernel − stride positions are dropped.
@@ -53,14 +51,13 @@ public:
     // [in, T] → [out, T × stride]
     ggml_tensor* forwardFrames(ggml_context* ctx0, ggml_tensor* x) const;
 
-    ConvTransposed1d conv;
+    ConvTransposed1d conv;  // channels-innermost kernel, ne = [in, out, kernel]
     std::int64_t trimRight;
     std::int64_t kernelSize;
     std::int64_t stride;
-    // The kernel rearranged to [in, out · kernel] (F32), set by the owner after upload. With it
-    // and kernel = 2 · stride the layer is one matrix product and an overlap-add of two halves,
-    // instead of ggml's transposed-convolution kernel, which rearranges the whole kernel on one
-    // thread at every call.
+    // The loaded kernel, set by the owner after upload. With it and kernel = 2 · stride the layer
+    // is one matrix product and an overlap-add of two halves; without it, ggml's transposed-
+    // convolution kernel, which reorders the whole kernel on one thread at every call.
     ggml_tensor* columnWeight = nullptr;
 };
 
@@ -139,8 +136,6 @@ namespace DecoderGraph {
 
 // [a, b] → [b, a], contiguous.
 ggml_tensor* transposed(ggml_context* ctx0, ggml_tensor* x);
-// The tensor itself when F32, else an F32 copy: the conv kernels and im2col read floats.
-ggml_tensor* asFloat(ggml_context* ctx0, ggml_tensor* t);
 // SnakeBeta's wave sin²(v) for |v| < kFastSineLimit (larger arguments take std::sin), close to
 // std::sin and branch-free, so a fixed-size block of it vectorises. With j the integer nearest
 // v / π, sin²(v) = sin²(r) for r = v − j·π in [−π/2, π/2] (π split in three parts, the first

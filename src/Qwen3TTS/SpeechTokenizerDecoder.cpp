@@ -96,57 +96,14 @@ Result<void, WeightLoadingError> SpeechTokenizerDecoder::uploadWeights()
     auto weights = ModuleWeights::upload(*this, m_backend.get());
     if (!weights) return unexpected(std::move(weights).error());
     m_weights.emplace(std::move(weights).value());
-    if (!prepareKernels())
-        return unexpected(WeightLoadingError{WeightLoadingError::Kind::IncompatibleWeights, "cannot rearrange the upsampling kernels"});
+    prepareKernels();
     return {};
 }
 
-bool SpeechTokenizerDecoder::prepareKernels()
+void SpeechTokenizerDecoder::prepareKernels()
 {
-    // Every kernel becomes an F32 matrix with `in` innermost: a dense convolution's [K, in, out]
-    // as [in · K, out], a transposed convolution's [K, out, in] as [in, out · K].
-    struct Target {
-        ggml_tensor* source;
-        ggml_tensor** slot;
-        bool transposedKernel;
-    };
-    std::vector<Target> targets;
-    for (CausalTransposeConv1d* layer : {&preUpsample1, &preUpsample2}) targets.push_back({layer->conv.weight.tensor(), &layer->columnWeight, true});
-    std::vector<CausalConv1d*> convs{&preConv, &inputConv, &finalConv};
-    for (auto& block : decoderBlocks) {
-        targets.push_back({block->upsample.conv.weight.tensor(), &block->upsample.columnWeight, true});
-        for (auto& unit : block->residualUnits) {
-            convs.push_back(&unit->conv1);
-            convs.push_back(&unit->conv2);
-        }
-    }
-    for (CausalConv1d* conv : convs)
-        if (conv->groups == 1 && conv->stride == 1) targets.push_back({conv->conv.weight.tensor(), &conv->tapWeight, false});
-
-    m_derivedContext.reset(ggml_init({ggml_tensor_overhead() * targets.size(), nullptr, true}));
-    std::vector<ggml_tensor*> derived;
-    for (const Target& target : targets) {
-        const ggml_tensor* w = target.source;
-        derived.push_back(target.transposedKernel
-                              ? ggml_new_tensor_2d(m_derivedContext.get(), GGML_TYPE_F32, w->ne[2], w->ne[1] * w->ne[0])
-                              : ggml_new_tensor_2d(m_derivedContext.get(), GGML_TYPE_F32, w->ne[1] * w->ne[0], w->ne[2]));
-    }
-    m_derivedBuffer.reset(ggml_backend_alloc_ctx_tensors(m_derivedContext.get(), m_backend.get()));
-    if (!m_derivedBuffer) return false;
-
-    std::vector<std::uint8_t> meta(ggml_tensor_overhead() * 8 * targets.size() + ggml_graph_overhead());
-    ggml_context_ptr ctx(ggml_init({meta.size(), meta.data(), true}));
-    ggml_cgraph* gf = ggml_new_graph(ctx.get());
-    for (std::size_t i = 0; i < targets.size(); ++i) {
-        ggml_tensor* w = DecoderGraph::asFloat(ctx.get(), targets[i].source);
-        ggml_tensor* rearranged = targets[i].transposedKernel ? ggml_permute(ctx.get(), w, 2, 1, 0, 3)   // [in, out, K]
-                                                              : ggml_permute(ctx.get(), w, 1, 0, 2, 3);  // [in, K, out]
-        ggml_build_forward_expand(gf, ggml_cpy(ctx.get(), rearranged, ggml_reshape(ctx.get(), derived[i], rearranged)));
-    }
-    ggml_gallocr_ptr allocator(ggml_gallocr_new(ggml_backend_get_default_buffer_type(m_backend.get())));
-    if (!ggml_gallocr_alloc_graph(allocator.get(), gf) || ggml_backend_graph_compute(m_backend.get(), gf) != GGML_STATUS_SUCCESS) return false;
-    for (std::size_t i = 0; i < targets.size(); ++i) *targets[i].slot = derived[i];
-    return true;
+    for (CausalTransposeConv1d* layer : {&preUpsample1, &preUpsample2}) layer->columnWeight = layer->conv.weight.tensor();
+    for (auto& block : decoderBlocks) block->upsample.columnWeight = block->upsample.conv.weight.tensor();
 }
 
 void SpeechTokenizerDecoder::setThreads(int threads)

@@ -96,13 +96,11 @@ public:
 private:
     struct Graph;
     Result<std::vector<float>, DecoderError> decodeItem(const CodecFrames& frames, std::int64_t item);
-    bool prepareKernels();
+    // Hands the upsamplers their loaded kernels.
+    void prepareKernels();
 
     int m_threads;
     ggml_backend_ptr m_backend;
     std::optional<ModuleWeights> m_weights;
     ggml_gallocr_ptr m_compiled;  // reserved graph memory, kept while compiled
-    // The convolution kernels rearranged for matrix products in the frame layout.
-    ggml_context_ptr m_derivedContext;
-    ggml_backend_buffer_ptr m_derivedBuffer;
 };

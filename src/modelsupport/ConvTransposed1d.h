@@ -2,11 +2,20 @@
 
 #include "modelsupport/Module.h"
 
-// The parameters of a 1-D transposed convolution in ggml's kernel layout: "weight" (in, out,
-// kernel), ne = [kernel, out, in], and an optional "bias" (out).
+// The parameters of a 1-D transposed convolution: "weight", stored (in, out, kernel), and an
+// optional "bias" (out).
 class ConvTransposed1d final : public Module {
 public:
-    ConvTransposed1d(std::int64_t inChannels, std::int64_t outChannels, std::int64_t kernelSize, bool hasBias);
+    enum class Layout {
+        // As stored: ne = [kernel, out, in], ggml's own transposed-convolution layout.
+        KernelInnermost,
+        // Kept reordered at load as (kernel, out, in) in F32, ne = [in, out, kernel]: the [in, out · kernel]
+        // matrix that gives every tap of channel-innermost input frames in one product.
+        ChannelsInnermost,
+    };
+
+    ConvTransposed1d(std::int64_t inChannels, std::int64_t outChannels, std::int64_t kernelSize, bool hasBias,
+                     Layout layout = Layout::KernelInnermost);
 
     Parameter weight;
     Parameter bias;

@@ -61,7 +61,7 @@ Result<ModuleWeights, WeightLoadingError> ModuleWeights::upload(Module& root, gg
     std::vector<ggml_tensor*> tensors;
     ggml_backend_buffer_type_t repackType = nullptr;
     for (Parameter* parameter : loaded) {
-        const auto& shape = parameter->shape();
+        const auto shape = parameter->keptShape();
         if (shape.size() > GGML_MAX_DIMS)
             return unexpected(WeightLoadingError{WeightLoadingError::Kind::IncompatibleWeights, parameter->key() + ": more than 4 axes"});
         std::int64_t ne[GGML_MAX_DIMS] = {1, 1, 1, 1};

@@ -53,9 +53,17 @@ std::optional<std::vector<std::uint8_t>> permuted(const std::byte* bytes, const 
 
 }  // namespace
 
-Parameter::Parameter(std::vector<std::int64_t> shape, Presence presence, Storage storage)
-    : m_shape(std::move(shape)), m_presence(presence), m_storage(storage)
+Parameter::Parameter(std::vector<std::int64_t> shape, Presence presence, Storage storage, std::vector<int> keptAxes)
+    : m_shape(std::move(shape)), m_presence(presence), m_storage(storage), m_keptAxes(std::move(keptAxes))
 {
+}
+
+std::vector<std::int64_t> Parameter::keptShape() const
+{
+    if (m_keptAxes.empty()) return m_shape;
+    std::vector<std::int64_t> out;
+    for (int a : m_keptAxes) out.push_back(m_shape[static_cast<std::size_t>(a)]);
+    return out;
 }
 
 Result<bool, WeightLoadingError> Parameter::loadFrom(const WeightMap& weights, const std::string& key, std::span<const int> axes)
@@ -89,6 +97,15 @@ Result<bool, WeightLoadingError> Parameter::loadFrom(const WeightMap& weights, c
     if (withoutUnitAxes(shape) != withoutUnitAxes(m_shape))
         return incompatible("shape " + shapeText(shape) + " where " + shapeText(m_shape) + " is expected");
 
+    // The stored axes in the order kept: the load's own reordering, then the kept one.
+    std::vector<int> order(axes.begin(), axes.end());
+    if (!m_keptAxes.empty()) {
+        if (m_keptAxes.size() != shape.size()) return incompatible("stored shape " + shapeText(array.shape) + " cannot be kept as declared");
+        std::vector<int> kept;
+        for (int a : m_keptAxes) kept.push_back(order.empty() ? a : order[static_cast<std::size_t>(a)]);
+        order = std::move(kept);
+    }
+
     m_owned.clear();
     m_view = nullptr;
     m_viewSize = 0;
@@ -96,16 +113,16 @@ Result<bool, WeightLoadingError> Parameter::loadFrom(const WeightMap& weights, c
     if (m_storage == Storage::Float32 && type != GGML_TYPE_F32) {
         const std::vector<float> values = float32Values(array);
         const auto* bytes = reinterpret_cast<const std::byte*>(values.data());
-        if (axes.empty()) {
+        if (order.empty()) {
             m_owned.assign(reinterpret_cast<const std::uint8_t*>(bytes), reinterpret_cast<const std::uint8_t*>(bytes) + values.size() * sizeof(float));
-        } else if (auto reordered = permuted(bytes, array.shape, axes, sizeof(float))) {
+        } else if (auto reordered = permuted(bytes, array.shape, order, sizeof(float))) {
             m_owned = std::move(*reordered);
         } else {
             return incompatible("stored shape " + shapeText(array.shape) + " is too large");
         }
         type = GGML_TYPE_F32;
-    } else if (!axes.empty()) {
-        auto reordered = permuted(array.data, array.shape, axes, elementSize(array.dtype));
+    } else if (!order.empty()) {
+        auto reordered = permuted(array.data, array.shape, order, elementSize(array.dtype));
         if (!reordered) return incompatible("stored shape " + shapeText(array.shape) + " is too large");
         m_owned = std::move(*reordered);
     } else {

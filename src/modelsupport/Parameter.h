@@ -23,12 +23,16 @@ public:
     // Float32: converted to F32, for arrays used in element-wise ops (norm weights, biases).
     enum class Storage { AsStored, Float32 };
 
+    // `keptAxes` (empty: as declared) keeps the data with its axes reordered, declared axis
+    // keptAxes[i] becoming axis i: the layout a graph multiplies with, made once at load.
     explicit Parameter(std::vector<std::int64_t> shape, Presence presence = Presence::Required,
-                       Storage storage = Storage::AsStored);
+                       Storage storage = Storage::AsStored, std::vector<int> keptAxes = {});
     Parameter(const Parameter&) = delete;
     Parameter& operator=(const Parameter&) = delete;
 
     const std::vector<std::int64_t>& shape() const { return m_shape; }
+    // The shape of the data kept and of the tensor: shape() with `keptAxes` applied.
+    std::vector<std::int64_t> keptShape() const;
     bool isRequired() const { return m_presence == Presence::Required; }
     bool hasData() const { return m_hasData; }
     const std::string& key() const { return m_key; }  // the key it was loaded from
@@ -54,6 +58,7 @@ private:
     std::vector<std::int64_t> m_shape;
     Presence m_presence;
     Storage m_storage;
+    std::vector<int> m_keptAxes;
     bool m_hasData = false;
     std::string m_key;
     ggml_type m_type = GGML_TYPE_F32;
