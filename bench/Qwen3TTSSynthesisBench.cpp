@@ -19,6 +19,7 @@
 #include <numeric>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <random>
 #include <sstream>
@@ -58,6 +59,20 @@ bool timeNode(ggml_tensor* t, bool ask, void* data)
     // custom operations go by the name their builder gave them
     timer->byOp[t->op == GGML_OP_CUSTOM ? std::string("CUSTOM ") + t->name : std::string(ggml_op_desc(t))] += since(timer->last);
     return true;
+}
+
+// Resident and peak resident memory of this process in MB, from /proc.
+void printMemory(const char* when)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    double resident = -1, peak = -1;
+    while (std::getline(status, line)) {
+        if (line.starts_with("VmRSS:")) resident = std::atof(line.c_str() + 6) / 1024;
+        if (line.starts_with("VmHWM:")) peak = std::atof(line.c_str() + 6) / 1024;
+    }
+    std::printf("memory %s: resident %.0f MB, peak so far %.0f MB\n", when, resident, peak);
+    std::fflush(stdout);
 }
 
 void profileWindow(const SpeechTokenizerDecoder& decoder, int threads)
@@ -110,10 +125,12 @@ int main(int argc, char** argv)
     fs::create_directories(folder / "speech_tokenizer");
     std::printf("generating the speech tokenizer checkpoint...\n");
     DecoderCheckpoint::write(folder / "speech_tokenizer" / "model.safetensors", SpeechTokenizerDecoderConfig{});
+    printMemory("after writing the checkpoint");
 
     {
         SpeechTokenizerDecoder decoder(SpeechTokenizerDecoderConfig{}, 1);
         check(static_cast<bool>(TTSWeightLoader::loadSpeechTokenizerDecoder(decoder, folder / "speech_tokenizer")), "decoder load failed");
+        printMemory("after loading the decoder");
         decoder.compileDecoder();
         profileWindow(decoder, 1);
         std::mt19937 rng(3);
@@ -134,6 +151,7 @@ int main(int argc, char** argv)
             std::fflush(stdout);
         }
     }
+    printMemory("after decoding");
     if (decoderOnly) {
         fs::remove_all(folder);
         return 0;
