@@ -94,7 +94,8 @@ Result<ModuleWeights, WeightLoadingError> ModuleWeights::upload(Module& root, gg
         ggml_backend_buffer_set_usage(weights.m_repackBuffer.get(), GGML_BACKEND_BUFFER_USAGE_WEIGHTS);
     }
     for (std::size_t i = 0; i < tensors.size(); ++i) {
-        ggml_backend_tensor_set(tensors[i], loaded[i]->hostData(), 0, loaded[i]->hostSize());
+        if (!loaded[i]->copyTo(tensors[i]))
+            return unexpected(WeightLoadingError{WeightLoadingError::Kind::IncompatibleWeights, loaded[i]->key() + ": cannot reorder its axes"});
         loaded[i]->attachTensor(tensors[i]);
     }
     return weights;

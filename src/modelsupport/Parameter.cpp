@@ -2,6 +2,8 @@
 
 #include "modelsupport/WeightRepack.h"
 
+#include <ggml-backend.h>
+
 #include <algorithm>
 #include <cstring>
 #include <optional>
@@ -110,6 +112,7 @@ Result<bool, WeightLoadingError> Parameter::loadFrom(const WeightMap& weights, c
     m_view = nullptr;
     m_viewSize = 0;
     m_file.reset();
+    m_viewOrder.clear();
     if (m_storage == Storage::Float32 && type != GGML_TYPE_F32) {
         const std::vector<float> values = float32Values(array);
         const auto* bytes = reinterpret_cast<const std::byte*>(values.data());
@@ -121,14 +124,18 @@ Result<bool, WeightLoadingError> Parameter::loadFrom(const WeightMap& weights, c
             return incompatible("stored shape " + shapeText(array.shape) + " is too large");
         }
         type = GGML_TYPE_F32;
-    } else if (!order.empty()) {
+    } else if (!order.empty() && !array.file) {
         auto reordered = permuted(array.data, array.shape, order, elementSize(array.dtype));
         if (!reordered) return incompatible("stored shape " + shapeText(array.shape) + " is too large");
         m_owned = std::move(*reordered);
     } else {
+        // A mapped array is reordered one tensor at a time while uploading, so the reordered
+        // copies of a whole model never sit on the host together.
         m_view = array.data;
         m_viewSize = array.size;
         m_file = array.file;
+        m_viewShape = array.shape;
+        m_viewOrder = std::move(order);
     }
     m_type = type;
     m_key = key;
@@ -144,7 +151,20 @@ void Parameter::setData(std::string key, ggml_type type, std::vector<std::uint8_
     m_view = nullptr;
     m_viewSize = 0;
     m_file.reset();
+    m_viewOrder.clear();
     m_hasData = true;
+}
+
+bool Parameter::copyTo(ggml_tensor* tensor) const
+{
+    if (!m_view || m_viewOrder.empty()) {
+        ggml_backend_tensor_set(tensor, hostData(), 0, hostSize());
+        return true;
+    }
+    const auto reordered = permuted(static_cast<const std::byte*>(m_view), m_viewShape, m_viewOrder, ggml_type_size(m_type));
+    if (!reordered || reordered->size() != ggml_nbytes(tensor)) return false;
+    ggml_backend_tensor_set(tensor, reordered->data(), 0, reordered->size());
+    return true;
 }
 
 void Parameter::attachTensor(ggml_tensor* tensor)
@@ -154,4 +174,5 @@ void Parameter::attachTensor(ggml_tensor* tensor)
     m_view = nullptr;
     m_viewSize = 0;
     m_file.reset();
+    m_viewOrder.clear();
 }

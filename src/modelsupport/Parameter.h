@@ -52,6 +52,9 @@ public:
     // Host bytes awaiting upload.
     const void* hostData() const { return m_owned.empty() ? m_view : m_owned.data(); }
     std::size_t hostSize() const { return m_owned.empty() ? m_viewSize : m_owned.size(); }
+    // Writes the data into `tensor` (its size), reordering a mapped array on the way; false when
+    // that cannot be done.
+    bool copyTo(ggml_tensor* tensor) const;
     void attachTensor(ggml_tensor* tensor);  // also releases the host copy
 
 private:
@@ -66,5 +69,7 @@ private:
     const void* m_view = nullptr;  // into a mapped checkpoint that m_file keeps alive
     std::size_t m_viewSize = 0;
     std::shared_ptr<const MappedFile> m_file;
+    std::vector<std::int64_t> m_viewShape;  // the mapped array's stored shape
+    std::vector<int> m_viewOrder;           // its stored axes in the order kept (empty: as stored)
     ggml_tensor* m_tensor = nullptr;
 };
