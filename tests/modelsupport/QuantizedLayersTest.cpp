@@ -260,4 +260,58 @@ TEST(ModuleLoadingTest, ConvolutionWeightsAreReorderedFromChannelsLast)
             }
 }
 
+// Channels-innermost kernels are kept reordered in F32 whatever the checkpoint holds: mapped F32
+// (reordered while uploading), BF16 (converted at load) or an array in memory (reordered at load).
+TEST(ModuleLoadingTest, ChannelsInnermostKernelsAreKeptReordered)
+{
+    constexpr std::int64_t out = 2, in = 3, kernel = 4;
+    std::vector<float> stored(out * in * kernel);
+    for (std::size_t i = 0; i < stored.size(); ++i) stored[i] = static_cast<float>(i);  // exact in BF16 too
+    struct Case {
+        const char* name;
+        bool bf16;
+        bool inMemory;
+    };
+    for (const Case& c : {Case{"mapped F32", false, false}, Case{"mapped BF16", true, false}, Case{"F32 in memory", false, true}}) {
+        SCOPED_TRACE(c.name);
+        SafetensorsWriter writer;
+        for (const char* name : {"conv.weight", "tconv.weight"}) {
+            const std::vector<std::int64_t> shape = name[0] == 'c' ? std::vector<std::int64_t>{out, in, kernel}
+                                                                   : std::vector<std::int64_t>{in, out, kernel};
+            if (c.bf16) writer.addBF16(name, shape, stored);
+            else writer.addF32(name, shape, stored);
+        }
+        WeightMap weights = roundTrip(writer);
+        std::vector<std::vector<std::byte>> copies;  // the in-memory arrays' bytes
+        if (c.inMemory)
+            for (auto& [name, array] : weights) {
+                copies.emplace_back(array.data, array.data + array.size);
+                array.data = copies.back().data();
+                array.file.reset();
+            }
+
+        Conv1d conv(in, out, kernel, 1, false, Conv1d::Layout::ChannelsInnermost);
+        ConvTransposed1d tconv(in, out, kernel, false, ConvTransposed1d::Layout::ChannelsInnermost);
+        ASSERT_TRUE(conv.load(weights, "conv"));
+        ASSERT_TRUE(tconv.load(weights, "tconv"));
+        GraphRunner runner;
+        auto convWeights = ModuleWeights::upload(conv, runner.backend());
+        auto tconvWeights = ModuleWeights::upload(tconv, runner.backend());
+        ASSERT_TRUE(convWeights && tconvWeights);
+        ASSERT_EQ(conv.weight.tensor()->type, GGML_TYPE_F32);
+        ASSERT_EQ(tconv.weight.tensor()->type, GGML_TYPE_F32);
+        EXPECT_EQ(conv.weight.tensor()->ne[0], in);
+        EXPECT_EQ(tconv.weight.tensor()->ne[2], kernel);
+        std::vector<float> convData(stored.size()), tconvData(stored.size());
+        ggml_backend_tensor_get(conv.weight.tensor(), convData.data(), 0, convData.size() * 4);
+        ggml_backend_tensor_get(tconv.weight.tensor(), tconvData.data(), 0, tconvData.size() * 4);
+        for (std::int64_t o = 0; o < out; ++o)
+            for (std::int64_t i = 0; i < in; ++i)
+                for (std::int64_t k = 0; k < kernel; ++k) {
+                    EXPECT_EQ(convData[(o * kernel + k) * in + i], stored[(o * in + i) * kernel + k]);   // (out, kernel, in)
+                    EXPECT_EQ(tconvData[(k * out + o) * in + i], stored[(i * out + o) * kernel + k]);  // (kernel, out, in)
+                }
+    }
+}
+
 }  // namespace
