@@ -224,6 +224,18 @@ TEST(ModuleLoadingTest, UnquantizedFloatWeightIsTakenAsStored)
     EXPECT_EQ(head.weight().type(), GGML_TYPE_BF16);
 }
 
+// Uploads `layer` and reads back its F32 parameter `weight` (empty when that fails).
+std::vector<float> uploadedFloats(Module& layer, const Parameter& weight)
+{
+    GraphRunner runner;
+    auto uploaded = ModuleWeights::upload(layer, runner.backend());
+    EXPECT_TRUE(uploaded);
+    if (!uploaded || !weight.tensor() || weight.tensor()->type != GGML_TYPE_F32) return {};
+    std::vector<float> values(static_cast<std::size_t>(ggml_nelements(weight.tensor())));
+    ggml_backend_tensor_get(weight.tensor(), values.data(), 0, ggml_nbytes(weight.tensor()));
+    return values;
+}
+
 // Stored channels-last (out, kernel, in) weights are reordered into ggml's kernel layout.
 TEST(ModuleLoadingTest, ConvolutionWeightsAreReorderedFromChannelsLast)
 {
@@ -244,13 +256,9 @@ TEST(ModuleLoadingTest, ConvolutionWeightsAreReorderedFromChannelsLast)
     Conv1d wrong(in, out, kernel, 1, true);
     EXPECT_FALSE(CommonWeightLoader::applyConv1d(wrong, "conv", weights, true));
 
-    GraphRunner runner;
-    auto convWeights = ModuleWeights::upload(conv, runner.backend());
-    auto tconvWeights = ModuleWeights::upload(tconv, runner.backend());
-    ASSERT_TRUE(convWeights && tconvWeights);
-    std::vector<float> convData(stored.size()), tconvData(stored.size());
-    ggml_backend_tensor_get(conv.weight.tensor(), convData.data(), 0, convData.size() * 4);
-    ggml_backend_tensor_get(tconv.weight.tensor(), tconvData.data(), 0, tconvData.size() * 4);
+    const std::vector<float> convData = uploadedFloats(conv, conv.weight), tconvData = uploadedFloats(tconv, tconv.weight);
+    ASSERT_EQ(convData.size(), stored.size());
+    ASSERT_EQ(tconvData.size(), stored.size());
     for (std::int64_t o = 0; o < out; ++o)
         for (std::int64_t i = 0; i < in; ++i)
             for (std::int64_t k = 0; k < kernel; ++k) {
@@ -294,17 +302,12 @@ TEST(ModuleLoadingTest, ChannelsInnermostKernelsAreKeptReordered)
         ConvTransposed1d tconv(in, out, kernel, false, ConvTransposed1d::Layout::ChannelsInnermost);
         ASSERT_TRUE(conv.load(weights, "conv"));
         ASSERT_TRUE(tconv.load(weights, "tconv"));
-        GraphRunner runner;
-        auto convWeights = ModuleWeights::upload(conv, runner.backend());
-        auto tconvWeights = ModuleWeights::upload(tconv, runner.backend());
-        ASSERT_TRUE(convWeights && tconvWeights);
-        ASSERT_EQ(conv.weight.tensor()->type, GGML_TYPE_F32);
-        ASSERT_EQ(tconv.weight.tensor()->type, GGML_TYPE_F32);
-        EXPECT_EQ(conv.weight.tensor()->ne[0], in);
-        EXPECT_EQ(tconv.weight.tensor()->ne[2], kernel);
-        std::vector<float> convData(stored.size()), tconvData(stored.size());
-        ggml_backend_tensor_get(conv.weight.tensor(), convData.data(), 0, convData.size() * 4);
-        ggml_backend_tensor_get(tconv.weight.tensor(), tconvData.data(), 0, tconvData.size() * 4);
+        // F32 whatever was stored, else empty
+        const std::vector<float> convData = uploadedFloats(conv, conv.weight), tconvData = uploadedFloats(tconv, tconv.weight);
+        ASSERT_EQ(convData.size(), stored.size());
+        ASSERT_EQ(tconvData.size(), stored.size());
+        EXPECT_EQ(conv.weight.keptShape(), (std::vector<std::int64_t>{out, kernel, in}));
+        EXPECT_EQ(tconv.weight.keptShape(), (std::vector<std::int64_t>{kernel, out, in}));
         for (std::int64_t o = 0; o < out; ++o)
             for (std::int64_t i = 0; i < in; ++i)
                 for (std::int64_t k = 0; k < kernel; ++k) {
