@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -51,6 +52,22 @@ std::optional<std::vector<std::uint8_t>> permuted(const std::byte* bytes, const 
         }
     }
     return out;
+}
+
+// The bytes of `array` as a parameter keeps them: converted to F32 when asked, its stored axes in
+// `order` (empty: as stored); none when the sizes multiply past int64.
+std::optional<std::vector<std::uint8_t>> keptBytes(const WeightArray& array, bool toFloat, std::span<const int> order)
+{
+    if (!toFloat) {
+        if (order.empty()) return std::vector<std::uint8_t>(reinterpret_cast<const std::uint8_t*>(array.data),
+                                                            reinterpret_cast<const std::uint8_t*>(array.data) + array.size);
+        return permuted(array.data, array.shape, order, elementSize(array.dtype));
+    }
+    const std::vector<float> values = float32Values(array);
+    const auto* bytes = reinterpret_cast<const std::byte*>(values.data());
+    if (order.empty()) return std::vector<std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes),
+                                                        reinterpret_cast<const std::uint8_t*>(bytes) + values.size() * sizeof(float));
+    return permuted(bytes, array.shape, order, sizeof(float));
 }
 
 }  // namespace
@@ -113,30 +130,28 @@ Result<bool, WeightLoadingError> Parameter::loadFrom(const WeightMap& weights, c
     m_viewSize = 0;
     m_file.reset();
     m_viewOrder.clear();
-    if (m_storage == Storage::Float32 && type != GGML_TYPE_F32) {
-        const std::vector<float> values = float32Values(array);
-        const auto* bytes = reinterpret_cast<const std::byte*>(values.data());
-        if (order.empty()) {
-            m_owned.assign(reinterpret_cast<const std::uint8_t*>(bytes), reinterpret_cast<const std::uint8_t*>(bytes) + values.size() * sizeof(float));
-        } else if (auto reordered = permuted(bytes, array.shape, order, sizeof(float))) {
-            m_owned = std::move(*reordered);
-        } else {
-            return incompatible("stored shape " + shapeText(array.shape) + " is too large");
-        }
-        type = GGML_TYPE_F32;
-    } else if (!order.empty() && !array.file) {
-        auto reordered = permuted(array.data, array.shape, order, elementSize(array.dtype));
-        if (!reordered) return incompatible("stored shape " + shapeText(array.shape) + " is too large");
-        m_owned = std::move(*reordered);
-    } else {
-        // A mapped array is reordered one tensor at a time while uploading, so the reordered
+    m_viewToFloat = false;
+    const bool toFloat = m_storage == Storage::Float32 && type != GGML_TYPE_F32;
+    const std::optional<std::int64_t> elements = checkedElementCount(array.shape);
+    if (!elements || *elements > std::numeric_limits<std::int64_t>::max() / 8)
+        return incompatible("stored shape " + shapeText(array.shape) + " is too large");
+    if (array.file || (!toFloat && order.empty())) {
+        // A mapped array is converted and reordered one tensor at a time while uploading, so such
         // copies of a whole model never sit on the host together.
         m_view = array.data;
         m_viewSize = array.size;
         m_file = array.file;
         m_viewShape = array.shape;
+        m_viewDType = array.dtype;
+        m_viewToFloat = toFloat;
         m_viewOrder = std::move(order);
+        m_keptSize = toFloat ? static_cast<std::size_t>(*elements) * sizeof(float) : array.size;
+    } else {
+        auto bytes = keptBytes(array, toFloat, order);
+        if (!bytes) return incompatible("stored shape " + shapeText(array.shape) + " is too large");
+        m_owned = std::move(*bytes);
     }
+    if (toFloat) type = GGML_TYPE_F32;
     m_type = type;
     m_key = key;
     m_hasData = true;
@@ -152,18 +167,21 @@ void Parameter::setData(std::string key, ggml_type type, std::vector<std::uint8_
     m_viewSize = 0;
     m_file.reset();
     m_viewOrder.clear();
+    m_viewToFloat = false;
     m_hasData = true;
 }
 
 bool Parameter::copyTo(ggml_tensor* tensor) const
 {
-    if (!m_view || m_viewOrder.empty()) {
+    if (!m_owned.empty() || !m_view || (!m_viewToFloat && m_viewOrder.empty())) {
+        if (hostSize() != ggml_nbytes(tensor)) return false;
         ggml_backend_tensor_set(tensor, hostData(), 0, hostSize());
         return true;
     }
-    const auto reordered = permuted(static_cast<const std::byte*>(m_view), m_viewShape, m_viewOrder, ggml_type_size(m_type));
-    if (!reordered || reordered->size() != ggml_nbytes(tensor)) return false;
-    ggml_backend_tensor_set(tensor, reordered->data(), 0, reordered->size());
+    const WeightArray array{m_viewDType, m_viewShape, static_cast<const std::byte*>(m_view), m_viewSize, nullptr};
+    const auto bytes = keptBytes(array, m_viewToFloat, m_viewOrder);
+    if (!bytes || bytes->size() != ggml_nbytes(tensor)) return false;
+    ggml_backend_tensor_set(tensor, bytes->data(), 0, bytes->size());
     return true;
 }
 
@@ -175,4 +193,5 @@ void Parameter::attachTensor(ggml_tensor* tensor)
     m_viewSize = 0;
     m_file.reset();
     m_viewOrder.clear();
+    m_viewToFloat = false;
 }

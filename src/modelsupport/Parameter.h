@@ -49,9 +49,10 @@ public:
     // Data prepared elsewhere (a repacked quantized matrix) for the declared shape.
     void setData(std::string key, ggml_type type, std::vector<std::uint8_t> data);
 
-    // Host bytes awaiting upload.
+    // Host bytes awaiting upload; a mapped array still to be converted or reordered gives its
+    // stored bytes here, and the size it will have once copyTo() has done so.
     const void* hostData() const { return m_owned.empty() ? m_view : m_owned.data(); }
-    std::size_t hostSize() const { return m_owned.empty() ? m_viewSize : m_owned.size(); }
+    std::size_t hostSize() const { return m_owned.empty() ? m_keptSize : m_owned.size(); }
     // Writes the data into `tensor` (its size), reordering a mapped array on the way; false when
     // that cannot be done.
     bool copyTo(ggml_tensor* tensor) const;
@@ -70,6 +71,9 @@ private:
     std::size_t m_viewSize = 0;
     std::shared_ptr<const MappedFile> m_file;
     std::vector<std::int64_t> m_viewShape;  // the mapped array's stored shape
+    SafetensorsDType m_viewDType = SafetensorsDType::F32;
+    bool m_viewToFloat = false;             // converted to F32 on upload
     std::vector<int> m_viewOrder;           // its stored axes in the order kept (empty: as stored)
+    std::size_t m_keptSize = 0;             // its size once converted
     ggml_tensor* m_tensor = nullptr;
 };
