@@ -126,6 +126,7 @@ int main(int argc, char** argv)
     std::printf("generating the speech tokenizer checkpoint...\n");
     DecoderCheckpoint::write(folder / "speech_tokenizer" / "model.safetensors", SpeechTokenizerDecoderConfig{});
     printMemory("after writing the checkpoint");
+    std::ofstream("/proc/self/clear_refs") << "5";  // resets the peak, so the next ones are the decoder's own
 
     {
         SpeechTokenizerDecoder decoder(SpeechTokenizerDecoderConfig{}, 1);

@@ -95,7 +95,7 @@ Result<ModuleWeights, WeightLoadingError> ModuleWeights::upload(Module& root, gg
     }
     for (std::size_t i = 0; i < tensors.size(); ++i) {
         if (!loaded[i]->copyTo(tensors[i]))
-            return unexpected(WeightLoadingError{WeightLoadingError::Kind::IncompatibleWeights, loaded[i]->key() + ": cannot reorder its axes"});
+            return unexpected(WeightLoadingError{WeightLoadingError::Kind::IncompatibleWeights, loaded[i]->key() + ": cannot convert or reorder its data"});
         loaded[i]->attachTensor(tensors[i]);
     }
     return weights;

@@ -53,8 +53,8 @@ public:
     // stored bytes here, and the size it will have once copyTo() has done so.
     const void* hostData() const { return m_owned.empty() ? m_view : m_owned.data(); }
     std::size_t hostSize() const { return m_owned.empty() ? m_keptSize : m_owned.size(); }
-    // Writes the data into `tensor` (its size), reordering a mapped array on the way; false when
-    // that cannot be done.
+    // Writes the data into `tensor` (its size), converting and reordering a mapped array on the way;
+    // false when the sizes do not agree.
     bool copyTo(ggml_tensor* tensor) const;
     void attachTensor(ggml_tensor* tensor);  // also releases the host copy
 
