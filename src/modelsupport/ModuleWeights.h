@@ -5,8 +5,8 @@
 #include <ggml-backend.h>
 #include <ggml-cpp.h>
 
-// The ggml memory holding a module tree's parameters: a context of tensor descriptions and a
-// backend buffer (two of each when some matrices go to a repacking buffer type). The tensors it hands to the parameters stay valid while it lives; the model
+// The ggml memory holding a module tree's parameters: one context of tensor descriptions and one
+// backend buffer. The tensors it hands to the parameters stay valid while it lives; the model
 // that owns the modules owns it too.
 class ModuleWeights final {
 public:
@@ -15,13 +15,9 @@ public:
     // parameter without data is `missingRequiredWeight` with its path in the tree.
     static Result<ModuleWeights, WeightLoadingError> upload(Module& root, ggml_backend_t backend);
 
-    std::size_t sizeBytes() const;
+    std::size_t sizeBytes() const { return m_buffer ? ggml_backend_buffer_get_size(m_buffer.get()) : 0; }
 
 private:
     ggml_context_ptr m_context;
     ggml_backend_buffer_ptr m_buffer;
-    // Matrices the CPU backend multiplies faster after repacking them into its interleaved layout
-    // (Q4_0 on x86 with AVX2): a second context and buffer of the backend's extra buffer type.
-    ggml_context_ptr m_repackContext;
-    ggml_backend_buffer_ptr m_repackBuffer;
 };

@@ -3,8 +3,7 @@
 #include "modelsupport/Module.h"
 
 // A linear layer over an MLX affine quantized matrix (stored as "weight", "scales", "biases",
-// optionally "bias"). In ggml a 4-bit matrix is Q4_0 plus one offset per group (the fast 4-bit
-// kernels have no per-block minimum), else F32.
+// optionally "bias"). In ggml the matrix is Q4_1 when it repacks exactly, else F32.
 class QuantizedLinear final : public Module {
 public:
     QuantizedLinear(std::int64_t inputDims, std::int64_t outputDims, bool hasBias, int groupSize, int bits);
@@ -23,7 +22,6 @@ protected:
 private:
     int m_groupSize;
     int m_bits;
-    Parameter m_weight;   // (outputDims, inputDims) after dequantisation
-    Parameter m_offsets;  // (inputDims / groupSize, outputDims): bias + 8 × scale of each group, with a Q4_0 weight
+    Parameter m_weight;  // (outputDims, inputDims) after dequantisation
     Parameter m_bias;
 };

@@ -30,7 +30,7 @@ void requireQuantizedLayout(std::int64_t cols, int groupSize, int bits)
 }
 
 Result<void, WeightLoadingError> loadQuantizedWeight(Parameter& weight, const WeightMap& weights, const std::string& prefix,
-                                                     int groupSize, int bits, Parameter* offsets)
+                                                     int groupSize, int bits)
 {
     const std::int64_t rows = weight.shape().at(0);
     const std::int64_t cols = weight.shape().at(1);
@@ -64,16 +64,7 @@ Result<void, WeightLoadingError> loadQuantizedWeight(Parameter& weight, const We
 
     const std::vector<float> scaleValues = float32Values(scales->second);
     const std::vector<float> biasValues = float32Values(biases->second);
-    const AffineQuantizedMatrix matrix{rows, cols, groupSize, bits, packed->second.data, scaleValues, biasValues};
-    if (offsets) {
-        if (auto split = splitAffineQuantized(matrix)) {
-            weight.setData(weightKey, split->weight.type, std::move(split->weight.data));
-            const auto* bytes = reinterpret_cast<const std::uint8_t*>(split->offsets.data());
-            offsets->setData(biasesKey, GGML_TYPE_F32, std::vector<std::uint8_t>(bytes, bytes + split->offsets.size() * sizeof(float)));
-            return {};
-        }
-    }
-    RepackedWeight repacked = repackAffineQuantized(matrix);
+    RepackedWeight repacked = repackAffineQuantized({rows, cols, groupSize, bits, packed->second.data, scaleValues, biasValues});
     weight.setData(weightKey, repacked.type, std::move(repacked.data));
     return {};
 }

@@ -9,10 +9,8 @@
 // "<prefix>.biases" (float, (rows, cols / groupSize)), repacked by repackAffineQuantized. A plain
 // float "<prefix>.weight" of shape (rows, cols) without scales is taken as it is, for checkpoints
 // that left a layer unquantized. A missing part is `missingRequiredWeight` naming its key.
-// Given `offsets` (declared as (cols / groupSize, rows)), a 4-bit matrix is split as
-// splitAffineQuantized does, the Q4_0 part into `weight` and the group offsets into `offsets`.
 Result<void, WeightLoadingError> loadQuantizedWeight(Parameter& weight, const WeightMap& weights, const std::string& prefix,
-                                                     int groupSize, int bits, Parameter* offsets = nullptr);
+                                                     int groupSize, int bits);
 
 // Stops the program when a quantized layer is declared with an impossible layout: a fault of the
 // code that builds the model, not of the checkpoint.

@@ -29,18 +29,6 @@ bool fitsFp16(float value)
     return ggml_fp16_to_fp32(ggml_fp32_to_fp16(value)) == value;
 }
 
-// Block b of a row as ggml's 16 nibble bytes: value j in the low nibble of byte j, value j + 16 in
-// its high nibble. A 32-block is four whole words of eight nibbles each, lowest first.
-void packBlock(const std::byte* rowWords, std::int64_t b, std::uint8_t* qs)
-{
-    std::uint8_t q[kQ41Block];
-    for (int w = 0; w < 4; ++w) {
-        const std::uint32_t word = wordAt(rowWords, b * 4 + w);
-        for (int k = 0; k < 8; ++k) q[w * 8 + k] = static_cast<std::uint8_t>((word >> (4 * k)) & 0xF);
-    }
-    for (int j = 0; j < kQ41Block / 2; ++j) qs[j] = static_cast<std::uint8_t>(q[j] | (q[j + 16] << 4));
-}
-
 bool canRepackQ41(const AffineQuantizedMatrix& m)
 {
     if (m.bits != 4 || m.groupSize % kQ41Block != 0) return false;
@@ -80,7 +68,14 @@ RepackedWeight repackedQ41(const AffineQuantizedMatrix& m)
             const ggml_fp16_t min = ggml_fp32_to_fp16(m.biases[g]);
             std::memcpy(block, &d, sizeof d);
             std::memcpy(block + sizeof d, &min, sizeof min);
-            packBlock(rowWords, b, block + 2 * sizeof(ggml_fp16_t));
+            std::uint8_t* qs = block + 2 * sizeof(ggml_fp16_t);
+            // A 32-block is four whole words: eight nibbles each, lowest first.
+            std::uint8_t q[kQ41Block];
+            for (int w = 0; w < 4; ++w) {
+                const std::uint32_t word = wordAt(rowWords, b * 4 + w);
+                for (int k = 0; k < 8; ++k) q[w * 8 + k] = static_cast<std::uint8_t>((word >> (4 * k)) & 0xF);
+            }
+            for (int j = 0; j < kQ41Block / 2; ++j) qs[j] = static_cast<std::uint8_t>(q[j] | (q[j + 16] << 4));
         }
     }
     return out;
@@ -91,35 +86,6 @@ RepackedWeight repackedQ41(const AffineQuantizedMatrix& m)
 RepackedWeight repackAffineQuantized(const AffineQuantizedMatrix& matrix)
 {
     return canRepackQ41(matrix) ? repackedQ41(matrix) : dequantised(matrix);
-}
-
-std::optional<SplitAffineWeight> splitAffineQuantized(const AffineQuantizedMatrix& m)
-{
-    if (m.bits != 4 || m.groupSize % kQ41Block != 0) return std::nullopt;
-    for (float scale : m.scales)
-        if (!fitsFp16(scale)) return std::nullopt;
-    // ggml's block_q4_0: fp16 d, then the nibbles; values d × (q − 8).
-    constexpr std::size_t blockBytes = sizeof(ggml_fp16_t) + kQ41Block / 2;
-    const std::int64_t blocksPerRow = m.cols / kQ41Block;
-    const std::int64_t wordsPerRow = m.cols / 8;
-    const std::int64_t groupsPerRow = m.cols / m.groupSize;
-    SplitAffineWeight out{{GGML_TYPE_Q4_0, std::vector<std::uint8_t>(static_cast<std::size_t>(m.rows * blocksPerRow) * blockBytes)}, {}};
-    out.offsets.resize(m.scales.size());
-    for (std::int64_t r = 0; r < m.rows; ++r)
-        for (std::int64_t g = 0; g < groupsPerRow; ++g) {
-            const auto i = static_cast<std::size_t>(r * groupsPerRow + g);
-            out.offsets[static_cast<std::size_t>(g * m.rows + r)] = m.biases[i] + 8.0f * m.scales[i];
-        }
-    std::uint8_t* block = out.weight.data.data();
-    for (std::int64_t r = 0; r < m.rows; ++r) {
-        const std::byte* rowWords = m.words + r * wordsPerRow * 4;
-        for (std::int64_t b = 0; b < blocksPerRow; ++b, block += blockBytes) {
-            const ggml_fp16_t d = ggml_fp32_to_fp16(m.scales[static_cast<std::size_t>(r * groupsPerRow + b * kQ41Block / m.groupSize)]);
-            std::memcpy(block, &d, sizeof d);
-            packBlock(rowWords, b, block + sizeof d);
-        }
-    }
-    return out;
 }
 
 std::vector<float> float32Values(const WeightArray& array)

@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <vector>
 
@@ -38,17 +37,6 @@ struct RepackedWeight {
 // survives fp16 (Q4_1 stores d and m as fp16); otherwise, and for every other bit width, the
 // matrix is dequantised to F32.
 RepackedWeight repackAffineQuantized(const AffineQuantizedMatrix& matrix);
-
-// The same matrix split for ggml's fastest 4-bit kernels: Q4_0 blocks hold scale × (q − 8), and
-// `offsets` (cols / groupSize × rows, row-major: one row per group) the rest of each group's
-// values, bias + 8 × scale,
-// so that W·x = Q4_0·x + offsets·(the sums of x over each group). Only for 4-bit matrices whose
-// groups are whole 32-blocks and whose scales survive fp16; nothing otherwise.
-struct SplitAffineWeight {
-    RepackedWeight weight;
-    std::vector<float> offsets;
-};
-std::optional<SplitAffineWeight> splitAffineQuantized(const AffineQuantizedMatrix& matrix);
 
 // The values of a floating-point array (F32, F16 or BF16) as F32; empty for any other dtype.
 std::vector<float> float32Values(const WeightArray& array);

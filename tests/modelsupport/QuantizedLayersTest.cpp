@@ -75,8 +75,8 @@ struct MlpCase {
     const char* name;
     const char* scaleDType;
     ggml_type expectedType;
-    // 4-bit products quantise the activations to 8 bits (about 1e-4 here); F32 ones do not. A
-    // misplaced nibble, scale or group offset gives an error of order 1.
+    // Q4_1 products quantise the activations to 8 bits (about 1e-4 here); F32 ones do not. A
+    // misplaced nibble or scale gives an error of order 1.
     double maxNmse;
 };
 
@@ -109,7 +109,7 @@ TEST_P(QuantizedMLPTest, MatchesAFloatReference)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, QuantizedMLPTest,
-                         testing::Values(MlpCase{"bf16SplitToQ4_0AndOffsets", "BF16", GGML_TYPE_Q4_0, 1e-3},
+                         testing::Values(MlpCase{"bf16RepackedToQ4_1", "BF16", GGML_TYPE_Q4_1, 1e-3},
                                          MlpCase{"f32Dequantised", "F32", GGML_TYPE_F32, 1e-9}),
                          [](const testing::TestParamInfo<MlpCase>& info) { return std::string(info.param.name); });
 

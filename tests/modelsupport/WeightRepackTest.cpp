@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstring>
 
 namespace {
@@ -28,21 +27,14 @@ std::vector<float> ggmlDequantised(const RepackedWeight& repacked, std::int64_t 
     return values;
 }
 
-MlxQuantizedFixture caseFixture(const RepackCase& c)
-{
-    return MlxQuantizedFixture::random(c.rows, c.cols, c.groupSize, c.bits, c.scaleDType, 1234, c.scaleMagnitude);
-}
-
-AffineQuantizedMatrix matrixOf(const MlxQuantizedFixture& f)
-{
-    return {f.rows, f.cols, f.groupSize, f.bits, reinterpret_cast<const std::byte*>(f.words.data()), f.scales, f.biases};
-}
-
 TEST_P(WeightRepackTest, DequantisesToExactlyTheMlxFormula)
 {
     const RepackCase& c = GetParam();
-    const auto fixture = caseFixture(c);
-    const RepackedWeight repacked = repackAffineQuantized(matrixOf(fixture));
+    const auto fixture = MlxQuantizedFixture::random(c.rows, c.cols, c.groupSize, c.bits, c.scaleDType, 1234, c.scaleMagnitude);
+    const std::vector<std::byte> words(reinterpret_cast<const std::byte*>(fixture.words.data()),
+                                       reinterpret_cast<const std::byte*>(fixture.words.data() + fixture.words.size()));
+
+    const RepackedWeight repacked = repackAffineQuantized({c.rows, c.cols, c.groupSize, c.bits, words.data(), fixture.scales, fixture.biases});
 
     EXPECT_EQ(repacked.type, c.expected);
     EXPECT_EQ(repacked.data.size(), ggml_row_size(repacked.type, c.cols) * static_cast<std::size_t>(c.rows));
@@ -53,30 +45,6 @@ TEST_P(WeightRepackTest, DequantisesToExactlyTheMlxFormula)
         if (std::memcmp(&actual[i], &expected[i], 4) != 0 && mismatches++ < 3)
             ADD_FAILURE() << "element " << i << ": " << actual[i] << " instead of " << expected[i];
     EXPECT_EQ(mismatches, 0);
-}
-
-// The split form: Q4_0 blocks plus one offset per group must give back scale × q + bias, up to
-// the rounding of the two float additions; where the Q4_1 form is impossible, so is the split
-// (the split keeps no fp16 bias, so only the scales decide).
-TEST_P(WeightRepackTest, SplitsIntoQ40AndGroupOffsets)
-{
-    const RepackCase& c = GetParam();
-    const auto fixture = caseFixture(c);
-    const auto split = splitAffineQuantized(matrixOf(fixture));
-    ASSERT_EQ(split.has_value(), c.expected == GGML_TYPE_Q4_1);
-    if (!split) return;
-    EXPECT_EQ(split->weight.type, GGML_TYPE_Q4_0);
-    const std::int64_t groups = c.cols / c.groupSize;
-    ASSERT_EQ(split->offsets.size(), static_cast<std::size_t>(c.rows * groups));
-    const std::vector<float> q40 = ggmlDequantised(split->weight, c.rows * c.cols);
-    const std::vector<float> expected = fixture.dequantised();
-    for (std::int64_t r = 0; r < c.rows; ++r)
-        for (std::int64_t col = 0; col < c.cols; ++col) {
-            const auto i = static_cast<std::size_t>(r * c.cols + col);
-            // offsets are stored one row per group: offsets[g][r]
-            const float value = q40[i] + split->offsets[static_cast<std::size_t>((col / c.groupSize) * c.rows + r)];
-            ASSERT_NEAR(value, expected[i], 1e-6f * (1.0f + std::abs(expected[i]))) << "row " << r << ", column " << col;
-        }
 }
 
 INSTANTIATE_TEST_SUITE_P(
