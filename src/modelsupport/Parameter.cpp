@@ -125,12 +125,7 @@ Result<bool, WeightLoadingError> Parameter::loadFrom(const WeightMap& weights, c
         order = std::move(kept);
     }
 
-    m_owned.clear();
-    m_view = nullptr;
-    m_viewSize = 0;
-    m_file.reset();
-    m_viewOrder.clear();
-    m_viewToFloat = false;
+    releaseHostData();
     const bool toFloat = m_storage == Storage::Float32 && type != GGML_TYPE_F32;
     const std::optional<std::int64_t> elements = checkedElementCount(array.shape);
     if (!elements || *elements > std::numeric_limits<std::int64_t>::max() / 8)
@@ -162,12 +157,8 @@ void Parameter::setData(std::string key, ggml_type type, std::vector<std::uint8_
 {
     m_key = std::move(key);
     m_type = type;
+    releaseHostData();
     m_owned = std::move(data);
-    m_view = nullptr;
-    m_viewSize = 0;
-    m_file.reset();
-    m_viewOrder.clear();
-    m_viewToFloat = false;
     m_hasData = true;
 }
 
@@ -188,10 +179,17 @@ bool Parameter::copyTo(ggml_tensor* tensor) const
 void Parameter::attachTensor(ggml_tensor* tensor)
 {
     m_tensor = tensor;
+    releaseHostData();
+}
+
+void Parameter::releaseHostData()
+{
     m_owned = {};
     m_view = nullptr;
     m_viewSize = 0;
     m_file.reset();
-    m_viewOrder.clear();
+    m_viewShape.clear();
     m_viewToFloat = false;
+    m_viewOrder.clear();
+    m_keptSize = 0;
 }

@@ -59,6 +59,9 @@ public:
     void attachTensor(ggml_tensor* tensor);  // also releases the host copy
 
 private:
+    // Forgets the host copy or the mapped view and how it was to be converted.
+    void releaseHostData();
+
     std::vector<std::int64_t> m_shape;
     Presence m_presence;
     Storage m_storage;
