@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstdio>
 #include <optional>
+#include <utility>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -50,8 +51,19 @@ void quitOnTerminationSignals(QApplication& app)
     sigaction(SIGINT, &action, nullptr);
 }
 
-// --help and --version are answered before anything else starts, without a display. Returns the
-// exit code when the command line has been answered or refused.
+// Qt's own command-line options, which QApplication takes: accepted and handed on, never named as
+// unknown. The second member says whether the option takes a value.
+constexpr std::pair<const char*, bool> kQtOptions[] = {
+    {"platform", true},   {"platformpluginpath", true}, {"platformtheme", true}, {"plugin", true},
+    {"qwindowgeometry", true}, {"qwindowtitle", true}, {"qwindowicon", true},  {"session", true},
+    {"display", true},    {"geometry", true},           {"style", true},         {"stylesheet", true},
+    {"name", true},       {"title", true},              {"visual", true},        {"reverse", false},
+    {"sync", false},      {"widgetcount", false},       {"nograb", false},       {"dograb", false},
+};
+
+// --help, --help-all and --version are answered before anything else starts, without a display;
+// an unknown option is refused with the usage on standard error. Returns the exit code when the
+// command line has been answered or refused.
 std::optional<int> answerCommandLine(int argc, char** argv)
 {
     QStringList arguments;
@@ -63,16 +75,30 @@ std::optional<int> answerCommandLine(int argc, char** argv)
                        "(~/.local/share/Parlanscribe)."));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
-    // Qt's own options (-platform, -display …) are for QApplication: let them through.
+    for (const auto& [name, takesValue] : kQtOptions) {
+        QCommandLineOption option(QString::fromLatin1(name));
+        if (takesValue) option.setValueName(QStringLiteral("value"));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+    // Qt's options are written with one dash (-platform offscreen).
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.parse(arguments);
-    if (parser.isSet(help)) {
-        std::fputs(qPrintable(parser.helpText()), stdout);
+    const bool parsed = parser.parse(arguments);
+    // Without an application object Qt cannot know the program's name and writes a placeholder.
+    const QString usage = parser.helpText().replace(QStringLiteral("<executable_name>"), QStringLiteral("parlanscribe"));
+    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
+        std::fputs(qPrintable(usage), stdout);
         return 0;
     }
     if (parser.isSet(version)) {
         std::printf("Parlanscribe %s\n", PARLANSCRIBE_VERSION);
         return 0;
+    }
+    if (!parsed || !parser.positionalArguments().isEmpty()) {
+        const QString error = parsed ? QStringLiteral("Unexpected argument: %1").arg(parser.positionalArguments().join(' '))
+                                     : parser.errorText();
+        std::fprintf(stderr, "parlanscribe: %s\n\n%s", qPrintable(error), qPrintable(usage));
+        return 2;
     }
     return std::nullopt;
 }

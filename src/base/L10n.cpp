@@ -16,6 +16,23 @@ std::vector<std::unique_ptr<QTranslator>>& installed()
     return translators;
 }
 
+// The English catalogue's translators, loaded once and never installed, for EnglishScope.
+const std::vector<std::unique_ptr<QTranslator>>& english()
+{
+    static const std::vector<std::unique_ptr<QTranslator>> translators = [] {
+        std::vector<std::unique_ptr<QTranslator>> loaded;
+        const QDir dir(QStringLiteral(":/i18n"));
+        for (const QString& file : dir.entryList({QStringLiteral("*_en.qm")}, QDir::Files, QDir::Name)) {
+            auto translator = std::make_unique<QTranslator>();
+            if (translator->load(dir.filePath(file))) loaded.push_back(std::move(translator));
+        }
+        return loaded;
+    }();
+    return translators;
+}
+
+thread_local bool t_english = false;
+
 void loadLanguage(const QString& language)
 {
     const QDir dir(QStringLiteral(":/i18n"));
@@ -41,7 +58,24 @@ void install(const QLocale& locale)
 
 QString text(const char* key)
 {
+    if (t_english) {
+        for (const auto& translator : english()) {
+            const QString found = translator->translate("", key);
+            if (!found.isEmpty()) return found;
+        }
+        return QString::fromUtf8(key);
+    }
     return qtTrId(key);
+}
+
+EnglishScope::EnglishScope() : m_previous(t_english)
+{
+    t_english = true;
+}
+
+EnglishScope::~EnglishScope()
+{
+    t_english = m_previous;
 }
 
 }  // namespace L10n

@@ -15,6 +15,27 @@ void install(const QLocale& locale = QLocale());
 
 QString text(const char* key);
 
+// Log lines are English whatever the desktop's language: while one is alive, text() on this
+// thread answers from the English catalogue alone.
+class EnglishScope {
+public:
+    EnglishScope();
+    ~EnglishScope();
+    EnglishScope(const EnglishScope&) = delete;
+    EnglishScope& operator=(const EnglishScope&) = delete;
+
+private:
+    bool m_previous;
+};
+
+// An error's description for the log: errorDescription() in English.
+template <typename Error>
+QString logText(const Error& error)
+{
+    const EnglishScope english;
+    return error.errorDescription();
+}
+
 template <typename... Args>
 QString format(const char* key, const Args&... args)
 {

@@ -8,12 +8,14 @@
 
 #include <atomic>
 #include <cstdio>
+#include <unistd.h>
 
 namespace Log {
 namespace {
 
 std::atomic<Capture*> g_capture{nullptr};
 bool g_useJournal = false;
+bool g_useStderr = true;
 
 int priorityOf(QtMsgType type)
 {
@@ -48,7 +50,8 @@ void handler(QtMsgType type, const QMessageLogContext& context, const QString& m
     if (g_useJournal) {
         sd_journal_send("MESSAGE=%s", text.constData(), "PRIORITY=%d", priorityOf(type),
                         "SYSLOG_IDENTIFIER=parlanscribe", "QT_CATEGORY=%s", category, nullptr);
-    } else {
+    }
+    if (g_useStderr) {
         std::fprintf(stderr, "%s %s: %s\n", levelName(type), category, text.constData());
         std::fflush(stderr);
     }
@@ -60,6 +63,8 @@ void install()
 {
     g_useJournal = qEnvironmentVariableIsEmpty("PARLANSCRIBE_LOG_STDERR")
                    && QFileInfo::exists(QStringLiteral("/run/systemd/journal/socket"));
+    // Started from a terminal, the lines show there too; a desktop launch keeps them in the journal.
+    g_useStderr = !g_useJournal || ::isatty(STDERR_FILENO) == 1;
     qInstallMessageHandler(handler);
 }
 

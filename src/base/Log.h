@@ -9,7 +9,7 @@
 
 // Where log lines go. Each type declares its own category "com.parlanscribe.<Type>" with
 // Q_LOGGING_CATEGORY; install() routes every Qt message to journald (category as a field) when
-// its socket exists, else to stderr.
+// its socket exists, and to stderr when there is no journal or stderr is a terminal.
 namespace Log {
 
 void install();

@@ -9,10 +9,6 @@ Q_LOGGING_CATEGORY(lcPermissionManager, "com.parlanscribe.PermissionManager")
 
 namespace {
 
-// Microphone statuses in the numbering the log line explains.
-constexpr long StatusDenied = 2;
-constexpr long StatusAuthorized = 3;
-
 const char* boolText(bool value) { return value ? "true" : "false"; }
 
 const char* describe(PermissionManager::AccessibilityProblem problem)
@@ -44,14 +40,11 @@ const char* localisationKey(PermissionManager::AccessibilityProblem problem)
 QCoro::Task<bool> PermissionManager::requestMicrophoneAccess()
 {
     const auto opened = AudioCapture::probe();
-    const long status = opened ? StatusAuthorized : StatusDenied;
-    qCInfo(lcPermissionManager, "Microphone authorization status: %ld (0=notDetermined, 1=restricted, 2=denied, 3=authorized)", status);
     if (opened) {
-        qCInfo(lcPermissionManager, "Microphone: already authorized");
+        qCInfo(lcPermissionManager, "Microphone: an input device opens");
         co_return true;
     }
-    qCInfo(lcPermissionManager).noquote() << "Microphone: no usable input device:" << opened.error().detail;
-    qCCritical(lcPermissionManager, "Microphone: access DENIED by user");
+    qCWarning(lcPermissionManager).noquote() << "Microphone: no usable input device:" << opened.error().detail;
     co_return false;
 }
 

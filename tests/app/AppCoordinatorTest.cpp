@@ -134,7 +134,7 @@ private slots:
         QCOMPARE(f.status(), PipelineStatus::Kind::Recording);
         QTRY_VERIFY_WITH_TIMEOUT(mic.finished(), 10000);
         f.coordinator->handleHotkey();
-        QVERIFY(finished.wait(kTimeoutMs));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kTimeoutMs);
 
         QCOMPARE(f.status(), PipelineStatus::Kind::Idle);
         QCOMPARE(f.appState->audioLevel(), 0.0f);
@@ -158,7 +158,7 @@ private slots:
         f.coordinator->handleHotkey();
         f.coordinator->handleHotkey();
         f.coordinator->stopRecording();
-        QVERIFY(finished.wait(kTimeoutMs));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kTimeoutMs);
         QTest::qWait(500);
         QCOMPARE(finished.size(), 1);
         QCOMPARE(f.history->records().size(), 1);
@@ -200,7 +200,7 @@ private slots:
         f.coordinator->handleHotkey();
         QTRY_VERIFY_WITH_TIMEOUT(mic.finished(), 10000);
         f.coordinator->handleHotkey();
-        QVERIFY(finished.wait(kTimeoutMs));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kTimeoutMs);
         QCOMPARE(f.status(), PipelineStatus::Kind::Idle);
         QVERIFY(!dismissed);
         QCOMPARE(f.history->records().size(), 1);
@@ -236,7 +236,7 @@ private slots:
         });
 
         QVERIFY(f.record(5.5));
-        QVERIFY(finished.wait(kTimeoutMs));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kTimeoutMs);
         QVERIFY(skipped);
         QTest::qWait(300);
         QCOMPARE(finished.size(), 1);
@@ -268,7 +268,7 @@ private slots:
         // can still be running when the microphone runs dry.
         QTRY_VERIFY_WITH_TIMEOUT(!f.appState->confirmedText().isEmpty() || !f.appState->pendingText().isEmpty(), 60000);
         f.coordinator->handleHotkey();
-        QVERIFY(finished.wait(kTimeoutMs));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kTimeoutMs);
 
         QVERIFY(f.statuses.contains(PipelineStatus::retranscribing()));
         QVERIFY(log.contains(QStringLiteral("Retranscription gave no text")));
@@ -293,7 +293,7 @@ private slots:
         QSignalSpy pasteFailed(f.coordinator.get(), &AppCoordinator::pasteFailed);
 
         QVERIFY(f.record(1.5));
-        QVERIFY(finished.wait(kTimeoutMs));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kTimeoutMs);
 
         const PipelineStatus failed = PipelineStatus::error(AppError(AppError::Kind::PastePermissionDenied));
         QVERIFY(f.statuses.contains(failed));
@@ -329,7 +329,7 @@ private slots:
         QSignalSpy finished(f.coordinator.get(), &AppCoordinator::dictationFinished);
 
         QVERIFY(f.record(1.5));
-        QVERIFY(finished.wait(kTimeoutMs));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kTimeoutMs);
         QCOMPARE(events.mid(0, 3), (QStringList{QStringLiteral("sent"), QStringLiteral("dismissed"), QStringLiteral("history")}));
         QCOMPARE(events.last(), QStringLiteral("restored"));
         QTRY_COMPARE(window.text(), f.history->records().first().text);

@@ -354,10 +354,22 @@ private slots:
         AppProcess version(home, {QStringLiteral("--version")}, noDisplay);
         QCOMPARE(version.exitCode(10000), std::optional<int>(0));
         QVERIFY2(version.output().startsWith(QStringLiteral("Parlanscribe ")), qPrintable(version.output()));
-        AppProcess help(home, {QStringLiteral("--help")}, noDisplay);
-        QCOMPARE(help.exitCode(10000), std::optional<int>(0));
-        QVERIFY2(help.output().contains(QStringLiteral("--version")), qPrintable(help.output()));
-        QVERIFY(!help.log().contains(QStringLiteral("started.")));
+        for (const QString& option : {QStringLiteral("--help"), QStringLiteral("--help-all")}) {
+            AppProcess help(home, {option}, noDisplay);
+            QCOMPARE(help.exitCode(10000), std::optional<int>(0));
+            QVERIFY2(help.output().startsWith(QStringLiteral("Usage: parlanscribe [options]")), qPrintable(help.output()));
+            QVERIFY2(help.output().contains(QStringLiteral("--version")), qPrintable(help.output()));
+            QVERIFY(!help.output().contains(QStringLiteral("platformtheme")));
+            QVERIFY(!help.log().contains(QStringLiteral("started.")));
+        }
+        // An unknown option or argument is refused with the usage, as command-line programs do.
+        for (const QStringList& wrong : {QStringList{QStringLiteral("--frobnicate")}, QStringList{QStringLiteral("stray")}}) {
+            AppProcess refused(home, wrong, noDisplay);
+            QCOMPARE(refused.exitCode(10000), std::optional<int>(2));
+            QVERIFY2(refused.log().contains(QStringLiteral("Usage: parlanscribe")), qPrintable(refused.log()));
+            QVERIFY(refused.output().isEmpty());
+            QVERIFY(!refused.log().contains(QStringLiteral("started.")));
+        }
         QVERIFY(!QFile::exists(QDir(home.dataDirectory()).filePath(QStringLiteral("parlanscribe.lock"))));
     }
 };

@@ -55,6 +55,22 @@ private slots:
         L10n::install(QLocale(QLocale::English));
     }
 
+    // Log lines are English on a Russian desktop; the screen keeps Russian.
+    void logTextIsEnglishWhateverTheLocale()
+    {
+        struct OkError {
+            QString errorDescription() const { return L10n::text("common.ok"); }
+        };
+        L10n::install(QLocale(QLocale::Russian));
+        QCOMPARE(L10n::logText(OkError{}), QStringLiteral("OK"));
+        QCOMPARE(OkError{}.errorDescription(), QStringLiteral("ОК"));
+        {
+            const L10n::EnglishScope english;
+            QCOMPARE(L10n::text("no.such.key"), QStringLiteral("no.such.key"));
+        }
+        L10n::install(QLocale(QLocale::English));
+    }
+
     void serialExecutorRunsJobsInOrderOffTheCallingThread()
     {
         SerialExecutor executor;

@@ -90,9 +90,7 @@ private slots:
         PermissionManager permissions(*session);
         Log::Capture log;
         QVERIFY(QCoro::waitFor(permissions.requestMicrophoneAccess()));
-        QVERIFY(log.contains(QStringLiteral(
-            "Microphone authorization status: 3 (0=notDetermined, 1=restricted, 2=denied, 3=authorized)")));
-        QVERIFY(log.contains(QStringLiteral("Microphone: already authorized")));
+        QVERIFY(log.contains(QStringLiteral("Microphone: an input device opens")));
     }
 };
 

@@ -109,7 +109,7 @@ private slots:
         rig.coordinator->startTranscription();
         QVERIFY(rig.coordinator->isProcessing());
         rig.coordinator->startTranscription();
-        QVERIFY(finished.wait(60000));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 60000);
         QTest::qWait(200);
         QCOMPARE(finished.size(), 1);
         QCOMPARE(rig.at(0).status, TranscriptionFileStatus::Completed);
@@ -147,7 +147,7 @@ private slots:
         QSignalSpy finished(rig.coordinator.get(), &FileTranscriptionCoordinator::runFinished);
         onceAtProgress(rig, 0.3, [&] { rig.coordinator->cancelTranscription(); });
         rig.coordinator->startTranscription();
-        QVERIFY(finished.wait(60000));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 60000);
         QCOMPARE(rig.at(0).status, TranscriptionFileStatus::Pending);
         QVERIFY(!rig.at(0).error);
         QVERIFY(rig.history.records().isEmpty());
@@ -161,7 +161,7 @@ private slots:
         QSignalSpy finished(rig.coordinator.get(), &FileTranscriptionCoordinator::runFinished);
         onceAtProgress(rig, 0.3, [&] { rig.coordinator->clearAll(); });
         rig.coordinator->startTranscription();
-        QVERIFY(finished.wait(60000));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 60000);
         QVERIFY(!rig.coordinator->selectedFileId());
         QVERIFY(rig.coordinator->files().isEmpty());
         QVERIFY(rig.history.records().isEmpty());
@@ -179,7 +179,7 @@ private slots:
             if (rig.coordinator->currentFileId() == std::optional(second)) rig.coordinator->removeFile(first);
         });
         rig.coordinator->startTranscription();
-        QVERIFY(finished.wait(60000));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 60000);
         QCOMPARE(rig.coordinator->files().size(), 1);
         QCOMPARE(rig.coordinator->file(second)->status, TranscriptionFileStatus::Completed);
         QCOMPARE(rig.history.records().size(), 2);
@@ -207,7 +207,7 @@ private slots:
         QVERIFY(rig.coordinator->isProcessing());
         QCOMPARE(rig.at(0).summary, std::optional<QString>(QStringLiteral("short")));
         QVERIFY(rig.at(0).showSummary);
-        QVERIFY(finished.wait(60000));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 60000);
         QCOMPARE(rig.at(0).status, TranscriptionFileStatus::Completed);
         QCOMPARE(rig.history.records().size(), 2);
     }

@@ -16,12 +16,12 @@ namespace {
 QString logTitle(OnboardingStep step)
 {
     switch (step) {
-    case OnboardingStep::Welcome: return QStringLiteral("Добро пожаловать");
-    case OnboardingStep::Microphone: return QStringLiteral("Микрофон");
-    case OnboardingStep::Accessibility: return QStringLiteral("Accessibility");
-    case OnboardingStep::DownloadModel: return QStringLiteral("Модель");
-    case OnboardingStep::TestTranscription: return QStringLiteral("Тест");
-    case OnboardingStep::Complete: return QStringLiteral("Готово");
+    case OnboardingStep::Welcome: return QStringLiteral("Welcome");
+    case OnboardingStep::Microphone: return QStringLiteral("Microphone");
+    case OnboardingStep::Accessibility: return QStringLiteral("Hotkey and paste");
+    case OnboardingStep::DownloadModel: return QStringLiteral("Model");
+    case OnboardingStep::TestTranscription: return QStringLiteral("Test dictation");
+    case OnboardingStep::Complete: return QStringLiteral("Done");
     }
     return {};
 }
