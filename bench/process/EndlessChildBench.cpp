@@ -1,5 +1,6 @@
-// An ffmpeg stand-in that writes progress lines to standard output and error lines to standard
-// error without end, through a grandchild as well as itself, run by the ffmpeg converter for a
+// An ffmpeg stand-in whose conversion writes progress lines to standard output and error lines to
+// standard error without end, through a grandchild as well as itself, and starts one more that
+// writes nothing to them (a wrapped tool writing its file), run by the ffmpeg converter for a
 // number of seconds and then cancelled. Prints the peak RSS of this process, how many progress
 // reports reached the caller, and which of the stand-in's processes are still alive afterwards.
 //
@@ -55,11 +56,15 @@ int main(int argc, char** argv)
     const fs::path folder = ::mkdtemp(pattern);
     const fs::path pids = folder / "pids";
     {
-        // Every call (the duration probe and the conversion alike) floods both streams.
+        // The duration probe answers at once; the conversion floods both streams.
         std::ofstream script(folder / "ffmpeg");
         script << "#!/bin/sh\n"
+               << "if [ \"$1\" = -hide_banner ]; then echo '  Duration: 01:00:00.00' >&2; exit 0; fi\n"
                << "echo $$ >> '" << pids.string() << "'\n"
                << "yes 'frame=1 fps=0.0 q=-0.0 size=N/A time=00:00:01.00 bitrate=N/A speed=1x' >&2 &\n"
+               << "echo $! >> '" << pids.string() << "'\n"
+               // A wrapped tool that writes only to its own file, so no broken pipe ends it.
+               << "sleep 600 </dev/null >/dev/null 2>&1 &\n"
                << "echo $! >> '" << pids.string() << "'\n"
                << "exec yes out_time_us=1000000\n";
     }
