@@ -8,6 +8,7 @@
 //   /usr/bin/time -v bench-endless-child       for the kernel's view of the peak
 
 #include "filetranscription/media/FFmpegConverter.h"
+#include "support/ProcessAlive.h"
 
 #include <atomic>
 #include <chrono>
@@ -16,7 +17,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <sys/resource.h>
 #include <thread>
@@ -26,16 +26,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// Alive and not a zombie.
-bool running(int pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line)) return false;
-    const auto close = line.rfind(')');
-    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
-}
 
 long peakKilobytes()
 {
@@ -92,14 +82,14 @@ int main(int argc, char** argv)
     for (int pid; list >> pid;) launched.push_back(pid);
     int alive = 0;
     for (const int pid : launched)
-        if (running(pid)) ++alive;
+        if (isRunning(pid)) ++alive;
 
     std::printf("%-10s %-10s %-14s %-12s %-16s %s\n", "seconds", "result", "peak RSS MB", "reports", "processes", "still running");
     std::printf("%-10.1f %-10s %-14.1f %-12ld %-16zu %d\n", elapsed, result ? "ok" : "failed", peakKilobytes() / 1024.0, reports.load(),
                 launched.size(), alive);
     // Leave nothing running behind the benchmark itself.
     for (const int pid : launched)
-        if (running(pid)) ::kill(pid, SIGKILL);
+        if (isRunning(pid)) ::kill(pid, SIGKILL);
     fs::remove_all(folder);
     return 0;
 }

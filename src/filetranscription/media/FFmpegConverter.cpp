@@ -78,6 +78,8 @@ std::optional<std::filesystem::path> FFmpegConverter::ToolSearch::find(std::stri
     return std::nullopt;
 }
 
+FFmpegConverter::FFmpegConverter(ToolSearch search) : FFmpegConverter(std::move(search), Deadlines{}) {}
+
 FFmpegConverter::FFmpegConverter(ToolSearch search, Deadlines deadlines) : m_search(std::move(search)), m_deadlines(deadlines) {}
 
 std::string FFmpegConverter::inputArgument(const std::filesystem::path& file)

@@ -48,7 +48,8 @@ public:
     // No media file lasts longer than this: a tool that says otherwise is not believed.
     static constexpr double kMaxDurationSeconds = 7 * 24 * 3600;
 
-    explicit FFmpegConverter(ToolSearch search = ToolSearch::system(), Deadlines deadlines = {});
+    explicit FFmpegConverter(ToolSearch search = ToolSearch::system());
+    FFmpegConverter(ToolSearch search, Deadlines deadlines);
 
     bool isInstalled() const { return m_search.find("ffmpeg").has_value(); }
 

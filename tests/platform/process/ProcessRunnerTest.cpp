@@ -1,5 +1,6 @@
 #include "platform/process/LineSplitter.h"
 #include "platform/process/ProcessRunner.h"
+#include "support/ProcessAlive.h"
 
 #include <gtest/gtest.h>
 
@@ -21,16 +22,6 @@ using Clock = std::chrono::steady_clock;
 
 const std::filesystem::path kShell = "/bin/sh";
 namespace fs = std::filesystem;
-
-// Alive and not a zombie (an orphan's zombie stays until the system reaps it).
-bool running(int pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line)) return false;
-    const auto close = line.rfind(')');
-    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z' && line[close + 2] != 'X';
-}
 
 // Polls until `done` holds or a generous limit passes; the caller asserts on `done` itself.
 template <typename F>
@@ -266,9 +257,9 @@ TEST_P(ProcessFamilyTest, CancelEndsTheChildAndWhatItStarted)
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().kind, ProcessError::Kind::Cancelled);
     ASSERT_EQ(pids.size(), 2u);
-    waitFor([&] { return !running(pids[0]) && !running(pids[1]); });
-    EXPECT_FALSE(running(pids[0])) << "child " << pids[0];
-    EXPECT_FALSE(running(pids[1])) << "grandchild " << pids[1];
+    waitFor([&] { return !isRunning(pids[0]) && !isRunning(pids[1]); });
+    EXPECT_FALSE(isRunning(pids[0])) << "child " << pids[0];
+    EXPECT_FALSE(isRunning(pids[1])) << "grandchild " << pids[1];
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -295,9 +286,9 @@ TEST(ProcessRunnerTest, ChildPastItsDeadlineIsEnded)
     EXPECT_EQ(result.error().kind, ProcessError::Kind::TimedOut);
     EXPECT_EQ(result.error().detail, "did not finish within 500 ms");
     EXPECT_EQ(result.error().output.standardOutput, std::to_string(pids.at(0)) + " " + std::to_string(pids.at(1)) + "\n");
-    waitFor([&] { return !running(pids[0]) && !running(pids[1]); });
-    EXPECT_FALSE(running(pids[0]));
-    EXPECT_FALSE(running(pids[1]));
+    waitFor([&] { return !isRunning(pids[0]) && !isRunning(pids[1]); });
+    EXPECT_FALSE(isRunning(pids[0]));
+    EXPECT_FALSE(isRunning(pids[1]));
 
     // One that finishes in time is not touched.
     options.deadline = 60s;
@@ -323,11 +314,11 @@ TEST(ProcessRunnerTest, ChildDiesWithAKilledParent)
         return started.size() == 2;
     });
     ASSERT_EQ(started.size(), 2u);
-    ASSERT_TRUE(running(started[1]));
+    ASSERT_TRUE(isRunning(started[1]));
     ASSERT_EQ(::kill(started[0], SIGKILL), 0);
     parent.join();
-    waitFor([&] { return !running(started[1]); });
-    EXPECT_FALSE(running(started[1])) << "child " << started[1];
+    waitFor([&] { return !isRunning(started[1]); });
+    EXPECT_FALSE(isRunning(started[1])) << "child " << started[1];
 }
 
 TEST(ProcessRunnerTest, LogExcerptIsTheLastWholeLines)
