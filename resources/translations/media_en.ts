@@ -19,6 +19,10 @@
             <source>ffmpeg.error.notInstalled</source>
             <translation>ffmpeg is not installed. Install it with: sudo apt install ffmpeg</translation>
         </message>
+        <message id="ffmpeg.error.timedOut %@">
+            <source>ffmpeg.error.timedOut %@</source>
+            <translation>ffmpeg did not finish within %1 min and was stopped.</translation>
+        </message>
         <message id="fileAudio.error.cancelled">
             <source>fileAudio.error.cancelled</source>
             <translation>Reading the file was cancelled.</translation>

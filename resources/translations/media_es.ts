@@ -19,6 +19,10 @@
             <source>ffmpeg.error.notInstalled</source>
             <translation>ffmpeg no está instalado. Instálelo con: sudo apt install ffmpeg</translation>
         </message>
+        <message id="ffmpeg.error.timedOut %@">
+            <source>ffmpeg.error.timedOut %@</source>
+            <translation>ffmpeg no terminó en %1 min y se detuvo.</translation>
+        </message>
         <message id="fileAudio.error.cancelled">
             <source>fileAudio.error.cancelled</source>
             <translation>Se canceló la lectura del archivo.</translation>

@@ -3,6 +3,7 @@
 #include "base/L10n.h"
 #include "base/Log.h"
 #include "platform/instance/SingleInstance.h"
+#include "platform/process/ScratchFolder.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -129,6 +130,8 @@ int main(int argc, char** argv)
         return 1;
     }
     quitOnTerminationSignals(app);
+    // What a killed run of ours left in its scratch folder (a conversion's WAV can be large).
+    if (const std::size_t removed = ScratchFolder::removeStale()) qCInfo(lcApp) << "Removed" << removed << "stale temporary files.";
 
     qCInfo(lcApp) << "Parlanscribe" << PARLANSCRIBE_VERSION << "started.";
     ParlanscribeApp parlanscribe;

@@ -2,38 +2,35 @@
 #include "speech/SystemTTSEngine.h"
 
 #include "platform/audio/M4AExport.h"
+#include "platform/process/ProcessRunner.h"
+#include "platform/process/ScratchFolder.h"
 #include "platform/synth/EspeakCommand.h"
 
 #include <QCoroFuture>
-#include <QCoroProcess>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QPointer>
-#include <QProcess>
 #include <QSaveFile>
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
-#include <mutex>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
 
 Q_DECLARE_LOGGING_CATEGORY(lcSystemTTSEngine)
 
-// The running export's command and conversion, so a cancel can reach either.
+// The running export's cancel flag, polled by the command's run and by the conversion.
 struct SystemTTSEngine::ExportContext {
-    std::mutex lock;
-    QPointer<QProcess> process;        // guarded by lock
-    std::atomic<bool> cancelled{false};  // raised by a cancel; polled by the conversion
+    std::atomic<bool> cancelled{false};
 
-    void cancel()
-    {
-        cancelled = true;
-        std::lock_guard guard(lock);
-        if (process && process->state() != QProcess::NotRunning) process->terminate();
-    }
+    void cancel() { cancelled = true; }
 };
 
 namespace {
@@ -49,10 +46,17 @@ struct TemporaryFiles {
     }
 };
 
+// In this process's scratch folder, so that what a killed export leaves is removed at the next
+// start; in the temporary folder when that folder can't be had.
 QString temporaryPath(const QString& extension)
 {
-    return QDir(QDir::tempPath()).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + extension);
+    const std::optional<std::filesystem::path> scratch = ScratchFolder::ofThisProcess();
+    const QString folder = scratch ? QString::fromStdString(scratch->string()) : QDir::tempPath();
+    return QDir(folder).filePath(QString::fromUtf8(ScratchFolder::kFilePrefix) + QUuid::createUuid().toString(QUuid::WithoutBraces) + extension);
 }
+
+// The command may take its time over a long text, but not for ever.
+std::chrono::milliseconds renderDeadline(const QString& text) { return std::chrono::minutes(10) + std::chrono::milliseconds(text.size()); }
 
 }  // namespace
 
@@ -70,12 +74,8 @@ QCoro::Task<Result<void, TTSExportError>> SystemTTSEngine::exportToFile(QString 
     const std::shared_ptr<ExportContext> context = m_exportContext;
     context->cancelled = false;
     QPointer<SystemTTSEngine> self(this);
-    // Ends the export whichever way it goes: the flag falls and the context lets go of the command.
-    auto finish = [self, context](Result<void, TTSExportError> result) {
-        {
-            std::lock_guard guard(context->lock);
-            context->process.clear();
-        }
+    // Ends the export whichever way it goes.
+    auto finish = [self](Result<void, TTSExportError> result) {
         if (self) self->setExporting(false);
         return result;
     };
@@ -91,29 +91,35 @@ QCoro::Task<Result<void, TTSExportError>> SystemTTSEngine::exportToFile(QString 
     if (!textFile.open(QIODevice::WriteOnly) || textFile.write(trimmed.toUtf8()) < 0 || !textFile.commit())
         co_return finish(unexpected(TTSExportError::failed(-3, QStringLiteral("Cannot write the text file: %1").arg(textFile.errorString()))));
 
-    auto process = std::make_unique<QProcess>();
-    process->setProgram(EspeakCommand::program());
-    process->setArguments(EspeakCommand::arguments(voiceName, wpm, files.speech, files.text));
-    process->setProcessChannelMode(QProcess::ForwardedChannels);
-    {
-        std::lock_guard guard(context->lock);
-        context->process = process.get();
-    }
     if (context->cancelled) co_return finish(unexpected(TTSExportError::cancelled()));
-    const bool started = co_await qCoro(process.get()).start();
-    if (!started) co_return finish(unexpected(TTSExportError::failed(-4, QStringLiteral("Cannot start espeak-ng: %1").arg(process->errorString()))));
-    co_await qCoro(process.get()).waitForFinished(-1);
-    {
-        std::lock_guard guard(context->lock);
-        context->process.clear();
+    const std::filesystem::path program = EspeakCommand::program().toStdString();
+    std::vector<std::string> arguments;
+    for (const QString& argument : EspeakCommand::arguments(voiceName, wpm, files.speech, files.text)) arguments.push_back(argument.toStdString());
+    const std::chrono::milliseconds deadline = renderDeadline(trimmed);
+    QFuture<Result<ProcessOutput, ProcessError>> rendering = QtConcurrent::run([program, arguments, deadline, context] {
+        ProcessRunner::Options options;
+        options.cancel = &context->cancelled;
+        options.deadline = deadline;
+        return ProcessRunner::run(program, arguments, options);
+    });
+    const Result<ProcessOutput, ProcessError> rendered = co_await rendering;
+    if (!rendered) {
+        switch (rendered.error().kind) {
+        case ProcessError::Kind::Cancelled: co_return finish(unexpected(TTSExportError::cancelled()));
+        case ProcessError::Kind::TimedOut:
+            co_return finish(unexpected(TTSExportError::failed(
+                -5, QStringLiteral("Speech synthesis did not finish within %1 min").arg(std::chrono::ceil<std::chrono::minutes>(deadline).count()))));
+        case ProcessError::Kind::LaunchFailed:
+            co_return finish(unexpected(
+                TTSExportError::failed(-4, QStringLiteral("Cannot start espeak-ng: %1").arg(QString::fromStdString(rendered.error().detail)))));
+        }
     }
-    const bool terminated = process->exitStatus() == QProcess::CrashExit || process->exitCode() == SIGTERM;
+    const bool terminated = rendered->signalled || rendered->status == SIGTERM;
     if (context->cancelled || terminated) co_return finish(unexpected(TTSExportError::cancelled()));
-    if (process->exitCode() != 0) {
-        const int status = process->exitCode();
+    if (rendered->status != 0) {
+        const int status = rendered->status;
         co_return finish(unexpected(TTSExportError::failed(status, QStringLiteral("Speech synthesis failed (exit %1)").arg(status))));
     }
-    process.reset();
 
     // A cancel that came while the command was ending is honoured here, before any conversion.
     if (context->cancelled) co_return finish(unexpected(TTSExportError::cancelled()));

@@ -2,6 +2,8 @@
 
 #include "summarization/Wakeup.h"
 
+#include "platform/process/ChildStart.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -15,7 +17,6 @@
 #include <arpa/inet.h>
 #include <csignal>
 #include <netinet/in.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -24,6 +25,14 @@ Q_LOGGING_CATEGORY(lcLlamaServerManager, "com.parlanscribe.LlamaServerManager")
 namespace {
 
 const QString kServerName = QStringLiteral("llama-server");
+
+// The server and whatever it started, which share its process group. Only while the process has
+// not been reaped (QProcess reaps on this thread), so the group's id is still the server's.
+void signalServer(QProcess* process, int signal)
+{
+    if (process->state() == QProcess::NotRunning) return;
+    ChildStart::signalGroup(static_cast<pid_t>(process->processId()), signal);
+}
 
 LlamaServerError serverError(LlamaServerError::Kind kind, QString message = {})
 {
@@ -182,11 +191,10 @@ QCoro::Task<Result<void, LlamaServerError>> LlamaServerManager::launchAndWait(QS
     process->setProcessEnvironment(environment);
     const pid_t parent = ::getpid();
     process->setChildProcessModifier([parent] {
-        // Runs in the child between fork and exec: async-signal-safe calls only. The kernel sends
-        // SIGTERM when the thread that forked us (the main thread) ends, so a crash of the
-        // application never leaves the server behind; if the parent is already gone, end now.
-        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (::getppid() != parent) ::_exit(127);
+        // Between fork and exec. The server leads a group of its own, and the kernel sends it
+        // SIGTERM when the thread that forked it (the main thread) ends, so a crash of the
+        // application never leaves it behind; if the parent is already gone, end now.
+        if (!ChildStart::prepareInChild(parent, SIGTERM)) ::_exit(127);
     });
     QProcess* raw = process;
     connect(raw, &QProcess::readyReadStandardError, this, [this, raw] { logServerOutput(raw); });
@@ -281,7 +289,7 @@ void LlamaServerManager::shutdown(std::chrono::milliseconds grace)
         if (process->state() == QProcess::NotRunning) continue;
         process->disconnect(this);
         if (!process->waitForFinished(static_cast<int>(grace.count()))) {
-            process->kill();
+            signalServer(process, SIGKILL);
             process->waitForFinished(1'000);
         }
     }
@@ -289,11 +297,11 @@ void LlamaServerManager::shutdown(std::chrono::milliseconds grace)
 
 void LlamaServerManager::terminate(QProcess* process)
 {
-    process->terminate();
+    signalServer(process, SIGTERM);
     QTimer::singleShot(m_config.terminateGrace, process, [process] {
         if (process->state() != QProcess::NotRunning) {
             qCWarning(lcLlamaServerManager) << "llama-server ignored SIGTERM, killing it";
-            process->kill();
+            signalServer(process, SIGKILL);
         }
     });
 }

@@ -6,6 +6,7 @@
 
 #include <QCoroTask>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -56,9 +57,13 @@ class SpeechExportTest : public QObject {
         qputenv("PATH", bin.toUtf8() + ":" + m_oldPath);
     }
 
+    // Files anywhere under the temporary folder (ours live in a scratch folder inside it).
     QStringList temporaryLeftovers() const
     {
-        return QDir(m_dir.filePath(QStringLiteral("tmp"))).entryList(QDir::Files | QDir::Hidden);
+        QStringList files;
+        QDirIterator it(m_dir.filePath(QStringLiteral("tmp")), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) files << it.next();
+        return files;
     }
 
     QStringList destinationLeftovers() const

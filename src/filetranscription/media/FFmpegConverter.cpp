@@ -1,11 +1,13 @@
 #include "filetranscription/media/FFmpegConverter.h"
 
 #include "platform/process/ProcessRunner.h"
+#include "platform/process/ScratchFolder.h"
 
 #include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QUuid>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -20,12 +22,6 @@ using Kind = FFmpegError::Kind;
 
 Unexpected<FFmpegError> failure(Kind kind, QString message = {}) { return unexpected(FFmpegError{kind, std::move(message)}); }
 
-FFmpegError fromProcess(const ProcessError& error)
-{
-    if (error.kind == ProcessError::Kind::Cancelled) return {Kind::Cancelled, {}};
-    return {Kind::LaunchFailed, QString::fromStdString(error.detail)};
-}
-
 QString fileName(const std::filesystem::path& file) { return QString::fromStdString(file.filename().string()); }
 
 // The tool's error text with the input's spelling (as given to it, and as the bare path) replaced.
@@ -35,6 +31,24 @@ QString withInputReplaced(const std::string& text, const std::filesystem::path& 
     result.replace(QString::fromUtf8(FFmpegConverter::inputArgument(file)), replacement);
     result.replace(QString::fromUtf8(std::filesystem::absolute(file).string()), replacement);
     return result;
+}
+
+FFmpegError fromProcess(const ProcessError& error, std::chrono::milliseconds deadline)
+{
+    switch (error.kind) {
+    case ProcessError::Kind::Cancelled: return {Kind::Cancelled, {}};
+    case ProcessError::Kind::TimedOut:
+        return {Kind::TimedOut, QString::number(std::max<qint64>(1, std::chrono::ceil<std::chrono::minutes>(deadline).count()))};
+    case ProcessError::Kind::LaunchFailed: break;
+    }
+    return {Kind::LaunchFailed, QString::fromStdString(error.detail)};
+}
+
+// A tool's error output for a log line: its last part only, the input's path replaced.
+QString logged(const std::string& text, const std::filesystem::path& file)
+{
+    const QByteArray replaced = withInputReplaced(text, file, QStringLiteral("<input>")).toUtf8();
+    return QString::fromStdString(ProcessRunner::logExcerpt(std::string_view(replaced.constData(), std::size_t(replaced.size()))));
 }
 
 }  // namespace
@@ -64,7 +78,9 @@ std::optional<std::filesystem::path> FFmpegConverter::ToolSearch::find(std::stri
     return std::nullopt;
 }
 
-FFmpegConverter::FFmpegConverter(ToolSearch search) : m_search(std::move(search)) {}
+FFmpegConverter::FFmpegConverter(ToolSearch search) : FFmpegConverter(std::move(search), Deadlines{}) {}
+
+FFmpegConverter::FFmpegConverter(ToolSearch search, Deadlines deadlines) : m_search(std::move(search)), m_deadlines(deadlines) {}
 
 std::string FFmpegConverter::inputArgument(const std::filesystem::path& file)
 {
@@ -113,7 +129,7 @@ std::optional<double> FFmpegConverter::parseDuration(QStringView stderrText)
     const double seconds = match.capturedView(3).toDouble(&ok[2]);
     if (!ok[0] || !ok[1] || !ok[2]) return std::nullopt;
     const double total = hours * 3600 + minutes * 60 + seconds;
-    if (!std::isfinite(total) || total <= 0) return std::nullopt;
+    if (!std::isfinite(total) || total <= 0 || total > kMaxDurationSeconds) return std::nullopt;
     return total;
 }
 
@@ -148,20 +164,23 @@ Result<double, FFmpegError> FFmpegConverter::duration(const std::filesystem::pat
     if (const auto ffprobe = m_search.find("ffprobe")) {
         ProcessRunner::Options options;
         options.cancel = &cancel;
+        options.deadline = m_deadlines.probe;
         auto probed = ProcessRunner::run(*ffprobe, probeArguments(file), options);
-        if (!probed) return unexpected(fromProcess(probed.error()));
+        if (!probed) return unexpected(fromProcess(probed.error(), options.deadline));
         if (probed->status == 0 && !probed->signalled) {
-            if (const auto seconds = parseSeconds(QString::fromUtf8(probed->standardOutput))) return *seconds;
+            const auto seconds = parseSeconds(QString::fromUtf8(probed->standardOutput));
+            if (seconds && *seconds <= kMaxDurationSeconds) return *seconds;
         }
         qCCritical(lcFFmpegConverter).noquote()
-            << QStringLiteral("ffprobe failed for %1: %2").arg(fileName(file), withInputReplaced(probed->standardError, file, QStringLiteral("<input>")));
+            << QStringLiteral("ffprobe failed for %1: %2").arg(fileName(file), logged(probed->standardError, file));
     }
     const auto ffmpeg = m_search.find("ffmpeg");
     if (!ffmpeg) return failure(Kind::NotInstalled);
     ProcessRunner::Options options;
     options.cancel = &cancel;
+    options.deadline = m_deadlines.probe;
     auto banner = ProcessRunner::run(*ffmpeg, bannerArguments(file), options);
-    if (!banner) return unexpected(fromProcess(banner.error()));
+    if (!banner) return unexpected(fromProcess(banner.error(), options.deadline));
     if (const auto seconds = parseDuration(QString::fromUtf8(banner->standardError))) return *seconds;
     return failure(Kind::Failed, lastErrorLine(withInputReplaced(banner->standardError, file, fileName(file))));
 }
@@ -175,8 +194,11 @@ Result<std::filesystem::path, FFmpegError> FFmpegConverter::convertToWAV(const s
     const auto known = duration(file, cancel);
     const double seconds = known ? *known : 0;
 
-    std::error_code noTemporaryFolder;
-    const std::filesystem::path folder = std::filesystem::temp_directory_path(noTemporaryFolder);
+    const std::optional<std::filesystem::path> scratch = ScratchFolder::ofThisProcess();
+    if (!scratch)
+        return failure(Kind::Failed, QStringLiteral("Cannot create a temporary folder in %1")
+                                         .arg(QString::fromStdString(ScratchFolder::defaultRoot().parent_path().string())));
+    const std::filesystem::path& folder = *scratch;
     const std::filesystem::path output = folder / ("parlanscribe-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString() + ".wav");
     // Made here, exclusively, so that ffmpeg writes into our own new file and never through a
     // link someone placed under the name.
@@ -191,20 +213,32 @@ Result<std::filesystem::path, FFmpegError> FFmpegConverter::convertToWAV(const s
     qCInfo(lcFFmpegConverter).noquote() << QStringLiteral("Converting %1 via ffmpeg (%2)").arg(fileName(file), QString::fromStdString(ffmpeg->string()));
     ProcessRunner::Options options;
     options.cancel = &cancel;
+    options.deadline = seconds > 0 ? m_deadlines.conversionBase + std::chrono::milliseconds(static_cast<qint64>(seconds * 1000))
+                                   : m_deadlines.conversionUnknown;
+    // Reported only when it has grown by a thousandth: a tool that floods its progress output
+    // never floods the caller (whose reports may queue up on another thread).
+    double reported = -1;
     options.onStdoutLine = [&](std::string_view line) {
         if (!progress) return;
-        if (const auto fraction = progressFraction(line, seconds)) progress(*fraction);
+        const auto fraction = progressFraction(line, seconds);
+        if (!fraction || *fraction < reported + 0.001) return;
+        reported = *fraction;
+        progress(*fraction);
     };
     auto converted = ProcessRunner::run(*ffmpeg, conversionArguments(file, output), options);
     if (!converted) {
         removeOutput();
-        return unexpected(fromProcess(converted.error()));
+        if (converted.error().kind == ProcessError::Kind::TimedOut)
+            qCCritical(lcFFmpegConverter).noquote() << QStringLiteral("ffmpeg %1: %2")
+                                                           .arg(QString::fromStdString(converted.error().detail),
+                                                                logged(converted.error().output.standardError, file));
+        return unexpected(fromProcess(converted.error(), options.deadline));
     }
     if (converted->status != 0 || converted->signalled) {
         removeOutput();
         qCCritical(lcFFmpegConverter).noquote() << QStringLiteral("ffmpeg exited with %1: %2")
                                                        .arg(converted->status)
-                                                       .arg(withInputReplaced(converted->standardError, file, QStringLiteral("<input>")));
+                                                       .arg(logged(converted->standardError, file));
         return failure(Kind::Failed, lastErrorLine(withInputReplaced(converted->standardError, file, fileName(file))));
     }
     if (progress) progress(1.0);

@@ -8,6 +8,7 @@
 #include <QStringView>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -35,13 +36,28 @@ public:
         std::optional<std::filesystem::path> find(std::string_view name) const;
     };
 
+    // How long each tool may run before it is ended and the call fails with TimedOut.
+    struct Deadlines {
+        std::chrono::milliseconds probe = std::chrono::minutes(2);
+        // A conversion gets `conversionBase` plus the input's length (ffmpeg decodes far faster
+        // than real time), or `conversionUnknown` when the length is not known.
+        std::chrono::milliseconds conversionBase = std::chrono::minutes(10);
+        std::chrono::milliseconds conversionUnknown = std::chrono::hours(4);
+    };
+
+    // No media file lasts longer than this: a tool that says otherwise is not believed.
+    static constexpr double kMaxDurationSeconds = 7 * 24 * 3600;
+
     explicit FFmpegConverter(ToolSearch search = ToolSearch::system());
+    FFmpegConverter(ToolSearch search, Deadlines deadlines);
 
     bool isInstalled() const { return m_search.find("ffmpeg").has_value(); }
 
-    // Seconds, finite and above zero: ffprobe's answer, else the duration in ffmpeg's banner.
+    // Seconds, finite, above zero and at most kMaxDurationSeconds: ffprobe's answer, else the
+    // duration in ffmpeg's banner.
     Result<double, FFmpegError> duration(const std::filesystem::path& file, const std::atomic<bool>& cancel) const;
-    // A new WAV file in the temporary folder, which the caller owns and removes. Progress comes
+    // A new WAV file in this process's scratch folder, which the caller owns and removes (what a
+    // killed run leaves there is removed at the next start). Progress comes
     // from the tool's progress lines when the duration is known, and 1.0 at the end; on failure or
     // cancel the file is removed before returning.
     Result<std::filesystem::path, FFmpegError> convertToWAV(const std::filesystem::path& file, const MediaProgress& progress,
@@ -52,7 +68,8 @@ public:
     static std::vector<std::string> probeArguments(const std::filesystem::path& file);
     static std::vector<std::string> bannerArguments(const std::filesystem::path& file);
     static std::vector<std::string> conversionArguments(const std::filesystem::path& file, const std::filesystem::path& output);
-    // "Duration: 01:02:03.50" in ffmpeg's banner: seconds above zero, or none.
+    // "Duration: 01:02:03.50" in ffmpeg's banner: seconds above zero and at most
+    // kMaxDurationSeconds, or none.
     static std::optional<double> parseDuration(QStringView stderrText);
     // A decimal number of seconds, finite and above zero ("inf", "nan", "N/A" and 0 are not).
     static std::optional<double> parseSeconds(QStringView text);
@@ -64,4 +81,5 @@ public:
 
 private:
     ToolSearch m_search;
+    Deadlines m_deadlines;
 };

@@ -9,6 +9,7 @@ struct FFmpegError {
         NotInstalled,  // no "ffmpeg" executable was found
         LaunchFailed,  // message: why the tool could not be started
         Cancelled,     // the cancel flag was raised; the tool was ended
+        TimedOut,      // message: the tool's deadline in whole minutes; the tool was ended
     };
     Kind kind = Kind::Failed;
     QString message;

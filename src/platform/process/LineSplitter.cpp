@@ -1,5 +1,7 @@
 #include "platform/process/LineSplitter.h"
 
+#include <algorithm>
+
 namespace {
 
 // Length of the line end starting at `text[i]`: 0 when there is none, -1 when the bytes so far
@@ -41,12 +43,14 @@ std::vector<std::string> LineSplitter::push(std::string_view chunk)
             ++i;
             continue;
         }
-        lines.emplace_back(m_buffer, start, i - start);
+        lines.emplace_back(m_buffer, start, std::min(i - start, m_maxLine));
         // A CR that ends the buffer may be the first half of CR LF; the LF comes with the next chunk.
         if (m_buffer[i] == '\r' && length == 1 && i + 1 == m_buffer.size()) m_skipLineFeed = true;
         i += static_cast<std::size_t>(length);
         start = i;
     }
     m_buffer.erase(0, start);
+    // An over-long line keeps its head, and its last two bytes, which may begin a multi-byte end.
+    if (m_buffer.size() > m_maxLine && m_buffer.size() - m_maxLine > 2) m_buffer.erase(m_maxLine, m_buffer.size() - m_maxLine - 2);
     return lines;
 }

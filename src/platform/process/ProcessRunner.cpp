@@ -1,13 +1,17 @@
 #include "platform/process/ProcessRunner.h"
 
+#include "platform/process/ChildStart.h"
+#include "platform/process/FileDescriptor.h"
 #include "platform/process/LineSplitter.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <poll.h>
-#include <spawn.h>
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,32 +24,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 // How often a waiting run looks at the cancel flag and the clock.
 constexpr int kPollMilliseconds = 50;
-
-class FileDescriptor {
-public:
-    FileDescriptor() = default;
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor() { reset(); }
-    FileDescriptor(FileDescriptor&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-    FileDescriptor& operator=(FileDescriptor&& other) noexcept
-    {
-        if (this != &other) {
-            reset();
-            m_fd = std::exchange(other.m_fd, -1);
-        }
-        return *this;
-    }
-    int get() const { return m_fd; }
-    explicit operator bool() const { return m_fd >= 0; }
-    void reset()
-    {
-        if (m_fd >= 0) ::close(m_fd);
-        m_fd = -1;
-    }
-
-private:
-    int m_fd = -1;
-};
 
 struct Pipe {
     FileDescriptor read;
@@ -63,26 +41,49 @@ bool makePipe(Pipe& pipe)
 
 Unexpected<ProcessError> launchError(int code, const std::string& what)
 {
-    return unexpected(ProcessError{ProcessError::Kind::LaunchFailed, code, what + ": " + std::strerror(code)});
+    return unexpected(ProcessError{ProcessError::Kind::LaunchFailed, code, what + ": " + std::strerror(code), {}});
 }
 
-// Owns the spawn attributes and file actions for their short life.
-struct SpawnSetup {
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    SpawnSetup()
-    {
-        posix_spawn_file_actions_init(&actions);
-        posix_spawnattr_init(&attributes);
+// Moves a descriptor to 3 or above, so that placing the child's standard streams never overwrites
+// one of its sources (a program started with a standard stream closed gets 0, 1 or 2 for a pipe).
+bool aboveStandardStreams(FileDescriptor& fd)
+{
+    if (fd.get() > STDERR_FILENO) return true;
+    FileDescriptor moved(::fcntl(fd.get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
+    if (!moved) return false;
+    fd = std::move(moved);
+    return true;
+}
+
+// Between fork and exec: async-signal-safe calls only, nothing allocated. A failure's errno goes
+// through `report`, which is close-on-exec, so a successful exec closes it without a word.
+[[noreturn]] void startChild(pid_t parent, const char* program, char* const* argv, int input, int output, int error, int report)
+{
+    auto fail = [report](int code) {
+        [[maybe_unused]] const auto written = ::write(report, &code, sizeof code);
+        ::_exit(127);
+    };
+    // Killed when the thread that starts it ends: that thread waits for the child, so this only
+    // happens when the whole program goes.
+    if (!ChildStart::prepareInChild(parent, SIGKILL)) ::_exit(127);
+    // Default handling and no blocked signals, whatever this thread had: an inherited ignored
+    // SIGTERM or blocked SIGPIPE would make the child unstoppable or let it spin.
+    struct sigaction defaults {};
+    defaults.sa_handler = SIG_DFL;
+    for (int number = 1; number < NSIG; ++number) ::sigaction(number, &defaults, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (::dup2(input, STDIN_FILENO) < 0 || ::dup2(output, STDOUT_FILENO) < 0 || ::dup2(error, STDERR_FILENO) < 0) fail(errno);
+    // Descriptors the program opened without O_CLOEXEC (sockets, files of other threads) stay ours.
+    if (::syscall(SYS_close_range, STDERR_FILENO + 1, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+        const long last = ::sysconf(_SC_OPEN_MAX);
+        for (int fd = STDERR_FILENO + 1; fd < last; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
     }
-    ~SpawnSetup()
-    {
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
-    }
-    SpawnSetup(const SpawnSetup&) = delete;
-    SpawnSetup& operator=(const SpawnSetup&) = delete;
-};
+    ::execve(program, argv, environ);
+    fail(errno);
+    ::_exit(127);
+}
 
 // Reads what one pipe has now. False once the pipe has reached its end (or failed).
 bool drain(int fd, std::string& into, std::string& chunk)
@@ -98,6 +99,17 @@ bool drain(int fd, std::string& into, std::string& chunk)
     return false;
 }
 
+// Keeps the last `limit` bytes of a stream. Trims only once the excess is as large as the limit
+// (or the end has come), so each byte is moved about once.
+void keepTail(std::string& stream, std::uint64_t& dropped, std::size_t limit, bool atEnd)
+{
+    if (stream.size() <= limit) return;
+    const std::size_t excess = stream.size() - limit;
+    if (!atEnd && excess < std::max<std::size_t>(limit, 65536)) return;
+    stream.erase(0, excess);
+    dropped += excess;
+}
+
 }  // namespace
 
 Result<ProcessOutput, ProcessError> run(const std::filesystem::path& executable, const std::vector<std::string>& arguments,
@@ -105,23 +117,12 @@ Result<ProcessOutput, ProcessError> run(const std::filesystem::path& executable,
 {
     Pipe out;
     Pipe err;
-    if (!makePipe(out) || !makePipe(err)) return launchError(errno, "no pipe");
-
-    SpawnSetup setup;
-    posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&setup.actions, out.write.get(), STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&setup.actions, err.write.get(), STDERR_FILENO);
-    // Descriptors the program opened without O_CLOEXEC (sockets, files of other threads) stay ours.
-    posix_spawn_file_actions_addclosefrom_np(&setup.actions, STDERR_FILENO + 1);
-    // A child starts with default signal handling and no blocked signals, whatever this thread has:
-    // an inherited ignored SIGTERM or blocked SIGPIPE would make it unstoppable or let it spin.
-    sigset_t all;
-    sigset_t none;
-    sigfillset(&all);
-    sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&setup.attributes, &all);
-    posix_spawnattr_setsigmask(&setup.attributes, &none);
-    posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    Pipe report;
+    if (!makePipe(out) || !makePipe(err) || !makePipe(report)) return launchError(errno, "no pipe");
+    FileDescriptor nullDevice(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    if (!nullDevice) return launchError(errno, "no /dev/null");
+    for (FileDescriptor* fd : {&out.write, &err.write, &report.write, &nullDevice})
+        if (!aboveStandardStreams(*fd)) return launchError(errno, "no descriptor");
 
     std::vector<std::string> storage;
     storage.reserve(arguments.size() + 1);
@@ -131,57 +132,101 @@ Result<ProcessOutput, ProcessError> run(const std::filesystem::path& executable,
     for (auto& argument : storage) argv.push_back(argument.data());
     argv.push_back(nullptr);
 
-    pid_t pid = -1;
-    // posix_spawn (not posix_spawnp): the path is used as given, never searched.
-    const int spawned = ::posix_spawn(&pid, executable.c_str(), &setup.actions, &setup.attributes, argv.data(), environ);
-    if (spawned != 0) return launchError(spawned, "cannot start " + executable.string());
+    const pid_t parent = ::getpid();
+    // No signal handler of the program may run in the child before it has reset them all.
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+    // _Fork runs no other library's fork handlers: the child only sets up and execs. execve, not
+    // execvp: the path is used as given, never searched.
+    const pid_t pid = ::_Fork();
+    if (pid == 0) startChild(parent, executable.c_str(), argv.data(), nullDevice.get(), out.write.get(), err.write.get(), report.write.get());
+    const int forkError = errno;
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (pid < 0) return launchError(forkError, "cannot start " + executable.string());
     out.write.reset();
     err.write.reset();
+    report.write.reset();
+    nullDevice.reset();
+    {
+        // End of file: the exec closed it, the child runs. Else the child says why it could not.
+        int code = 0;
+        ssize_t got;
+        do {
+            got = ::read(report.read.get(), &code, sizeof code);
+        } while (got < 0 && errno == EINTR);
+        if (got == static_cast<ssize_t>(sizeof code)) {
+            int ignored;
+            while (::waitpid(pid, &ignored, 0) < 0 && errno == EINTR) {
+            }
+            return launchError(code, "cannot start " + executable.string());
+        }
+    }
     ::fcntl(out.read.get(), F_SETFL, O_NONBLOCK);
     ::fcntl(err.read.get(), F_SETFL, O_NONBLOCK);
 
     // A handle on this very process: a signal sent through it can never reach another process
     // that was given the pid after ours was reaped (by us, or by a SIGCHLD set to be ignored).
     FileDescriptor pidfd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
-    auto sendSignal = [&](int number) {
-        if (pidfd) ::syscall(SYS_pidfd_send_signal, pidfd.get(), number, nullptr, 0);
-        else ::kill(pid, number);
-    };
 
     ProcessOutput output;
-    LineSplitter lines;
+    LineSplitter lines(options.outputLimit);
+    bool exited = false;  // seen to have ended, but not reaped: its pid, and so its group's id, are still ours
     bool reaped = false;
     bool cancelled = false;
+    bool timedOut = false;
     bool terminateSent = false;
     bool killSent = false;
+    const Clock::time_point startedAt = Clock::now();
     Clock::time_point terminateAt;
-    Clock::time_point reapedAt;
+    Clock::time_point exitedAt;
     std::string chunk;
 
-    auto reap = [&](int flags) {
+    // The child and everything in its group.
+    auto sendSignal = [&](int number) {
+        if (reaped) return;
+        if (pidfd) ::syscall(SYS_pidfd_send_signal, pidfd.get(), number, nullptr, 0);
+        else ::kill(pid, number);
+        ChildStart::signalGroup(pid, number);
+    };
+    auto reap = [&] {
         int status = 0;
         pid_t result;
         do {
-            result = ::waitpid(pid, &status, flags);
+            result = ::waitpid(pid, &status, 0);
         } while (result < 0 && errno == EINTR);
-        if (result < 0 && errno == ECHILD) {
+        reaped = true;
+        if (result != pid) {
             // Reaped by someone else (SIGCHLD ignored): the status is lost.
-            reaped = true;
-            reapedAt = Clock::now();
             output.status = -1;
             return;
         }
-        if (result != pid) return;
-        reaped = true;
-        reapedAt = Clock::now();
         output.signalled = WIFSIGNALED(status);
         output.status = output.signalled ? WTERMSIG(status) : WEXITSTATUS(status);
     };
+    // Notes whether the child has ended, leaving it unreaped.
+    auto checkExit = [&] {
+        siginfo_t info{};
+        const int result = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+        if (result == 0 && info.si_pid == 0) return;  // still running
+        if (result != 0 && errno == EINTR) return;
+        exited = true;
+        exitedAt = Clock::now();
+        if (result != 0) {
+            // ECHILD: the kernel reaped it already (SIGCHLD ignored); its pid may be anyone's now.
+            reaped = true;
+            output.status = -1;
+        }
+    };
 
-    while (out.read || err.read || !reaped) {
-        if (!cancelled && options.cancel && options.cancel->load()) cancelled = true;
-        // The child is signalled only here, and only before this thread has reaped it.
-        if (cancelled && !reaped) {
+    while (out.read || err.read || !exited) {
+        if (!cancelled && !timedOut) {
+            if (options.cancel && options.cancel->load()) cancelled = true;
+            else if (options.deadline.count() > 0 && Clock::now() - startedAt >= options.deadline) timedOut = true;
+        }
+        const bool ending = cancelled || timedOut;
+        if (ending && !exited) {
             if (!terminateSent) {
                 sendSignal(SIGTERM);
                 terminateSent = true;
@@ -192,11 +237,7 @@ Result<ProcessOutput, ProcessError> run(const std::filesystem::path& executable,
             }
         }
         // The child is gone but something it started still holds a pipe: stop waiting for it.
-        if (reaped && Clock::now() - reapedAt >= (cancelled ? std::chrono::milliseconds(0) : options.gracePeriod)) {
-            out.read.reset();
-            err.read.reset();
-            break;
-        }
+        if (exited && Clock::now() - exitedAt >= (ending ? std::chrono::milliseconds(0) : options.gracePeriod)) break;
 
         // The pidfd becomes readable when the child exits, so an exit is seen at once.
         pollfd fds[3];
@@ -204,7 +245,7 @@ Result<ProcessOutput, ProcessError> run(const std::filesystem::path& executable,
         if (out.read) fds[count++] = {out.read.get(), POLLIN, 0};
         if (err.read) fds[count++] = {err.read.get(), POLLIN, 0};
         const nfds_t pipes = count;
-        if (pidfd && !reaped) fds[count++] = {pidfd.get(), POLLIN, 0};
+        if (pidfd && !exited) fds[count++] = {pidfd.get(), POLLIN, 0};
         if (count > 0) {
             if (::poll(fds, count, kPollMilliseconds) < 0 && errno != EINTR) break;
         } else {
@@ -213,22 +254,47 @@ Result<ProcessOutput, ProcessError> run(const std::filesystem::path& executable,
         for (nfds_t i = 0; i < pipes; ++i) {
             if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
             const bool isOut = fds[i].fd == out.read.get();
+            std::string& stream = isOut ? output.standardOutput : output.standardError;
             chunk.clear();
-            if (!drain(fds[i].fd, isOut ? output.standardOutput : output.standardError, chunk)) {
+            if (!drain(fds[i].fd, stream, chunk)) {
                 (isOut ? out.read : err.read).reset();
                 continue;
             }
+            keepTail(stream, isOut ? output.droppedOutput : output.droppedError, options.outputLimit, false);
             if (isOut && options.onStdoutLine && !chunk.empty()) {
                 for (const auto& line : lines.push(chunk)) options.onStdoutLine(line);
             }
         }
-        if (!reaped) reap(WNOHANG);
+        if (!exited) checkExit();
     }
-    if (!reaped) reap(0);
+    const bool ended = cancelled || timedOut || (options.cancel && options.cancel->load());
+    // A child that was ended, or that left something behind holding its pipes: what is left of its
+    // group goes too, while the unreaped child still holds the group's id.
+    if (!reaped && (ended || out.read || err.read)) ChildStart::signalGroup(pid, SIGKILL);
+    out.read.reset();
+    err.read.reset();
+    if (!reaped) reap();
+    keepTail(output.standardOutput, output.droppedOutput, options.outputLimit, true);
+    keepTail(output.standardError, output.droppedError, options.outputLimit, true);
 
-    if (cancelled || (options.cancel && options.cancel->load()))
-        return unexpected(ProcessError{ProcessError::Kind::Cancelled, 0, "cancelled"});
+    if (timedOut) {
+        const auto milliseconds = options.deadline.count();
+        const std::string limit = milliseconds % 1000 == 0 ? std::to_string(milliseconds / 1000) + " s" : std::to_string(milliseconds) + " ms";
+        return unexpected(ProcessError{ProcessError::Kind::TimedOut, 0, "did not finish within " + limit, std::move(output)});
+    }
+    if (ended) return unexpected(ProcessError{ProcessError::Kind::Cancelled, 0, "cancelled", std::move(output)});
     return output;
+}
+
+std::string logExcerpt(std::string_view output, std::size_t limit)
+{
+    if (output.size() <= limit) return std::string(output);
+    std::size_t start = output.size() - limit;
+    // Never inside a UTF-8 character; at a line's start when one begins early enough.
+    while (start < output.size() && (static_cast<unsigned char>(output[start]) & 0xC0) == 0x80) ++start;
+    const std::size_t lineEnd = output.find('\n', start);
+    if (lineEnd != std::string_view::npos && lineEnd - start < limit / 2) start = lineEnd + 1;
+    return "…" + std::string(output.substr(start));
 }
 
 }  // namespace ProcessRunner

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -16,6 +18,9 @@ struct ProcessOutput {
     std::string standardError;
     int status = 0;              // the exit code, or the signal number when `signalled`
     bool signalled = false;
+    // Bytes dropped from the front of each stream to keep it within `Options::outputLimit`.
+    std::uint64_t droppedOutput = 0;
+    std::uint64_t droppedError = 0;
 };
 
 // Why a run gave no output.
@@ -23,10 +28,12 @@ struct ProcessError {
     enum class Kind {
         LaunchFailed,  // the program could not be started (missing, not executable, …)
         Cancelled,     // the cancel flag was raised; the child was ended
+        TimedOut,      // the child outlived `Options::deadline` and was ended
     };
     Kind kind = Kind::LaunchFailed;
     int errorCode = 0;   // errno of a failed launch
     std::string detail;  // English, for logs
+    ProcessOutput output;  // Cancelled, TimedOut: what the child wrote (and how it ended) before it was ended
 };
 
 // Runs one external program to its end. Qt-free and synchronous: the calling thread waits (an
@@ -35,9 +42,14 @@ struct ProcessError {
 //    child never waits on ours; the child inherits the environment but no other open file;
 //  - standard output is cut into lines on bytes, so a multi-byte character split between two
 //    reads is never lost from a line;
-//  - cancelling sends SIGTERM, and SIGKILL after the grace period to a child that ignores it;
-//  - the child is signalled through a pidfd, and only before this thread has reaped it, so a
-//    recycled pid is never hit (not even when SIGCHLD is ignored and the kernel reaps the child).
+//  - only the last `outputLimit` bytes of each stream are kept, so a child that writes without end
+//    costs a bounded amount of memory;
+//  - the child leads a process group of its own; cancelling (or the deadline) sends SIGTERM to the
+//    whole group, and SIGKILL after the grace period, so what the child started ends with it;
+//  - the child is killed by the kernel when the thread that started it ends, so it never outlives
+//    the program, not even a kill -9 of it (what the child itself started is not covered);
+//  - the group is signalled only before this thread has reaped the child, which holds the pid:
+//    a recycled pid is never hit (not even when SIGCHLD is ignored and the kernel reaps the child).
 namespace ProcessRunner {
 
 struct Options {
@@ -50,11 +62,21 @@ struct Options {
     // How long a child gets between SIGTERM and SIGKILL, and how long the pipes may stay open
     // after the child has exited (a grandchild holding them) before the run stops reading.
     std::chrono::milliseconds gracePeriod{2000};
+    // How much of each stream is kept: its last bytes. A line longer than this reaches
+    // `onStdoutLine` cut to its first bytes.
+    std::size_t outputLimit = 64 * 1024;
+    // The longest the child may run; past it the child is ended as on a cancel, and the run fails
+    // with TimedOut. Zero: no limit.
+    std::chrono::milliseconds deadline{0};
 };
 
 // A non-zero status or a signal is not an error here: read `status`. A run whose cancel flag was
 // raised fails with Cancelled once the child has ended, even if it had finished on its own.
 Result<ProcessOutput, ProcessError> run(const std::filesystem::path& executable, const std::vector<std::string>& arguments,
                                         const Options& options = {});
+
+// At most the last `limit` bytes of a child's output for a log line: whole lines where the text
+// allows, never a split UTF-8 character, with "…" in front when something was left out.
+std::string logExcerpt(std::string_view output, std::size_t limit = 2048);
 
 }  // namespace ProcessRunner

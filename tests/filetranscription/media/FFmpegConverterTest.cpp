@@ -1,6 +1,7 @@
 #include "MediaFixtures.h"
 #include "filetranscription/media/FFmpegConverter.h"
 #include "filetranscription/media/FileAudioReader.h"
+#include "platform/process/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -48,11 +49,12 @@ protected:
     static fs::path at(const std::string& name) { return s_folder->path() / name; }
     static fs::path tmp() { return s_folder->path() / "tmp"; }
     static FFmpegConverter converterIn(std::vector<fs::path> folders) { return FFmpegConverter({std::move(folders), ""}); }
+    // Temporary files of ours anywhere under the temporary folder (they live in a scratch folder).
     static std::size_t leftovers()
     {
         std::size_t count = 0;
-        for (const auto& entry : fs::directory_iterator(tmp()))
-            if (entry.path().filename().string().starts_with("parlanscribe-")) ++count;
+        for (const auto& entry : fs::recursive_directory_iterator(tmp()))
+            if (entry.is_regular_file() && entry.path().filename().string().starts_with("parlanscribe-")) ++count;
         return count;
     }
     static inline TempFolder* s_folder = nullptr;
@@ -110,6 +112,9 @@ TEST_F(FFmpegConverterTest, TextsAreParsedStrictly)
     EXPECT_EQ(FFmpegConverter::parseDuration(u"  Duration: 01:02:03.50, start: 0"), 3723.5);
     EXPECT_EQ(FFmpegConverter::parseDuration(u"Duration: 00:00:00.00"), std::nullopt);
     EXPECT_EQ(FFmpegConverter::parseDuration(u"Duration: N/A, bitrate: N/A"), std::nullopt);
+    // No media file lasts eleven years.
+    EXPECT_EQ(FFmpegConverter::parseDuration(u"Duration: 99999:00:00.00"), std::nullopt);
+    EXPECT_EQ(FFmpegConverter::parseDuration(u"Duration: 168:00:00.00"), FFmpegConverter::kMaxDurationSeconds);
 
     EXPECT_EQ(FFmpegConverter::lastErrorLine(u"first\r\n  second\t\n \n\t\n"), QStringLiteral("second"));
     EXPECT_EQ(FFmpegConverter::lastErrorLine(u"\n \n\t"), QStringLiteral("Unknown error"));
@@ -147,6 +152,13 @@ TEST_F(FFmpegConverterTest, DurationFromProbeOrBanner)
     ASSERT_TRUE(finite);
     EXPECT_NEAR(*finite, kLength, 0.1);
 
+    // Nor one that answers with an absurd length.
+    writeScript(at("absurd/ffprobe"), "echo 99999999999.5");
+    fs::create_symlink("/usr/bin/ffmpeg", at("absurd/ffmpeg"));
+    auto sane = converterIn({at("absurd")}).duration(at("tone.mkv"), notCancelled);
+    ASSERT_TRUE(sane);
+    EXPECT_NEAR(*sane, kLength, 0.1);
+
     writeScript(at("probe-only/ffprobe"), "echo inf");
     auto none = converterIn({at("probe-only")}).duration(at("tone.mkv"), notCancelled);
     ASSERT_FALSE(none);
@@ -166,7 +178,8 @@ TEST_F(FFmpegConverterTest, ConversionLeavesOneFileOnlyWhenItSucceeds)
     std::vector<double> fractions;
     auto wav = converterIn({at("real")}).convertToWAV(at("tone.mkv"), [&](double f) { fractions.push_back(f); }, notCancelled);
     ASSERT_TRUE(wav);
-    EXPECT_EQ(wav->parent_path(), tmp());
+    EXPECT_EQ(wav->parent_path(), ScratchFolder::ofThisProcess());
+    EXPECT_EQ(wav->parent_path().parent_path().parent_path(), tmp());
     EXPECT_TRUE(wav->filename().string().starts_with("parlanscribe-"));
     EXPECT_EQ(wav->filename().string().size(), std::string("parlanscribe-").size() + 36 + 4);
     EXPECT_EQ(leftovers(), 1u);
@@ -214,6 +227,27 @@ TEST_F(FFmpegConverterTest, HungToolIsEndedOnCancel)
     EXPECT_EQ(result.error().kind, Kind::Cancelled);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
     EXPECT_EQ(leftovers(), 0u);
+}
+
+// A tool that never finishes is ended at its deadline; the error says so, and nothing is left.
+TEST_F(FFmpegConverterTest, ToolPastItsDeadlineIsEnded)
+{
+    writeScript(at("stuck/ffmpeg"), "if [ \"$1\" = -hide_banner ]; then echo '  Duration: 00:00:03.00' >&2; exit 0; fi\n"
+                                   "trap '' TERM; echo out_time_us=1000000; exec sleep 300");
+    FFmpegConverter::Deadlines deadlines;
+    deadlines.conversionBase = std::chrono::milliseconds(200);
+    const FFmpegConverter converter({{at("stuck")}, ""}, deadlines);
+    auto result = converter.convertToWAV(at("tone.mkv"), {}, notCancelled);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind, Kind::TimedOut);
+    EXPECT_EQ(result.error().message, QStringLiteral("1"));  // minutes: 3.2 s rounds up
+    EXPECT_EQ(leftovers(), 0u);
+
+    writeScript(at("stuck-probe/ffmpeg"), "exec sleep 300");
+    deadlines.probe = std::chrono::milliseconds(200);
+    auto probe = FFmpegConverter({{at("stuck-probe")}, ""}, deadlines).duration(at("tone.mkv"), notCancelled);
+    ASSERT_FALSE(probe);
+    EXPECT_EQ(probe.error().kind, Kind::TimedOut);
 }
 
 }  // namespace

@@ -1,9 +1,13 @@
 #include "platform/process/LineSplitter.h"
 #include "platform/process/ProcessRunner.h"
+#include "support/ProcessAlive.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -17,6 +21,45 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 const std::filesystem::path kShell = "/bin/sh";
+namespace fs = std::filesystem;
+
+// Polls until `done` holds or a generous limit passes; the caller asserts on `done` itself.
+template <typename F>
+void waitFor(F done, std::chrono::seconds limit = 30s)
+{
+    const auto until = Clock::now() + limit;
+    while (!done() && Clock::now() < until) std::this_thread::sleep_for(20ms);
+}
+
+std::vector<int> numbersIn(const std::string& text)
+{
+    std::vector<int> numbers;
+    std::istringstream stream(text);
+    for (int number; stream >> number;) numbers.push_back(number);
+    return numbers;
+}
+
+// A new folder under the temporary folder, removed with what it holds.
+class ScopedFolder {
+public:
+    ScopedFolder()
+    {
+        std::string pattern = (fs::temp_directory_path() / "process-test-XXXXXX").string();
+        m_path = ::mkdtemp(pattern.data());
+    }
+    ~ScopedFolder() { fs::remove_all(m_path); }
+    const fs::path& path() const { return m_path; }
+
+private:
+    fs::path m_path;
+};
+
+fs::path writeScript(const fs::path& file, const std::string& body)
+{
+    std::ofstream(file) << "#!/bin/sh\n" << body << "\n";
+    fs::permissions(file, fs::perms::owner_all);
+    return file;
+}
 
 struct Collected {
     Result<ProcessOutput, ProcessError> result;
@@ -40,13 +83,14 @@ struct SplitCase {
     std::vector<std::string> chunks;
     std::vector<std::string> lines;
     std::string pending;
+    std::size_t maxLine = std::string::npos;
 };
 
 class LineSplitterTest : public testing::TestWithParam<SplitCase> {};
 
 TEST_P(LineSplitterTest, CutsOnBytes)
 {
-    LineSplitter splitter;
+    LineSplitter splitter(GetParam().maxLine);
     std::vector<std::string> lines;
     for (const auto& chunk : GetParam().chunks)
         for (auto& line : splitter.push(chunk)) lines.push_back(std::move(line));
@@ -67,7 +111,10 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"InvalidBytesKept", {"\xFF\xFEok\n"}, {"\xFF\xFEok"}, ""},
         SplitCase{"NextLineAndSeparators", {"a\xC2\x85" "b\xE2\x80\xA8" "c\xE2\x80\xA9"}, {"a", "b", "c"}, ""},
         SplitCase{"SeparatorAcrossChunks", {"a\xE2", "\x80", "\xA8" "b\n"}, {"a", "b"}, ""},
-        SplitCase{"LookalikesAreNoEnds", {"\xC2\xA9\xE2\x80\x99x\n"}, {"\xC2\xA9\xE2\x80\x99x"}, ""}),
+        SplitCase{"LookalikesAreNoEnds", {"\xC2\xA9\xE2\x80\x99x\n"}, {"\xC2\xA9\xE2\x80\x99x"}, ""},
+        // An over-long line keeps its head; what it holds back stays small however long it grows.
+        SplitCase{"OverlongLinesAreCut", {"abcdef\nxy", "zzzzzzzz", "zzz\xE2\x80", "\xA8" "ok\n"}, {"abcd", "xyzz", "ok"}, "", 4},
+        SplitCase{"OverlongPendingLineStaysSmall", {"0123456789", "0123456789"}, {}, "012389", 4}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- running ---
@@ -141,10 +188,147 @@ TEST(ProcessRunnerTest, NonUtf8OutputSplitAcrossReadsReachesItsLine)
 
 TEST(ProcessRunnerTest, LargeOutputOnBothStreamsDoesNotBlock)
 {
-    auto result = runShell("head -c 300000 /dev/zero >&2; head -c 500000 /dev/zero; head -c 300000 /dev/zero >&2").result;
+    ProcessRunner::Options options;
+    options.outputLimit = 1 << 20;
+    auto result = runShell("head -c 300000 /dev/zero >&2; head -c 500000 /dev/zero; head -c 300000 /dev/zero >&2", options).result;
     ASSERT_TRUE(result);
     EXPECT_EQ(result->standardOutput.size(), 500000u);
     EXPECT_EQ(result->standardError.size(), 600000u);
+}
+
+// Only the last part of each stream is kept, and an over-long line reaches the callback cut, so a
+// child that writes without end costs a bounded amount of memory.
+TEST(ProcessRunnerTest, OutputIsKeptToItsLastPart)
+{
+    constexpr std::size_t kWritten = 20'000'000;
+    auto [result, lines] = runShell("head -c 20000000 /dev/zero; printf '\\nlast line\\n'; head -c 20000000 /dev/zero >&2; echo 'the error' >&2");
+    ASSERT_TRUE(result);
+    const ProcessRunner::Options defaults;
+    EXPECT_LE(result->standardOutput.size(), defaults.outputLimit);
+    EXPECT_EQ(result->standardOutput.size() + result->droppedOutput, kWritten + 11);
+    EXPECT_TRUE(result->standardOutput.ends_with(std::string(100, '\0') + "\nlast line\n"));
+    EXPECT_LE(result->standardError.size(), defaults.outputLimit);
+    EXPECT_EQ(result->standardError.size() + result->droppedError, kWritten + 10);
+    EXPECT_TRUE(result->standardError.ends_with(std::string(100, '\0') + "the error\n"));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].size(), defaults.outputLimit);
+    EXPECT_EQ(lines[1], "last line");
+
+    // An ffmpeg stand-in that never stops writing either stream, cancelled after a flood of lines.
+    ScopedFolder folder;
+    const fs::path ffmpeg = writeScript(folder.path() / "ffmpeg", "yes 'frame=1 fps=0.0 size=N/A' >&2 &\nexec yes out_time_us=1000000");
+    std::atomic<bool> cancel{false};
+    std::size_t seen = 0;
+    ProcessRunner::Options options;
+    options.cancel = &cancel;
+    options.onStdoutLine = [&](std::string_view) {
+        if (++seen == 2'000'000) cancel = true;
+    };
+    auto endless = ProcessRunner::run(ffmpeg, {"-i", "input.mkv"}, options);
+    ASSERT_FALSE(endless);
+    ASSERT_EQ(endless.error().kind, ProcessError::Kind::Cancelled);
+    const ProcessOutput& kept = endless.error().output;
+    EXPECT_LE(kept.standardOutput.size(), options.outputLimit);
+    EXPECT_GE(kept.droppedOutput, 2'000'000u * 20 - options.outputLimit);
+    EXPECT_LE(kept.standardError.size(), options.outputLimit);
+}
+
+// What the child started goes with it: a cancel reaches its whole process group, also when the
+// child ends at once and leaves the rest behind, or when everything ignores SIGTERM.
+struct FamilyCase {
+    const char* name;
+    std::string script;  // prints "<child pid> <grandchild pid>"
+};
+
+class ProcessFamilyTest : public testing::TestWithParam<FamilyCase> {};
+
+TEST_P(ProcessFamilyTest, CancelEndsTheChildAndWhatItStarted)
+{
+    std::vector<int> pids;
+    std::atomic<bool> cancel{false};
+    ProcessRunner::Options options;
+    options.cancel = &cancel;
+    options.gracePeriod = 300ms;
+    options.onStdoutLine = [&](std::string_view line) {
+        pids = numbersIn(std::string(line));
+        cancel = true;
+    };
+    auto result = runShell(GetParam().script, options).result;
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind, ProcessError::Kind::Cancelled);
+    ASSERT_EQ(pids.size(), 2u);
+    waitFor([&] { return !isRunning(pids[0]) && !isRunning(pids[1]); });
+    EXPECT_FALSE(isRunning(pids[0])) << "child " << pids[0];
+    EXPECT_FALSE(isRunning(pids[1])) << "grandchild " << pids[1];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProcessFamilyTest,
+    testing::Values(
+        // A wrapper that waits for the tool it started.
+        FamilyCase{"WrapperWaits", "sleep 300 & echo $$ $!; wait"},
+        // Both ignore SIGTERM: SIGKILL after the grace period.
+        FamilyCase{"AllIgnoreTerminate", "trap '' TERM; sleep 300 & echo $$ $!; wait"},
+        // The child dies at the SIGTERM; the grandchild shrugs it off.
+        FamilyCase{"GrandchildIgnoresTerminate", "sh -c \"trap '' TERM; exec sleep 300\" & echo $$ $!; wait"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A child that outlives its deadline is ended, with what it started, and the run says why.
+TEST(ProcessRunnerTest, ChildPastItsDeadlineIsEnded)
+{
+    std::vector<int> pids;
+    ProcessRunner::Options options;
+    options.deadline = 500ms;
+    options.gracePeriod = 300ms;
+    options.onStdoutLine = [&](std::string_view line) { pids = numbersIn(std::string(line)); };
+    auto result = runShell("trap '' TERM; sleep 300 & echo $$ $!; wait", options).result;
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind, ProcessError::Kind::TimedOut);
+    EXPECT_EQ(result.error().detail, "did not finish within 500 ms");
+    EXPECT_EQ(result.error().output.standardOutput, std::to_string(pids.at(0)) + " " + std::to_string(pids.at(1)) + "\n");
+    waitFor([&] { return !isRunning(pids[0]) && !isRunning(pids[1]); });
+    EXPECT_FALSE(isRunning(pids[0]));
+    EXPECT_FALSE(isRunning(pids[1]));
+
+    // One that finishes in time is not touched.
+    options.deadline = 60s;
+    auto quick = runShell("echo done", options).result;
+    ASSERT_TRUE(quick);
+    EXPECT_EQ(quick->standardOutput, "done\n");
+}
+
+// The child dies with the program that started it, even when that program is killed outright.
+TEST(ProcessRunnerTest, ChildDiesWithAKilledParent)
+{
+    ScopedFolder folder;
+    const fs::path pids = folder.path() / "pids";
+    const fs::path child = writeScript(folder.path() / "child", "echo $PPID $$ > '" + pids.string() + ".part'; mv '" + pids.string() +
+                                                                    ".part' '" + pids.string() + "'; exec sleep 300");
+    std::thread parent([&] { [[maybe_unused]] auto ended = ProcessRunner::run(PROCESS_HELPER, {"run", child.string()}); });
+    std::vector<int> started;
+    waitFor([&] {
+        std::ifstream file(pids);
+        std::stringstream text;
+        text << file.rdbuf();
+        started = numbersIn(text.str());
+        return started.size() == 2;
+    });
+    ASSERT_EQ(started.size(), 2u);
+    ASSERT_TRUE(isRunning(started[1]));
+    ASSERT_EQ(::kill(started[0], SIGKILL), 0);
+    parent.join();
+    waitFor([&] { return !isRunning(started[1]); });
+    EXPECT_FALSE(isRunning(started[1])) << "child " << started[1];
+}
+
+TEST(ProcessRunnerTest, LogExcerptIsTheLastWholeLines)
+{
+    EXPECT_EQ(ProcessRunner::logExcerpt("short\n", 100), "short\n");
+    const std::string lines = std::string(300, 'a') + "\nsecond line\nthird line\n";
+    EXPECT_EQ(ProcessRunner::logExcerpt(lines, 40), "…second line\nthird line\n");
+    // A cut inside a character moves on to its end; no line starts early enough to cut at.
+    const std::string cyrillic = "\xD0\xB6\xD0\xB6\xD0\xB6\xD0\xB6";  // four two-byte characters
+    EXPECT_EQ(ProcessRunner::logExcerpt(cyrillic, 5), "…\xD0\xB6\xD0\xB6");
 }
 
 // A child that ignores SIGTERM is killed once the grace period is over.

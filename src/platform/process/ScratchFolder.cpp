@@ -1,0 +1,132 @@
+#include "platform/process/ScratchFolder.h"
+
+#include "platform/process/FileDescriptor.h"
+
+#include <cerrno>
+#include <charconv>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace ScratchFolder {
+namespace {
+
+// The start time of a process in clock ticks since boot (field 22 of /proc/<pid>/stat): with the
+// pid it names one process, whatever pid reuse happens later. None when no such process runs.
+std::optional<unsigned long long> startTime(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return std::nullopt;
+    // The command name (field 2) may hold spaces and parentheses: count from its last ')'.
+    std::size_t at = line.rfind(')');
+    if (at == std::string::npos) return std::nullopt;
+    for (int field = 2; field < 22; ++field) {
+        at = line.find(' ', at + 1);
+        if (at == std::string::npos) return std::nullopt;
+    }
+    unsigned long long ticks = 0;
+    const char* first = line.data() + at + 1;
+    if (std::from_chars(first, line.data() + line.size(), ticks).ec != std::errc()) return std::nullopt;
+    return ticks;
+}
+
+std::string folderName(pid_t pid, unsigned long long ticks) { return std::to_string(pid) + "-" + std::to_string(ticks); }
+
+// A process folder's name read back: "<pid>-<ticks>", digits only.
+std::optional<std::pair<pid_t, unsigned long long>> parseFolderName(std::string_view name)
+{
+    const std::size_t dash = name.find('-');
+    if (dash == std::string_view::npos || dash == 0 || dash + 1 == name.size()) return std::nullopt;
+    int pid = 0;
+    unsigned long long ticks = 0;
+    const char* end = name.data() + name.size();
+    auto [pidEnd, pidError] = std::from_chars(name.data(), name.data() + dash, pid);
+    auto [ticksEnd, ticksError] = std::from_chars(name.data() + dash + 1, end, ticks);
+    if (pidError != std::errc() || pidEnd != name.data() + dash || ticksError != std::errc() || ticksEnd != end || pid <= 0)
+        return std::nullopt;
+    return std::pair<pid_t, unsigned long long>{pid, ticks};
+}
+
+// Opens a folder of ours (never through a link), making it first when `create`; tightens its
+// mode to the user alone. An invalid descriptor when it is missing, a link or someone else's.
+FileDescriptor openOwnFolder(int at, const char* name, bool create)
+{
+    if (create && ::mkdirat(at, name, 0700) != 0 && errno != EEXIST) return {};
+    FileDescriptor folder(::openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder) return {};
+    struct stat info {};
+    if (::fstat(folder.get(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) return {};
+    if ((info.st_mode & 077) != 0 && ::fchmod(folder.get(), 0700) != 0) return {};
+    return folder;
+}
+
+std::vector<std::string> entries(int folder)
+{
+    std::vector<std::string> names;
+    const int copy = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) return names;
+    DIR* listing = ::fdopendir(copy);
+    if (!listing) {
+        ::close(copy);
+        return names;
+    }
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") names.emplace_back(name);
+    }
+    ::closedir(listing);
+    return names;
+}
+
+}  // namespace
+
+std::filesystem::path defaultRoot()
+{
+    std::error_code error;
+    std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+    if (error) folder = "/tmp";
+    return folder / (std::string(kFilePrefix) + std::to_string(::geteuid()));
+}
+
+std::optional<std::filesystem::path> ofThisProcess(const std::filesystem::path& root)
+{
+    const auto ticks = startTime(::getpid());
+    if (!ticks) return std::nullopt;
+    const FileDescriptor rootFolder = openOwnFolder(AT_FDCWD, root.c_str(), true);
+    if (!rootFolder) return std::nullopt;
+    const std::string name = folderName(::getpid(), *ticks);
+    if (!openOwnFolder(rootFolder.get(), name.c_str(), true)) return std::nullopt;
+    return root / name;
+}
+
+std::size_t removeStale(const std::filesystem::path& root)
+{
+    const FileDescriptor rootFolder = openOwnFolder(AT_FDCWD, root.c_str(), false);
+    if (!rootFolder) return 0;
+    std::size_t removed = 0;
+    for (const std::string& name : entries(rootFolder.get())) {
+        const auto owner = parseFolderName(name);
+        if (!owner) continue;
+        const auto ticks = startTime(owner->first);
+        if (ticks && *ticks == owner->second) continue;  // that process still runs
+        const FileDescriptor folder = openOwnFolder(rootFolder.get(), name.c_str(), false);
+        if (!folder) continue;
+        for (const std::string& file : entries(folder.get())) {
+            if (!file.starts_with(kFilePrefix)) continue;
+            struct stat info {};
+            if (::fstatat(folder.get(), file.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) continue;
+            if (::unlinkat(folder.get(), file.c_str(), 0) == 0) ++removed;
+        }
+        // Fails, and leaves the folder, when anything else is in it.
+        ::unlinkat(rootFolder.get(), name.c_str(), AT_REMOVEDIR);
+    }
+    return removed;
+}
+
+}  // namespace ScratchFolder

@@ -1,0 +1,30 @@
+// A process of its own for the runner's tests, killed with SIGKILL by them:
+//   process-helper run PROGRAM [ARGUMENT…]    runs PROGRAM through the process runner, to its end
+//   process-helper scratch ROOT READY          makes its scratch folder under ROOT with one of our
+//                                              temporary files in it, writes its pid to READY, and
+//                                              waits to be killed
+#include "platform/process/ProcessRunner.h"
+#include "platform/process/ScratchFolder.h"
+
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+int main(int argc, char** argv)
+{
+    if (argc >= 3 && std::strcmp(argv[1], "run") == 0) {
+        const std::vector<std::string> arguments(argv + 3, argv + argc);
+        return ProcessRunner::run(argv[2], arguments) ? 0 : 1;
+    }
+    if (argc == 4 && std::strcmp(argv[1], "scratch") == 0) {
+        const auto folder = ScratchFolder::ofThisProcess(argv[2]);
+        if (!folder) return 1;
+        std::ofstream(*folder / "parlanscribe-converted.wav") << "RIFF";
+        std::ofstream(std::string(argv[3]) + ".part") << ::getpid() << "\n";
+        std::rename((std::string(argv[3]) + ".part").c_str(), argv[3]);
+        for (;;) ::pause();
+    }
+    return 2;
+}

@@ -1,0 +1,133 @@
+#include "platform/process/ProcessRunner.h"
+#include "platform/process/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// A helper process holding its own scratch folder under `root`, with one temporary file of ours.
+class ScratchHolder {
+public:
+    ScratchHolder(const fs::path& root, const fs::path& ready)
+        : m_thread([root, ready] { [[maybe_unused]] auto ended = ProcessRunner::run(PROCESS_HELPER, {"scratch", root.string(), ready.string()}); })
+    {
+        const auto until = std::chrono::steady_clock::now() + 30s;
+        while (!(std::ifstream(ready) >> m_pid) && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(20ms);
+    }
+    ~ScratchHolder()
+    {
+        if (m_pid > 0) ::kill(m_pid, SIGKILL);
+        m_thread.join();
+    }
+    int pid() const { return m_pid; }
+
+private:
+    int m_pid = 0;
+    std::thread m_thread;
+};
+
+fs::path folderOf(const fs::path& root, int pid)
+{
+    for (const auto& entry : fs::directory_iterator(root))
+        if (entry.path().filename().string().starts_with(std::to_string(pid) + "-")) return entry.path();
+    return {};
+}
+
+class ScratchFolderTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "scratch-test-XXXXXX").string();
+        m_base = ::mkdtemp(pattern.data());
+        m_root = m_base / "root";
+    }
+    void TearDown() override { fs::remove_all(m_base); }
+    fs::path m_base;
+    fs::path m_root;
+};
+
+// Made private to the user, and refused where a link or another user's folder stands.
+TEST_F(ScratchFolderTest, FolderIsOursAlone)
+{
+    const auto folder = ScratchFolder::ofThisProcess(m_root);
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(folder->parent_path(), m_root);
+    EXPECT_EQ(ScratchFolder::ofThisProcess(m_root), folder);
+    for (const fs::path& made : {m_root, *folder}) {
+        struct stat info {};
+        ASSERT_EQ(::lstat(made.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0700u) << made;
+        EXPECT_EQ(info.st_uid, ::geteuid());
+    }
+    EXPECT_EQ(ScratchFolder::defaultRoot(), fs::temp_directory_path() / ("parlanscribe-" + std::to_string(::geteuid())));
+
+    fs::create_directory(m_base / "elsewhere");
+    fs::create_directory_symlink(m_base / "elsewhere", m_base / "link");
+    EXPECT_FALSE(ScratchFolder::ofThisProcess(m_base / "link"));
+    if (::geteuid() == 0) {
+        fs::create_directory(m_base / "theirs");
+        ASSERT_EQ(::chown((m_base / "theirs").c_str(), 65534, 65534), 0);
+        EXPECT_FALSE(ScratchFolder::ofThisProcess(m_base / "theirs"));
+    }
+}
+
+// At start, what ended processes left is removed; files of running processes (this one included),
+// other names, links and other users' files are left alone.
+TEST_F(ScratchFolderTest, StaleFilesOfEndedProcessesAreRemoved)
+{
+    const auto own = ScratchFolder::ofThisProcess(m_root);
+    ASSERT_TRUE(own);
+    std::ofstream(*own / "parlanscribe-own.wav") << "RIFF";
+
+    ScratchHolder running(m_root, m_base / "running.pid");
+    ASSERT_GT(running.pid(), 0);
+    fs::path killedFolder;
+    fs::path lostFolder;
+    {
+        ScratchHolder killed(m_root, m_base / "killed.pid");
+        ScratchHolder lost(m_root, m_base / "lost.pid");
+        ASSERT_GT(killed.pid(), 0);
+        ASSERT_GT(lost.pid(), 0);
+        killedFolder = folderOf(m_root, killed.pid());
+        lostFolder = folderOf(m_root, lost.pid());
+    }  // both killed with SIGKILL: nothing of theirs was cleaned up
+    ASSERT_TRUE(fs::exists(killedFolder / "parlanscribe-converted.wav"));
+    // The killed process's folder also holds what is not ours to remove.
+    std::ofstream(killedFolder / "notes.txt") << "someone else's";
+    fs::create_symlink(m_base / "target.wav", killedFolder / "parlanscribe-link.wav");
+    std::ofstream(m_base / "target.wav") << "RIFF";
+    if (::geteuid() == 0) {
+        std::ofstream(killedFolder / "parlanscribe-theirs.wav") << "RIFF";
+        ASSERT_EQ(::chown((killedFolder / "parlanscribe-theirs.wav").c_str(), 65534, 65534), 0);
+    }
+    fs::create_directory(m_root / "not-a-process");
+    std::ofstream(m_root / "not-a-process" / "parlanscribe-x.wav") << "RIFF";
+
+    EXPECT_EQ(ScratchFolder::removeStale(m_root), 2u);
+    EXPECT_FALSE(fs::exists(lostFolder));
+    EXPECT_FALSE(fs::exists(killedFolder / "parlanscribe-converted.wav"));
+    EXPECT_TRUE(fs::exists(killedFolder / "notes.txt"));
+    EXPECT_TRUE(fs::is_symlink(killedFolder / "parlanscribe-link.wav"));
+    EXPECT_TRUE(fs::exists(m_base / "target.wav"));
+    if (::geteuid() == 0) {
+        EXPECT_TRUE(fs::exists(killedFolder / "parlanscribe-theirs.wav"));
+    }
+    EXPECT_TRUE(fs::exists(folderOf(m_root, running.pid()) / "parlanscribe-converted.wav"));
+    EXPECT_TRUE(fs::exists(*own / "parlanscribe-own.wav"));
+    EXPECT_TRUE(fs::exists(m_root / "not-a-process" / "parlanscribe-x.wav"));
+    EXPECT_EQ(ScratchFolder::removeStale(m_root), 0u);
+    EXPECT_EQ(ScratchFolder::removeStale(m_base / "missing"), 0u);
+}
+
+}  // namespace
