@@ -471,7 +471,7 @@ TEST_F(MediaReadingTest, EveryRoadStopsAtTheCap)
         auto samples = reader.readSamplesNow(fixture(name), {}, notCancelled);
         ASSERT_FALSE(samples) << samples->size() << " samples";
         EXPECT_EQ(samples.error().kind, Kind::TooLong);
-        EXPECT_EQ(samples.error().errorDescription().contains(QStringLiteral("0:00:01")), true);
+        EXPECT_EQ(samples.error().detail, QStringLiteral("0:00:01"));
         auto seconds = reader.durationNow(fixture(name), notCancelled);
         ASSERT_FALSE(seconds);
         EXPECT_EQ(seconds.error().kind, Kind::TooLong);
