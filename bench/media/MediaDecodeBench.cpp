@@ -3,6 +3,12 @@
 // ffmpeg converter's road on the same file for comparison. Everything runs on one thread.
 //
 //   bench-media-decode [--minutes N] [--repeat N] [--keep DIR]
+//   bench-media-decode --file PATH [--stop-after SECONDS]
+//
+// With --file, one given file (a hostile one, say) is read once: its duration, then its samples,
+// with the outcome and the wall time; with --stop-after the read is cancelled after that many
+// seconds, as Stop does, and the time the read took to return after the cancel is printed. Run it
+// under /usr/bin/time -v for the peak memory.
 //
 // The file is made with espeak-ng and the ffmpeg executable on first use (in DIR with --keep,
 // where later runs find it again).
@@ -19,6 +25,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -70,10 +77,46 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
+int readOneFile(const fs::path& file, double stopAfter)
+{
+    FileAudioReader reader;
+    std::atomic<bool> cancel{false};
+    const double start = wallSeconds();
+    auto seconds = reader.durationNow(file, cancel);
+    std::printf("duration: %s (%.2f s wall)\n",
+                seconds ? std::to_string(*seconds).c_str() : seconds.error().errorDescription().toStdString().c_str(), wallSeconds() - start);
+    double cancelledAt = 0;
+    std::thread stopper;
+    if (stopAfter > 0) {
+        stopper = std::thread([&] {
+            std::this_thread::sleep_for(std::chrono::duration<double>(stopAfter));
+            cancelledAt = wallSeconds();
+            cancel = true;
+        });
+    }
+    const double readStart = wallSeconds();
+    auto samples = reader.readSamplesNow(file, {}, cancel);
+    const double end = wallSeconds();
+    if (stopper.joinable()) stopper.join();
+    if (samples) std::printf("samples: %zu (%.1f s of sound)", samples->size(), samples->size() / 16000.0);
+    else std::printf("samples: %s", samples.error().errorDescription().toStdString().c_str());
+    std::printf(" in %.2f s wall\n", end - readStart);
+    if (cancelledAt > 0 && cancelledAt < end) std::printf("stop took %.2f s after the cancel\n", end - cancelledAt);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (!std::strcmp(argv[i], "--file")) {
+            double stopAfter = 0;
+            for (int j = 1; j + 1 < argc; ++j)
+                if (!std::strcmp(argv[j], "--stop-after")) stopAfter = std::atof(argv[j + 1]);
+            return readOneFile(argv[i + 1], stopAfter);
+        }
+    }
     int minutes = 60;
     int repeat = 3;
     fs::path folder;
@@ -133,8 +176,8 @@ int main(int argc, char** argv)
         out.reserve(static_cast<std::size_t>(seconds * 16000) + 16000);
         const long frames = static_cast<long>(seconds * 48000 / 1024);
         const Timing resample = timed([&] {
-            for (long f = 0; f < frames; ++f) resampler->convert(planes, 1024, out);
-            resampler->finish(out);
+            for (long f = 0; f < frames; ++f) (void)resampler->convert(planes, 1024, out);
+            (void)resampler->finish(out);
         });
         resampleWall.push_back(resample.wall);
         std::printf("| resampling alone (48 kHz stereo -> 16 kHz mono) | %d | %.2f | %.2f | %.0f |\n", r + 1, resample.wall, resample.cpu,

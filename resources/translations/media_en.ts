@@ -35,6 +35,10 @@
             <source>fileAudio.error.notFound</source>
             <translation>The file was not found.</translation>
         </message>
+        <message id="fileAudio.error.notMedia">
+            <source>fileAudio.error.notMedia</source>
+            <translation>The file holds no audio or video.</translation>
+        </message>
         <message id="fileAudio.error.notTransportStream">
             <source>fileAudio.error.notTransportStream</source>
             <translation>The file is not an MPEG transport stream.</translation>
@@ -46,6 +50,18 @@
         <message id="fileAudio.error.requiresFFmpeg %@">
             <source>fileAudio.error.requiresFFmpeg %@</source>
             <translation>%1 files need ffmpeg. Install it with: sudo apt install ffmpeg</translation>
+        </message>
+        <message id="fileAudio.error.sampleRate %@">
+            <source>fileAudio.error.sampleRate %@</source>
+            <translation>The file's sample rate (%1 Hz) is too low to be real audio.</translation>
+        </message>
+        <message id="fileAudio.error.timedOut">
+            <source>fileAudio.error.timedOut</source>
+            <translation>Reading the file took too long and was stopped.</translation>
+        </message>
+        <message id="fileAudio.error.tooLong %@">
+            <source>fileAudio.error.tooLong %@</source>
+            <translation>The sound of this file is longer than %1, the most one file may hold.</translation>
         </message>
         <message id="fileAudio.error.unsupportedFormat">
             <source>fileAudio.error.unsupportedFormat</source>

@@ -35,6 +35,10 @@
             <source>fileAudio.error.notFound</source>
             <translation>No se encontró el archivo.</translation>
         </message>
+        <message id="fileAudio.error.notMedia">
+            <source>fileAudio.error.notMedia</source>
+            <translation>El archivo no contiene audio ni vídeo.</translation>
+        </message>
         <message id="fileAudio.error.notTransportStream">
             <source>fileAudio.error.notTransportStream</source>
             <translation>El archivo no es un flujo de transporte MPEG.</translation>
@@ -46,6 +50,18 @@
         <message id="fileAudio.error.requiresFFmpeg %@">
             <source>fileAudio.error.requiresFFmpeg %@</source>
             <translation>Los archivos %1 necesitan ffmpeg. Instálelo con: sudo apt install ffmpeg</translation>
+        </message>
+        <message id="fileAudio.error.sampleRate %@">
+            <source>fileAudio.error.sampleRate %@</source>
+            <translation>La frecuencia de muestreo del archivo (%1 Hz) es demasiado baja para ser audio real.</translation>
+        </message>
+        <message id="fileAudio.error.timedOut">
+            <source>fileAudio.error.timedOut</source>
+            <translation>La lectura del archivo tardó demasiado y se detuvo.</translation>
+        </message>
+        <message id="fileAudio.error.tooLong %@">
+            <source>fileAudio.error.tooLong %@</source>
+            <translation>El sonido de este archivo dura más de %1, el máximo para un archivo.</translation>
         </message>
         <message id="fileAudio.error.unsupportedFormat">
             <source>fileAudio.error.unsupportedFormat</source>

@@ -35,6 +35,10 @@
             <source>fileAudio.error.notFound</source>
             <translation>Файл не найден.</translation>
         </message>
+        <message id="fileAudio.error.notMedia">
+            <source>fileAudio.error.notMedia</source>
+            <translation>В файле нет ни аудио, ни видео.</translation>
+        </message>
         <message id="fileAudio.error.notTransportStream">
             <source>fileAudio.error.notTransportStream</source>
             <translation>Файл не является транспортным потоком MPEG.</translation>
@@ -46,6 +50,18 @@
         <message id="fileAudio.error.requiresFFmpeg %@">
             <source>fileAudio.error.requiresFFmpeg %@</source>
             <translation>Для файлов %1 нужен ffmpeg. Установите его: sudo apt install ffmpeg</translation>
+        </message>
+        <message id="fileAudio.error.sampleRate %@">
+            <source>fileAudio.error.sampleRate %@</source>
+            <translation>Частота дискретизации файла (%1 Гц) слишком мала для настоящего звука.</translation>
+        </message>
+        <message id="fileAudio.error.timedOut">
+            <source>fileAudio.error.timedOut</source>
+            <translation>Чтение файла заняло слишком много времени и было остановлено.</translation>
+        </message>
+        <message id="fileAudio.error.tooLong %@">
+            <source>fileAudio.error.tooLong %@</source>
+            <translation>Звук в этом файле длиннее %1 — это предел для одного файла.</translation>
         </message>
         <message id="fileAudio.error.unsupportedFormat">
             <source>fileAudio.error.unsupportedFormat</source>

@@ -1,25 +1,66 @@
-// Audio files through both readers: our RIFF walker and libsndfile with resampling.
+// Audio and video files through the media file reader the program uses for file transcription
+// (libsndfile and the FFmpeg libraries, bounded by MediaLimits), and through the speech model's
+// two readers (our RIFF walker and libsndfile with resampling).
+#include "filetranscription/media/FileAudioReader.h"
 #include "modelsupport/AudioFileLoader.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <string_view>
+
+namespace {
+
+// The reader chooses its road by extension: take the one the content's signature suggests, so
+// that every seed reaches the decoder it was written for.
+const char* extensionFor(std::string_view bytes)
+{
+    auto startsWith = [&](std::string_view magic, std::size_t at = 0) { return bytes.size() >= at + magic.size() && bytes.substr(at, magic.size()) == magic; };
+    if (startsWith("fLaC")) return ".flac";
+    if (startsWith("OggS")) return ".ogg";
+    if (startsWith("ID3") || (bytes.size() > 1 && static_cast<unsigned char>(bytes[0]) == 0xFF)) return ".mp3";
+    if (startsWith("\x47")) return ".ts";
+    if (startsWith("ftypqt", 4)) return ".mov";
+    if (startsWith("ftypM4A", 4)) return ".m4a";
+    if (startsWith("ftyp", 4) || startsWith("moov", 4) || startsWith("mdat", 4) || startsWith("wide", 4)) return ".mp4";
+    return ".wav";
+}
+
+FileAudioReader& reader()
+{
+    // No tools: the fuzzer never starts ffmpeg. A cap of ten minutes keeps a hostile input's
+    // decoding inside the fuzzer's memory limit.
+    static FileAudioReader instance = [] {
+        MediaLimits limits;
+        limits.maxSamples = 16000 * 600;
+        return FileAudioReader(FFmpegConverter({{}, ""}), limits);
+    }();
+    return instance;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    // The readers take a path: an in-memory file reached through /proc keeps the disk out of it.
-    const int fd = ::memfd_create("audio", MFD_CLOEXEC);
-    if (fd < 0) return 0;
-    std::size_t written = 0;
-    while (written < size) {
-        const ssize_t n = ::write(fd, data + written, size - written);
-        if (n <= 0) break;
-        written += static_cast<std::size_t>(n);
+    static const std::string folder = [] {
+        char pattern[] = "/tmp/audio-fuzzer-XXXXXX";
+        const char* made = ::mkdtemp(pattern);
+        return std::string(made ? made : "/tmp");
+    }();
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const std::string path = folder + "/input" + extensionFor(bytes);
+    if (FILE* file = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(data, 1, size, file);
+        std::fclose(file);
     }
-    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    const std::atomic<bool> notCancelled{false};
+    (void)reader().durationNow(path, notCancelled);
+    (void)reader().readSamplesNow(path, {}, notCancelled);
     (void)AudioFileLoader::loadWAV(path);
     (void)AudioFileLoader::load(path, 16000);
-    ::close(fd);
+    ::unlink(path.c_str());
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "filetranscription/media/FFmpegConverter.h"
 
+#include "filetranscription/media/MediaLimits.h"
 #include "platform/process/ProcessRunner.h"
 #include "platform/process/ScratchFolder.h"
 
@@ -11,6 +12,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -99,11 +101,35 @@ std::vector<std::string> FFmpegConverter::bannerArguments(const std::filesystem:
     return {"-hide_banner", "-nostdin", "-protocol_whitelist", "file", "-i", inputArgument(file)};
 }
 
-std::vector<std::string> FFmpegConverter::conversionArguments(const std::filesystem::path& file, const std::filesystem::path& output)
+std::vector<std::string> FFmpegConverter::conversionArguments(const std::filesystem::path& file, const std::filesystem::path& output,
+                                                              std::optional<std::uintmax_t> maxBytes)
 {
-    return {"-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-protocol_whitelist", "file", "-i", inputArgument(file),
-            "-vn", "-sn", "-dn", "-map", "0:a:0", "-ac", "1", "-ar", "16000", "-c:a", "pcm_s16le",
-            "-progress", "pipe:1", "-f", "wav", inputArgument(output)};
+    std::vector<std::string> arguments{"-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-protocol_whitelist", "file",
+                                       "-i", inputArgument(file), "-vn", "-sn", "-dn", "-map", "0:a:0", "-ac", "1", "-ar", "16000",
+                                       "-c:a", "pcm_s16le", "-progress", "pipe:1", "-f", "wav"};
+    if (maxBytes) {
+        arguments.push_back("-fs");
+        arguments.push_back(std::to_string(*maxBytes));
+    }
+    arguments.push_back(inputArgument(output));
+    return arguments;
+}
+
+std::uintmax_t FFmpegConverter::maxWAVBytes(std::size_t maxSamples)
+{
+    // Room for the header and the tool's LIST chunk.
+    constexpr std::uintmax_t kHeaderBytes = 4096;
+    const std::uintmax_t limit = std::numeric_limits<std::uintmax_t>::max();
+    return maxSamples >= (limit - kHeaderBytes) / 2 ? limit : 2 * static_cast<std::uintmax_t>(maxSamples) + kHeaderBytes;
+}
+
+FFmpegError FFmpegConverter::failureOf(const std::string& stderrText, const std::filesystem::path& file)
+{
+    const QString text = QString::fromUtf8(stderrText);
+    // "-map 0:a:0" on an input without sound; "does not contain any stream" when nothing is left.
+    if (text.contains(QLatin1String("matches no streams")) || text.contains(QLatin1String("does not contain any stream")))
+        return {Kind::NoAudioStream, {}};
+    return {Kind::Failed, lastErrorLine(withInputReplaced(stderrText, file, fileName(file)))};
 }
 
 std::optional<double> FFmpegConverter::parseSeconds(QStringView text)
@@ -182,17 +208,20 @@ Result<double, FFmpegError> FFmpegConverter::duration(const std::filesystem::pat
     auto banner = ProcessRunner::run(*ffmpeg, bannerArguments(file), options);
     if (!banner) return unexpected(fromProcess(banner.error(), options.deadline));
     if (const auto seconds = parseDuration(QString::fromUtf8(banner->standardError))) return *seconds;
-    return failure(Kind::Failed, lastErrorLine(withInputReplaced(banner->standardError, file, fileName(file))));
+    return unexpected(failureOf(banner->standardError, file));
 }
 
 Result<std::filesystem::path, FFmpegError> FFmpegConverter::convertToWAV(const std::filesystem::path& file, const MediaProgress& progress,
-                                                                         const std::atomic<bool>& cancel) const
+                                                                         const std::atomic<bool>& cancel, std::size_t maxSamples) const
 {
     const auto ffmpeg = m_search.find("ffmpeg");
     if (!ffmpeg) return failure(Kind::NotInstalled);
     // Without a duration there is no progress until the end; a cancel here is seen by the run below.
     const auto known = duration(file, cancel);
     const double seconds = known ? *known : 0;
+    const MediaLimits limits{maxSamples};
+    const bool bounded = maxSamples != static_cast<std::size_t>(-1);
+    if (bounded && !limits.acceptsSeconds(seconds)) return failure(Kind::TooLong, QString::fromStdString(limits.maxDurationText()));
 
     const std::optional<std::filesystem::path> scratch = ScratchFolder::ofThisProcess();
     if (!scratch)
@@ -225,7 +254,8 @@ Result<std::filesystem::path, FFmpegError> FFmpegConverter::convertToWAV(const s
         reported = *fraction;
         progress(*fraction);
     };
-    auto converted = ProcessRunner::run(*ffmpeg, conversionArguments(file, output), options);
+    const std::uintmax_t maxBytes = maxWAVBytes(maxSamples);
+    auto converted = ProcessRunner::run(*ffmpeg, conversionArguments(file, output, bounded ? std::optional(maxBytes) : std::nullopt), options);
     if (!converted) {
         removeOutput();
         if (converted.error().kind == ProcessError::Kind::TimedOut)
@@ -239,7 +269,14 @@ Result<std::filesystem::path, FFmpegError> FFmpegConverter::convertToWAV(const s
         qCCritical(lcFFmpegConverter).noquote() << QStringLiteral("ffmpeg exited with %1: %2")
                                                        .arg(converted->status)
                                                        .arg(logged(converted->standardError, file));
-        return failure(Kind::Failed, lastErrorLine(withInputReplaced(converted->standardError, file, fileName(file))));
+        return unexpected(failureOf(converted->standardError, file));
+    }
+    // "-fs" ends the output quietly: a file that reached the limit was cut.
+    std::error_code noSize;
+    if (bounded && std::filesystem::file_size(output, noSize) >= maxBytes && !noSize) {
+        removeOutput();
+        qCCritical(lcFFmpegConverter).noquote() << QStringLiteral("ffmpeg output of %1 reached the size limit").arg(fileName(file));
+        return failure(Kind::TooLong, QString::fromStdString(limits.maxDurationText()));
     }
     if (progress) progress(1.0);
     qCInfo(lcFFmpegConverter).noquote() << QStringLiteral("Converted %1 → %2").arg(fileName(file), fileName(output));

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -59,15 +60,22 @@ public:
     // A new WAV file in this process's scratch folder, which the caller owns and removes (what a
     // killed run leaves there is removed at the next start). Progress comes
     // from the tool's progress lines when the duration is known, and 1.0 at the end; on failure or
-    // cancel the file is removed before returning.
+    // cancel the file is removed before returning. A file whose known duration passes `maxSamples`
+    // is refused before converting (TooLong); the tool stops writing once the WAV would hold more
+    // than that, and the cut file is refused too, so the temporary file never outgrows the cap.
     Result<std::filesystem::path, FFmpegError> convertToWAV(const std::filesystem::path& file, const MediaProgress& progress,
-                                                            const std::atomic<bool>& cancel) const;
+                                                            const std::atomic<bool>& cancel,
+                                                            std::size_t maxSamples = static_cast<std::size_t>(-1)) const;
 
     // The pieces, for tests.
     static std::string inputArgument(const std::filesystem::path& file);  // "file:/abs/path"
     static std::vector<std::string> probeArguments(const std::filesystem::path& file);
     static std::vector<std::string> bannerArguments(const std::filesystem::path& file);
-    static std::vector<std::string> conversionArguments(const std::filesystem::path& file, const std::filesystem::path& output);
+    // With `maxBytes`, ffmpeg's "-fs" output size limit.
+    static std::vector<std::string> conversionArguments(const std::filesystem::path& file, const std::filesystem::path& output,
+                                                        std::optional<std::uintmax_t> maxBytes = std::nullopt);
+    // The WAV size a conversion may reach for `maxSamples` samples (16-bit, header included).
+    static std::uintmax_t maxWAVBytes(std::size_t maxSamples);
     // "Duration: 01:02:03.50" in ffmpeg's banner: seconds above zero and at most
     // kMaxDurationSeconds, or none.
     static std::optional<double> parseDuration(QStringView stderrText);
@@ -75,6 +83,9 @@ public:
     static std::optional<double> parseSeconds(QStringView text);
     // The last non-blank line of a tool's error output, or "Unknown error".
     static QString lastErrorLine(QStringView text);
+    // What a failed run's error output says, with the input shown by its file name: no sound
+    // stream, or its last error line.
+    static FFmpegError failureOf(const std::string& stderrText, const std::filesystem::path& file);
     // The fraction a progress line ("out_time_us=1500000") reports for a file of `duration`
     // seconds, capped at 1; none for other lines or when the duration is unknown.
     static std::optional<double> progressFraction(std::string_view line, double duration);

@@ -10,6 +10,8 @@ QString FFmpegError::errorDescription() const
     case Kind::LaunchFailed: return L10n::format(QT_TRID_NOOP("ffmpeg.error.launchFailed %@"), message);
     case Kind::Cancelled: return L10n::text(QT_TRID_NOOP("ffmpeg.error.cancelled"));
     case Kind::TimedOut: return L10n::format(QT_TRID_NOOP("ffmpeg.error.timedOut %@"), message);
+    case Kind::TooLong: return L10n::format(QT_TRID_NOOP("fileAudio.error.tooLong %@"), message);
+    case Kind::NoAudioStream: return L10n::text(QT_TRID_NOOP("videoAudio.error.noAudioTrack"));
     }
     return {};
 }

@@ -10,6 +10,8 @@ struct FFmpegError {
         LaunchFailed,  // message: why the tool could not be started
         Cancelled,     // the cancel flag was raised; the tool was ended
         TimedOut,      // message: the tool's deadline in whole minutes; the tool was ended
+        TooLong,       // message: the longest sound a file may hold ("4:39:37")
+        NoAudioStream, // the input has no sound stream to convert
     };
     Kind kind = Kind::Failed;
     QString message;

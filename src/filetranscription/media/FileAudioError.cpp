@@ -5,17 +5,49 @@
 FileAudioError FileAudioError::fromVideo(VideoAudioError error)
 {
     FileAudioError result;
-    result.kind = error.kind == VideoAudioError::Kind::Cancelled ? Kind::Cancelled : Kind::Video;
+    switch (error.kind) {
+    case VideoAudioError::Kind::Cancelled: result.kind = Kind::Cancelled; break;
+    case VideoAudioError::Kind::TooLong: result.kind = Kind::TooLong; break;
+    case VideoAudioError::Kind::UnsupportedSampleRate: result.kind = Kind::UnsupportedSampleRate; break;
+    default: result.kind = Kind::Video; break;
+    }
+    result.detail = error.detail;
     result.video = std::move(error);
     return result;
 }
 
 FileAudioError FileAudioError::fromFFmpeg(FFmpegError error)
 {
+    // The converter's findings read as the libraries' would: one text per cause, whatever the road.
+    switch (error.kind) {
+    case FFmpegError::Kind::NoAudioStream: return fromVideo({VideoAudioError::Kind::NoAudioTrack, {}});
+    case FFmpegError::Kind::Cancelled:
+    case FFmpegError::Kind::TooLong: {
+        FileAudioError result;
+        result.kind = error.kind == FFmpegError::Kind::Cancelled ? Kind::Cancelled : Kind::TooLong;
+        result.detail = error.message;
+        result.ffmpeg = std::move(error);
+        return result;
+    }
+    default: break;
+    }
     FileAudioError result;
-    result.kind = error.kind == FFmpegError::Kind::Cancelled ? Kind::Cancelled : Kind::FFmpeg;
+    result.kind = Kind::FFmpeg;
     result.ffmpeg = std::move(error);
     return result;
+}
+
+bool FileAudioError::isFinal() const
+{
+    switch (kind) {
+    case Kind::Cancelled:
+    case Kind::NotMediaFile:
+    case Kind::TooLong:
+    case Kind::UnsupportedSampleRate:
+    case Kind::TimedOut: return true;
+    case Kind::Video: return video.kind == VideoAudioError::Kind::NoAudioTrack;
+    default: return false;
+    }
 }
 
 QString FileAudioError::errorDescription() const
@@ -30,6 +62,10 @@ QString FileAudioError::errorDescription() const
     case Kind::Video: return video.errorDescription();
     case Kind::FFmpeg: return ffmpeg.errorDescription();
     case Kind::Cancelled: return L10n::text(QT_TRID_NOOP("fileAudio.error.cancelled"));
+    case Kind::NotMediaFile: return L10n::text(QT_TRID_NOOP("fileAudio.error.notMedia"));
+    case Kind::TooLong: return L10n::format(QT_TRID_NOOP("fileAudio.error.tooLong %@"), detail);
+    case Kind::UnsupportedSampleRate: return L10n::format(QT_TRID_NOOP("fileAudio.error.sampleRate %@"), detail);
+    case Kind::TimedOut: return L10n::text(QT_TRID_NOOP("fileAudio.error.timedOut"));
     }
     return {};
 }

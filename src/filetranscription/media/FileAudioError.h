@@ -18,6 +18,10 @@ struct FileAudioError {
         Video,               // `video` holds the extractor's error
         FFmpeg,              // `ffmpeg` holds the converter's error
         Cancelled,           // the operation was cancelled; show nothing
+        NotMediaFile,        // empty, not a regular file, or no audio or video format at all
+        TooLong,             // detail: the longest sound a file may hold ("4:39:37")
+        UnsupportedSampleRate,  // detail: the rate the file claims, in Hz
+        TimedOut,            // the operation ran past its deadline and was stopped
     };
     Kind kind = Kind::ReadFailed;
     QString detail;
@@ -28,6 +32,9 @@ struct FileAudioError {
     static FileAudioError fromFFmpeg(FFmpegError error);
 
     bool isCancelled() const { return kind == Kind::Cancelled; }
+    // A failure that another decoder would meet too (or that must not be retried at all): the
+    // reader never falls back to the converter after it.
+    bool isFinal() const;
     // The localised text shown for a failed file.
     QString errorDescription() const;
 };

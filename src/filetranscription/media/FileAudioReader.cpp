@@ -6,12 +6,18 @@
 
 #include <QFile>
 #include <QLoggingCategory>
+#include <QTimer>
 
 #include <sndfile.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
-#include <fstream>
+#include <cstring>
 #include <memory>
 
 Q_LOGGING_CATEGORY(lcFileAudioReader, "com.parlanscribe.FileAudioReader")
@@ -20,8 +26,8 @@ namespace {
 
 using Kind = FileAudioError::Kind;
 constexpr sf_count_t kBlockFrames = 65536;
-// Reserved up front at most; a longer file grows the array past it.
-constexpr double kMaxReservedSeconds = 4 * 3600;
+// A block holds at most this many samples, however many channels a header claims.
+constexpr sf_count_t kBlockSamples = sf_count_t{1} << 20;
 
 enum class Road { Library, Video, ConverterOnly };
 
@@ -53,24 +59,65 @@ Road roadOf(AudioFileFormat format)
     return Road::ConverterOnly;
 }
 
+void closeDescriptor(int fd)
+{
+    if (fd >= 0) ::close(fd);
+}
+
+struct Descriptor {
+    int fd = -1;
+    explicit Descriptor(int value) : fd(value) {}
+    ~Descriptor() { closeDescriptor(fd); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+};
+
 struct Checked {
     AudioFileFormat format;
     QString extension;  // lower case
+    std::shared_ptr<Descriptor> file;  // the regular file, open for reading
+    std::uintmax_t bytes = 0;
 };
 
+bool transportStreamAt(int fd)
+{
+    unsigned char head[576];
+    std::size_t count = 0;
+    while (count < sizeof head) {
+        const ssize_t n = ::pread(fd, head + count, sizeof head - count, static_cast<off_t>(count));
+        if (n <= 0) break;
+        count += static_cast<std::size_t>(n);
+    }
+    auto syncAt = [&](std::size_t a, std::size_t b, std::size_t c) {
+        return c < count && head[a] == 0x47 && head[b] == 0x47 && head[c] == 0x47;
+    };
+    return syncAt(0, 188, 376) || syncAt(4, 196, 388);
+}
+
 // The checks both operations begin with, in order: the file exists, its extension is one of the
-// ten, and a .ts file really is a transport stream.
+// ten, it is a regular file with some content (a named pipe or a device would block a reader for
+// ever, so it is opened without blocking and looked at before anything reads it), and a .ts file
+// really is a transport stream.
 Result<Checked, FileAudioError> check(const std::filesystem::path& file)
 {
-    std::error_code error;
-    if (!std::filesystem::exists(file, error)) return failure(Kind::FileNotFound);
+    auto opened = std::make_shared<Descriptor>(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    const int openError = errno;
+    if (opened->fd < 0 && (openError == ENOENT || openError == ENOTDIR)) return failure(Kind::FileNotFound);
     QString extension = QString::fromStdString(file.extension().string());
     if (extension.startsWith(QLatin1Char('.'))) extension.remove(0, 1);
     extension = extension.toLower();
     const auto format = fromString<AudioFileFormat>(extension);
     if (!format) return failure(Kind::UnsupportedFormat);
-    if (*format == AudioFileFormat::Ts && !FileAudioReader::isTransportStream(file)) return failure(Kind::NotTransportStream);
-    return Checked{*format, extension};
+    if (opened->fd < 0) return failure(Kind::ReadFailed, QString::fromLocal8Bit(std::strerror(openError)));
+    struct stat status {};
+    if (::fstat(opened->fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0) {
+        qCCritical(lcFileAudioReader).noquote() << QStringLiteral("Refusing %1: not a regular file with content").arg(fileName(file));
+        return failure(Kind::NotMediaFile);
+    }
+    // Reads of a regular file never block; the libraries read it as usual from here.
+    ::fcntl(opened->fd, F_SETFL, ::fcntl(opened->fd, F_GETFL) & ~O_NONBLOCK);
+    if (*format == AudioFileFormat::Ts && !transportStreamAt(opened->fd)) return failure(Kind::NotTransportStream);
+    return Checked{*format, extension, std::move(opened), static_cast<std::uintmax_t>(status.st_size)};
 }
 
 void closeSndfile(SNDFILE* file) { sf_close(file); }
@@ -82,121 +129,173 @@ struct SndfileOpened {
 
 // libsndfile's MPEG reader resyncs on anything: it "decodes" an MP4 file as a few frames of
 // noise. An MPEG audio file starts with an ID3 tag or a frame sync.
-bool looksLikeMpegAudio(const std::filesystem::path& file)
+bool looksLikeMpegAudio(int fd)
 {
-    std::ifstream stream(file, std::ios::binary);
     unsigned char head[3] = {};
-    stream.read(reinterpret_cast<char*>(head), sizeof head);
-    if (stream.gcount() < 3) return false;
+    if (::pread(fd, head, sizeof head, 0) != static_cast<ssize_t>(sizeof head)) return false;
     return (head[0] == 'I' && head[1] == 'D' && head[2] == '3') || (head[0] == 0xFF && (head[1] & 0xE0) == 0xE0);
 }
 
-Result<SndfileOpened, FileAudioError> openSndfile(const std::filesystem::path& file)
+// Through the checked descriptor (a copy of it, which libsndfile closes), never the path again.
+// A rate below the floor is refused here, before anything is decoded.
+Result<SndfileOpened, FileAudioError> openSndfile(const std::filesystem::path& file, int fd, const MediaLimits& limits)
 {
     SndfileOpened opened;
-    opened.handle.reset(sf_open(file.c_str(), SFM_READ, &opened.info));
-    if (!opened.handle) return failure(Kind::ReadFailed, QString::fromUtf8(sf_strerror(nullptr)));
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) return failure(Kind::ReadFailed, QString::fromLocal8Bit(std::strerror(errno)));
+    ::lseek(copy, 0, SEEK_SET);
+    opened.handle.reset(sf_open_fd(copy, SFM_READ, &opened.info, SF_TRUE));
+    if (!opened.handle) {
+        ::close(copy);
+        return failure(Kind::ReadFailed, QString::fromUtf8(sf_strerror(nullptr)));
+    }
     if (opened.info.samplerate <= 0 || opened.info.channels <= 0) return failure(Kind::ReadFailed, QStringLiteral("Cannot read the audio format"));
-    if ((opened.info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG && !looksLikeMpegAudio(file))
+    if ((opened.info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG && !looksLikeMpegAudio(fd))
         return failure(Kind::ReadFailed, QStringLiteral("Not an MPEG audio file"));
+    if (!limits.acceptsRate(opened.info.samplerate)) {
+        qCCritical(lcFileAudioReader).noquote() << QStringLiteral("Refusing %1: sample rate %2 Hz").arg(fileName(file)).arg(opened.info.samplerate);
+        return failure(Kind::UnsupportedSampleRate, QString::number(opened.info.samplerate));
+    }
+    // An unknown length (SF_COUNT_MAX) is bounded while decoding instead.
+    if (opened.info.frames != SF_COUNT_MAX && !limits.acceptsSeconds(static_cast<double>(opened.info.frames) / opened.info.samplerate)) {
+        qCCritical(lcFileAudioReader).noquote() << QStringLiteral("Refusing %1: it claims %2 frames").arg(fileName(file)).arg(opened.info.frames);
+        return failure(Kind::TooLong, QString::fromStdString(limits.maxDurationText()));
+    }
     return opened;
 }
 
-Result<double, FileAudioError> libraryDuration(const std::filesystem::path& file)
+Result<double, FileAudioError> libraryDuration(const std::filesystem::path& file, int fd, const MediaLimits& limits)
 {
-    auto opened = openSndfile(file);
+    auto opened = openSndfile(file, fd, limits);
     if (!opened) return unexpected(opened.error());
     const double seconds = static_cast<double>(opened->info.frames) / opened->info.samplerate;
     if (!std::isfinite(seconds) || seconds <= 0) return failure(Kind::ReadFailed, QStringLiteral("Cannot read file duration"));
     return seconds;
 }
 
+Unexpected<FileAudioError> failureOf(MonoResampler::Status status, const MediaLimits& limits, QString what)
+{
+    if (status == MonoResampler::Status::Cancelled) return failure(Kind::Cancelled);
+    if (status == MonoResampler::Status::TooLong) return failure(Kind::TooLong, QString::fromStdString(limits.maxDurationText()));
+    return failure(Kind::ReadFailed, std::move(what));
+}
+
 // Any file libsndfile reads, in blocks, to 16 kHz mono. The resampler is drained at the end, and
 // a block that fails to read or convert fails the whole read (so the converter can take over).
-Result<std::vector<float>, FileAudioError> readAudioFile(const std::filesystem::path& file, const MediaProgress& progress,
+Result<std::vector<float>, FileAudioError> readAudioFile(const std::filesystem::path& file, int fd, std::uintmax_t bytes,
+                                                         const MediaLimits& limits, const MediaProgress& progress,
                                                          const std::atomic<bool>& cancel)
 {
     qCInfo(lcFileAudioReader).noquote() << QStringLiteral("Reading audio file: %1").arg(fileName(file));
-    auto opened = openSndfile(file);
+    auto opened = openSndfile(file, fd, limits);
     if (!opened) return unexpected(opened.error());
     const SF_INFO& info = opened->info;
     qCInfo(lcFileAudioReader).noquote() << QStringLiteral("Source format: %1Hz, %2 channels").arg(info.samplerate).arg(info.channels);
 
     AVChannelLayout layout{};
     av_channel_layout_default(&layout, info.channels);
-    auto resampler = MonoResampler::create(layout, AV_SAMPLE_FMT_FLT, info.samplerate);
+    auto resampler = MonoResampler::create(layout, AV_SAMPLE_FMT_FLT, info.samplerate, {limits.maxSamples, &cancel});
     av_channel_layout_uninit(&layout);
     if (!resampler) return failure(Kind::ConversionFailed);
 
     std::vector<float> samples;
-    const double seconds = static_cast<double>(std::max<sf_count_t>(info.frames, 0)) / info.samplerate;
-    samples.reserve(static_cast<std::size_t>(std::min(seconds, kMaxReservedSeconds) * FileAudioReader::sampleRate));
-    std::vector<float> block(static_cast<std::size_t>(kBlockFrames * info.channels));
+    // The header's length counts only as far as the file's size makes it plausible.
+    const double claimed = static_cast<double>(std::max<sf_count_t>(info.frames, 0)) / info.samplerate * FileAudioReader::sampleRate;
+    samples.reserve(static_cast<std::size_t>(std::min(claimed, static_cast<double>(limits.plausibleSamples(bytes)))));
+    const sf_count_t blockFrames = std::max<sf_count_t>(1, std::min(kBlockFrames, kBlockSamples / info.channels));
+    std::vector<float> block(static_cast<std::size_t>(blockFrames * info.channels));
     sf_count_t framesRead = 0;
     while (true) {
         if (cancel.load()) return failure(Kind::Cancelled);
-        const sf_count_t count = sf_readf_float(opened->handle.get(), block.data(), kBlockFrames);
+        const sf_count_t count = sf_readf_float(opened->handle.get(), block.data(), blockFrames);
         if (count < 0 || sf_error(opened->handle.get()) != SF_ERR_NO_ERROR)
             return failure(Kind::ReadFailed, QString::fromUtf8(sf_strerror(opened->handle.get())));
         if (count == 0) break;
         const std::uint8_t* data[1] = {reinterpret_cast<const std::uint8_t*>(block.data())};
-        if (!resampler->convert(data, static_cast<int>(count), samples))
-            return failure(Kind::ReadFailed, QStringLiteral("Sample conversion failed at frame %1").arg(framesRead));
+        if (const auto status = resampler->convert(data, static_cast<int>(count), samples); status != MonoResampler::Status::Converted)
+            return failureOf(status, limits, QStringLiteral("Sample conversion failed at frame %1").arg(framesRead));
         framesRead += count;
         if (progress && info.frames > 0) progress(std::min(1.0, static_cast<double>(framesRead) / static_cast<double>(info.frames)));
     }
-    if (!resampler->finish(samples)) return failure(Kind::ReadFailed, QStringLiteral("Sample conversion failed at the end"));
+    if (const auto status = resampler->finish(samples); status != MonoResampler::Status::Converted)
+        return failureOf(status, limits, QStringLiteral("Sample conversion failed at the end"));
     qCInfo(lcFileAudioReader).noquote() << QStringLiteral("Read %1 samples from %2").arg(samples.size()).arg(fileName(file));
     return samples;
 }
 
 }  // namespace
 
-FileAudioReader::FileAudioReader(FFmpegConverter converter) : m_ffmpegConverter(std::move(converter)) {}
+FileAudioReader::FileAudioReader(FFmpegConverter converter, MediaLimits limits)
+    : m_limits(limits), m_videoExtractor(limits), m_ffmpegConverter(std::move(converter))
+{
+}
 
-FileAudioReader::~FileAudioReader() = default;
+FileAudioReader::~FileAudioReader() { m_teardown.cancel(); }
 
 std::filesystem::path FileAudioReader::localPath(const QString& path) { return std::filesystem::path(QFile::encodeName(path).toStdString()); }
 
 bool FileAudioReader::isTransportStream(const std::filesystem::path& file)
 {
-    std::ifstream stream(file, std::ios::binary);
-    if (!stream) return false;
-    unsigned char head[576];
-    stream.read(reinterpret_cast<char*>(head), sizeof head);
-    const std::size_t count = static_cast<std::size_t>(stream.gcount());
-    auto syncAt = [&](std::size_t a, std::size_t b, std::size_t c) {
-        return c < count && head[a] == 0x47 && head[b] == 0x47 && head[c] == 0x47;
-    };
-    return syncAt(0, 188, 376) || syncAt(4, 196, 388);
+    const Descriptor opened(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    struct stat status {};
+    if (opened.fd < 0 || ::fstat(opened.fd, &status) != 0 || !S_ISREG(status.st_mode)) return false;
+    return transportStreamAt(opened.fd);
+}
+
+// A failure of every decoder on a file that no demuxer recognises says what the file is: no media.
+template <typename T>
+Result<T, FileAudioError> namingNoMedia(Result<T, FileAudioError> result, const std::filesystem::path& file)
+{
+    if (result) return result;
+    const Kind kind = result.error().kind;
+    if ((kind != Kind::ReadFailed && kind != Kind::Video && kind != Kind::FFmpeg) || result.error().isFinal()) return result;
+    if (VideoAudioExtractor::recognisesContent(file)) return result;
+    qCCritical(lcFileAudioReader).noquote() << QStringLiteral("%1 holds no recognisable media: %2").arg(fileName(file), result.error().errorDescription());
+    return failure(Kind::NotMediaFile);
 }
 
 Result<double, FileAudioError> FileAudioReader::durationNow(const std::filesystem::path& file, const std::atomic<bool>& cancel) const
+{
+    return namingNoMedia(checkedDuration(file, cancel), file);
+}
+
+Result<std::vector<float>, FileAudioError> FileAudioReader::readSamplesNow(const std::filesystem::path& file, const MediaProgress& progress,
+                                                                           const std::atomic<bool>& cancel) const
+{
+    return namingNoMedia(checkedSamples(file, progress, cancel), file);
+}
+
+Result<double, FileAudioError> FileAudioReader::checkedDuration(const std::filesystem::path& file, const std::atomic<bool>& cancel) const
 {
     auto checked = check(file);
     if (!checked) return unexpected(checked.error());
     const Road road = roadOf(checked->format);
     if (road == Road::ConverterOnly) {
         if (!m_ffmpegConverter.isInstalled()) return failure(Kind::RequiresFFmpeg, checked->extension.toUpper());
-        auto seconds = m_ffmpegConverter.duration(file, cancel);
-        if (!seconds) return unexpected(FileAudioError::fromFFmpeg(seconds.error()));
-        return *seconds;
+        return probedDuration(file, cancel);
     }
     Result<double, FileAudioError> seconds = [&]() -> Result<double, FileAudioError> {
-        if (road == Road::Library) return libraryDuration(file);
-        auto info = m_videoExtractor.audioTrackInfo(file);
+        if (road == Road::Library) return libraryDuration(file, checked->file->fd, m_limits);
+        auto info = m_videoExtractor.audioTrackInfo(file, cancel);
         if (!info) return unexpected(FileAudioError::fromVideo(info.error()));
         return info->duration;
     }();
+    if (!seconds && (seconds.error().isFinal() || cancel.load())) return cancel.load() ? failure(Kind::Cancelled) : seconds;
     if (seconds || !m_ffmpegConverter.isInstalled()) return seconds;
     qCCritical(lcFileAudioReader).noquote()
         << QStringLiteral("Library decoding failed for %1, falling back to ffmpeg: %2").arg(fileName(file), seconds.error().errorDescription());
-    auto probed = m_ffmpegConverter.duration(file, cancel);
-    if (!probed) return unexpected(FileAudioError::fromFFmpeg(probed.error()));
-    return *probed;
+    return probedDuration(file, cancel);
 }
 
-Result<std::vector<float>, FileAudioError> FileAudioReader::readSamplesNow(const std::filesystem::path& file, const MediaProgress& progress,
+Result<double, FileAudioError> FileAudioReader::probedDuration(const std::filesystem::path& file, const std::atomic<bool>& cancel) const
+{
+    auto seconds = m_ffmpegConverter.duration(file, cancel);
+    if (!seconds) return unexpected(FileAudioError::fromFFmpeg(seconds.error()));
+    if (!m_limits.acceptsSeconds(*seconds)) return failure(Kind::TooLong, QString::fromStdString(m_limits.maxDurationText()));
+    return *seconds;
+}
+
+Result<std::vector<float>, FileAudioError> FileAudioReader::checkedSamples(const std::filesystem::path& file, const MediaProgress& progress,
                                                                            const std::atomic<bool>& cancel) const
 {
     auto checked = check(file);
@@ -207,7 +306,7 @@ Result<std::vector<float>, FileAudioError> FileAudioReader::readSamplesNow(const
         return readViaFFmpeg(file, progress, cancel);
     }
     Result<std::vector<float>, FileAudioError> samples = [&]() -> Result<std::vector<float>, FileAudioError> {
-        if (road == Road::Library) return readAudioFile(file, progress, cancel);
+        if (road == Road::Library) return readAudioFile(file, checked->file->fd, checked->bytes, m_limits, progress, cancel);
         qCInfo(lcFileAudioReader).noquote() << QStringLiteral("Extracting audio from video: %1").arg(fileName(file));
         auto extracted = m_videoExtractor.extractSamples(file, progress, cancel);
         if (!extracted) return unexpected(FileAudioError::fromVideo(extracted.error()));
@@ -216,7 +315,9 @@ Result<std::vector<float>, FileAudioError> FileAudioReader::readSamplesNow(const
     // A cancelled read ends here: it never starts the converter.
     if (samples) return samples;
     if (samples.error().isCancelled() || cancel.load()) return failure(Kind::Cancelled);
-    if (!m_ffmpegConverter.isInstalled()) return samples;
+    // A refusal of the bounds, or a file without sound, is no decoder's fault: ffmpeg would only
+    // spend the time (and the disk) to come to the same end.
+    if (samples.error().isFinal() || !m_ffmpegConverter.isInstalled()) return samples;
     qCCritical(lcFileAudioReader).noquote()
         << QStringLiteral("Library decoding failed for %1, falling back to ffmpeg: %2").arg(fileName(file), samples.error().errorDescription());
     return readViaFFmpeg(file, progress, cancel);
@@ -232,9 +333,13 @@ Result<std::vector<float>, FileAudioError> FileAudioReader::readViaFFmpeg(const 
         converting = [&progress](double fraction) { progress(0.8 * fraction); };
         reading = [&progress](double fraction) { progress(0.8 + 0.2 * fraction); };
     }
-    auto wav = m_ffmpegConverter.convertToWAV(file, converting, cancel);
+    auto wav = m_ffmpegConverter.convertToWAV(file, converting, cancel, m_limits.maxSamples);
     if (!wav) return unexpected(FileAudioError::fromFFmpeg(wav.error()));
-    auto samples = readAudioFile(*wav, reading, cancel);
+    auto samples = [&]() -> Result<std::vector<float>, FileAudioError> {
+        auto checked = check(*wav);
+        if (!checked) return unexpected(checked.error());
+        return readAudioFile(*wav, checked->file->fd, checked->bytes, m_limits, reading, cancel);
+    }();
     std::error_code ignored;
     std::filesystem::remove(*wav, ignored);
     return samples;
@@ -245,12 +350,27 @@ namespace {
 // Runs `job` on `executor` with a cancel flag that `token` raises. Apart from the public
 // operations because GCC 12 destroys a temporary of a co_await expression twice (a lambda holding
 // a std::filesystem::path made a double free): the job is built outside any coroutine.
+// The job's flag is raised by the caller's token, by the reader's teardown and by the deadline.
 template <typename T>
 QCoro::Task<Result<T, FileAudioError>> runCancellable(SerialExecutor& executor, std::function<Result<T, FileAudioError>()> job,
-                                                      std::shared_ptr<std::atomic<bool>> cancel, CancellationToken token)
+                                                      std::shared_ptr<std::atomic<bool>> cancel, CancellationToken token,
+                                                      CancellationToken teardown, std::chrono::milliseconds deadline)
 {
     const auto registration = token.onCancel([cancel] { cancel->store(true); });
+    const auto closing = teardown.onCancel([cancel] { cancel->store(true); });
+    auto timedOut = std::make_shared<std::atomic<bool>>(false);
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, [cancel, timedOut] {
+        timedOut->store(true);
+        cancel->store(true);
+    });
+    timer.start(deadline);
     auto result = co_await executor.run(std::move(job));
+    if (timedOut->load()) {
+        qCCritical(lcFileAudioReader).noquote() << QStringLiteral("Reading a file ran past its deadline of %1 s").arg(deadline.count() / 1000);
+        co_return failure(Kind::TimedOut);
+    }
     if (cancel->load()) co_return failure(Kind::Cancelled);
     co_return result;
 }
@@ -261,7 +381,7 @@ QCoro::Task<Result<double, FileAudioError>> FileAudioReader::duration(std::files
 {
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     return runCancellable<double>(m_durationExecutor, [this, file = std::move(file), cancel] { return durationNow(file, *cancel); }, cancel,
-                                  std::move(token));
+                                  std::move(token), m_teardown.token(), m_limits.durationDeadline);
 }
 
 QCoro::Task<Result<std::vector<float>, FileAudioError>> FileAudioReader::readSamples(std::filesystem::path file, MediaProgress progress,
@@ -270,5 +390,5 @@ QCoro::Task<Result<std::vector<float>, FileAudioError>> FileAudioReader::readSam
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     return runCancellable<std::vector<float>>(
         m_readExecutor, [this, file = std::move(file), progress = std::move(progress), cancel] { return readSamplesNow(file, progress, *cancel); },
-        cancel, std::move(token));
+        cancel, std::move(token), m_teardown.token(), m_limits.readDeadline);
 }

@@ -2,6 +2,7 @@
 
 #include "filetranscription/media/FFmpegConverter.h"
 #include "filetranscription/media/FileAudioError.h"
+#include "filetranscription/media/MediaLimits.h"
 #include "filetranscription/media/MediaProgress.h"
 #include "filetranscription/media/VideoAudioExtractor.h"
 #include "base/CancellationToken.h"
@@ -22,13 +23,19 @@
 // When a library road fails (other than by cancelling) and ffmpeg is installed, the file is read
 // through the converter instead.
 //
+// Only regular files are read (after following links), opened without blocking, so a named pipe
+// or a device under a media name is refused at once. Every road is bounded by MediaLimits: a
+// source rate below the floor or a claimed length past the cap is refused before decoding, and
+// decoding stops at the cap (TooLong) whatever the header said.
+//
 // The awaitable operations are called from the main thread; durations and sample reads run on
-// two worker threads of their own, so a new file's duration never waits for a long read.
+// two worker threads of their own, so a new file's duration never waits for a long read. Each
+// runs under a deadline (TimedOut), and destroying the reader cancels what still runs.
 class FileAudioReader final {
 public:
     static constexpr int sampleRate = 16000;
 
-    explicit FileAudioReader(FFmpegConverter converter = FFmpegConverter());
+    explicit FileAudioReader(FFmpegConverter converter = FFmpegConverter(), MediaLimits limits = {});
     ~FileAudioReader();
     FileAudioReader(const FileAudioReader&) = delete;
     FileAudioReader& operator=(const FileAudioReader&) = delete;
@@ -51,11 +58,18 @@ public:
     static std::filesystem::path localPath(const QString& path);
 
 private:
+    Result<double, FileAudioError> checkedDuration(const std::filesystem::path& file, const std::atomic<bool>& cancel) const;
+    Result<std::vector<float>, FileAudioError> checkedSamples(const std::filesystem::path& file, const MediaProgress& progress,
+                                                              const std::atomic<bool>& cancel) const;
+    Result<double, FileAudioError> probedDuration(const std::filesystem::path& file, const std::atomic<bool>& cancel) const;
     Result<std::vector<float>, FileAudioError> readViaFFmpeg(const std::filesystem::path& file, const MediaProgress& progress,
                                                              const std::atomic<bool>& cancel) const;
 
+    MediaLimits m_limits;
     VideoAudioExtractor m_videoExtractor;
     FFmpegConverter m_ffmpegConverter;
+    // Cancelled first thing on destruction: the workers' jobs end before the executors wait for them.
+    CancellationSource m_teardown;
     // Last, so that they are destroyed first: each waits for its running job, which uses the above.
     SerialExecutor m_durationExecutor;
     SerialExecutor m_readExecutor;

@@ -1,5 +1,7 @@
 #include "filetranscription/media/MonoResampler.h"
 
+#include <algorithm>
+
 extern "C" {
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
@@ -7,11 +9,15 @@ extern "C" {
 
 namespace {
 constexpr int kTargetRate = 16000;
+// Input frames per libswresample call: at the lowest accepted rate (4 kHz) a slice makes 32,768
+// samples (128 KiB).
+constexpr int kSliceFrames = 8192;
 }
 
 void MonoResampler::freeContext(SwrContext* context) { swr_free(&context); }
 
-std::unique_ptr<MonoResampler> MonoResampler::create(const AVChannelLayout& layout, AVSampleFormat format, int sampleRate)
+std::unique_ptr<MonoResampler> MonoResampler::create(const AVChannelLayout& layout, AVSampleFormat format, int sampleRate,
+                                                     DecodeBounds bounds)
 {
     if (sampleRate <= 0 || layout.nb_channels <= 0 || format == AV_SAMPLE_FMT_NONE) return nullptr;
     std::unique_ptr<MonoResampler> resampler(new MonoResampler);
@@ -20,6 +26,7 @@ std::unique_ptr<MonoResampler> MonoResampler::create(const AVChannelLayout& layo
     else if (av_channel_layout_copy(&resampler->m_layout, &layout) < 0) return nullptr;
     resampler->m_format = format;
     resampler->m_sampleRate = sampleRate;
+    resampler->m_bounds = bounds;
     AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
     SwrContext* context = nullptr;
     if (swr_alloc_set_opts2(&context, &mono, AV_SAMPLE_FMT_FLT, kTargetRate, &resampler->m_layout, format, sampleRate, 0, nullptr) < 0)
@@ -40,17 +47,33 @@ bool MonoResampler::accepts(const AVChannelLayout& layout, AVSampleFormat format
     return layout.order == AV_CHANNEL_ORDER_UNSPEC || av_channel_layout_compare(&layout, &m_layout) == 0;
 }
 
-bool MonoResampler::convert(const std::uint8_t* const* data, int frames, std::vector<float>& into)
+MonoResampler::Status MonoResampler::convert(const std::uint8_t* const* data, int frames, std::vector<float>& into)
 {
-    const int capacity = swr_get_out_samples(m_context.get(), frames);
-    if (capacity < 0) return false;
-    if (capacity == 0) return true;
-    const std::size_t start = into.size();
-    into.resize(start + static_cast<std::size_t>(capacity));
-    std::uint8_t* out[1] = {reinterpret_cast<std::uint8_t*>(into.data() + start)};
-    const int made = swr_convert(m_context.get(), out, capacity, const_cast<const std::uint8_t**>(data), frames);
-    into.resize(start + static_cast<std::size_t>(std::max(made, 0)));
-    return made >= 0;
+    const bool planar = av_sample_fmt_is_planar(m_format) != 0;
+    const int planes = planar ? m_layout.nb_channels : 1;
+    const std::size_t frameBytes = static_cast<std::size_t>(av_get_bytes_per_sample(m_format)) * (planar ? 1 : m_layout.nb_channels);
+    std::vector<const std::uint8_t*> in(static_cast<std::size_t>(planes));
+    // One pass with no input drains the resampler.
+    int done = 0;
+    do {
+        if (m_bounds.cancel && m_bounds.cancel->load()) return Status::Cancelled;
+        const int slice = std::min(frames - done, kSliceFrames);
+        const int capacity = swr_get_out_samples(m_context.get(), slice);
+        if (capacity < 0) return Status::Failed;
+        if (capacity > 0) {
+            if (data)
+                for (int p = 0; p < planes; ++p) in[static_cast<std::size_t>(p)] = data[p] + static_cast<std::size_t>(done) * frameBytes;
+            const std::size_t start = into.size();
+            into.resize(start + static_cast<std::size_t>(capacity));
+            std::uint8_t* out[1] = {reinterpret_cast<std::uint8_t*>(into.data() + start)};
+            const int made = swr_convert(m_context.get(), out, capacity, data ? in.data() : nullptr, slice);
+            into.resize(start + static_cast<std::size_t>(std::max(made, 0)));
+            if (made < 0) return Status::Failed;
+            if (into.size() > m_bounds.maxSamples) return Status::TooLong;
+        }
+        done += slice;
+    } while (done < frames);
+    return Status::Converted;
 }
 
-bool MonoResampler::finish(std::vector<float>& into) { return convert(nullptr, 0, into); }
+MonoResampler::Status MonoResampler::finish(std::vector<float>& into) { return convert(nullptr, 0, into); }

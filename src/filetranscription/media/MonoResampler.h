@@ -1,5 +1,6 @@
 #pragma once
 
+#include "filetranscription/media/MediaLimits.h"
 #include "base/UniqueCPtr.h"
 
 extern "C" {
@@ -16,16 +17,27 @@ struct SwrContext;
 // Brings decoded audio of any layout, sample format and rate to 16 kHz mono float (libswresample,
 // its default down-mix). The resampler holds back the last few milliseconds of its input until
 // finish(), so every read must end with it or the tail of the file is lost.
+//
+// Input is converted in slices of a few thousand frames, so the output array grows by small
+// steps whatever the rate ratio; between slices the bounds' cancel flag and sample cap are checked.
 class MonoResampler final {
 public:
-    static std::unique_ptr<MonoResampler> create(const AVChannelLayout& layout, AVSampleFormat format, int sampleRate);
+    enum class Status {
+        Converted,
+        Failed,     // libswresample failed
+        Cancelled,  // the cancel flag was raised; what came before stays in the array
+        TooLong,    // the array would pass the cap; it may hold up to one slice more than the cap
+    };
+
+    static std::unique_ptr<MonoResampler> create(const AVChannelLayout& layout, AVSampleFormat format, int sampleRate,
+                                                 DecodeBounds bounds = {});
     ~MonoResampler();
 
     bool accepts(const AVChannelLayout& layout, AVSampleFormat format, int sampleRate) const;
-    // Appends the samples converted from `frames` input frames. False when libswresample fails.
-    bool convert(const std::uint8_t* const* data, int frames, std::vector<float>& into);
+    // Appends the samples converted from `frames` input frames.
+    [[nodiscard]] Status convert(const std::uint8_t* const* data, int frames, std::vector<float>& into);
     // Appends what the resampler still holds. The resampler can't be used afterwards.
-    bool finish(std::vector<float>& into);
+    [[nodiscard]] Status finish(std::vector<float>& into);
 
 private:
     MonoResampler() = default;
@@ -34,4 +46,5 @@ private:
     AVChannelLayout m_layout{};
     AVSampleFormat m_format = AV_SAMPLE_FMT_NONE;
     int m_sampleRate = 0;
+    DecodeBounds m_bounds;
 };

@@ -9,6 +9,8 @@ QString VideoAudioError::errorDescription() const
     case Kind::ExtractionFailed: return L10n::format(QT_TRID_NOOP("videoAudio.error.extractionFailed %@"), detail);
     case Kind::NoAudioTrack: return L10n::text(QT_TRID_NOOP("videoAudio.error.noAudioTrack"));
     case Kind::Cancelled: return L10n::text(QT_TRID_NOOP("videoAudio.error.cancelled"));
+    case Kind::TooLong: return L10n::format(QT_TRID_NOOP("fileAudio.error.tooLong %@"), detail);
+    case Kind::UnsupportedSampleRate: return L10n::format(QT_TRID_NOOP("fileAudio.error.sampleRate %@"), detail);
     }
     return {};
 }

@@ -9,6 +9,8 @@ struct VideoAudioError {
         ExtractionFailed,  // detail: what went wrong (English)
         NoAudioTrack,
         Cancelled,
+        TooLong,                // detail: the longest sound a file may hold ("4:39:37")
+        UnsupportedSampleRate,  // detail: the rate the track claims, in Hz
     };
     Kind kind = Kind::ExtractionFailed;
     QString detail;

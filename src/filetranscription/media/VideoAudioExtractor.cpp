@@ -13,6 +13,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <optional>
 
 Q_LOGGING_CATEGORY(lcVideoAudioExtractor, "com.parlanscribe.VideoAudioExtractor")
@@ -21,7 +22,6 @@ namespace {
 
 using Kind = VideoAudioError::Kind;
 constexpr int kTargetRate = 16000;
-constexpr double kMaxReservedSeconds = 4 * 3600;
 
 void closeInput(AVFormatContext* context) { avformat_close_input(&context); }
 void freeCodec(AVCodecContext* context) { avcodec_free_context(&context); }
@@ -79,12 +79,17 @@ struct OpenedFile {
     AVStream* stream = nullptr;
 };
 
-Result<OpenedFile, VideoAudioError> openFile(const std::filesystem::path& file, QString openFailure)
+int interrupted(void* cancel) { return static_cast<const std::atomic<bool>*>(cancel)->load() ? 1 : 0; }
+
+Result<OpenedFile, VideoAudioError> openFile(const std::filesystem::path& file, QString openFailure, const std::atomic<bool>& cancel)
 {
     const std::string url = FFmpegConverter::inputArgument(file);
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
-    AVFormatContext* context = nullptr;
+    AVFormatContext* context = avformat_alloc_context();
+    if (!context) return failure(Kind::ExtractionFailed, QStringLiteral("Out of memory"));
+    // Probing and reading stop at the cancel flag, not only between packets.
+    context->interrupt_callback = {&interrupted, const_cast<std::atomic<bool>*>(&cancel)};
     int code = avformat_open_input(&context, url.c_str(), nullptr, &options);
     av_dict_free(&options);
     OpenedFile opened;
@@ -92,6 +97,7 @@ Result<OpenedFile, VideoAudioError> openFile(const std::filesystem::path& file, 
         opened.format.reset(context);
         code = avformat_find_stream_info(context, nullptr);
     }
+    if (code == AVERROR_EXIT || cancel.load()) return failure(Kind::Cancelled);
     if (code < 0) {
         qCCritical(lcVideoAudioExtractor).noquote() << QStringLiteral("Cannot read audio tracks from %1: %2").arg(fileName(file), averror(code));
         return failure(Kind::ExtractionFailed, openFailure.isEmpty() ? averror(code) : openFailure);
@@ -116,11 +122,34 @@ std::optional<double> durationOf(const OpenedFile& opened)
     return seconds;
 }
 
+// The track's claims against the limits, before any decoding: its rate, and the container's length.
+Result<void, VideoAudioError> refusal(const OpenedFile& opened, const MediaLimits& limits, const std::filesystem::path& file)
+{
+    const int rate = opened.stream->codecpar->sample_rate;
+    if (rate > 0 && !limits.acceptsRate(rate)) {
+        qCCritical(lcVideoAudioExtractor).noquote() << QStringLiteral("Refusing %1: sample rate %2 Hz").arg(fileName(file)).arg(rate);
+        return failure(Kind::UnsupportedSampleRate, QString::number(rate));
+    }
+    if (const auto seconds = durationOf(opened); seconds && !limits.acceptsSeconds(*seconds)) {
+        qCCritical(lcVideoAudioExtractor).noquote() << QStringLiteral("Refusing %1: it claims %2 s").arg(fileName(file)).arg(*seconds);
+        return failure(Kind::TooLong, QString::fromStdString(limits.maxDurationText()));
+    }
+    return {};
+}
+
+Unexpected<VideoAudioError> failureOf(MonoResampler::Status status, const MediaLimits& limits)
+{
+    if (status == MonoResampler::Status::Cancelled) return failure(Kind::Cancelled);
+    if (status == MonoResampler::Status::TooLong) return failure(Kind::TooLong, QString::fromStdString(limits.maxDurationText()));
+    return failure(Kind::ExtractionFailed, QStringLiteral("Resampling failed"));
+}
+
 class Decoder {
 public:
     // `timeBase` of the stream's timestamps; `start`: the container's start in seconds, when known.
-    Decoder(const AVCodecParameters& parameters, AVRational timeBase, std::optional<double> start, std::vector<float>& samples)
-        : m_parameters(parameters), m_timeBase(timeBase), m_start(start), m_samples(samples)
+    Decoder(const AVCodecParameters& parameters, AVRational timeBase, std::optional<double> start, std::vector<float>& samples,
+            const MediaLimits& limits, const std::atomic<bool>& cancel)
+        : m_parameters(parameters), m_timeBase(timeBase), m_start(start), m_samples(samples), m_limits(limits), m_cancel(cancel)
     {
     }
 
@@ -167,7 +196,9 @@ public:
     Result<void, VideoAudioError> finish()
     {
         if (auto drained = decode(nullptr); !drained) return drained;
-        if (m_resampler && !m_resampler->finish(m_samples)) return failure(Kind::ExtractionFailed, QStringLiteral("Resampling failed"));
+        if (m_resampler) {
+            if (const auto status = m_resampler->finish(m_samples); status != MonoResampler::Status::Converted) return failureOf(status, m_limits);
+        }
         m_resampler.reset();
         return {};
     }
@@ -182,16 +213,18 @@ private:
         // A stream may change its layout or rate midway (HE-AAC signalling, joined broadcasts):
         // drain the old resampler into the result before making the next.
         if (m_resampler && !m_resampler->accepts(frame.ch_layout, format, frame.sample_rate)) {
-            if (!m_resampler->finish(m_samples)) return failure(Kind::ExtractionFailed, QStringLiteral("Resampling failed"));
+            if (const auto status = m_resampler->finish(m_samples); status != MonoResampler::Status::Converted) return failureOf(status, m_limits);
             m_resampler.reset();
         }
+        // The decoder's rate may differ from the one the container declared.
+        if (!m_limits.acceptsRate(frame.sample_rate)) return failure(Kind::UnsupportedSampleRate, QString::number(frame.sample_rate));
         if (m_decodedFrames == 0) padLeadingGap(frame);
         if (!m_resampler) {
-            m_resampler = MonoResampler::create(frame.ch_layout, format, frame.sample_rate);
+            m_resampler = MonoResampler::create(frame.ch_layout, format, frame.sample_rate, {m_limits.maxSamples, &m_cancel});
             if (!m_resampler) return failure(Kind::ExtractionFailed, QStringLiteral("Cannot resample %1 Hz audio").arg(frame.sample_rate));
         }
-        if (!m_resampler->convert(frame.extended_data, frame.nb_samples, m_samples))
-            return failure(Kind::ExtractionFailed, QStringLiteral("Resampling failed"));
+        if (const auto status = m_resampler->convert(frame.extended_data, frame.nb_samples, m_samples); status != MonoResampler::Status::Converted)
+            return failureOf(status, m_limits);
         ++m_decodedFrames;
         return {};
     }
@@ -211,6 +244,8 @@ private:
     AVRational m_timeBase;
     std::optional<double> m_start;
     std::vector<float>& m_samples;
+    const MediaLimits& m_limits;
+    const std::atomic<bool>& m_cancel;
     UniqueCPtr<AVCodecContext, freeCodec> m_context;
     UniqueCPtr<AVFrame, freeFrame> m_frame;
     std::unique_ptr<MonoResampler> m_resampler;
@@ -220,9 +255,9 @@ private:
 
 }  // namespace
 
-Result<AudioTrackInfo, VideoAudioError> VideoAudioExtractor::audioTrackInfo(const std::filesystem::path& file) const
+Result<AudioTrackInfo, VideoAudioError> VideoAudioExtractor::audioTrackInfo(const std::filesystem::path& file, const std::atomic<bool>& cancel) const
 {
-    auto opened = openFile(file, QStringLiteral("Cannot read video file. The container or codec may not be supported."));
+    auto opened = openFile(file, QStringLiteral("Cannot read video file. The container or codec may not be supported."), cancel);
     if (!opened) return unexpected(opened.error());
     const AVCodecParameters& parameters = *opened->stream->codecpar;
     const Codec codec = codecOf(parameters);
@@ -230,6 +265,7 @@ Result<AudioTrackInfo, VideoAudioError> VideoAudioExtractor::audioTrackInfo(cons
         qCCritical(lcVideoAudioExtractor).noquote() << QStringLiteral("Unsupported codec in video: %1 (%2)").arg(codec.name, avcodec_get_name(parameters.codec_id));
         return failure(Kind::UnsupportedCodec, codec.name);
     }
+    if (auto refused = refusal(*opened, m_limits, file); !refused) return unexpected(refused.error());
     const auto seconds = durationOf(*opened);
     if (!seconds) {
         qCCritical(lcVideoAudioExtractor).noquote() << QStringLiteral("Invalid duration in %1").arg(fileName(file));
@@ -248,7 +284,7 @@ Result<std::vector<float>, VideoAudioError> VideoAudioExtractor::extractSamples(
 {
     qCInfo(lcVideoAudioExtractor).noquote() << QStringLiteral("Extracting audio from video: %1").arg(fileName(file));
     if (cancel.load()) return failure(Kind::Cancelled);
-    auto opened = openFile(file, {});
+    auto opened = openFile(file, {}, cancel);
     if (!opened) return unexpected(opened.error());
     const AVCodecParameters& parameters = *opened->stream->codecpar;
     const Codec codec = codecOf(parameters);
@@ -257,15 +293,19 @@ Result<std::vector<float>, VideoAudioError> VideoAudioExtractor::extractSamples(
         qCCritical(lcVideoAudioExtractor).noquote() << QStringLiteral("Unsupported codec: %1").arg(codec.name);
         return failure(Kind::UnsupportedCodec, codec.name);
     }
+    if (auto refused = refusal(*opened, m_limits, file); !refused) return unexpected(refused.error());
     const auto seconds = durationOf(*opened);
     qCInfo(lcVideoAudioExtractor).noquote() << QStringLiteral("Video duration: %1")
                                                    .arg(seconds ? QString::number(*seconds, 'f', 1) + QLatin1Char('s') : QStringLiteral("unknown"));
 
     std::vector<float> samples;
-    if (seconds) samples.reserve(static_cast<std::size_t>(std::min(*seconds, kMaxReservedSeconds) * kTargetRate));
+    // Reserved from the duration only as far as the file's size makes it plausible.
+    std::error_code noSize;
+    const auto bytes = std::filesystem::file_size(file, noSize);
+    if (seconds && !noSize) samples.reserve(std::min(static_cast<std::size_t>(*seconds * kTargetRate), m_limits.plausibleSamples(bytes)));
     std::optional<double> start;
     if (opened->format->start_time != AV_NOPTS_VALUE) start = static_cast<double>(opened->format->start_time) / AV_TIME_BASE;
-    Decoder decoder(parameters, opened->stream->time_base, start, samples);
+    Decoder decoder(parameters, opened->stream->time_base, start, samples, m_limits, cancel);
     if (auto decoderOpened = decoder.open(); !decoderOpened) return unexpected(decoderOpened.error());
 
     UniqueCPtr<AVPacket, freePacket> packet(av_packet_alloc());
@@ -291,6 +331,7 @@ Result<std::vector<float>, VideoAudioError> VideoAudioExtractor::extractSamples(
             av_packet_unref(packet.get());
         }
     }
+    if (code == AVERROR_EXIT || cancel.load()) return failure(Kind::Cancelled);
     if (code != AVERROR_EOF) {
         // A cut-off or damaged end: keep what was decoded, as ffmpeg does; nothing decoded is a failure.
         qCWarning(lcVideoAudioExtractor).noquote() << QStringLiteral("Reading %1 stopped early: %2").arg(fileName(file), averror(code));
@@ -304,4 +345,23 @@ Result<std::vector<float>, VideoAudioError> VideoAudioExtractor::extractSamples(
     qCInfo(lcVideoAudioExtractor).noquote() << QStringLiteral("Extracted %1 samples from %2").arg(samples.size()).arg(fileName(file));
     if (progress) progress(1.0);
     return samples;
+}
+
+bool VideoAudioExtractor::recognisesContent(const std::filesystem::path& file)
+{
+    // What libavformat probes with before it gives up on a format.
+    constexpr std::size_t kProbeBytes = 1 << 20;
+    std::error_code noSize;
+    const std::size_t size = std::min<std::uintmax_t>(std::filesystem::file_size(file, noSize), kProbeBytes);
+    if (noSize || size == 0) return false;
+    std::ifstream stream(file, std::ios::binary);
+    std::vector<unsigned char> bytes(size + AVPROBE_PADDING_SIZE, 0);
+    stream.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
+    AVProbeData probe{};
+    probe.filename = "";
+    probe.buf = bytes.data();
+    probe.buf_size = static_cast<int>(stream.gcount());
+    if (probe.buf_size <= 0) return false;
+    int score = 0;
+    return av_probe_input_format3(&probe, 1, &score) != nullptr && score > AVPROBE_SCORE_RETRY;
 }

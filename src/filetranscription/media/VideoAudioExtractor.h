@@ -1,6 +1,7 @@
 #pragma once
 
 #include "filetranscription/media/AudioTrackInfo.h"
+#include "filetranscription/media/MediaLimits.h"
 #include "filetranscription/media/MediaProgress.h"
 #include "filetranscription/media/VideoAudioError.h"
 #include "base/Result.h"
@@ -13,11 +14,24 @@
 // libraries, as 16 kHz mono float samples. Codecs outside a fixed accepted set (E-AC3, DTS, …)
 // are refused, so the media file reader sends those files to the ffmpeg converter instead.
 // Synchronous and stateless: every call blocks its thread and may run beside others.
+//
+// A track sampled below the limits' floor (UnsupportedSampleRate) or whose container claims more
+// sound than their cap (TooLong) is refused before decoding; decoding stops at the cap too. The
+// cancel flag also interrupts libavformat's own reads.
 class VideoAudioExtractor final {
 public:
-    Result<AudioTrackInfo, VideoAudioError> audioTrackInfo(const std::filesystem::path& file) const;
+    explicit VideoAudioExtractor(MediaLimits limits = {}) : m_limits(limits) {}
+
+    Result<AudioTrackInfo, VideoAudioError> audioTrackInfo(const std::filesystem::path& file, const std::atomic<bool>& cancel) const;
     // Progress is samples so far against the duration (at most 1), and 1.0 at the end. The
     // resampler is drained at the end, so the last milliseconds are never lost.
     Result<std::vector<float>, VideoAudioError> extractSamples(const std::filesystem::path& file, const MediaProgress& progress,
                                                                const std::atomic<bool>& cancel) const;
+
+    // Whether any of the FFmpeg libraries' demuxers takes the file's first bytes for its format,
+    // judged by content alone (not the name): false for text, or anything else that is no media.
+    static bool recognisesContent(const std::filesystem::path& file);
+
+private:
+    MediaLimits m_limits;
 };

@@ -72,6 +72,9 @@ TEST_F(FFmpegConverterTest, CommandLinesNameTheInputAsALocalFile)
               (std::vector<std::string>{"-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-protocol_whitelist", "file", "-i", input,
                                         "-vn", "-sn", "-dn", "-map", "0:a:0", "-ac", "1", "-ar", "16000", "-c:a", "pcm_s16le",
                                         "-progress", "pipe:1", "-f", "wav", "file:/tmp/out.wav"}));
+    const auto bounded = FFmpegConverter::conversionArguments("-i.mkv", "/tmp/out.wav", 36096);
+    EXPECT_EQ(std::vector<std::string>(bounded.end() - 3, bounded.end()), (std::vector<std::string>{"-fs", "36096", "file:/tmp/out.wav"}));
+    EXPECT_EQ(FFmpegConverter::maxWAVBytes(16000), 36096u);
     EXPECT_EQ(FFmpegConverter::inputArgument("/a/./b/../c d.mkv"), "file:/a/c d.mkv");
 }
 
@@ -212,6 +215,40 @@ TEST_F(FFmpegConverterTest, ConversionLeavesOneFileOnlyWhenItSucceeds)
     FileAudioReader reader{converterIn({at("real")})};
     auto samples = reader.readSamplesNow(at("tone.webm"), {}, notCancelled);
     ASSERT_TRUE(samples);
+    EXPECT_EQ(leftovers(), 0u);
+}
+
+// A file whose container says less than it holds can't fill the temporary folder: ffmpeg stops
+// writing at the cap, and the cut file is refused and removed. A file whose known length passes
+// the cap is refused before ffmpeg runs at all.
+TEST_F(FFmpegConverterTest, OutputStopsAtTheCap)
+{
+    runTool("ffmpeg", {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "sine=f=440:r=48000:d=60", "-c:a", "libvorbis",
+                       at("minute.mkv").string()});
+    // ffprobe believes the minute lasts half a second; the real ffmpeg converts, and the size its
+    // output reached is kept.
+    const fs::path size = at("output-size");
+    writeScript(at("lying-probe/ffprobe"), "echo 0.5");
+    writeScript(at("lying-probe/ffmpeg"), "for a; do last=$a; done\n/usr/bin/ffmpeg \"$@\"; rc=$?\n"
+                                          "stat -c %s \"${last#file:}\" > '" + size.string() + "'\nexit $rc");
+    const std::size_t oneSecond = 16000;
+    auto cut = converterIn({at("lying-probe")}).convertToWAV(at("minute.mkv"), {}, notCancelled, oneSecond);
+    ASSERT_FALSE(cut);
+    EXPECT_EQ(cut.error().kind, Kind::TooLong);
+    EXPECT_EQ(leftovers(), 0u);
+    std::uintmax_t written = 0;
+    std::ifstream(size) >> written;
+    EXPECT_GT(written, 0u);
+    // ffmpeg stops after the packet that crosses the limit (the whole minute would be 1.9 MB).
+    EXPECT_LE(written, FFmpegConverter::maxWAVBytes(oneSecond) + 16384);
+
+    const fs::path runs = at("runs");
+    writeScript(at("counting/ffmpeg"), "echo run >> '" + runs.string() + "'; exec /usr/bin/ffmpeg \"$@\"");
+    fs::create_symlink("/usr/bin/ffprobe", at("counting/ffprobe"));
+    auto refused = converterIn({at("counting")}).convertToWAV(at("tone.mkv"), {}, notCancelled, oneSecond);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind, Kind::TooLong);
+    EXPECT_FALSE(fs::exists(runs));
     EXPECT_EQ(leftovers(), 0u);
 }
 

@@ -8,9 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cctype>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <memory>
+#include <optional>
+#include <thread>
 
 namespace {
 
@@ -169,9 +175,9 @@ TEST_F(MediaReadingTest, ResamplerHoldsBackTheTailUntilFinished)
     std::vector<float> input(44100 * 3 * 2, 0.25f);
     const std::uint8_t* data[1] = {reinterpret_cast<const std::uint8_t*>(input.data())};
     std::vector<float> output;
-    ASSERT_TRUE(resampler->convert(data, 44100 * 3, output));
+    ASSERT_EQ(resampler->convert(data, 44100 * 3, output), MonoResampler::Status::Converted);
     EXPECT_LT(output.size(), 48000u);
-    ASSERT_TRUE(resampler->finish(output));
+    ASSERT_EQ(resampler->finish(output), MonoResampler::Status::Converted);
     EXPECT_NEAR(double(output.size()), 48000, 1);
     EXPECT_NEAR(output[24000], 0.25, 1e-3);  // equal channels keep their level
 }
@@ -219,13 +225,38 @@ TEST_F(MediaReadingTest, VideoWithoutSoundTrack)
     ASSERT_FALSE(durationAlone);
     EXPECT_EQ(durationAlone.error().video.kind, VideoAudioError::Kind::NoAudioTrack);
 
-    // ffmpeg has its say too, and its message names the file, never its folder.
-    auto converted = withFFmpeg().readSamplesNow(fixture("noaudio.mp4"), {}, notCancelled);
-    ASSERT_FALSE(converted);
-    EXPECT_EQ(converted.error().kind, Kind::FFmpeg);
-    EXPECT_EQ(converted.error().ffmpeg.kind, FFmpegError::Kind::Failed);
-    EXPECT_FALSE(converted.error().ffmpeg.message.isEmpty());
-    EXPECT_FALSE(converted.error().ffmpeg.message.contains(QString::fromStdString(s_folder->path().string())));
+    // With ffmpeg the user reads the same cause (not ffmpeg's advice on its -map option), from the
+    // libraries' road and from the converter's alike.
+    runTool("ffmpeg", {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "color=c=black:s=32x32:r=5:d=1", "-c:v", "mpeg4",
+                       fixture("noaudio.mkv").string()});
+    for (const char* name : {"noaudio.mp4", "noaudio.mkv"}) {
+        SCOPED_TRACE(name);
+        auto converted = withFFmpeg().readSamplesNow(fixture(name), {}, notCancelled);
+        ASSERT_FALSE(converted);
+        EXPECT_EQ(converted.error().kind, Kind::Video);
+        EXPECT_EQ(converted.error().video.kind, VideoAudioError::Kind::NoAudioTrack);
+        EXPECT_EQ(converted.error().errorDescription(), (VideoAudioError{VideoAudioError::Kind::NoAudioTrack, {}}.errorDescription()));
+    }
+}
+
+// Files that hold no media at all say so, whichever road tried them and whether or not ffmpeg
+// had its say.
+TEST_F(MediaReadingTest, NotMediaSaysSo)
+{
+    const fs::path folder = s_folder->path() / "not-media";
+    fs::create_directory(folder);
+    for (const char* name : {"text.mp3", "text.wav", "text.mkv", "text.mp4", "text.webm"})
+        std::ofstream(folder / name) << "These are the minutes of the meeting, not a recording of it.\n";
+    for (const char* name : {"empty.wav", "empty.mp3", "empty.mkv", "empty.m4a"}) std::ofstream(folder / name);
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        SCOPED_TRACE(entry.path().filename().string());
+        auto samples = withFFmpeg().readSamplesNow(entry.path(), {}, notCancelled);
+        ASSERT_FALSE(samples);
+        EXPECT_EQ(samples.error().kind, Kind::NotMediaFile) << samples.error().errorDescription().toStdString();
+        auto seconds = withFFmpeg().durationNow(entry.path(), notCancelled);
+        ASSERT_FALSE(seconds);
+        EXPECT_EQ(seconds.error().kind, Kind::NotMediaFile) << seconds.error().errorDescription().toStdString();
+    }
 }
 
 TEST_F(MediaReadingTest, RefusedCodecFallsBackToFFmpeg)
@@ -343,6 +374,213 @@ TEST_F(MediaReadingTest, HostileFileNames)
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), before);
 }
 
+// Little-endian RIFF WAV bytes of 16-bit mono PCM at any rate, however absurd.
+std::string wavBytes(std::uint32_t rate, std::size_t frames)
+{
+    auto le = [](std::uint32_t value, int bytes) {
+        std::string out;
+        for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+        return out;
+    };
+    const std::uint32_t data = static_cast<std::uint32_t>(frames * 2);
+    return "RIFF" + le(36 + data, 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(1, 2) + le(rate, 4) + le(rate * 2, 4) + le(2, 2) + le(16, 2)
+           + "data" + le(data, 4) + std::string(data, '\x10');
+}
+
+// Overwrites the big-endian 32-bit field `offset` bytes after the first `tag` (after `from`) in a file.
+void patchAfter(const fs::path& file, const std::string& tag, std::size_t offset, std::uint32_t value, const std::string& from = {})
+{
+    std::string bytes;
+    {
+        std::ifstream in(file, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const std::size_t start = bytes.find(from);
+    ASSERT_NE(start, std::string::npos) << from;
+    const std::size_t at = bytes.find(tag, start);
+    ASSERT_NE(at, std::string::npos) << tag;
+    for (int i = 0; i < 4; ++i) bytes[at + offset + i] = static_cast<char>((value >> (24 - 8 * i)) & 0xFF);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Small files whose headers claim a rate of 1 Hz or an endless length: each would decode into
+// gigabytes. They are refused before anything is decoded (no progress is ever reported), by the
+// duration and by the read, and the converter is never asked to try.
+struct HostileCase {
+    const char* file;
+    Kind kind;
+};
+
+class HostileHeaderTest : public MediaReadingTest, public testing::WithParamInterface<HostileCase> {
+protected:
+    static void SetUpTestSuite()
+    {
+        MediaReadingTest::SetUpTestSuite();
+        const fs::path folder = s_folder->path();
+        // 30,000 samples at 1 Hz: eight hours, 480 million samples at 16 kHz.
+        std::ofstream(folder / "one-hertz.wav", std::ios::binary) << wavBytes(1, 30000);
+        runTool("sox", {"-n", "-r", "1", "-c", "1", "-b", "16", (folder / "one-hertz.flac").string(), "synth", "30000", "sine", "0.1"});
+        // A QuickTime PCM track whose sound description says 1 Hz.
+        runTool("ffmpeg", {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "sine=f=440:r=8000:d=2", "-c:a", "pcm_s16le",
+                           (folder / "one-hertz.mov").string()});
+        patchAfter(folder / "one-hertz.mov", std::string("\x00\x00\x1F\x40\x00\x00", 6), 2, 0x00010000, "stsd");
+        // An AAC file whose movie header claims 4.29 billion seconds (timescale 1).
+        copyFile(folder / "tone.m4a", folder / "endless.m4a");
+        patchAfter(folder / "endless.m4a", "mvhd", 16, 1);
+        patchAfter(folder / "endless.m4a", "mvhd", 20, 0xFFFFFFF0);
+        patchAfter(folder / "endless.m4a", "mdhd", 16, 1);
+        patchAfter(folder / "endless.m4a", "mdhd", 20, 0xFFFFFFF0);
+    }
+};
+
+TEST_P(HostileHeaderTest, RefusedBeforeDecoding)
+{
+    const HostileCase& hostile = GetParam();
+    for (FileAudioReader* reader : {&withFFmpeg(), &withoutFFmpeg()}) {
+        int calls = 0;
+        auto samples = reader->readSamplesNow(fixture(hostile.file), [&](double) { ++calls; }, notCancelled);
+        ASSERT_FALSE(samples) << samples->size() << " samples";
+        EXPECT_EQ(samples.error().kind, hostile.kind) << samples.error().errorDescription().toStdString();
+        EXPECT_EQ(calls, 0);
+        auto seconds = reader->durationNow(fixture(hostile.file), notCancelled);
+        ASSERT_FALSE(seconds) << *seconds << " s";
+        EXPECT_EQ(seconds.error().kind, hostile.kind) << seconds.error().errorDescription().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Headers, HostileHeaderTest,
+                         testing::Values(HostileCase{"one-hertz.wav", Kind::UnsupportedSampleRate},
+                                         HostileCase{"one-hertz.flac", Kind::UnsupportedSampleRate},
+                                         HostileCase{"one-hertz.mov", Kind::UnsupportedSampleRate},
+                                         HostileCase{"endless.m4a", Kind::TooLong}),
+                         [](const testing::TestParamInfo<HostileCase>& info) {
+                             std::string name = info.param.file;
+                             for (char& c : name) if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });
+
+// Every road stops at the sample cap: a reader allowed one second refuses the three-second tone,
+// and the converter's road never leaves its temporary file behind.
+TEST_F(MediaReadingTest, EveryRoadStopsAtTheCap)
+{
+    MediaLimits oneSecond;
+    oneSecond.maxSamples = 16000;
+    FileAudioReader reader(FFmpegConverter(), oneSecond);
+    for (const char* name : {"tone.wav", "tone.flac", "tone.mp3", "tone.ogg", "tone.m4a", "tone.mp4", "tone.mkv", "tone.webm", "tone.ts"}) {
+        SCOPED_TRACE(name);
+        auto samples = reader.readSamplesNow(fixture(name), {}, notCancelled);
+        ASSERT_FALSE(samples) << samples->size() << " samples";
+        EXPECT_EQ(samples.error().kind, Kind::TooLong);
+        EXPECT_EQ(samples.error().detail, QStringLiteral("0:00:01"));
+        auto seconds = reader.durationNow(fixture(name), notCancelled);
+        ASSERT_FALSE(seconds);
+        EXPECT_EQ(seconds.error().kind, Kind::TooLong);
+    }
+}
+
+// The resampler works in slices and looks at its bounds between them: a conversion that would
+// make 4 million samples (a 4 kHz block of a second's worth of frames at once) stops at the cap
+// or at the cancel flag long before that, with what it made so far.
+TEST_F(MediaReadingTest, ResamplerChecksItsBoundsBetweenSlices)
+{
+    AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
+    const std::vector<float> input(1000000, 0.25f);
+    const std::uint8_t* data[1] = {reinterpret_cast<const std::uint8_t*>(input.data())};
+    struct Case {
+        const char* name;
+        std::size_t cap;
+        bool cancelled;
+        MonoResampler::Status status;
+        std::size_t atMost;
+    };
+    for (const Case& c : {Case{"unbounded", std::size_t(-1), false, MonoResampler::Status::Converted, 4000000},
+                          Case{"capped", 100000, false, MonoResampler::Status::TooLong, 100000 + 40000},
+                          Case{"cancelled", std::size_t(-1), true, MonoResampler::Status::Cancelled, 0}}) {
+        SCOPED_TRACE(c.name);
+        std::atomic<bool> cancel{c.cancelled};
+        auto resampler = MonoResampler::create(mono, AV_SAMPLE_FMT_FLT, 4000, {c.cap, &cancel});
+        ASSERT_TRUE(resampler);
+        std::vector<float> output;
+        EXPECT_EQ(resampler->convert(data, int(input.size()), output), c.status);
+        EXPECT_LE(output.size(), c.atMost);
+        if (c.status == MonoResampler::Status::Converted) EXPECT_GT(output.size(), 3990000u);
+    }
+}
+
+// A named pipe, a device or a folder under a media name would block a reader for ever (a pipe
+// with no writer never ends; /dev/zero never ends): each is refused at once, by both operations,
+// with or without ffmpeg.
+TEST_F(MediaReadingTest, OnlyRegularFilesAreOpened)
+{
+    const fs::path folder = s_folder->path() / "special";
+    fs::create_directory(folder);
+    for (const char* name : {"pipe.wav", "pipe.mp4", "pipe.ts", "pipe.mkv", "pipe.mp3"}) ASSERT_EQ(::mkfifo((folder / name).c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", folder / "zero.mp3");
+    fs::create_symlink("/dev/zero", folder / "zero.webm");
+    fs::create_directory(folder / "folder.wav");
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        SCOPED_TRACE(entry.path().filename().string());
+        for (FileAudioReader* reader : {&withFFmpeg(), &withoutFFmpeg()}) {
+            auto seconds = reader->durationNow(entry.path(), notCancelled);
+            ASSERT_FALSE(seconds);
+            EXPECT_EQ(seconds.error().kind, Kind::NotMediaFile);
+            auto samples = reader->readSamplesNow(entry.path(), {}, notCancelled);
+            ASSERT_FALSE(samples);
+            EXPECT_EQ(samples.error().kind, Kind::NotMediaFile);
+        }
+    }
+    EXPECT_FALSE(FileAudioReader::isTransportStream(folder / "pipe.ts"));
+}
+
+// Runs the event loop until `done` holds (the awaitable operations finish on the main thread).
+template <typename Done>
+void processEventsUntil(Done done)
+{
+    while (!done()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+QCoro::Task<> storeDuration(FileAudioReader& reader, fs::path file, std::optional<Result<double, FileAudioError>>& into)
+{
+    into = co_await reader.duration(std::move(file));
+}
+
+// A duration that never comes (here a probe tool that hangs) ends at its deadline, and a reader
+// destroyed while one is pending returns at once instead of waiting for it: quitting the program
+// never hangs on a file.
+TEST_F(MediaReadingTest, HungDurationEndsAtItsDeadlineAndAtTeardown)
+{
+    application();
+    const fs::path tools = s_folder->path() / "hung-tools";
+    fs::create_directories(tools);
+    const fs::path started = s_folder->path() / "probe-started";
+    {
+        std::ofstream script(tools / "ffprobe");
+        script << "#!/bin/sh\ntouch '" << started.string() << "'\ntrap '' TERM\nexec sleep 600\n";
+    }
+    fs::permissions(tools / "ffprobe", fs::perms::owner_all);
+    fs::create_symlink("/usr/bin/ffmpeg", tools / "ffmpeg");
+
+    MediaLimits shortDeadline;
+    shortDeadline.durationDeadline = std::chrono::milliseconds(500);
+    FileAudioReader impatient(FFmpegConverter({{tools}, ""}), shortDeadline);
+    auto late = QCoro::waitFor(impatient.duration(fixture("tone.mkv")));
+    ASSERT_FALSE(late);
+    EXPECT_EQ(late.error().kind, Kind::TimedOut);
+    fs::remove(started);
+
+    auto reader = std::make_unique<FileAudioReader>(FFmpegConverter({{tools}, ""}));
+    std::optional<Result<double, FileAudioError>> pending;
+    auto waiting = storeDuration(*reader, fixture("tone.mkv"), pending);
+    processEventsUntil([&] { return fs::exists(started); });
+    reader.reset();
+    processEventsUntil([&] { return pending.has_value(); });
+    ASSERT_FALSE(*pending);
+    EXPECT_TRUE(pending->error().isCancelled());
+}
+
 TEST_F(MediaReadingTest, CancelledReadNeverFallsBack)
 {
     std::atomic<bool> cancel{true};
@@ -385,7 +623,8 @@ TEST(MediaErrorTextTest, EveryErrorHasCatalogueTexts)
     application();
     std::vector<FileAudioError> errors;
     for (auto kind : {Kind::ReadFailed, Kind::RequiresFFmpeg, Kind::FileNotFound, Kind::UnsupportedFormat, Kind::ConversionFailed,
-                      Kind::NotTransportStream, Kind::Cancelled}) {
+                      Kind::NotTransportStream, Kind::Cancelled, Kind::NotMediaFile, Kind::TooLong, Kind::UnsupportedSampleRate,
+                      Kind::TimedOut}) {
         FileAudioError error;
         error.kind = kind;
         error.detail = QStringLiteral("DETAIL");
@@ -395,7 +634,8 @@ TEST(MediaErrorTextTest, EveryErrorHasCatalogueTexts)
         errors.push_back(FileAudioError::fromVideo({kind, QStringLiteral("DETAIL")}));
     for (auto kind : {FFmpegError::Kind::Failed, FFmpegError::Kind::NotInstalled, FFmpegError::Kind::LaunchFailed})
         errors.push_back(FileAudioError::fromFFmpeg({kind, QStringLiteral("DETAIL")}));
-    const bool carriesDetail[] = {true, true, false, false, false, false, false, true, true, false, true, false, true};
+    const bool carriesDetail[] = {true, true, false, false, false, false, false, false, true, true, false,
+                                  true, true, false, true, false, true};
     for (const char* language : {"en", "ru", "es"}) {
         L10n::install(QLocale(QString::fromLatin1(language)));
         QSet<QString> texts;

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+// What one file may decode to, whatever its header claims. A header is outside input: a 140 KB
+// file that says it was sampled at 1 Hz would otherwise "hold" nineteen hours of 16 kHz sound.
+struct MediaLimits {
+    // 2^28 samples: 4 h 39 min of 16 kHz sound, 1 GiB of floats.
+    std::size_t maxSamples = std::size_t{1} << 28;
+    // Real recordings are sampled at 8 kHz or more; a lower rate is a damaged or hostile header.
+    int minSourceRate = 4000;
+    // How long a duration and a read may take before they are stopped: a file on a hung network
+    // share or a tool stuck on hostile input must not hold the queue (or the quit) for ever.
+    std::chrono::milliseconds durationDeadline{std::chrono::minutes(1)};
+    std::chrono::milliseconds readDeadline{std::chrono::minutes(30)};
+
+    bool acceptsRate(double rate) const { return rate >= minSourceRate; }
+    // Whether `seconds` of sound fit in maxSamples at 16 kHz.
+    bool acceptsSeconds(double seconds) const { return !(seconds * 16000.0 > static_cast<double>(maxSamples)); }
+    // maxSamples as a length, "4:39:37".
+    std::string maxDurationText() const
+    {
+        const auto seconds = static_cast<unsigned long long>(static_cast<double>(maxSamples) / 16000.0);
+        char text[32];
+        std::snprintf(text, sizeof text, "%llu:%02llu:%02llu", seconds / 3600, seconds / 60 % 60, seconds % 60);
+        return text;
+    }
+    // What a file of `bytes` can plausibly decode to (8 kbit/s, the leanest speech codecs'
+    // rate): reservations never follow a header's claim past it.
+    std::size_t plausibleSamples(std::uintmax_t bytes) const
+    {
+        const double samples = static_cast<double>(bytes) / 1000.0 * 16000.0;
+        return samples < static_cast<double>(maxSamples) ? static_cast<std::size_t>(samples) : maxSamples;
+    }
+};
+
+// The limits and the cancel flag a decoding loop checks between slices of its work.
+struct DecodeBounds {
+    std::size_t maxSamples = static_cast<std::size_t>(-1);
+    const std::atomic<bool>* cancel = nullptr;
+};
