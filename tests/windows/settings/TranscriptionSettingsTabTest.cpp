@@ -13,8 +13,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QStackedWidget>
 #include <QTest>
@@ -95,6 +98,53 @@ private slots:
         QTest::keyClick(slider, Qt::Key_Left);
         QCOMPARE(m_state->settings().vadSensitivity, 0.0);
         QCOMPARE(child<QLabel>("vadValue")->text(), QStringLiteral("0%"));
+    }
+
+    // The wheel turned on the test display over the slider, as a mouse does: it changes the
+    // setting only once the slider has the focus; otherwise the page scrolls past it.
+    void wheelChangesOnlyAFocusedControl_data()
+    {
+        QTest::addColumn<bool>("focused");
+        QTest::newRow("unfocused: the page scrolls") << false;
+        QTest::newRow("focused: the setting changes") << true;
+    }
+
+    void wheelChangesOnlyAFocusedControl()
+    {
+        QFETCH(bool, focused);
+        m_tab->resize(540, 320);  // shorter than its sections: the page scrolls
+        auto* slider = child<QSlider>("vadSlider");
+        auto* page = m_tab->findChild<QScrollArea*>();
+        QVERIFY(page);
+        page->ensureWidgetVisible(slider);
+        QScrollBar* bar = page->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > bar->value());
+        const int scrolled = bar->value();
+        if (focused) {
+            m_tab->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(m_tab.get()));
+            slider->setFocus();
+            QTRY_VERIFY(slider->hasFocus());
+        } else {
+            child<QComboBox>("languagePicker")->setFocus();
+        }
+
+        const QPoint over = slider->mapToGlobal(slider->rect().center());
+        QProcess xdotool;
+        xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(over.x()),
+                                                  QString::number(over.y()), QStringLiteral("click"), QStringLiteral("5")});
+        QVERIFY(xdotool.waitForFinished(30000) && xdotool.exitCode() == 0);
+        if (focused) {
+            QTRY_VERIFY(m_state->settings().vadSensitivity < 0.5);
+            QCOMPARE(m_home->stored().value(QStringLiteral("vadSensitivity")).toDouble(), m_state->settings().vadSensitivity);
+            QCOMPARE(bar->value(), scrolled);
+        } else {
+            QTRY_VERIFY(bar->value() > scrolled);
+            QCOMPARE(m_state->settings().vadSensitivity, 0.5);
+            QVERIFY(!m_home->stored().contains(QStringLiteral("vadSensitivity"))
+                    || m_home->stored().value(QStringLiteral("vadSensitivity")).toDouble() == 0.5);
+            QVERIFY(!slider->hasFocus());
+        }
     }
 
     void languageAndFinalPassAreStored()
