@@ -13,6 +13,7 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
@@ -78,7 +79,9 @@ void answerDialog(QWidget& parent, const QString& path, bool accept)
         return;
     }
     if (platformDialog()) {
-        dialog->selectFile(path);
+        // A folder chooser answers with the folder it shows, as the user opens it and presses Select.
+        if (QFileInfo(path).isDir()) dialog->setDirectory(path);
+        else dialog->selectFile(path);
     } else {
         // Typed into the name field, as the user does (selectFile leaves a focused field alone).
         auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
@@ -87,7 +90,7 @@ void answerDialog(QWidget& parent, const QString& path, bool accept)
     }
     QTRY_VERIFY_WITH_TIMEOUT(
         [&] {
-            if (dialog && dialog->isVisible()) dialog->accept();
+            if (dialog && dialog->isVisible()) static_cast<QDialog*>(dialog.data())->accept();  // what Open and Save do
             return !dialog || !dialog->isVisible();
         }(),
         20000);

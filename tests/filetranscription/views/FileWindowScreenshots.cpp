@@ -234,7 +234,7 @@ void renderAddedWithDialog()
     if (!dialog) return;
     if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->setText(talk);
     Screenshots::save(*dialog, QStringLiteral("window-select-files-dialog"));
-    dialog->accept();
+    static_cast<QDialog*>(dialog)->accept();  // what Open does
     settle([&] { return f.coordinator->files().size() == 1; });
     Screenshots::save(window, QStringLiteral("window-added-by-dialog"));
 }
