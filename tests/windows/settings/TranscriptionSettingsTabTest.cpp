@@ -13,7 +13,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
-#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -21,6 +20,7 @@
 #include <QSlider>
 #include <QStackedWidget>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <memory>
 
@@ -100,8 +100,8 @@ private slots:
         QCOMPARE(child<QLabel>("vadValue")->text(), QStringLiteral("0%"));
     }
 
-    // The wheel turned on the test display over the slider, as a mouse does: it changes the
-    // setting only once the slider has the focus; otherwise the page scrolls past it.
+    // The wheel turned over the slider changes the setting only once the slider has the focus;
+    // otherwise the page scrolls past it.
     void wheelChangesOnlyAFocusedControl_data()
     {
         QTest::addColumn<bool>("focused");
@@ -129,11 +129,11 @@ private slots:
             child<QComboBox>("languagePicker")->setFocus();
         }
 
-        const QPoint over = slider->mapToGlobal(slider->rect().center());
-        QProcess xdotool;
-        xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(over.x()),
-                                                  QString::number(over.y()), QStringLiteral("click"), QStringLiteral("5")});
-        QVERIFY(xdotool.waitForFinished(30000) && xdotool.exitCode() == 0);
+        // One notch down over the slider's middle, delivered to the slider as Qt delivers the wheel.
+        const QPointF middle = QRectF(slider->rect()).center();
+        QWheelEvent wheel(middle, slider->mapToGlobal(middle), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(slider, &wheel);
         if (focused) {
             QTRY_VERIFY(m_state->settings().vadSensitivity < 0.5);
             QCOMPARE(m_home->stored().value(QStringLiteral("vadSensitivity")).toDouble(), m_state->settings().vadSensitivity);
