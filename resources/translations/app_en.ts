@@ -31,6 +31,10 @@
             <source>menu.checkForUpdates</source>
             <translation>Check for Updates…</translation>
         </message>
+        <message id="menu.checkForUpdates.unavailable">
+            <source>menu.checkForUpdates.unavailable</source>
+            <translation>Check for Updates (no release feed in this build)</translation>
+        </message>
         <message id="menu.dictionary">
             <source>menu.dictionary</source>
             <translation>Dictionary</translation>

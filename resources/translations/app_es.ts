@@ -31,6 +31,10 @@
             <source>menu.checkForUpdates</source>
             <translation>Buscar actualizaciones…</translation>
         </message>
+        <message id="menu.checkForUpdates.unavailable">
+            <source>menu.checkForUpdates.unavailable</source>
+            <translation>Buscar actualizaciones (esta compilación no tiene canal de versiones)</translation>
+        </message>
         <message id="menu.dictionary">
             <source>menu.dictionary</source>
             <translation>Diccionario</translation>

@@ -31,6 +31,10 @@
             <source>menu.checkForUpdates</source>
             <translation>Проверить обновления…</translation>
         </message>
+        <message id="menu.checkForUpdates.unavailable">
+            <source>menu.checkForUpdates.unavailable</source>
+            <translation>Проверить обновления (в этой сборке нет адреса выпусков)</translation>
+        </message>
         <message id="menu.dictionary">
             <source>menu.dictionary</source>
             <translation>Словарь</translation>

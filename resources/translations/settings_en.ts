@@ -45,7 +45,7 @@
         </message>
         <message id="settings.history.clearConfirmTitle">
             <source>settings.history.clearConfirmTitle</source>
-            <translation>Delete every transcription in the history? This cannot be undone.</translation>
+            <translation>Delete every transcription in the history, and the damaged copies of the history file kept aside? This cannot be undone.</translation>
         </message>
         <message id="settings.history.count %lld">
             <source>settings.history.count %lld</source>

@@ -45,7 +45,7 @@
         </message>
         <message id="settings.history.clearConfirmTitle">
             <source>settings.history.clearConfirmTitle</source>
-            <translation>¿Eliminar todas las transcripciones del historial? No se puede deshacer.</translation>
+            <translation>¿Eliminar todas las transcripciones del historial y las copias dañadas del archivo de historial guardadas aparte? No se puede deshacer.</translation>
         </message>
         <message id="settings.history.count %lld">
             <source>settings.history.count %lld</source>

@@ -45,7 +45,7 @@
         </message>
         <message id="settings.history.clearConfirmTitle">
             <source>settings.history.clearConfirmTitle</source>
-            <translation>Удалить все записи из истории? Это действие нельзя отменить.</translation>
+            <translation>Удалить все записи из истории и отложенные повреждённые копии файла истории? Это действие нельзя отменить.</translation>
         </message>
         <message id="settings.history.count %lld">
             <source>settings.history.count %lld</source>

@@ -194,7 +194,6 @@ void MenuBarView::build()
     menu->addSeparator();
 
     m_toggle = addItem("menu.startRecording", "media-record", "toggleRecording", m_actions.onToggleRecording);
-    m_toggle->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Space));
     m_retryModelDownload = addItem("menu.retryModelDownload", "view-refresh", "retryModelDownload",
                                    m_actions.onRetryModelDownload);
     menu->addSeparator();
@@ -230,12 +229,17 @@ void MenuBarView::build()
     addItem("menu.dictionary", "accessories-dictionary", "dictionary", m_actions.onOpenDictionary);
     menu->addSeparator();
 
-    addItem("menu.settings", "preferences-system", "settings", m_actions.onOpenSettings)
-        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    // No key equivalents: the menu opens from the tray or the launcher's button, where none would act.
+    addItem("menu.settings", "preferences-system", "settings", m_actions.onOpenSettings);
     m_checkForUpdates = addItem("menu.checkForUpdates", "system-software-update", "checkForUpdates",
                                 [this] { m_updateManager.checkForUpdates(); });
+    if (!m_updateManager.feedUsable()) {
+        // Disabled for good in this build: the entry says why instead of looking broken.
+        m_checkForUpdates->setText(menuText(L10n::text(QT_TRID_NOOP("menu.checkForUpdates.unavailable"))));
+        m_checkForUpdates->setToolTip(L10n::text(QT_TRID_NOOP("update.error.noFeed")));
+    }
     menu->addSeparator();
-    addItem("menu.quit", "application-exit", "quit", m_actions.onQuit)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    addItem("menu.quit", "application-exit", "quit", m_actions.onQuit);
 
     // A label inside a widget action keeps the menu's text colour only if told so.
     for (QLabel* label : menu->findChildren<QLabel*>()) label->setAutoFillBackground(false);

@@ -4,6 +4,7 @@
 #include "base/Log.h"
 #include "platform/instance/SingleInstance.h"
 #include "platform/process/ScratchFolder.h"
+#include "windows/common/SymbolTheme.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -116,6 +117,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);  // a tray application outlives its windows
     L10n::install();
+    useSymbolThemeFallback();
 
     // One instance per user session: a second one would load the model again, fight over the
     // hotkey and overwrite the first one's history. It brings the first one forward instead.

@@ -47,13 +47,15 @@ public:
     QCoro::Task<UpdateCheckResult> check();
 
     QUrl feedUrl() const { return m_feedUrl; }
+    // Whether the program was built with a release feed address a check can use; without one,
+    // checks are never possible and the menu and the about tab say why.
+    bool feedUsable() const;
 
 signals:
     void canCheckForUpdatesChanged(bool canCheck);
     void checkFinished(const UpdateCheckResult& result);
 
 private:
-    bool feedUsable() const;
     void setCanCheck(bool canCheck);
 
     QNetworkAccessManager* m_network;

@@ -416,7 +416,7 @@ QCoro::Task<> FileTranscriptionCoordinator::processFile(TranscriptionFile copy, 
         f.status = TranscriptionFileStatus::Completed;
         f.progress = 1.0;
     });
-    m_historyManager.addRecord(result.text, result.language, TranscriptionSource::File);
+    m_historyManager.addRecord(result.text, result.language, TranscriptionSource::File, copy.filename());
     qCInfo(lcFileTranscriptionCoordinator).noquote()
         << QStringLiteral("Completed: %1 in %2s").arg(copy.filename()).arg(result.processingDuration, 0, 'f', 6);
 }

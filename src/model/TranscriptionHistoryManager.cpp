@@ -130,11 +130,12 @@ Result<void, QString> TranscriptionHistoryManager::save()
 }
 
 void TranscriptionHistoryManager::addRecord(const QString& text, const std::optional<QString>& language,
-                                            TranscriptionSource source)
+                                            TranscriptionSource source, const std::optional<QString>& fileName)
 {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty()) return;
-    m_records.prepend(TranscriptionRecord{QUuid::createUuid(), trimmed, QDateTime::currentDateTimeUtc(), language, source});
+    m_records.prepend(
+        TranscriptionRecord{QUuid::createUuid(), trimmed, QDateTime::currentDateTimeUtc(), language, source, fileName});
     emit recordsChanged();
     (void)save();
 }

@@ -25,7 +25,8 @@ public:
 
     // Trims the text; an empty result adds nothing. Otherwise a new record goes to the front and
     // the file is saved.
-    void addRecord(const QString& text, const std::optional<QString>& language, TranscriptionSource source);
+    void addRecord(const QString& text, const std::optional<QString>& language, TranscriptionSource source,
+                   const std::optional<QString>& fileName = std::nullopt);
     // Removes every record with this id; notifies and saves even when none matched.
     void deleteRecord(const QUuid& id);
     void deleteRecord(const TranscriptionRecord& record) { deleteRecord(record.id); }

@@ -46,6 +46,7 @@ QJsonObject TranscriptionRecord::toJson() const
         {QLatin1String("source"), toString(source)},
     };
     if (language) object.insert(QLatin1String("language"), *language);
+    if (fileName) object.insert(QLatin1String("fileName"), *fileName);
     return object;
 }
 
@@ -69,5 +70,8 @@ std::optional<TranscriptionRecord> TranscriptionRecord::fromJson(const QJsonValu
     if (languageValue.isString()) language = languageValue.toString();
     else if (!languageValue.isUndefined() && !languageValue.isNull()) return std::nullopt;
 
-    return TranscriptionRecord{*id, *text, *timestamp, language, *source};
+    // Only shown beside the entry: a value of another kind loses the name, never the entry.
+    std::optional<QString> fileName = JsonFields::string(object, QLatin1String("fileName"));
+
+    return TranscriptionRecord{*id, *text, *timestamp, language, *source, fileName};
 }

@@ -9,18 +9,21 @@
 
 #include <optional>
 
-// One history entry. Equal when all five fields are.
+// One history entry. Equal when all fields are.
 struct TranscriptionRecord {
     QUuid id;
     QString text;                     // trimmed
     QDateTime timestamp;              // when it was added (UTC)
     std::optional<QString> language;  // the recognition language code; none for automatic detection
     TranscriptionSource source = TranscriptionSource::Microphone;
+    std::optional<QString> fileName;  // the transcribed file's name; none for dictations
 
     // {"id":"<UPPER-CASE UUID>","text":…,"timestamp":"YYYY-MM-DDTHH:MM:SSZ","language":…,"source":…};
-    // "language" is left out when there is none, and fractions of a second are not written.
+    // "language" and "fileName" are left out when there is none, and fractions of a second are not
+    // written.
     QJsonObject toJson() const;
-    // "id", "text", "timestamp" and "source" are required; "language" may be missing or null.
+    // "id", "text", "timestamp" and "source" are required; "language" may be missing or null;
+    // "fileName" counts only as a string.
     // Members in any order; unknown members are ignored.
     static std::optional<TranscriptionRecord> fromJson(const QJsonValue& value);
 

@@ -4,6 +4,7 @@
 #include "base/L10n.h"
 #include "speech/SpeechViewStyle.h"
 #include "speech/TextToSpeechService.h"
+#include "windows/common/WheelGuard.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -70,6 +71,7 @@ TextToSpeechSettingsTab::TextToSpeechSettingsTab(AppState& appState, TextToSpeec
     auto* form = new QVBoxLayout(content);
     scroll->setWidget(content);
     outer->addWidget(scroll);
+    WheelGuard::protect(scroll);
 
     // 1. Engine.
     QGroupBox* engine = section(QT_TRID_NOOP("settings.section.ttsEngine"), nullptr, QStringLiteral("ttsEngineSection"));

@@ -206,6 +206,22 @@ private slots:
         QCOMPARE(server.requestCount("/feed.json"), 1);
     }
 
+    // A build without a release feed says so in the entry instead of showing it greyed out.
+    void updateEntrySaysWhyItIsOffWithoutAFeed()
+    {
+        TempHome home;
+        AppState appState;
+        TranscriptionHistoryManager history;
+        UpdateManager updates(QUrl(), QStringLiteral("1.0"));
+        const std::unique_ptr<DesktopSession> session = createDesktopSession();
+        HotkeyManager hotkeys(appState.settings().hotkey, *session);
+        MenuBarView view(appState, history, updates, hotkeys, {});
+        updates.start();
+        QAction* check = view.menu()->findChild<QAction*>(QStringLiteral("checkForUpdates"));
+        QCOMPARE(check->text(), L10n::text("menu.checkForUpdates.unavailable"));
+        QVERIFY(!check->isEnabled());
+    }
+
     void launcherWindowOffersTheSameMenuWithoutATray()
     {
         Fixture f;

@@ -83,7 +83,7 @@ private slots:
         TranscriptionRecord added;
         {
             TranscriptionHistoryManager history;
-            history.addRecord(QStringLiteral("hello"), QStringLiteral("ru"), TranscriptionSource::File);
+            history.addRecord(QStringLiteral("hello"), QStringLiteral("ru"), TranscriptionSource::File, QStringLiteral("talk.m4a"));
             added = history.records().first();
         }
         const TranscriptionHistoryManager reloaded;
@@ -93,6 +93,7 @@ private slots:
         QCOMPARE(loaded.timestamp.toSecsSinceEpoch(), added.timestamp.toSecsSinceEpoch());
         added.timestamp = loaded.timestamp;
         QVERIFY(loaded == added);
+        QCOMPARE(loaded.fileName, std::optional<QString>(QStringLiteral("talk.m4a")));
     }
 
     void loadsWhatCanBeRead_data()
@@ -114,6 +115,8 @@ private slots:
 
         QTest::newRow("members in any order, extra members") << list({a, b}) << QStringList{"first", "second"} << false;
         QTest::newRow("null language") << list({nullLanguage}) << QStringList{"first"} << false;
+        QTest::newRow("file name of another kind")
+            << list({QByteArray(goodA).replace(R"("en")", R"("en","fileName":7)")}) << QStringList{"first"} << false;
         QTest::newRow("offset timestamp")
             << list({QByteArray(goodA).replace("14:05:09Z", "16:05:09+02:00")}) << QStringList{"first"} << false;
         QTest::newRow("empty array") << QByteArray(" [ ] ") << QStringList() << false;

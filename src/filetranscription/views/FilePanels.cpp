@@ -2,12 +2,11 @@
 
 #include "model/AudioFileFormat.h"
 #include "base/L10n.h"
+#include "windows/common/FileDialogs.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMimeData>
-
-#include <memory>
 
 namespace {
 
@@ -27,20 +26,14 @@ QFileDialog* makeDialog(QWidget* parent, const QString& objectName)
 {
     auto* dialog = new QFileDialog(parent);
     dialog->setObjectName(objectName);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     return dialog;
 }
 
 // The panel's one URL, or none when it is cancelled or closed without an answer.
-void reportOneUrl(QFileDialog* dialog, const FilePanels::UrlDone& done)
+void reportOneUrl(QFileDialog* dialog, FilePanels::UrlDone done)
 {
-    auto answered = std::make_shared<bool>(false);
-    QObject::connect(dialog, &QFileDialog::urlSelected, dialog, [done, answered](const QUrl& url) {
-        *answered = true;
-        done(url.isEmpty() ? std::nullopt : std::optional(url));
-    });
-    QObject::connect(dialog, &QFileDialog::finished, dialog, [done, answered](int) {
-        if (!*answered) done(std::nullopt);
+    FileDialogs::open(dialog, [done = std::move(done)](const QList<QUrl>& urls) {
+        done(urls.isEmpty() || urls.first().isEmpty() ? std::nullopt : std::optional(urls.first()));
     });
 }
 
@@ -53,8 +46,7 @@ void chooseSaveURL(QWidget* parent, const QString& objectName, const QString& su
     dialog->setNameFilter(filter);
     dialog->setDefaultSuffix(suffix);
     dialog->selectFile(suggestedName);
-    reportOneUrl(dialog, done);
-    dialog->open();
+    reportOneUrl(dialog, std::move(done));
 }
 
 }  // namespace
@@ -66,8 +58,9 @@ FilePanels FilePanels::standard()
         QFileDialog* dialog = makeDialog(parent, QStringLiteral("mediaFilesPanel"));
         dialog->setFileMode(QFileDialog::ExistingFiles);
         dialog->setNameFilter(mediaFilter());
-        QObject::connect(dialog, &QFileDialog::urlsSelected, dialog, [done](const QList<QUrl>& urls) { done(urls); });
-        dialog->open();
+        FileDialogs::open(dialog, [done = std::move(done)](const QList<QUrl>& urls) {
+            if (!urls.isEmpty()) done(urls);
+        });
     };
     panels.chooseTextSaveURL = [](QWidget* parent, const QString& suggestedName, UrlDone done) {
         chooseSaveURL(parent, QStringLiteral("textSavePanel"), suggestedName,
@@ -83,8 +76,7 @@ FilePanels FilePanels::standard()
         QFileDialog* dialog = makeDialog(parent, QStringLiteral("folderPanel"));
         dialog->setFileMode(QFileDialog::Directory);
         dialog->setOption(QFileDialog::ShowDirsOnly);
-        reportOneUrl(dialog, done);
-        dialog->open();
+        reportOneUrl(dialog, std::move(done));
     };
     return panels;
 }

@@ -51,25 +51,8 @@ void setHeadline(QWidget* widget)
     widget->setFont(font);
 }
 
-namespace {
-
-// Desktops without an icon theme of their own (bare X sessions, some window managers) would show
-// blank buttons: the symbolic icons then come from Adwaita, installed with the application.
-void ensureSymbolTheme()
-{
-    static const bool done = [] {
-        const QString fallback = QIcon::fallbackThemeName();
-        if (fallback.isEmpty() || fallback == QLatin1String("hicolor")) QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
-        return true;
-    }();
-    (void)done;
-}
-
-}  // namespace
-
 QPixmap symbol(const QString& name, const QColor& color, int size, qreal devicePixelRatio)
 {
-    ensureSymbolTheme();
     const QIcon icon = QIcon::fromTheme(name);
     QPixmap pixmap = icon.pixmap(QSize(size, size), devicePixelRatio);
     if (pixmap.isNull()) return pixmap;

@@ -10,19 +10,32 @@ namespace {
 
 void run(QFileDialog* dialog, Answer done)
 {
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    auto answered = std::make_shared<bool>(false);
-    QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [done, answered](const QString& file) {
-        *answered = true;
-        done(file.isEmpty() ? std::nullopt : std::optional(file));
+    open(dialog, [done = std::move(done)](const QList<QUrl>& urls) {
+        if (urls.isEmpty() || !urls.first().isLocalFile()) done(std::nullopt);
+        else done(urls.first().toLocalFile());
     });
-    QObject::connect(dialog, &QFileDialog::finished, dialog, [done, answered](int) {
-        if (!*answered) done(std::nullopt);
-    });
-    dialog->open();
 }
 
 }  // namespace
+
+void open(QFileDialog* dialog, std::function<void(const QList<QUrl>&)> done)
+{
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    auto answered = std::make_shared<bool>(false);
+    auto answer = [done = std::move(done), answered](const QList<QUrl>& urls) {
+        if (*answered) return;
+        *answered = true;
+        done(urls);
+    };
+    QObject::connect(dialog, &QFileDialog::urlsSelected, dialog, answer);
+    QObject::connect(dialog, &QFileDialog::filesSelected, dialog, [answer](const QStringList& files) {
+        QList<QUrl> urls;
+        for (const QString& file : files) urls << QUrl::fromLocalFile(file);
+        answer(urls);
+    });
+    QObject::connect(dialog, &QFileDialog::finished, dialog, [answer](int) { answer({}); });
+    dialog->open();
+}
 
 void chooseSaveLocation(QWidget* parent, const QString& suggestedName, const QString& filter, const QString& suffix,
                         Answer done)

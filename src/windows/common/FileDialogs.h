@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QUrl>
 
 #include <functional>
 #include <optional>
 
+class QFileDialog;
 class QWidget;
 
 // The open and save panels of the tool windows. They do not block: the answer (none when the
@@ -23,5 +26,11 @@ using OpenChooser = std::function<void(QWidget* parent, const QString& filter, A
 void chooseSaveLocation(QWidget* parent, const QString& suggestedName, const QString& filter, const QString& suffix,
                         Answer done);
 void chooseFileToOpen(QWidget* parent, const QString& filter, Answer done);
+
+// Opens `dialog` window-modal, deletes it once it is closed and calls `done` once: with the
+// chosen addresses when it is accepted, with none when it is closed otherwise. Qt's own widget
+// dialog reports only local files and a platform-theme dialog reports addresses first; both are
+// heard.
+void open(QFileDialog* dialog, std::function<void(const QList<QUrl>&)> done);
 
 }  // namespace FileDialogs

@@ -28,6 +28,7 @@ namespace {
 // counts as the closing click.
 constexpr qint64 kPopupCloseClickMs = 250;
 constexpr QSize kPopupSize(400, 280);
+constexpr int kFileNameWidth = 220;
 
 QToolButton* smallButton(const QString& objectName, QWidget* parent)
 {
@@ -79,6 +80,16 @@ HistoryRowView::HistoryRowView(const TranscriptionRecord& record, TextToSpeechSe
     m_source->setToolTip(L10n::text(m_record.source == TranscriptionSource::File ? QT_TRID_NOOP("history.source.file")
                                                                                  : QT_TRID_NOOP("history.source.microphone")));
     header->addWidget(m_source);
+    if (m_record.fileName) {
+        // Which file the text came from; a long name keeps its start and its extension.
+        auto* file = new QLabel(this);
+        file->setObjectName(QStringLiteral("historyFileName"));
+        file->setTextFormat(Qt::PlainText);
+        LabelStyle::fade(file, 0.88, 0.65);
+        file->setText(file->fontMetrics().elidedText(*m_record.fileName, Qt::ElideMiddle, kFileNameWidth));
+        file->setToolTip(*m_record.fileName);
+        header->addWidget(file);
+    }
     header->addStretch();
 
     m_copy = smallButton(QStringLiteral("historyCopy"), this);

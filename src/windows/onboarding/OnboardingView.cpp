@@ -89,13 +89,6 @@ void OnboardingView::showStep(bool animated)
     m_stepView->show();  // at once, not on the layout's next pass: the screen is there when the step is
     m_progressBar->setCurrentStep(m_coordinator.currentStep());
     refresh();
-    // The keyboard goes on with the new screen's main button; the one it had is gone.
-    for (auto* button : m_stepView->findChildren<QPushButton*>()) {
-        if (button->isDefault() && button->isVisibleTo(m_stepView)) {
-            button->setFocus();
-            break;
-        }
-    }
 
     if (!animated) return;
     // The new screen fades in; the effect goes once it is fully shown, so it costs nothing later.
@@ -124,6 +117,25 @@ void OnboardingView::refresh()
     } else if (auto* view = qobject_cast<TestTranscriptionStepView*>(m_stepView)) {
         const std::optional<AppError>& error = appState.pipelineStatus().appError();
         view->setState(appState.isActive(), appState.currentTranscription(), error ? error->errorDescription() : QString());
+    }
+    focusMainButton();
+}
+
+void OnboardingView::focusMainButton()
+{
+    // The keyboard goes on with the screen's main button whenever the button that had it went away
+    // (a new screen) or was hidden or disabled (its check ran or passed); Return and Space then act
+    // without a Tab first.
+    const QWidget* current = window()->focusWidget();
+    const auto usable = [this](const QWidget* widget) {
+        return widget && m_stepView->isAncestorOf(widget) && widget->isVisibleTo(m_stepView) && widget->isEnabled();
+    };
+    if (usable(current)) return;
+    for (auto* button : m_stepView->findChildren<QPushButton*>()) {
+        if (button->isDefault() && usable(button)) {
+            button->setFocus(Qt::OtherFocusReason);
+            return;
+        }
     }
 }
 

@@ -35,6 +35,7 @@ protected:
 private:
     void showStep(bool animated);
     void refresh();
+    void focusMainButton();
     // Runs the current step's action in a task of its own; the completion screen's then ends the
     // guide. The task runs to its end even when the window closes meanwhile.
     void startStepTask();

@@ -71,6 +71,12 @@ AboutTab::AboutTab(UpdateManager& updateManager, QWidget* parent) : QWidget(pare
     connect(&m_updateManager, &UpdateManager::canCheckForUpdatesChanged, m_checkForUpdates, &QPushButton::setEnabled);
     m_checkForUpdates->setEnabled(m_updateManager.canCheckForUpdates());
     column->addWidget(m_checkForUpdates, 0, Qt::AlignHCenter);
+    if (!m_updateManager.feedUsable()) {
+        auto* unavailable = new ToneLabel(L10n::text(QT_TRID_NOOP("update.error.noFeed")), ToneLabel::Tone::Secondary, 0.9, this);
+        unavailable->setObjectName(QStringLiteral("updatesUnavailable"));
+        unavailable->setAlignment(Qt::AlignHCenter);
+        column->addWidget(unavailable, 0, Qt::AlignHCenter);
+    }
     column->addStretch(1);
 
     auto* report = new QLabel(this);

@@ -1,6 +1,7 @@
 #include "windows/settings/SettingsStyle.h"
 
 #include "base/L10n.h"
+#include "windows/common/WheelGuard.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -105,6 +106,7 @@ QVBoxLayout* scrollingColumn(QWidget* tab)
     column->setSpacing(12);
     scroll->setWidget(content);
     outer->addWidget(scroll);
+    WheelGuard::protect(scroll);
     return column;
 }
 

@@ -166,6 +166,8 @@ private slots:
         QVERIFY(shown(*window, "exportMenu"));
         QVERIFY(!shown(*window, "remainingTime"));
         QCOMPARE(m_f->history.records().size(), 2);
+        QCOMPARE(m_f->history.records().first().fileName, std::optional<QString>(QStringLiteral("tone.mp3")));
+        QCOMPARE(m_f->history.records().last().fileName, std::optional<QString>(QStringLiteral("greeting.wav")));
 
         // Opening a result, showing its timestamps, closing it.
         FileListRow* first = child<FileListView>(*window, "fileList")->rows().first();

@@ -10,11 +10,14 @@
 #include "filetranscription/views/TranscriptionResultView.h"
 #include "base/L10n.h"
 #include "support/Screenshots.h"
+#include "windows/common/SymbolTheme.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QDragEnterEvent>
+#include <QFileDialog>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QMimeData>
@@ -216,13 +219,35 @@ void renderWindow()
     QTest::qWait(100);
 }
 
+// Select Files with Qt's own file dialog: the dialog with a file typed in, then the window with it queued.
+void renderAddedWithDialog()
+{
+    WindowFixture f;
+    const QString talk = f.speechFile(QStringLiteral("interview.wav"), QStringLiteral("Thank you for coming today."));
+    FileTranscriptionView window(*f.coordinator, f.appState, *f.speech.service);
+    f.appState.updateSettings([](UserSettings& s) { s.hasCompletedOnboarding = true; });
+    window.show();
+    window.resize(600, 500);
+    QTest::mouseClick(window.findChild<QAbstractButton*>(QStringLiteral("selectFilesButton")), Qt::LeftButton);
+    settle([&] { return window.findChild<QFileDialog*>() != nullptr; });
+    auto* dialog = window.findChild<QFileDialog*>();
+    if (!dialog) return;
+    if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->setText(talk);
+    Screenshots::save(*dialog, QStringLiteral("window-select-files-dialog"));
+    static_cast<QDialog*>(dialog)->accept();  // what Open does
+    settle([&] { return f.coordinator->files().size() == 1; });
+    Screenshots::save(window, QStringLiteral("window-added-by-dialog"));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     return Screenshots::run(argc, argv, [] {
+        useSymbolThemeFallback();
         RecordingSpeech speech;
         renderAll(speech);
         renderWindow();
+        renderAddedWithDialog();
     });
 }

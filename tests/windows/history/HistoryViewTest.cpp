@@ -137,7 +137,8 @@ private slots:
     void rowShowsItsRecord()
     {
         addRecords();
-        m_history->addRecord(QStringLiteral("one\ntwo\nthree\nfour\nfive"), QStringLiteral("es"), TranscriptionSource::File);
+        m_history->addRecord(QStringLiteral("one\ntwo\nthree\nfour\nfive"), QStringLiteral("es"), TranscriptionSource::File,
+                             QStringLiteral("lecture notes.m4a"));
         auto view = makeView();
         const QList<HistoryRowView*> rows = view->rows();
         QCOMPARE(rows.size(), 4);
@@ -145,6 +146,9 @@ private slots:
         QVERIFY(!child(*rows[1], "historyLanguage")->isVisible());  // "Hello there" has no language
         QCOMPARE(child(*rows[0], "historySource")->toolTip(), L10n::text("history.source.file"));
         QCOMPARE(child(*rows[1], "historySource")->toolTip(), L10n::text("history.source.microphone"));
+        // A file's entry names the file; a dictation's has no name.
+        QCOMPARE(child<QLabel>(*rows[0], "historyFileName")->text(), QStringLiteral("lecture notes.m4a"));
+        QVERIFY(!rows[1]->findChild<QLabel*>(QStringLiteral("historyFileName")));
 
         auto* text = child<ClampedTextView>(*rows[0], "historyText");
         QCOMPARE(text->lineCount(), 5);

@@ -9,6 +9,7 @@
 #include "windows/onboarding/OnboardingProgressBar.h"
 #include "windows/onboarding/OnboardingView.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -150,6 +151,37 @@ private slots:
         QVERIFY(w.shown("accessibilityGranted"));
         QVERIFY(w.click("accessibilityNextButton"));
         QCOMPARE(w.guide.currentStep(), OnboardingStep::DownloadModel);
+    }
+
+    // The guide can be gone through with the keyboard alone: after each press the button that
+    // goes on has the focus, on a new screen and when a screen's own check has passed.
+    void keyboardGoesOnWithTheMainButton()
+    {
+        ScopedEnv x11("WAYLAND_DISPLAY", QByteArray());
+        Window w;
+        w.view.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w.view));
+        const auto focused = [] {
+            QWidget* widget = QApplication::focusWidget();
+            return widget ? widget->objectName() : QStringLiteral("<none>");
+        };
+        const auto press = [](Qt::Key key) {
+            if (QWidget* widget = QApplication::focusWidget()) QTest::keyClick(widget, key);
+        };
+        QTRY_COMPARE(focused(), QStringLiteral("welcomeButton"));
+        press(Qt::Key_Return);
+        QCOMPARE(w.guide.currentStep(), OnboardingStep::Microphone);
+        QTRY_COMPARE(focused(), QStringLiteral("microphoneButton"));
+        press(Qt::Key_Space);  // the check runs against the test microphone
+        QTRY_VERIFY(w.shown("microphoneGranted"));
+        QTRY_COMPARE(focused(), QStringLiteral("microphoneNextButton"));
+        press(Qt::Key_Return);
+        QCOMPARE(w.guide.currentStep(), OnboardingStep::Accessibility);
+        QTRY_VERIFY_WITH_TIMEOUT(w.shown("accessibilityGranted"), 5000);
+        QTRY_COMPARE(focused(), QStringLiteral("accessibilityNextButton"));
+        press(Qt::Key_Return);
+        QCOMPARE(w.guide.currentStep(), OnboardingStep::DownloadModel);
+        QTRY_COMPARE(focused(), QStringLiteral("downloadButton"));
     }
 
     // In a Wayland session the screen says what does not work and what does, and the user can go

@@ -55,12 +55,16 @@ private slots:
         QTest::newRow("no feed") << "" << false;
         QTest::newRow("feed") << "http://127.0.0.1:9/feed.json" << true;
     }
+    // Without a feed the tab says why the button stays off.
     void updateButtonFollowsTheManager()
     {
         QFETCH(QString, feed);
         QFETCH(bool, enabled);
         UpdateManager updates(QUrl(feed), QStringLiteral("0.1.0"));
         AboutTab tab(updates);
+        auto* reason = tab.findChild<QLabel*>(QStringLiteral("updatesUnavailable"));
+        QCOMPARE(reason != nullptr, !enabled);
+        if (reason) QCOMPARE(reason->text(), L10n::text("update.error.noFeed"));
         auto* button = tab.findChild<QPushButton*>(QStringLiteral("checkForUpdates"));
         QVERIFY(!button->isEnabled());  // nothing is known before the manager starts
         updates.start();

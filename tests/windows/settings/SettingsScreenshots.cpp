@@ -9,6 +9,7 @@
 #include "platform/autostart/AutostartEntry.h"
 #include "base/L10n.h"
 #include "speech/TextToSpeechService.h"
+#include "windows/settings/AboutTab.h"
 #include "windows/settings/SettingsView.h"
 
 #include <QApplication>
@@ -103,6 +104,14 @@ void renderAll(AppState& appState, TranscriptionHistoryManager& history, TextToS
     show(view, SettingsTab::About);
     QTest::qWait(50);
     save(view, QStringLiteral("settings-about"));
+
+    // A build without a release feed: the tab says why the button stays off.
+    UpdateManager noFeed{QUrl(), QStringLiteral("0.1.0")};
+    AboutTab about(noFeed);
+    about.resize(540, 480);
+    about.show();
+    QTest::qWait(50);
+    save(about, QStringLiteral("settings-about-no-feed"));
 }
 
 }  // namespace

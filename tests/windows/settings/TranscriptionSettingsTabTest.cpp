@@ -15,9 +15,12 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QStackedWidget>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <memory>
 
@@ -95,6 +98,53 @@ private slots:
         QTest::keyClick(slider, Qt::Key_Left);
         QCOMPARE(m_state->settings().vadSensitivity, 0.0);
         QCOMPARE(child<QLabel>("vadValue")->text(), QStringLiteral("0%"));
+    }
+
+    // The wheel turned over the slider changes the setting only once the slider has the focus;
+    // otherwise the page scrolls past it.
+    void wheelChangesOnlyAFocusedControl_data()
+    {
+        QTest::addColumn<bool>("focused");
+        QTest::newRow("unfocused: the page scrolls") << false;
+        QTest::newRow("focused: the setting changes") << true;
+    }
+
+    void wheelChangesOnlyAFocusedControl()
+    {
+        QFETCH(bool, focused);
+        m_tab->resize(540, 320);  // shorter than its sections: the page scrolls
+        auto* slider = child<QSlider>("vadSlider");
+        auto* page = m_tab->findChild<QScrollArea*>();
+        QVERIFY(page);
+        page->ensureWidgetVisible(slider);
+        QScrollBar* bar = page->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > bar->value());
+        const int scrolled = bar->value();
+        if (focused) {
+            m_tab->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(m_tab.get()));
+            slider->setFocus();
+            QTRY_VERIFY(slider->hasFocus());
+        } else {
+            child<QComboBox>("languagePicker")->setFocus();
+        }
+
+        // One notch down over the slider's middle, delivered to the slider as Qt delivers the wheel.
+        const QPointF middle = QRectF(slider->rect()).center();
+        QWheelEvent wheel(middle, slider->mapToGlobal(middle), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(slider, &wheel);
+        if (focused) {
+            QTRY_VERIFY(m_state->settings().vadSensitivity < 0.5);
+            QCOMPARE(m_home->stored().value(QStringLiteral("vadSensitivity")).toDouble(), m_state->settings().vadSensitivity);
+            QCOMPARE(bar->value(), scrolled);
+        } else {
+            QTRY_VERIFY(bar->value() > scrolled);
+            QCOMPARE(m_state->settings().vadSensitivity, 0.5);
+            QVERIFY(!m_home->stored().contains(QStringLiteral("vadSensitivity"))
+                    || m_home->stored().value(QStringLiteral("vadSensitivity")).toDouble() == 0.5);
+            QVERIFY(!slider->hasFocus());
+        }
     }
 
     void languageAndFinalPassAreStored()
