@@ -9,12 +9,20 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QDeadlineTimer>
 #include <QPointer>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace {
 
 constexpr int kChatAttempts = 3;
+// The reply holds at most this much unread; the server waits while it is full.
+constexpr qint64 kReadBufferBytes = 256 * 1024;
+// The stream is read and parsed in pieces of at most this size, each after a look at the cancel
+// flag and the deadline, so that a fast stream cannot hold the exchange in one long read.
+constexpr qint64 kPieceBytes = 64 * 1024;
 
 QUrl serverUrl(int port, const QString& path)
 {
@@ -24,6 +32,13 @@ QUrl serverUrl(int port, const QString& path)
     url.setPort(port);
     url.setPath(path);
     return url;
+}
+
+// What is left of `deadline`, for a wait that must end with it.
+std::chrono::milliseconds remaining(const QDeadlineTimer& deadline)
+{
+    if (deadline.isForever()) return std::chrono::hours(24);
+    return std::chrono::milliseconds(std::max<qint64>(0, deadline.remainingTime()));
 }
 
 // Owns one reply: aborts it when the caller cancels (from the event loop, never inside cancel())
@@ -50,16 +65,24 @@ public:
 
     QNetworkReply* reply() const { return m_reply; }
 
-    // Waits until the reply has data, has finished, or is gone.
-    QCoro::Task<> waitForActivity()
+    // Waits until the reply has data, has finished, or is gone; false when `deadline` came first.
+    QCoro::Task<bool> waitForActivity(QDeadlineTimer deadline = QDeadlineTimer::Forever)
     {
-        while (m_reply && m_reply->bytesAvailable() == 0 && !m_reply->isFinished()) co_await m_wakeup.wait();
+        while (m_reply && m_reply->bytesAvailable() == 0 && !m_reply->isFinished()) {
+            if (deadline.hasExpired()) co_return false;
+            co_await m_wakeup.wait(remaining(deadline));
+        }
+        co_return true;
     }
-    // Waits until the reply's status line and headers are in, or it has finished.
-    QCoro::Task<> waitForHeaders()
+    // Waits until the reply's status line and headers are in, or it has finished; false when
+    // `deadline` came first.
+    QCoro::Task<bool> waitForHeaders(QDeadlineTimer deadline = QDeadlineTimer::Forever)
     {
-        while (m_reply && !m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() && !m_reply->isFinished())
-            co_await m_wakeup.wait();
+        while (m_reply && !m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() && !m_reply->isFinished()) {
+            if (deadline.hasExpired()) co_return false;
+            co_await m_wakeup.wait(remaining(deadline));
+        }
+        co_return true;
     }
 
 private:
@@ -92,8 +115,8 @@ ChatFailure cancelled()
 
 }  // namespace
 
-LlamaServerClient::LlamaServerClient(const QLoggingCategory& category, Timing timing)
-    : m_category(category), m_timing(timing), m_network(std::make_unique<QNetworkAccessManager>())
+LlamaServerClient::LlamaServerClient(const QLoggingCategory& category, Timing timing, ChatLimits limits)
+    : m_category(category), m_timing(timing), m_limits(limits), m_network(std::make_unique<QNetworkAccessManager>())
 {
     // The server is on the loopback interface: a proxy from the environment must never see it.
     m_network->setProxy(QNetworkProxy::NoProxy);
@@ -143,12 +166,21 @@ QCoro::Task<Result<ChatCompletion, ChatFailure>> LlamaServerClient::streamChatCo
     request.setTransferTimeout(static_cast<int>(m_timing.chatTimeout.count()));
     if (!apiKey.isEmpty()) request.setRawHeader("Authorization", "Bearer " + apiKey.toUtf8());
 
+    const QDeadlineTimer deadline(m_timing.deadline);
+    const auto overdue = [this] {
+        return generationFailed(QStringLiteral("llama-server did not complete its answer within %1 s")
+                                    .arg(std::chrono::duration_cast<std::chrono::seconds>(m_timing.deadline).count()));
+    };
     for (int attempt = 1;; ++attempt) {
         if (cancel.isCancelled()) co_return unexpected(cancelled());
-        ReplyScope scope(m_network->post(request, body), cancel);
-        co_await scope.waitForHeaders();
+        if (deadline.hasExpired()) co_return unexpected(overdue());
+        QNetworkReply* posted = m_network->post(request, body);
+        posted->setReadBufferSize(kReadBufferBytes);
+        ReplyScope scope(posted, cancel);
+        const bool answered = co_await scope.waitForHeaders(deadline);
         QNetworkReply* reply = scope.reply();
         if (cancel.isCancelled() || !reply) co_return unexpected(cancelled());
+        if (!answered) co_return unexpected(overdue());
         const int status = httpStatus(reply);
         if (status == 0) {
             if (reply->error() == QNetworkReply::NoError) co_return unexpected(generationFailed(QStringLiteral("Invalid response")));
@@ -166,11 +198,23 @@ QCoro::Task<Result<ChatCompletion, ChatFailure>> LlamaServerClient::streamChatCo
             co_return unexpected(generationFailed(QStringLiteral("llama-server returned status %1").arg(status)));
         }
 
-        ChatStreamReader stream;
+        ChatStreamReader stream(m_limits.maxAnswerChars, m_limits.maxLineBytes);
+        qint64 bodyBytes = 0;
         while (stream.state() == ChatStreamReader::State::Reading) {
-            co_await scope.waitForActivity();
+            const bool active = co_await scope.waitForActivity(deadline);
             if (cancel.isCancelled() || !scope.reply()) co_return unexpected(cancelled());
-            const QString added = stream.feed(reply->readAll());
+            if (!active || deadline.hasExpired()) {
+                stopReading(reply);
+                co_return unexpected(overdue());
+            }
+            const QByteArray piece = reply->read(kPieceBytes);
+            bodyBytes += piece.size();
+            if (bodyBytes > m_limits.maxBodyBytes) {
+                stopReading(reply);
+                co_return unexpected(generationFailed(
+                    QStringLiteral("The answer from llama-server is larger than %1 bytes").arg(m_limits.maxBodyBytes)));
+            }
+            const QString added = stream.feed(piece);
             if (onText && !added.isEmpty()) onText(added);
             if (reply->isFinished() && reply->bytesAvailable() == 0) {
                 if (stream.state() != ChatStreamReader::State::Reading) break;
@@ -181,10 +225,9 @@ QCoro::Task<Result<ChatCompletion, ChatFailure>> LlamaServerClient::streamChatCo
                 co_return unexpected(generationFailed(message));
             }
         }
-        if (stream.state() == ChatStreamReader::State::Failed)
-            co_return unexpected(generationFailed(QStringLiteral("llama-server error: %1").arg(stream.errorMessage())));
         // Lines after "[DONE]" are not read.
         stopReading(reply);
+        if (stream.state() == ChatStreamReader::State::Failed) co_return unexpected(generationFailed(stream.failureDescription()));
         co_return ChatCompletion{stream.text(), stream.timings()};
     }
 }

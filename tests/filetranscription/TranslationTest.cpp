@@ -111,7 +111,7 @@ private slots:
         rig.coordinator->translate(id);
         QVERIFY(rig.coordinator->file(id)->isTranslating);
         setTarget(rig, QStringLiteral("fr"));
-        QVERIFY(finished.wait(120000));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 120000);
         const TranscriptionFile& file = *rig.coordinator->file(id);
         QVERIFY(!file.isTranslating);
         QVERIFY2(file.translatedText, qPrintable(rig.coordinator->actionError().value_or(QString())));
@@ -139,7 +139,7 @@ private slots:
         rig.coordinator->translate(id);
         rig.coordinator->cancelTranslation(id);
         QVERIFY(!rig.coordinator->file(id)->isTranslating);
-        QVERIFY(finished.wait(120000));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 120000);
         QVERIFY(!rig.coordinator->file(id)->translatedText);
         QVERIFY(!rig.coordinator->actionError());
     }
@@ -180,7 +180,7 @@ private slots:
 
         QSignalSpy translated(rig.coordinator.get(), &FileTranscriptionCoordinator::translationFinished);
         rig.coordinator->translate(id);
-        QVERIFY(translated.wait(60000));
+        QTRY_COMPARE_WITH_TIMEOUT(translated.count(), 1, 60000);
         QVERIFY(!rig.coordinator->file(id)->isTranslating);
         QCOMPARE(rig.coordinator->file(id)->translatedText, std::optional<QString>(QStringLiteral("earlier")));
         QVERIFY(rig.coordinator->actionError());
@@ -188,7 +188,7 @@ private slots:
 
         QSignalSpy summarised(rig.coordinator.get(), &FileTranscriptionCoordinator::summaryFinished);
         rig.coordinator->summarize(id, kModelId);
-        QVERIFY(summarised.wait(60000));
+        QTRY_COMPARE_WITH_TIMEOUT(summarised.count(), 1, 60000);
         QVERIFY(!rig.coordinator->file(id)->isSummarizing && !rig.coordinator->file(id)->isServerStarting);
         QVERIFY(!rig.coordinator->file(id)->summary);
         QVERIFY(rig.coordinator->actionError());
