@@ -6,6 +6,8 @@
 
 #include <QCoroTask>
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QTcpServer>
 #include <QTest>
 #include <QTimer>
 
@@ -36,8 +38,8 @@ private:
         return QCoro::waitFor(client.streamChatCompletion(port, {{QStringLiteral("user"), QStringLiteral("hi")}}, cancel));
     }
     LlamaServerClient::Timing fast{std::chrono::milliseconds(10'000), std::chrono::milliseconds(200)};
-    // A deadline and limits a test reaches in seconds.
-    LlamaServerClient::Timing hostileTiming{10'000ms, 200ms, 3'000ms};
+    // A deadline and limits a test reaches in seconds, and no inactivity time-out within reach.
+    LlamaServerClient::Timing hostileTiming{120'000ms, 200ms, 3'000ms};
     ChatLimits hostileLimits{64 * 1024, 64 * 1024, 4 * 1024 * 1024};
 };
 
@@ -194,18 +196,26 @@ void LlamaServerClientTest::hostileAnswersEndInAFailure()
 
 void LlamaServerClientTest::cancelEndsAnEndlessRunOfBlankLines()
 {
-    ScriptedLlamaServer server;
-    server.queueChatAnswer(Answer{200, {}, 0ms, std::string(64 * 1024, '\n')});
+    // A server in a process of its own sends line feeds as fast as the machine allows.
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+    const int port = probe.serverPort();
+    probe.close();
+    QProcess server;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("FAKE_LLAMA_CHAT"), QStringLiteral("blank-lines"));
+    server.setProcessEnvironment(environment);
+    server.start(QStringLiteral(FAKE_LLAMA_SERVER), {QStringLiteral("--port"), QString::number(port)});
+    QVERIFY(server.waitForStarted());
     // Nothing but the cancel may end this exchange: no deadline or size limit within reach.
-    LlamaServerClient client(lcClientTest(), LlamaServerClient::Timing{10'000ms, 200ms, 120'000ms},
+    LlamaServerClient client(lcClientTest(), LlamaServerClient::Timing{120'000ms, 200ms, 120'000ms},
                              ChatLimits{1 << 20, 1 << 20, std::int64_t(1) << 50});
+    QTRY_VERIFY_WITH_TIMEOUT(QCoro::waitFor(client.probeHealth(port, 1s)).isHealthy(), 20'000);
     CancellationSource cancel;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (server.chatRequestCount() > 0) cancel.cancel();
-    });
-    poll.start(50);
-    const auto result = chat(client, server.port(), cancel.token());
+    QTimer::singleShot(500, [&] { cancel.cancel(); });
+    const auto result = chat(client, port, cancel.token());
+    server.kill();
+    server.waitForFinished();
     QVERIFY(!result);
     QCOMPARE(result.error().kind, ChatFailure::Kind::Cancelled);
 }
