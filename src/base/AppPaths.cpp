@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -14,19 +15,24 @@
 
 namespace AppPaths {
 
+bool makePrivateFolder(const QString& dir)
+{
+    QDir().mkpath(QFileInfo(dir).absolutePath());
+    const QByteArray path = QFile::encodeName(dir);
+    if (::mkdir(path.constData(), 0700) == 0) return true;
+    if (errno != EEXIST) return false;
+    struct stat st {};
+    if (::stat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    if (st.st_uid == ::geteuid() && (st.st_mode & 077) != 0) ::chmod(path.constData(), st.st_mode & 0700);
+    return true;
+}
+
 QString dataDirectory()
 {
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     const QString dir = QDir(base).filePath(QStringLiteral("Parlanscribe"));
-    // The folder holds dictated text: the user's alone, whatever the umask. A folder left open by
-    // an earlier version is closed too.
-    QDir().mkpath(base);
-    const QByteArray path = QFile::encodeName(dir);
-    if (::mkdir(path.constData(), 0700) != 0 && errno == EEXIST) {
-        struct stat st {};
-        if (::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) != 0)
-            ::chmod(path.constData(), st.st_mode & 0700);
-    }
+    // The folder holds dictated text: the user's alone, whatever the umask.
+    makePrivateFolder(dir);
     return dir;
 }
 

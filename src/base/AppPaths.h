@@ -11,6 +11,11 @@ namespace AppPaths {
 // user alone (0700); a failure to create it is left to the following read or write to report.
 QString dataDirectory();
 
+// Creates `dir` (and the folders above it) readable by the user alone (0700), whatever the
+// umask; an existing folder of the user's that others may read is closed too (one left open by an
+// earlier version). False when it does not exist afterwards.
+bool makePrivateFolder(const QString& dir);
+
 // The model hub's base address without a trailing slash: PARLANSCRIBE_HUB_URL when set, else
 // the default the program was built with.
 QString hubBaseUrl();

@@ -2,6 +2,7 @@
 
 #include "modelsupport/SafetensorsFile.h"
 #include "platform/net/FileDownloader.h"
+#include "platform/net/HubAnswer.h"
 
 #include <nlohmann/json.hpp>
 #include <unicode/utf8.h>
@@ -116,21 +117,7 @@ std::optional<std::string> contentProblem(const fs::path& path, const std::strin
 // files, its SHA-256, on the answer that redirects to the storage) and against its content.
 std::optional<std::string> answerProblem(const fs::path& body, const Downloaded& answer, const std::string& name)
 {
-    const auto header = [&](const char* key) -> std::string {
-        const auto it = answer.headers.find(key);
-        return it == answer.headers.end() ? std::string() : it->second;
-    };
-    if (startsWithNoCase(header("content-type"), "text/html")) return std::string("a web page");
-    if (const std::string size = header("x-linked-size"); !size.empty() && size != std::to_string(answer.bytes))
-        return std::to_string(answer.bytes) + " bytes where the hub announced " + size;
-    std::string etag = header("x-linked-etag");
-    if (etag.starts_with("W/")) etag.erase(0, 2);
-    if (etag.size() == 66 && etag.front() == '"' && etag.back() == '"') etag = etag.substr(1, 64);
-    const bool isDigest = etag.size() == 64 && std::all_of(etag.begin(), etag.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
-    if (isDigest) {
-        std::transform(etag.begin(), etag.end(), etag.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        if (etag != answer.sha256) return std::string("SHA-256 differs from the hub's");
-    }
+    if (auto problem = hubAnswerProblem(answer)) return problem;
     return contentProblem(body, name);
 }
 

@@ -44,8 +44,10 @@ QString ChatStreamReader::feed(const QByteArray& bytes)
     const QByteArrayList lines = m_lines.feed(bytes);
     for (const QByteArray& line : lines) {
         readLine(line, added);
-        if (m_state != State::Reading) break;
+        if (m_state != State::Reading) return added;
     }
+    if (m_lines.overflowed())
+        fail(QStringLiteral("llama-server sent a line longer than %1 bytes").arg(m_lines.maxLineBytes()), false);
     return added;
 }
 
@@ -78,9 +80,14 @@ void ChatStreamReader::readLine(const QByteArray& line, QString& added)
         return;
     }
     if (payload == "[DONE]") {
+        if (m_payloads > 0 && m_decoded == 0) {
+            fail(QStringLiteral("llama-server sent %1 chunk(s) and none could be read").arg(m_payloads), false);
+            return;
+        }
         m_state = State::Done;
         return;
     }
+    ++m_payloads;
     readPayload(payload, added);
 }
 
@@ -99,7 +106,10 @@ void ChatStreamReader::readPayload(const QByteArray& payload, QString& added)
     if (const QJsonValue timings = chunk.value(QLatin1String("timings")); timings.isObject()) m_timings = timings.toObject();
 
     const QJsonValue choicesValue = chunk.value(QLatin1String("choices"));
-    if (choicesValue.isUndefined() || choicesValue.isNull()) return;
+    if (choicesValue.isUndefined() || choicesValue.isNull()) {
+        ++m_decoded;
+        return;
+    }
     if (!choicesValue.isArray()) return;
     const QJsonArray choices = choicesValue.toArray();
     // Every choice must carry a delta object, or the chunk does not decode at all.
@@ -113,14 +123,24 @@ void ChatStreamReader::readPayload(const QByteArray& payload, QString& added)
         if (!value.isUndefined() && !value.isNull() && !value.isString()) return;
         if (i == 0 && value.isString()) content = value.toString();
     }
-    if (content && !content->isEmpty()) {
-        m_text += *content;
-        added += *content;
+    ++m_decoded;
+    if (!content || content->isEmpty()) return;
+    if (m_text.size() + content->size() > m_maxTextChars) {
+        fail(QStringLiteral("The answer from llama-server is longer than %1 characters").arg(m_maxTextChars), false);
+        return;
     }
+    m_text += *content;
+    added += *content;
 }
 
-void ChatStreamReader::fail(const QString& message)
+void ChatStreamReader::fail(const QString& message, bool fromServer)
 {
     m_state = State::Failed;
     m_errorMessage = message;
+    m_serverError = fromServer;
+}
+
+QString ChatStreamReader::failureDescription() const
+{
+    return m_serverError ? QStringLiteral("llama-server error: %1").arg(m_errorMessage) : m_errorMessage;
 }

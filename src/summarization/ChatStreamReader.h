@@ -14,10 +14,17 @@
 // or an "error:" field), after which nothing more is read.
 //
 // A line that is not "data: " (comments, other fields, blank lines) and a chunk that does not
-// decode (not JSON, a choice without "delta") contribute nothing.
+// decode (not JSON, a choice without "delta") contribute nothing; but a stream whose data were
+// all undecodable has failed, not answered nothing. A line or a text beyond the limits fails the
+// stream too, so a server that never ends a line or an answer cannot fill the memory.
 class ChatStreamReader final {
 public:
     enum class State { Reading, Done, Failed };
+
+    explicit ChatStreamReader(qsizetype maxTextChars = 1 << 20, qsizetype maxLineBytes = 1 << 20)
+        : m_lines(maxLineBytes), m_maxTextChars(maxTextChars)
+    {
+    }
 
     // Feeds body bytes; returns the text this piece added (empty when none).
     QString feed(const QByteArray& bytes);
@@ -26,20 +33,26 @@ public:
 
     State state() const { return m_state; }
     const QString& text() const { return m_text; }
-    // The server's message when state() is Failed.
+    // The server's message, or our own reason (English), when state() is Failed.
     const QString& errorMessage() const { return m_errorMessage; }
+    // The failure as the user reads it: the server's message marked as the server's.
+    QString failureDescription() const;
     // The "timings" member of the last chunk that had one (llama-server's own figures).
     const QJsonObject& timings() const { return m_timings; }
 
 private:
     void readLine(const QByteArray& line, QString& added);
     void readPayload(const QByteArray& payload, QString& added);
-    void fail(const QString& message);
+    void fail(const QString& message, bool fromServer = true);
 
     SseLineSplitter m_lines;
+    qsizetype m_maxTextChars;
+    int m_payloads = 0;  // "data: " payloads other than "[DONE]"
+    int m_decoded = 0;   // of which decoded as a chunk
     State m_state = State::Reading;
     QString m_text;
     QString m_errorMessage;
+    bool m_serverError = false;
     QJsonObject m_timings;
     bool m_inErrorEvent = false;
 };

@@ -2,7 +2,9 @@
 
 #include "platform/crypto/Sha256.h"
 #include "platform/net/FileDownloader.h"
+#include "platform/net/HubAnswer.h"
 #include "base/AppPaths.h"
+#include "summarization/GgufFileCheck.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,8 +51,10 @@ QString LLMModelManager::defaultModelsDirectory()
 std::optional<QString> LLMModelManager::modelPath(const LLMModelInfo& model) const
 {
     const QDir dir(m_modelsDirectory);
-    for (const LLMModelFile& file : model.allFiles())
-        if (!QFileInfo::exists(dir.filePath(file.filename))) return std::nullopt;
+    for (const LLMModelFile& file : model.allFiles()) {
+        const QString path = dir.filePath(file.filename);
+        if (!QFileInfo::exists(path) || ggufFileProblem(path)) return std::nullopt;
+    }
     return dir.filePath(model.filename);
 }
 
@@ -92,8 +96,10 @@ Result<QString, LLMModelManagerError> LLMModelManager::downloadBlocking(const Do
     using Kind = LLMModelManagerError::Kind;
     const LLMModelInfo& model = job.model;
     const QDir dir(m_modelsDirectory);
-    if (!QDir().mkpath(m_modelsDirectory))
+    if (!AppPaths::makePrivateFolder(m_modelsDirectory))
         return unexpected(managerError(Kind::DownloadFailed, QStringLiteral("Cannot create the folder %1").arg(dir.dirName())));
+    // What an interrupted download left goes first, whichever file it was writing.
+    if (auto cleared = removeLeftoverParts(m_modelsDirectory, model); !cleared) return unexpected(std::move(cleared).error());
 
     const std::int64_t total = model.totalSizeBytes();
     std::int64_t done = 0;
@@ -112,10 +118,16 @@ Result<QString, LLMModelManagerError> LLMModelManager::downloadBlocking(const Do
         if (*job.cancel) return unexpected(managerError(Kind::Cancelled));
         const QString destination = dir.filePath(file.filename);
         if (QFileInfo::exists(destination)) {
-            done += file.sizeBytes;
-            report(fractionOf(done, total));
-            qCInfo(lcLLMModelManager).noquote() << "LLM model part already exists:" << file.filename;
-            continue;
+            const std::optional<QString> problem = ggufFileProblem(destination);
+            if (!problem) {
+                done += file.sizeBytes;
+                report(fractionOf(done, total));
+                qCInfo(lcLLMModelManager).noquote() << "LLM model part already exists:" << file.filename;
+                continue;
+            }
+            // Replaced by the download only once a whole file has arrived.
+            qCWarning(lcLLMModelManager).noquote() << "LLM model part present but unusable, downloading it again:"
+                                                   << file.filename << "-" << *problem;
         }
 
         qCInfo(lcLLMModelManager).noquote() << "Downloading:" << file.filename << "from" << file.url.toString();
@@ -126,6 +138,12 @@ Result<QString, LLMModelManagerError> LLMModelManager::downloadBlocking(const Do
         request.destination = destination.toStdString();
         if (index == 0) request.expectedSha256 = expectedDigest;
         request.cancel = job.cancel.get();
+        request.fileMode = 0600;
+        request.verify = [](const std::filesystem::path& body, const Downloaded& answer) -> std::optional<std::string> {
+            if (auto problem = hubAnswerProblem(answer)) return problem;
+            if (auto problem = ggufFileProblem(QString::fromStdString(body.string()))) return problem->toStdString();
+            return std::nullopt;
+        };
         request.onProgress = [&](std::int64_t received, std::int64_t announced) {
             // Without a Content-Length the catalogue's size stands in for the file's.
             const double fileFraction = fractionOf(received, announced >= 1 ? announced : catalogueSize);
@@ -168,6 +186,18 @@ Result<QString, LLMModelManagerError> LLMModelManager::downloadBlocking(const Do
     return mainPath;
 }
 
+Result<void, LLMModelManagerError> LLMModelManager::removeLeftoverParts(const QString& directory, const LLMModelInfo& model)
+{
+    const QDir dir(directory);
+    for (const LLMModelFile& file : model.allFiles()) {
+        auto removed = FileDownloader::removeLeftoverPart(dir.filePath(file.filename).toStdString());
+        if (!removed)
+            return unexpected(managerError(LLMModelManagerError::Kind::DownloadFailed,
+                                           QStringLiteral("%1: %2").arg(file.filename, QString::fromStdString(removed.error().detail))));
+    }
+    return {};
+}
+
 void LLMModelManager::removeAllFiles(const LLMModelInfo& model) const
 {
     const QDir dir(m_modelsDirectory);
@@ -186,6 +216,8 @@ QCoro::Task<Result<void, LLMModelManagerError>> LLMModelManager::deleteModel(LLM
                 return unexpected(managerError(LLMModelManagerError::Kind::DeleteFailed,
                                                QStringLiteral("%1: %2").arg(file.filename, existing.errorString())));
         }
+        if (auto cleared = removeLeftoverParts(directory, model); !cleared)
+            return unexpected(managerError(LLMModelManagerError::Kind::DeleteFailed, cleared.error().detail));
         qCInfo(lcLLMModelManager).noquote() << QStringLiteral("Deleted LLM model: %1 (%2 file(s))").arg(model.name).arg(files.size());
         return {};
     });

@@ -17,14 +17,18 @@
 #include <optional>
 
 // The store of summarisation-model files: every file of every catalogue model lives directly in
-// one folder ("llm-models" in the data folder) under its file name. A model is present when all
-// its files are there.
+// one folder ("llm-models" in the data folder, the user's alone) under its file name, readable by
+// the user alone. A model is present when all its files are there and each is a whole GGUF file
+// (its magic, a header that reads, the length its tensors take); a file that merely exists does
+// not count, and a download fetches it again.
 //
 // Downloads run on their own worker thread, one at a time, file by file, through the shared
 // downloader: each file streams into a temporary file beside its destination (same filesystem;
-// these files are gigabytes), is checked against the HTTP status and the announced length, and
-// is renamed into place only when complete, so the folder never holds part of a file. The main
-// file's SHA-256 is checked, while it streams or from disk, when the catalogue gives one.
+// these files are gigabytes), is checked against the HTTP status, the announced length, what the
+// hub tells about the file (no web page, its size and SHA-256) and the GGUF check above, and is
+// renamed into place only when it passes, so the folder never holds part of a file. The main
+// file's SHA-256 is checked, while it streams or from disk, when the catalogue gives one. The
+// temporary file an interrupted run left is removed at the next download and at deletion.
 // Deletions run on a second worker, so they never wait behind a download. Presence questions
 // only test that files exist and answer at once.
 //
@@ -68,6 +72,8 @@ private:
     Result<QString, LLMModelManagerError> downloadBlocking(const DownloadJob& job);
     void reportProgress(const ProgressHandler& onProgress, double fraction);
     void removeAllFiles(const LLMModelInfo& model) const;
+    // Removes the temporary files interrupted downloads of the model's files left.
+    static Result<void, LLMModelManagerError> removeLeftoverParts(const QString& directory, const LLMModelInfo& model);
 
     QString m_modelsDirectory;
     // The cancel flags of running downloads, raised when the store goes so that it never waits

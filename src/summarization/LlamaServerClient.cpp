@@ -1,8 +1,10 @@
 #include "summarization/LlamaServerClient.h"
 
 #include "summarization/ChatStreamReader.h"
+#include "summarization/LoopbackHttpStream.h"
 #include "summarization/Wakeup.h"
 
+#include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -15,6 +17,9 @@
 namespace {
 
 constexpr int kChatAttempts = 3;
+// The stream is read and parsed in pieces of at most this size, each after a look at the cancel
+// flag and the deadline, so that a fast stream cannot hold the exchange in one long read.
+constexpr qint64 kPieceBytes = 64 * 1024;
 
 QUrl serverUrl(int port, const QString& path)
 {
@@ -50,11 +55,6 @@ public:
 
     QNetworkReply* reply() const { return m_reply; }
 
-    // Waits until the reply has data, has finished, or is gone.
-    QCoro::Task<> waitForActivity()
-    {
-        while (m_reply && m_reply->bytesAvailable() == 0 && !m_reply->isFinished()) co_await m_wakeup.wait();
-    }
     // Waits until the reply's status line and headers are in, or it has finished.
     QCoro::Task<> waitForHeaders()
     {
@@ -92,8 +92,8 @@ ChatFailure cancelled()
 
 }  // namespace
 
-LlamaServerClient::LlamaServerClient(const QLoggingCategory& category, Timing timing)
-    : m_category(category), m_timing(timing), m_network(std::make_unique<QNetworkAccessManager>())
+LlamaServerClient::LlamaServerClient(const QLoggingCategory& category, Timing timing, ChatLimits limits)
+    : m_category(category), m_timing(timing), m_limits(limits), m_network(std::make_unique<QNetworkAccessManager>())
 {
     // The server is on the loopback interface: a proxy from the environment must never see it.
     m_network->setProxy(QNetworkProxy::NoProxy);
@@ -137,54 +137,70 @@ QCoro::Task<Result<ChatCompletion, ChatFailure>> LlamaServerClient::streamChatCo
     QList<ChatMessage> messages, CancellationToken cancel, std::function<void(const QString&)> onText, QString apiKey,
     ChatOptions options)
 {
-    const QByteArray body = chatRequestBody(messages, options);
-    QNetworkRequest request(serverUrl(port, QStringLiteral("/v1/chat/completions")));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    request.setTransferTimeout(static_cast<int>(m_timing.chatTimeout.count()));
-    if (!apiKey.isEmpty()) request.setRawHeader("Authorization", "Bearer " + apiKey.toUtf8());
+    LoopbackHttpStream::Request request;
+    request.port = port;
+    request.method = "POST";
+    request.path = "/v1/chat/completions";
+    request.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
+    if (!apiKey.isEmpty()) request.headers.append(qMakePair(QByteArray("Authorization"), "Bearer " + apiKey.toUtf8()));
+    request.body = chatRequestBody(messages, options);
+    request.inactivityTimeout = m_timing.chatTimeout;
 
+    const QDeadlineTimer deadline(m_timing.deadline);
+    // Why a wait that did not end with data failed.
+    const auto waitFailure = [this](LoopbackHttpStream::Wait wait) {
+        switch (wait) {
+        case LoopbackHttpStream::Wait::Cancelled: return cancelled();
+        case LoopbackHttpStream::Wait::Inactive:
+            return ChatFailure{ChatFailure::Kind::Network,
+                               QStringLiteral("llama-server sent nothing for %1 s")
+                                   .arg(std::chrono::duration_cast<std::chrono::seconds>(m_timing.chatTimeout).count())};
+        case LoopbackHttpStream::Wait::Overdue:
+        case LoopbackHttpStream::Wait::Ready: break;
+        }
+        return generationFailed(QStringLiteral("llama-server did not complete its answer within %1 s")
+                                    .arg(std::chrono::duration_cast<std::chrono::seconds>(m_timing.deadline).count()));
+    };
     for (int attempt = 1;; ++attempt) {
         if (cancel.isCancelled()) co_return unexpected(cancelled());
-        ReplyScope scope(m_network->post(request, body), cancel);
-        co_await scope.waitForHeaders();
-        QNetworkReply* reply = scope.reply();
-        if (cancel.isCancelled() || !reply) co_return unexpected(cancelled());
-        const int status = httpStatus(reply);
+        if (deadline.hasExpired()) co_return unexpected(waitFailure(LoopbackHttpStream::Wait::Overdue));
+        LoopbackHttpStream http(request, cancel);
+        const LoopbackHttpStream::Wait answered = co_await http.waitForHeaders(deadline);
+        if (answered != LoopbackHttpStream::Wait::Ready) co_return unexpected(waitFailure(answered));
+        const int status = http.status();
         if (status == 0) {
-            if (reply->error() == QNetworkReply::NoError) co_return unexpected(generationFailed(QStringLiteral("Invalid response")));
-            co_return unexpected(ChatFailure{ChatFailure::Kind::Network, reply->errorString()});
+            if (http.notHttp()) co_return unexpected(generationFailed(QStringLiteral("Invalid response")));
+            co_return unexpected(ChatFailure{ChatFailure::Kind::Network, http.errorString()});
         }
         if (status == 503 && attempt < kChatAttempts) {
             qCInfo(m_category).noquote() << QStringLiteral("llama-server returned 503 (warming up), retry %1/%2...")
                                                  .arg(attempt).arg(kChatAttempts);
-            stopReading(reply);
             if (!co_await sleepFor(m_timing.warmUpRetryDelay, cancel)) co_return unexpected(cancelled());
             continue;
         }
-        if (status != 200) {
-            stopReading(reply);
-            co_return unexpected(generationFailed(QStringLiteral("llama-server returned status %1").arg(status)));
-        }
+        if (status != 200) co_return unexpected(generationFailed(QStringLiteral("llama-server returned status %1").arg(status)));
 
-        ChatStreamReader stream;
+        ChatStreamReader stream(m_limits.maxAnswerChars, m_limits.maxLineBytes);
+        qint64 bodyBytes = 0;
         while (stream.state() == ChatStreamReader::State::Reading) {
-            co_await scope.waitForActivity();
-            if (cancel.isCancelled() || !scope.reply()) co_return unexpected(cancelled());
-            const QString added = stream.feed(reply->readAll());
+            const LoopbackHttpStream::Wait wait = co_await http.waitForBody(deadline);
+            if (wait != LoopbackHttpStream::Wait::Ready) co_return unexpected(waitFailure(wait));
+            const QByteArray piece = http.readBody(kPieceBytes);
+            bodyBytes += piece.size();
+            if (bodyBytes > m_limits.maxBodyBytes)
+                co_return unexpected(generationFailed(
+                    QStringLiteral("The answer from llama-server is larger than %1 bytes").arg(m_limits.maxBodyBytes)));
+            const QString added = stream.feed(piece);
             if (onText && !added.isEmpty()) onText(added);
-            if (reply->isFinished() && reply->bytesAvailable() == 0) {
-                if (stream.state() != ChatStreamReader::State::Reading) break;
-                stream.finish();
-                if (stream.state() != ChatStreamReader::State::Reading) break;
-                QString message = QStringLiteral("The answer from llama-server ended before it was complete");
-                if (reply->error() != QNetworkReply::NoError) message += QStringLiteral(" (%1)").arg(reply->errorString());
-                co_return unexpected(generationFailed(message));
-            }
+            if (stream.state() != ChatStreamReader::State::Reading || !(http.bodyEnded() || http.failed())) continue;
+            stream.finish();
+            if (stream.state() != ChatStreamReader::State::Reading) break;
+            QString message = QStringLiteral("The answer from llama-server ended before it was complete");
+            if (http.failed()) message += QStringLiteral(" (%1)").arg(http.errorString());
+            co_return unexpected(generationFailed(message));
         }
-        if (stream.state() == ChatStreamReader::State::Failed)
-            co_return unexpected(generationFailed(QStringLiteral("llama-server error: %1").arg(stream.errorMessage())));
         // Lines after "[DONE]" are not read.
-        stopReading(reply);
+        if (stream.state() == ChatStreamReader::State::Failed) co_return unexpected(generationFailed(stream.failureDescription()));
         co_return ChatCompletion{stream.text(), stream.timings()};
     }
 }

@@ -57,6 +57,17 @@ struct ChatOptions {
 struct ChatTiming {
     std::chrono::milliseconds chatTimeout{120'000};  // longest wait for the next data of an answer
     std::chrono::milliseconds warmUpRetryDelay{2'000};
+    // The longest a whole exchange may take, warm-up retries included: a server that trickles
+    // bytes never runs into `chatTimeout`. Far above what a CPU needs for the longest answer asked.
+    std::chrono::milliseconds deadline{std::chrono::minutes(20)};
+};
+
+// How much of an answer the exchange takes in before it gives up on the server. An answer of the
+// requested length is a few kilobytes of text in well under a megabyte of events.
+struct ChatLimits {
+    qsizetype maxAnswerChars = 1 << 20;        // the text collected
+    qsizetype maxLineBytes = 1 << 20;          // one line of the event stream
+    qint64 maxBodyBytes = qint64(64) << 20;    // the whole body, blank lines and all
 };
 
 // The HTTP interface of the local llama-server on 127.0.0.1: the health probe and streamed chat
@@ -66,7 +77,7 @@ public:
     using Timing = ChatTiming;
 
     // `category` receives the warm-up retry lines.
-    explicit LlamaServerClient(const QLoggingCategory& category, Timing timing = {});
+    explicit LlamaServerClient(const QLoggingCategory& category, Timing timing = {}, ChatLimits limits = {});
     ~LlamaServerClient();
     LlamaServerClient(const LlamaServerClient&) = delete;
     LlamaServerClient& operator=(const LlamaServerClient&) = delete;
@@ -76,8 +87,9 @@ public:
 
     // POST /v1/chat/completions with stream on, with the options' token limit and temperature. A 503
     // (the server still loading) is retried twice after a pause. The answer counts only when the
-    // stream ends with "[DONE]"; a stream that breaks off or carries an error is a
-    // GenerationFailed. `onText`, when given, sees each piece of text as it arrives.
+    // stream ends with "[DONE]"; a stream that breaks off, carries an error, holds data but not
+    // one readable chunk, outgrows the limits or outlasts the deadline is a GenerationFailed.
+    // `onText`, when given, sees each piece of text as it arrives.
     // `apiKey`, when not empty, goes with the request as a bearer token.
     QCoro::Task<Result<ChatCompletion, ChatFailure>> streamChatCompletion(int port, QList<ChatMessage> messages,
         CancellationToken cancel = {}, std::function<void(const QString&)> onText = {}, QString apiKey = {},
@@ -89,5 +101,6 @@ public:
 private:
     const QLoggingCategory& m_category;
     Timing m_timing;
+    ChatLimits m_limits;
     std::unique_ptr<QNetworkAccessManager> m_network;
 };

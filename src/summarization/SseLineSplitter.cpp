@@ -3,6 +3,7 @@
 QByteArrayList SseLineSplitter::feed(const QByteArray& data)
 {
     QByteArrayList lines;
+    if (m_overflowed) return lines;
     qsizetype start = 0;
     const qsizetype size = data.size();
     if (m_afterCarriageReturn && size > 0) {
@@ -12,6 +13,11 @@ QByteArrayList SseLineSplitter::feed(const QByteArray& data)
     for (qsizetype i = start; i < size; ++i) {
         const char c = data.at(i);
         if (c != '\n' && c != '\r') continue;
+        if (m_partial.size() + (i - start) > m_maxLineBytes) {
+            m_overflowed = true;
+            m_partial.clear();
+            return lines;
+        }
         m_partial.append(data.constData() + start, i - start);
         lines.append(std::exchange(m_partial, QByteArray()));
         if (c == '\r') {
@@ -23,7 +29,14 @@ QByteArrayList SseLineSplitter::feed(const QByteArray& data)
         }
         start = i + 1;
     }
-    if (start < size) m_partial.append(data.constData() + start, size - start);
+    if (start < size) {
+        if (m_partial.size() + (size - start) > m_maxLineBytes) {
+            m_overflowed = true;
+            m_partial.clear();
+            return lines;
+        }
+        m_partial.append(data.constData() + start, size - start);
+    }
     return lines;
 }
 

@@ -79,7 +79,8 @@ struct CoordinatorRig {
     {
         QSignalSpy finished(coordinator.get(), &FileTranscriptionCoordinator::runFinished);
         coordinator->startTranscription();
-        return finished.wait(timeoutMs);
+        // The run may end before a wait for a new signal would begin.
+        return QTest::qWaitFor([&] { return finished.count() > 0; }, timeoutMs);
     }
     const TranscriptionFile& at(qsizetype index) const { return coordinator->files().at(index); }
 

@@ -6,13 +6,17 @@
 //   flaky         answers 200 once, then 500
 //   quit-soon     becomes healthy, then exits by itself after a second
 // It writes its arguments, one per line, to FAKE_LLAMA_ARGS when set, and "  loading model\n" to
-// its standard error.
+// its standard error. FAKE_LLAMA_CHAT, when set, makes it answer chat completions without end:
+//   endless       chunks of text, never "[DONE]"
+//   huge-line     one "data: " line that never ends
+//   blank-lines   nothing but line feeds
 #include <httplib.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -41,6 +45,24 @@ int main(int argc, char** argv)
         else answer.status = 200;
         answer.set_content("{}", "application/json");
     });
+    const char* chatValue = std::getenv("FAKE_LLAMA_CHAT");
+    const std::string chat = chatValue ? chatValue : "";
+    if (!chat.empty()) {
+        server.Post("/v1/chat/completions", [chat](const httplib::Request&, httplib::Response& answer) {
+            std::string piece;
+            if (chat == "huge-line") piece = std::string(64 * 1024, 'x');
+            else if (chat == "blank-lines") piece = std::string(64 * 1024, '\n');
+            else for (int i = 0; i < 256; ++i) piece += "data: {\"choices\":[{\"delta\":{\"content\":\"more \"}}]}\n\n";
+            auto first = std::make_shared<bool>(chat == "huge-line");
+            answer.set_chunked_content_provider("text/event-stream", [piece, first](std::size_t, httplib::DataSink& sink) {
+                if (*first) {
+                    *first = false;
+                    return sink.write("data: ", 6);
+                }
+                return sink.write(piece.data(), piece.size());
+            });
+        });
+    }
     if (mode == "quit-soon") {
         std::thread([&server] {
             std::this_thread::sleep_for(std::chrono::seconds(1));

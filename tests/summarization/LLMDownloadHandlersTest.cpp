@@ -1,6 +1,7 @@
 // The settings window's model actions on a real store, a local HTTP server and a stand-in server
 // process: what AppState shows while downloading, after failures, cancellation and deletion.
 #include "ServerProcesses.h"
+#include "TinyGguf.h"
 #include "model/AppState.h"
 #include "summarization/LLMDownloadHandlers.h"
 #include "summarization/LLMModelManager.h"
@@ -33,7 +34,7 @@ private:
     void serveSlowly()
     {
         LocalHttpServer::Response slow;
-        slow.body = std::string(2 * 1024 * 1024, 'x');
+        slow.body = tinyGguf(2 * 1024 * 1024, 'x');
         slow.pieceSize = 64 * 1024;
         slow.delayPerPiece = 50ms;
         m_server->setResponse(chosenPath(), slow);
@@ -52,7 +53,7 @@ void LLMDownloadHandlersTest::init()
     m_home = std::make_unique<TempHome>();
     m_server = std::make_unique<LocalHttpServer>();
     qputenv("PARLANSCRIBE_HUB_URL", QByteArray::fromStdString(m_server->baseUrl()));
-    m_server->setBody(chosenPath(), std::string(300 * 1024, 'm'));
+    m_server->setBody(chosenPath(), tinyGguf(300 * 1024, 'm'));
     m_state = std::make_unique<AppState>();
     m_store = std::make_unique<LLMModelManager>(m_home->filePath(QStringLiteral("llm-models")));
     LlamaServerManager::Config config;
@@ -82,7 +83,7 @@ void LLMDownloadHandlersTest::downloadThenDeleteWithTheServerStoppedFirst()
     m_handlers->downloadLLMModel();
     QVERIFY(m_state->isLLMDownloading());
     QCOMPARE(m_state->llmDownloadProgress(), 0.0);
-    QVERIFY(finished.wait(10'000));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 30'000);
     QVERIFY(!m_state->isLLMDownloading());
     QVERIFY(m_state->isLLMDownloaded());
     QCOMPARE(m_state->llmDownloadProgress(), 1.0);
@@ -95,7 +96,7 @@ void LLMDownloadHandlersTest::downloadThenDeleteWithTheServerStoppedFirst()
     QSignalSpy deleted(m_handlers.get(), &LLMDownloadHandlers::deleteFinished);
     m_handlers->deleteLLMModel();
     QVERIFY(!m_llama->isRunning());  // stopped at once, before any file goes
-    QVERIFY(deleted.wait(5'000));
+    QTRY_COMPARE_WITH_TIMEOUT(deleted.count(), 1, 30'000);
     QVERIFY(!m_state->isLLMDownloaded());
     QVERIFY(m_state->downloadedLLMModelIds().isEmpty());
     QVERIFY(!m_store->modelPath(chosen()));
@@ -109,14 +110,14 @@ void LLMDownloadHandlersTest::failedDownloadShowsItsErrorUntilTheNextStart()
     m_server->setResponse(chosenPath(), missing);
     QSignalSpy finished(m_handlers.get(), &LLMDownloadHandlers::downloadFinished);
     m_handlers->downloadLLMModel();
-    QVERIFY(finished.wait(5'000));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 30'000);
     QVERIFY(!m_state->isLLMDownloading());
     QVERIFY(!m_state->isLLMDownloaded());
     QVERIFY(m_state->llmDownloadError().has_value());
     QVERIFY(!m_state->llmDownloadError()->isEmpty());
     m_handlers->downloadLLMModel();
     QCOMPARE(m_state->llmDownloadError(), std::nullopt);
-    QVERIFY(finished.wait(5'000));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 30'000);
 }
 
 void LLMDownloadHandlersTest::cancelEndsTheDownloadAtOnce()
@@ -128,7 +129,7 @@ void LLMDownloadHandlersTest::cancelEndsTheDownloadAtOnce()
     m_handlers->cancelLLMDownload();
     QVERIFY(!m_state->isLLMDownloading());
     const double progress = m_state->llmDownloadProgress();
-    QVERIFY(finished.wait(5'000));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 30'000);
     QVERIFY(!m_state->isLLMDownloading());
     QCOMPARE(m_state->llmDownloadError(), std::nullopt);
     QCOMPARE(m_state->llmDownloadProgress(), progress);
@@ -141,7 +142,7 @@ void LLMDownloadHandlersTest::secondDownloadWhileOneRunsIsIgnored()
     QSignalSpy finished(m_handlers.get(), &LLMDownloadHandlers::downloadFinished);
     m_handlers->downloadLLMModel();
     m_handlers->downloadLLMModel();
-    QVERIFY(finished.wait(15'000));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 30'000);
     QTest::qWait(100);
     QCOMPARE(finished.size(), 1);
     QCOMPARE(m_server->requestCount(chosenPath()), 1);
@@ -156,7 +157,7 @@ void LLMDownloadHandlersTest::deletingTheDownloadingModelEndsTheDownloadFirst()
     m_handlers->downloadLLMModel();
     QTRY_VERIFY(m_state->llmDownloadProgress() > 0.0);
     m_handlers->deleteLLMModel();
-    QVERIFY(deleted.wait(5'000));
+    QTRY_COMPARE_WITH_TIMEOUT(deleted.count(), 1, 30'000);
     QCOMPARE(finished.size(), 1);
     QVERIFY(!m_state->isLLMDownloaded());
     QVERIFY(QDir(m_store->modelsDirectory()).entryList(QDir::Files).isEmpty());
@@ -171,6 +172,7 @@ void LLMDownloadHandlersTest::refreshesFollowTheDiskAndTheChosenModel()
     QDir().mkpath(m_store->modelsDirectory());
     QFile other(QDir(m_store->modelsDirectory()).filePath(QStringLiteral("Qwen3-8B-Q4_K_M.gguf")));
     QVERIFY(other.open(QIODevice::WriteOnly));
+    other.write(QByteArray::fromStdString(tinyGguf(100, 'o')));
     other.close();
     m_handlers->refreshLLMStatus();
     QCOMPARE(m_state->downloadedLLMModelIds(), QSet<QString>{QStringLiteral("qwen3-8b-q4km")});

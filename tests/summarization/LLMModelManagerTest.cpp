@@ -1,5 +1,7 @@
 // The summarisation-model store against a local HTTP server: sharded models, skipped parts,
-// failures that must leave no file behind, digests, cancellation and deletion.
+// failures that must leave no file behind, answers that cannot be the model, files on disk that
+// cannot be it, digests, cancellation, deletion, leftovers and permissions.
+#include "TinyGguf.h"
 #include "platform/crypto/Sha256.h"
 #include "summarization/LLMModelManager.h"
 #include "support/LocalHttpServer.h"
@@ -8,21 +10,15 @@
 
 #include <QCoroTask>
 #include <QDir>
+#include <QFileInfo>
 #include <QTest>
 #include <QTimer>
 
+#include <sys/stat.h>
+
 using namespace std::chrono_literals;
 
-namespace {
-
-std::string bodyOf(std::size_t size, char seed)
-{
-    std::string body(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) body[i] = static_cast<char>(seed + i * 31 % 251);
-    return body;
-}
-
-}  // namespace
+Q_DECLARE_METATYPE(LocalHttpServer::Response)
 
 class LLMModelManagerTest : public QObject {
     Q_OBJECT
@@ -36,6 +32,12 @@ private slots:
     void checksDigestWhileStreamingAndOnDisk();
     void cancelInTheMiddleKeepsOnlyCompletedParts();
     void deletesEveryPresentPart();
+    void refusesAnswersThatCannotBeTheFile_data();
+    void refusesAnswersThatCannotBeTheFile();
+    void presentFilesCountOnlyWhenWhole_data();
+    void presentFilesCountOnlyWhenWhole();
+    void leftoverPartGoesOnDeleteAndNextDownload();
+    void folderAndFilesAreTheUsersAlone();
 
 private:
     Result<QString, LLMModelManagerError> download(const LLMModelInfo& model, QList<double>* progress = nullptr,
@@ -53,8 +55,10 @@ private:
     std::unique_ptr<TempHome> m_home;
     std::unique_ptr<LocalHttpServer> m_server;
     std::unique_ptr<LLMModelManager> m_store;
-    std::string m_part1 = bodyOf(3 * 1024 * 1024 + 17, 'a');
-    std::string m_part2 = bodyOf(1024 * 1024, 'b');
+    QString pathOf(const LLMModelFile& file) const { return QDir(m_store->modelsDirectory()).filePath(file.filename); }
+
+    std::string m_part1 = tinyGguf(3 * 1024 * 1024 + 17, 'a');
+    std::string m_part2 = tinyGguf(1024 * 1024, 'b');
 };
 
 void LLMModelManagerTest::init()
@@ -100,13 +104,14 @@ void LLMModelManagerTest::skipsPartsAlreadyPresent()
     const LLMModelInfo model = sharded();
     QDir().mkpath(m_store->modelsDirectory());
     const QString first = QDir(m_store->modelsDirectory()).filePath(model.allFiles()[0].filename);
-    QVERIFY(TestFiles::write(first, "present"));
+    const QByteArray present = QByteArray::fromStdString(tinyGguf(1000, 'p'));
+    QVERIFY(TestFiles::write(first, present));
     QVERIFY(!m_store->modelPath(model));  // one part is not a model
     QList<double> progress;
     QVERIFY(download(model, &progress));
     QCOMPARE(m_server->requestCount(model.allFiles()[0].url.path().toStdString()), 0);
     QCOMPARE(m_server->requestCount(model.allFiles()[1].url.path().toStdString()), 1);
-    QCOMPARE(TestFiles::read(first), QByteArray("present"));
+    QCOMPARE(TestFiles::read(first), present);
     // The present part counts with its catalogue size.
     const double firstShare = double(model.sizeBytes) / double(model.totalSizeBytes());
     QCOMPARE(progress.first(), firstShare);
@@ -149,7 +154,7 @@ void LLMModelManagerTest::checksDigestWhileStreamingAndOnDisk()
 
     // A present main file is checked on disk: a damaged one takes every part with it.
     const QString main = QDir(m_store->modelsDirectory()).filePath(model.filename);
-    QVERIFY(TestFiles::write(main, "damaged"));
+    QVERIFY(TestFiles::write(main, QByteArray::fromStdString(tinyGguf(m_part1.size(), 'd'))));
     auto result = download(model);
     QVERIFY(!result);
     QCOMPARE(result.error().kind, LLMModelManagerError::Kind::ChecksumMismatch);
@@ -158,7 +163,7 @@ void LLMModelManagerTest::checksDigestWhileStreamingAndOnDisk()
 
     // A body that differs from the digest never lands, and the parts present before go too.
     QDir().mkpath(m_store->modelsDirectory());
-    QVERIFY(TestFiles::write(QDir(m_store->modelsDirectory()).filePath(model.allFiles()[1].filename), "part two"));
+    QVERIFY(TestFiles::write(QDir(m_store->modelsDirectory()).filePath(model.allFiles()[1].filename), QByteArray::fromStdString(m_part2)));
     model.expectedSHA256 = QString(64, QLatin1Char('0'));
     result = download(model);
     QVERIFY(!result);
@@ -172,11 +177,17 @@ void LLMModelManagerTest::cancelInTheMiddleKeepsOnlyCompletedParts()
     LocalHttpServer::Response slow;
     slow.body = m_part2;
     slow.pieceSize = 16 * 1024;
-    slow.delayPerPiece = 20ms;
+    slow.delayPerPiece = 50ms;
     m_server->setResponse(model.allFiles()[1].url.path().toStdString(), slow);
     CancellationSource cancel;
     QList<double> progress;
-    QTimer::singleShot(600, [&] { cancel.cancel(); });
+    // Cancelled once the second part has been asked for, whenever that is; it takes seconds to
+    // arrive.
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, [&] {
+        if (m_server->requestCount(model.allFiles()[1].url.path().toStdString()) > 0) cancel.cancel();
+    });
+    poll.start(20);
     const auto result = download(model, &progress, cancel.token());
     QVERIFY(!result);
     QVERIFY(result.error().isCancelled());
@@ -202,6 +213,111 @@ void LLMModelManagerTest::deletesEveryPresentPart()
     auto again = m_store->deleteModel(model);
     QVERIFY(QCoro::waitFor(std::move(again)));
     QVERIFY(!m_store->isModelDownloaded(QStringLiteral("no-such-model")));
+}
+
+void LLMModelManagerTest::refusesAnswersThatCannotBeTheFile_data()
+{
+    QTest::addColumn<LocalHttpServer::Response>("response");
+    const std::string whole = m_part2;
+    const std::string size = std::to_string(whole.size());
+    auto answer = [](std::string body, std::map<std::string, std::string> headers = {}) {
+        LocalHttpServer::Response response;
+        response.body = std::move(body);
+        response.headers = std::move(headers);
+        return response;
+    };
+    LocalHttpServer::Response page = answer("<!DOCTYPE html><html><body>Sign in</body></html>");
+    page.contentType = "text/html; charset=utf-8";
+    QTest::newRow("web page with 200") << page;
+    QTest::newRow("web page sent as a file") << answer("<html><body>Rate limited</body></html>");
+    QTest::newRow("cut body, hub size") << answer(whole.substr(0, whole.size() / 2), {{"X-Linked-Size", size}});
+    QTest::newRow("cut body, no size") << answer(whole.substr(0, whole.size() / 2));
+    QTest::newRow("oversized body, hub size") << answer(whole + std::string(4096, 'z'), {{"X-Linked-Size", size}});
+    QTest::newRow("oversized body, no size") << answer(whole + std::string(4096, 'z'));
+    QTest::newRow("wrong digest")
+        << answer(whole, {{"X-Linked-Size", size}, {"X-Linked-ETag", "\"" + Sha256::ofData(m_part1) + "\""}});
+}
+
+void LLMModelManagerTest::refusesAnswersThatCannotBeTheFile()
+{
+    QFETCH(LocalHttpServer::Response, response);
+    const LLMModelInfo model = sharded();
+    m_server->setResponse(model.allFiles()[1].url.path().toStdString(), response);
+    const auto result = download(model);
+    QVERIFY(!result);
+    QCOMPARE(result.error().kind, LLMModelManagerError::Kind::DownloadFailed);
+    QVERIFY2(result.error().detail.startsWith(model.allFiles()[1].filename), qPrintable(result.error().detail));
+    // The completed first part stays; nothing of the refused one reaches the folder.
+    QCOMPARE(folderContents(), QStringList{model.allFiles()[0].filename});
+    QVERIFY(!m_store->modelPath(model));
+    QVERIFY(!m_store->isModelDownloaded(model.id));
+}
+
+void LLMModelManagerTest::presentFilesCountOnlyWhenWhole_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    const QByteArray whole = QByteArray::fromStdString(m_part2);
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("not GGUF") << QByteArray("<html>not a model</html>");
+    QTest::newRow("only the magic") << QByteArray("GGUF");
+    QTest::newRow("cut off") << whole.left(whole.size() - 4096);
+    QTest::newRow("bytes after the end") << whole + QByteArray(4096, 'z');
+}
+
+void LLMModelManagerTest::presentFilesCountOnlyWhenWhole()
+{
+    QFETCH(QByteArray, content);
+    const LLMModelInfo model = sharded();
+    QDir().mkpath(m_store->modelsDirectory());
+    QVERIFY(TestFiles::write(pathOf(model.allFiles()[0]), QByteArray::fromStdString(m_part1)));
+    QVERIFY(TestFiles::write(pathOf(model.allFiles()[1]), content));
+    QVERIFY(!m_store->modelPath(model));
+    QVERIFY(!m_store->isModelDownloaded(model.id));
+
+    // The next download fetches the unusable part again and keeps the whole one.
+    QVERIFY(download(model));
+    QCOMPARE(m_server->requestCount(model.allFiles()[0].url.path().toStdString()), 0);
+    QCOMPARE(m_server->requestCount(model.allFiles()[1].url.path().toStdString()), 1);
+    QCOMPARE(TestFiles::read(pathOf(model.allFiles()[1])).toStdString(), m_part2);
+    QVERIFY(m_store->isModelDownloaded(model.id));
+}
+
+void LLMModelManagerTest::leftoverPartGoesOnDeleteAndNextDownload()
+{
+    const LLMModelInfo model = sharded();
+    QVERIFY(download(model));
+    const QString leftover = pathOf(model.allFiles()[1]) + QStringLiteral(".part");
+    QVERIFY(TestFiles::write(leftover, "interrupted"));
+    auto removal = m_store->deleteModel(model);
+    QVERIFY(QCoro::waitFor(std::move(removal)));
+    QVERIFY(folderContents().isEmpty());
+
+    // A download that stops before the file whose leftover lies there still clears it.
+    QVERIFY(TestFiles::write(leftover, "interrupted"));
+    LocalHttpServer::Response missing;
+    missing.status = 404;
+    m_server->setResponse(model.allFiles()[0].url.path().toStdString(), missing);
+    QVERIFY(!download(model));
+    QVERIFY(folderContents().isEmpty());
+}
+
+void LLMModelManagerTest::folderAndFilesAreTheUsersAlone()
+{
+    const LLMModelInfo model = sharded();
+    // A folder an earlier version left open is closed too.
+    QVERIFY(QDir().mkpath(m_store->modelsDirectory()));
+    QVERIFY(QFile::setPermissions(m_store->modelsDirectory(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                                  | QFileDevice::ReadOther | QFileDevice::ExeOther));
+    const mode_t before = ::umask(022);
+    const auto path = download(model);
+    ::umask(before);
+    QVERIFY(path);
+    auto modeOf = [](const QString& file) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(file).constData(), &st) == 0 ? st.st_mode & 07777 : 01000;
+    };
+    QCOMPARE(modeOf(m_store->modelsDirectory()), mode_t(0700));
+    for (const LLMModelFile& file : model.allFiles()) QCOMPARE(modeOf(pathOf(file)), mode_t(0600));
 }
 
 QTEST_GUILESS_MAIN(LLMModelManagerTest)

@@ -6,6 +6,8 @@
 
 #include <QCoroTask>
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QTcpServer>
 #include <QTest>
 #include <QTimer>
 
@@ -13,6 +15,7 @@ Q_LOGGING_CATEGORY(lcClientTest, "com.parlanscribe.SummarizationService")
 
 using namespace std::chrono_literals;
 using Answer = ScriptedLlamaServer::ChatAnswer;
+Q_DECLARE_METATYPE(Answer)
 
 class LlamaServerClientTest : public QObject {
     Q_OBJECT
@@ -24,6 +27,9 @@ private slots:
     void failsOnStatus();
     void refusedConnectionIsANetworkError();
     void cancelStopsTheStream();
+    void hostileAnswersEndInAFailure_data();
+    void hostileAnswersEndInAFailure();
+    void cancelEndsAnEndlessRunOfBlankLines();
     void probesHealth();
 
 private:
@@ -32,6 +38,9 @@ private:
         return QCoro::waitFor(client.streamChatCompletion(port, {{QStringLiteral("user"), QStringLiteral("hi")}}, cancel));
     }
     LlamaServerClient::Timing fast{std::chrono::milliseconds(10'000), std::chrono::milliseconds(200)};
+    // A deadline and limits a test reaches in seconds, and no inactivity time-out within reach.
+    LlamaServerClient::Timing hostileTiming{120'000ms, 200ms, 3'000ms};
+    ChatLimits hostileLimits{64 * 1024, 64 * 1024, 4 * 1024 * 1024};
 };
 
 void LlamaServerClientTest::streamsTheAnswer_data()
@@ -155,6 +164,60 @@ void LlamaServerClientTest::cancelStopsTheStream()
     QCOMPARE(result.error().kind, ChatFailure::Kind::Cancelled);
     QVERIFY(!seen.isEmpty());
     QVERIFY(clock.elapsed() < 3'000);
+}
+
+void LlamaServerClientTest::hostileAnswersEndInAFailure_data()
+{
+    QTest::addColumn<Answer>("answer");
+    const std::string chunk = "data: {\"choices\":[{\"delta\":{\"content\":\"more \"}}]}\n\n";
+    QTest::newRow("endless answer") << Answer{200, {}, 0ms, chunk};
+    QTest::newRow("huge line without newline")
+        << Answer{200, {"data: {\"choices\":[{\"delta\":{\"content\":\""}, 0ms, std::string(64 * 1024, 'x')};
+    QTest::newRow("endless blank lines") << Answer{200, {}, 0ms, std::string(64 * 1024, '\n')};
+    QTest::newRow("slow bytes") << Answer{200, {"data: "}, 100ms, "a"};
+    QTest::newRow("only malformed chunks")
+        << Answer{200, {"data: {not json\n\n", "data: {\"choices\":[{\"text\":\"no delta\"}]}\n\n", "data: [DONE]\n\n"}, 0ms, {}};
+}
+
+void LlamaServerClientTest::hostileAnswersEndInAFailure()
+{
+    QFETCH(Answer, answer);
+    ScriptedLlamaServer server;
+    server.queueChatAnswer(answer);
+    LlamaServerClient client(lcClientTest(), hostileTiming, hostileLimits);
+    // Only a guard against a client that never ends: the client's own deadline comes long before.
+    CancellationSource guard;
+    QTimer::singleShot(60'000, [&] { guard.cancel(); });
+    const auto result = chat(client, server.port(), guard.token());
+    QVERIFY(!result);
+    QCOMPARE(result.error().kind, ChatFailure::Kind::GenerationFailed);
+    QVERIFY(!result.error().message.isEmpty());
+}
+
+void LlamaServerClientTest::cancelEndsAnEndlessRunOfBlankLines()
+{
+    // A server in a process of its own sends line feeds as fast as the machine allows.
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+    const int port = probe.serverPort();
+    probe.close();
+    QProcess server;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("FAKE_LLAMA_CHAT"), QStringLiteral("blank-lines"));
+    server.setProcessEnvironment(environment);
+    server.start(QStringLiteral(FAKE_LLAMA_SERVER), {QStringLiteral("--port"), QString::number(port)});
+    QVERIFY(server.waitForStarted());
+    // Nothing but the cancel may end this exchange: no deadline or size limit within reach.
+    LlamaServerClient client(lcClientTest(), LlamaServerClient::Timing{120'000ms, 200ms, 120'000ms},
+                             ChatLimits{1 << 20, 1 << 20, std::int64_t(1) << 50});
+    QTRY_VERIFY_WITH_TIMEOUT(QCoro::waitFor(client.probeHealth(port, 1s)).isHealthy(), 20'000);
+    CancellationSource cancel;
+    QTimer::singleShot(500, [&] { cancel.cancel(); });
+    const auto result = chat(client, port, cancel.token());
+    server.kill();
+    server.waitForFinished();
+    QVERIFY(!result);
+    QCOMPARE(result.error().kind, ChatFailure::Kind::Cancelled);
 }
 
 void LlamaServerClientTest::probesHealth()

@@ -32,9 +32,10 @@ ScriptedLlamaServer::ScriptedLlamaServer() : m_server(std::make_unique<httplib::
         auto pieces = std::make_shared<std::vector<std::string>>(std::move(script.pieces));
         const auto delay = script.delayPerPiece;
         auto index = std::make_shared<std::size_t>(0);
+        auto endless = std::make_shared<std::string>(std::move(script.repeatForever));
         answer.set_chunked_content_provider("text/event-stream",
-            [this, pieces, index, delay](std::size_t, httplib::DataSink& sink) {
-                if (*index >= pieces->size()) {
+            [this, pieces, index, delay, endless](std::size_t, httplib::DataSink& sink) {
+                if (*index >= pieces->size() && endless->empty()) {
                     sink.done();
                     return true;
                 }
@@ -43,7 +44,7 @@ ScriptedLlamaServer::ScriptedLlamaServer() : m_server(std::make_unique<httplib::
                     std::lock_guard lock(m_mutex);
                     if (m_stopping) return false;
                 }
-                const std::string& piece = (*pieces)[(*index)++];
+                const std::string& piece = *index < pieces->size() ? (*pieces)[(*index)++] : *endless;
                 // An empty piece cuts the connection: a stream that breaks off.
                 if (piece.empty()) return false;
                 return sink.write(piece.data(), piece.size());

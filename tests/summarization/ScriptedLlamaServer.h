@@ -21,6 +21,9 @@ public:
         int status = 200;
         std::vector<std::string> pieces;  // the body, sent in these pieces
         std::chrono::milliseconds delayPerPiece{0};
+        // When not empty, sent again and again after the pieces until the client goes: an answer
+        // that never ends.
+        std::string repeatForever;
     };
 
     ScriptedLlamaServer();

@@ -48,10 +48,10 @@ void initialiseCurlOnce()
 // interleaving its bytes, and removed on destruction unless it was moved into place.
 class PartFile final {
 public:
-    static Result<std::unique_ptr<PartFile>, DownloadError> create(std::filesystem::path path)
+    static Result<std::unique_ptr<PartFile>, DownloadError> create(std::filesystem::path path, unsigned mode)
     {
         if (auto cleared = removeStale(path); !cleared) return unexpected(std::move(cleared).error());
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
         if (fd < 0) {
             const int error = errno;
             return unexpected(failure(DownloadError::Kind::FileSystem,
@@ -103,11 +103,6 @@ public:
         return {};
     }
 
-private:
-    PartFile(std::filesystem::path path, int fd) : m_path(std::move(path)), m_fd(fd) { m_buffer.reserve(kWriteBufferSize); }
-
-    static std::string busy(const std::filesystem::path& path) { return "Another download is writing " + path.filename().string(); }
-
     // Removes what an interrupted run left under the temporary name, unless a running download
     // still holds it. Whatever it is (a link, a folder's name, a file) is never opened through.
     static Result<void, DownloadError> removeStale(const std::filesystem::path& path)
@@ -126,6 +121,11 @@ private:
             return unexpected(failure(DownloadError::Kind::FileSystem, systemError("Cannot remove the stale", path, errno)));
         return {};
     }
+
+private:
+    PartFile(std::filesystem::path path, int fd) : m_path(std::move(path)), m_fd(fd) { m_buffer.reserve(kWriteBufferSize); }
+
+    static std::string busy(const std::filesystem::path& path) { return "Another download is writing " + path.filename().string(); }
 
     bool flush()
     {
@@ -253,6 +253,11 @@ std::filesystem::path FileDownloader::partPath(const std::filesystem::path& dest
     return part;
 }
 
+Result<void, DownloadError> FileDownloader::removeLeftoverPart(const std::filesystem::path& destination)
+{
+    return PartFile::removeStale(partPath(destination));
+}
+
 Result<Downloaded, DownloadError> FileDownloader::download(const Request& request) const
 {
     using Kind = DownloadError::Kind;
@@ -262,7 +267,7 @@ Result<Downloaded, DownloadError> FileDownloader::download(const Request& reques
     UniqueCPtr<CURL, curl_easy_cleanup> curl(curl_easy_init());
     if (!curl) return unexpected(failure(Kind::Network, "Cannot create a transfer"));
 
-    auto file = PartFile::create(partPath(request.destination));
+    auto file = PartFile::create(partPath(request.destination), request.fileMode);
     if (!file) return unexpected(std::move(file).error());
 
     Transfer transfer;

@@ -68,10 +68,15 @@ public:
         // Judges the complete body (written to `body`, not yet in place) before it replaces the
         // destination; a reason refuses it with Kind::Rejected and nothing reaches the destination.
         std::function<std::optional<std::string>(const std::filesystem::path& body, const Downloaded& answer)> verify;
+        // The permissions of the temporary file, and so of the file put in place (before the umask).
+        unsigned fileMode = 0644;
     };
 
     // The temporary file a download to `destination` writes.
     static std::filesystem::path partPath(const std::filesystem::path& destination);
+    // Removes the temporary file an interrupted download to `destination` left, unless a running
+    // download still writes it (then that is the error). No file is no error.
+    static Result<void, DownloadError> removeLeftoverPart(const std::filesystem::path& destination);
 
     Result<Downloaded, DownloadError> download(const Request& request) const;
 };
