@@ -17,12 +17,16 @@ constexpr int kBarSteps = 1000;
 constexpr int kBarWidth = 250;
 }  // namespace
 
-DownloadModelStepView::DownloadModelStepView(Action onStartDownload, Action onNext, QWidget* parent)
+DownloadModelStepView::DownloadModelStepView(const QString& modelName, const QString& modelSize, Action onStartDownload,
+                                             Action onNext, QWidget* parent)
     : OnboardingStepView(QStringLiteral("downloadStep"), StepSymbol::Shape::ArrowDownCircle, 60, Accent::Blue,
                          QT_TRID_NOOP("onboarding.download.title"), Font::Title, parent)
 {
-    addText(QT_TRID_NOOP("onboarding.download.modelName"), QStringLiteral("downloadModelName"), Font::Headline, true, false);
-    addText(QT_TRID_NOOP("onboarding.download.modelSize"), QStringLiteral("downloadModelSize"), Font::Body, true, true);
+    // The model the dictation coordinator loads, which the settings may have made the small one.
+    addText(QT_TRID_NOOP("onboarding.download.modelName %@"), QStringLiteral("downloadModelName"), Font::Headline, true, false)
+        ->setText(L10n::format(QT_TRID_NOOP("onboarding.download.modelName %@"), modelName));
+    addText(QT_TRID_NOOP("onboarding.download.modelSize %@"), QStringLiteral("downloadModelSize"), Font::Body, true, true)
+        ->setText(L10n::format(QT_TRID_NOOP("onboarding.download.modelSize %@"), modelSize));
 
     m_progressGroup = new QWidget(this);
     auto* group = new QVBoxLayout(m_progressGroup);
