@@ -14,7 +14,7 @@ struct ModelManagerError {
     };
     Kind kind = Kind::DownloadFailed;
     QString detail;
-    QString cause;
+    QString cause = {};
 
     // The catalogue text with `detail` put in for the kinds that carry it.
     QString errorDescription() const;
