@@ -63,9 +63,9 @@
             <source>onboarding.download.button</source>
             <translation>Download and Load</translation>
         </message>
-        <message id="onboarding.download.byHand %@ %@ %@ %@">
-            <source>onboarding.download.byHand %@ %@ %@ %@</source>
-            <translation>Without a connection, the file %1 (%2) can be fetched from %3 on another computer and put into %4 by hand; it is checked when you press the button again.</translation>
+        <message id="onboarding.download.byHand %@ %@ %@">
+            <source>onboarding.download.byHand %@ %@ %@</source>
+            <translation>Without a connection, put %1 (%2) into %3 by hand; it is checked when you press the button again.</translation>
         </message>
         <message id="onboarding.download.completed">
             <source>onboarding.download.completed</source>

@@ -63,9 +63,9 @@
             <source>onboarding.download.button</source>
             <translation>Descargar y cargar</translation>
         </message>
-        <message id="onboarding.download.byHand %@ %@ %@ %@">
-            <source>onboarding.download.byHand %@ %@ %@ %@</source>
-            <translation>Sin conexión, el archivo %1 (%2) puede descargarse de %3 en otro equipo y copiarse a mano en %4; se comprueba al pulsar de nuevo el botón.</translation>
+        <message id="onboarding.download.byHand %@ %@ %@">
+            <source>onboarding.download.byHand %@ %@ %@</source>
+            <translation>Sin conexión, copie %1 (%2) a mano en %3; se comprueba al pulsar de nuevo el botón.</translation>
         </message>
         <message id="onboarding.download.completed">
             <source>onboarding.download.completed</source>

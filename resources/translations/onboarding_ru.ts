@@ -63,9 +63,9 @@
             <source>onboarding.download.button</source>
             <translation>Загрузить</translation>
         </message>
-        <message id="onboarding.download.byHand %@ %@ %@ %@">
-            <source>onboarding.download.byHand %@ %@ %@ %@</source>
-            <translation>Без подключения файл %1 (%2) можно скачать по адресу %3 на другом компьютере и вручную положить в %4; он будет проверен, когда вы снова нажмёте кнопку.</translation>
+        <message id="onboarding.download.byHand %@ %@ %@">
+            <source>onboarding.download.byHand %@ %@ %@</source>
+            <translation>Без подключения положите %1 (%2) в %3 вручную; файл проверяется, когда вы снова нажимаете кнопку.</translation>
         </message>
         <message id="onboarding.download.completed">
             <source>onboarding.download.completed</source>

@@ -21,6 +21,7 @@ public:
     void setState(const OnboardingStepState& state, double progress, bool isModelLoaded);
 
 private:
+    QLabel* m_size;
     QWidget* m_progressGroup;
     QProgressBar* m_progress;
     QLabel* m_percent;

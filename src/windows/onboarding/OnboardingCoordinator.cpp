@@ -124,7 +124,7 @@ QCoro::Task<std::optional<QString>> OnboardingCoordinator::downloadModelStep()
         auto ensuring = m_modelManager.ensureModel(info, std::move(onProgress));
         const auto ensured = co_await std::move(ensuring);
         if (!self || ensured) co_return std::nullopt;
-        co_return ensured.error().errorDescription() + QLatin1Char(' ') + byHandHint(info);
+        co_return ensured.error().errorDescription() + QLatin1Char('\n') + byHandHint(info);
     }
 
     // The dictation coordinator's load is the menu's retry too: the file is checked, replaced by
@@ -136,14 +136,14 @@ QCoro::Task<std::optional<QString>> OnboardingCoordinator::downloadModelStep()
     // offering the same button again without a word.
     const AppError error = m_appState.lastError().value_or(AppError(AppError::Kind::ModelNotLoaded));
     if (error.kind() != AppError::Kind::ModelUnavailable) co_return error.errorDescription();
-    co_return error.errorDescription() + QLatin1Char(' ') + byHandHint(info);
+    co_return error.errorDescription() + QLatin1Char('\n') + byHandHint(info);
 }
 
 QString OnboardingCoordinator::byHandHint(const ModelInfo& info) const
 {
     // Without the network the file can come another way; say which file, how big, and where.
-    return L10n::format(QT_TRID_NOOP("onboarding.download.byHand %@ %@ %@ %@"), info.filename, info.sizeText(),
-                        info.url.toString(), QDir::toNativeSeparators(m_modelManager.modelsDirectory()));
+    return L10n::format(QT_TRID_NOOP("onboarding.download.byHand %@ %@ %@"), info.filename, info.sizeText(),
+                        QDir::toNativeSeparators(m_modelManager.modelsDirectory()));
 }
 
 void OnboardingCoordinator::finish()

@@ -165,9 +165,8 @@ private slots:
             QVERIFY(!f.appState->isModelLoaded());
             const QString message = guide.stepState().message();
             QVERIFY2(message.startsWith(says.arg(f.modelFile())), qPrintable(message));
-            const QString byHand = QStringLiteral("the file ggml-onboarding-test.bin (%1) can be fetched from %2 on another "
-                                                  "computer and put into %3 by hand")
-                                       .arg(f.modelInfo.sizeText(), f.modelInfo.url.toString(), f.home.dataDirectory());
+            const QString byHand = QStringLiteral("Without a connection, put ggml-onboarding-test.bin (%1) into %2 by hand")
+                                       .arg(f.modelInfo.sizeText(), f.home.dataDirectory());
             QVERIFY2(message.contains(byHand), qPrintable(message));
             if (!present.isNull()) QCOMPARE(TestFiles::read(f.modelFile()), present);
         }
