@@ -131,6 +131,10 @@
             <source>status.downloadingModel</source>
             <translation>Downloading the speech model… %1%</translation>
         </message>
+        <message id="status.modelNotLoaded">
+            <source>status.modelNotLoaded</source>
+            <translation>Speech model not loaded</translation>
+        </message>
         <message id="update.available">
             <source>update.available</source>
             <translation>Parlanscribe %1 is available; you have %2.</translation>

@@ -131,6 +131,10 @@
             <source>status.downloadingModel</source>
             <translation>Descargando el modelo de voz… %1%</translation>
         </message>
+        <message id="status.modelNotLoaded">
+            <source>status.modelNotLoaded</source>
+            <translation>Modelo de voz no cargado</translation>
+        </message>
         <message id="update.available">
             <source>update.available</source>
             <translation>Parlanscribe %1 está disponible; tienes la %2.</translation>

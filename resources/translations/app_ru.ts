@@ -131,6 +131,10 @@
             <source>status.downloadingModel</source>
             <translation>Загрузка модели распознавания… %1%</translation>
         </message>
+        <message id="status.modelNotLoaded">
+            <source>status.modelNotLoaded</source>
+            <translation>Модель распознавания не загружена</translation>
+        </message>
         <message id="update.available">
             <source>update.available</source>
             <translation>Доступна версия Parlanscribe %1; у вас %2.</translation>

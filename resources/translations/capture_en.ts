@@ -23,6 +23,10 @@
             <source>modelError.downloadFailed %@</source>
             <translation>The model download failed: %1</translation>
         </message>
+        <message id="modelError.fileNotExpected %@ %@">
+            <source>modelError.fileNotExpected %@ %@</source>
+            <translation>The file %1 is damaged or is not the expected model, and a fresh copy could not be downloaded: %2</translation>
+        </message>
         <message id="modelError.noModelAvailable">
             <source>modelError.noModelAvailable</source>
             <translation>No recognition model is available.</translation>

@@ -23,6 +23,10 @@
             <source>modelError.downloadFailed %@</source>
             <translation>La descarga del modelo falló: %1</translation>
         </message>
+        <message id="modelError.fileNotExpected %@ %@">
+            <source>modelError.fileNotExpected %@ %@</source>
+            <translation>El archivo %1 está dañado o no es el modelo esperado, y no se pudo descargar una copia nueva: %2</translation>
+        </message>
         <message id="modelError.noModelAvailable">
             <source>modelError.noModelAvailable</source>
             <translation>No hay ningún modelo de reconocimiento disponible.</translation>

@@ -23,6 +23,10 @@
             <source>modelError.downloadFailed %@</source>
             <translation>Не удалось загрузить модель: %1</translation>
         </message>
+        <message id="modelError.fileNotExpected %@ %@">
+            <source>modelError.fileNotExpected %@ %@</source>
+            <translation>Файл %1 повреждён или не является нужной моделью, а скачать новую копию не удалось: %2</translation>
+        </message>
         <message id="modelError.noModelAvailable">
             <source>modelError.noModelAvailable</source>
             <translation>Модель распознавания недоступна.</translation>

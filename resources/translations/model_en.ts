@@ -39,6 +39,10 @@
             <source>error.modelNotLoaded</source>
             <translation>The speech recognition model is not loaded yet.</translation>
         </message>
+        <message id="error.modelUnavailable %@">
+            <source>error.modelUnavailable %@</source>
+            <translation>%1</translation>
+        </message>
         <message id="error.pasteFailed">
             <source>error.pasteFailed</source>
             <translation>Could not paste the text into the active application. It has been copied to the clipboard.</translation>

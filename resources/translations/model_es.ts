@@ -39,6 +39,10 @@
             <source>error.modelNotLoaded</source>
             <translation>El modelo de reconocimiento de voz aún no está cargado.</translation>
         </message>
+        <message id="error.modelUnavailable %@">
+            <source>error.modelUnavailable %@</source>
+            <translation>%1</translation>
+        </message>
         <message id="error.pasteFailed">
             <source>error.pasteFailed</source>
             <translation>No se pudo pegar el texto en la aplicación activa. Se ha copiado al portapapeles.</translation>

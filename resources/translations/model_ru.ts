@@ -39,6 +39,10 @@
             <source>error.modelNotLoaded</source>
             <translation>Модель распознавания речи ещё не загружена.</translation>
         </message>
+        <message id="error.modelUnavailable %@">
+            <source>error.modelUnavailable %@</source>
+            <translation>%1</translation>
+        </message>
         <message id="error.pasteFailed">
             <source>error.pasteFailed</source>
             <translation>Не удалось вставить текст в активное приложение. Он скопирован в буфер обмена.</translation>

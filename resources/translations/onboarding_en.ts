@@ -63,17 +63,21 @@
             <source>onboarding.download.button</source>
             <translation>Download and Load</translation>
         </message>
+        <message id="onboarding.download.byHand %@ %@ %@">
+            <source>onboarding.download.byHand %@ %@ %@</source>
+            <translation>Without a connection, put %1 (%2) into %3 by hand; it is checked when you press the button again.</translation>
+        </message>
         <message id="onboarding.download.completed">
             <source>onboarding.download.completed</source>
             <translation>The model is ready</translation>
         </message>
-        <message id="onboarding.download.modelName">
-            <source>onboarding.download.modelName</source>
-            <translation>Whisper large-v3-turbo</translation>
+        <message id="onboarding.download.modelName %@">
+            <source>onboarding.download.modelName %@</source>
+            <translation>Whisper %1</translation>
         </message>
-        <message id="onboarding.download.modelSize">
-            <source>onboarding.download.modelSize</source>
-            <translation>About 1.6 GB, downloaded once and checked</translation>
+        <message id="onboarding.download.modelSize %@">
+            <source>onboarding.download.modelSize %@</source>
+            <translation>About %1, downloaded once and checked</translation>
         </message>
         <message id="onboarding.download.title">
             <source>onboarding.download.title</source>

@@ -63,17 +63,21 @@
             <source>onboarding.download.button</source>
             <translation>Descargar y cargar</translation>
         </message>
+        <message id="onboarding.download.byHand %@ %@ %@">
+            <source>onboarding.download.byHand %@ %@ %@</source>
+            <translation>Sin conexión, copie %1 (%2) a mano en %3; se comprueba al pulsar de nuevo el botón.</translation>
+        </message>
         <message id="onboarding.download.completed">
             <source>onboarding.download.completed</source>
             <translation>El modelo está listo</translation>
         </message>
-        <message id="onboarding.download.modelName">
-            <source>onboarding.download.modelName</source>
-            <translation>Whisper large-v3-turbo</translation>
+        <message id="onboarding.download.modelName %@">
+            <source>onboarding.download.modelName %@</source>
+            <translation>Whisper %1</translation>
         </message>
-        <message id="onboarding.download.modelSize">
-            <source>onboarding.download.modelSize</source>
-            <translation>Unos 1,6 GB, se descarga una vez y se comprueba</translation>
+        <message id="onboarding.download.modelSize %@">
+            <source>onboarding.download.modelSize %@</source>
+            <translation>Unos %1, se descarga una vez y se comprueba</translation>
         </message>
         <message id="onboarding.download.title">
             <source>onboarding.download.title</source>

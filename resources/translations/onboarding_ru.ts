@@ -63,17 +63,21 @@
             <source>onboarding.download.button</source>
             <translation>Загрузить</translation>
         </message>
+        <message id="onboarding.download.byHand %@ %@ %@">
+            <source>onboarding.download.byHand %@ %@ %@</source>
+            <translation>Без подключения положите %1 (%2) в %3 вручную; файл проверяется, когда вы снова нажимаете кнопку.</translation>
+        </message>
         <message id="onboarding.download.completed">
             <source>onboarding.download.completed</source>
             <translation>Модель готова</translation>
         </message>
-        <message id="onboarding.download.modelName">
-            <source>onboarding.download.modelName</source>
-            <translation>Whisper large-v3-turbo</translation>
+        <message id="onboarding.download.modelName %@">
+            <source>onboarding.download.modelName %@</source>
+            <translation>Whisper %1</translation>
         </message>
-        <message id="onboarding.download.modelSize">
-            <source>onboarding.download.modelSize</source>
-            <translation>Около 1,6 ГБ, загружается один раз и проверяется</translation>
+        <message id="onboarding.download.modelSize %@">
+            <source>onboarding.download.modelSize %@</source>
+            <translation>Около %1, загружается один раз и проверяется</translation>
         </message>
         <message id="onboarding.download.title">
             <source>onboarding.download.title</source>

@@ -3,13 +3,13 @@
 <TS version="2.1" language="en">
     <context>
         <name />
-        <message id="Large v3 Turbo (~1.5 GB)">
-            <source>Large v3 Turbo (~1.5 GB)</source>
-            <translation>Large v3 Turbo (~1.5 GB)</translation>
+        <message id="Large v3 Turbo (~%1)">
+            <source>Large v3 Turbo (~%1)</source>
+            <translation>Large v3 Turbo (~%1)</translation>
         </message>
-        <message id="Tiny (~75 MB)">
-            <source>Tiny (~75 MB)</source>
-            <translation>Tiny (~75 MB)</translation>
+        <message id="Tiny (~%1)">
+            <source>Tiny (~%1)</source>
+            <translation>Tiny (~%1)</translation>
         </message>
         <message id="about.checkForUpdates">
             <source>about.checkForUpdates</source>

@@ -2,6 +2,7 @@
 
 #include "base/L10n.h"
 #include "base/Log.h"
+#include "dictation/ModelFileRecord.h"
 #include "model/AppState.h"
 #include "model/TranscriptionHistoryManager.h"
 #include "platform/session/DesktopSession.h"
@@ -9,6 +10,7 @@
 
 #include <QCoroFuture>
 #include <QCoroSignal>
+#include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QPointer>
@@ -134,7 +136,7 @@ void AppCoordinator::settle()
     else m_appState.setPipelineStatus(PipelineStatus::idle());
 }
 
-QCoro::Task<> AppCoordinator::loadModel()
+QCoro::Task<> AppCoordinator::loadModel(ModelManager::ProgressHandler onProgress)
 {
     QPointer self(this);
     // Two loads racing would each store their own engine; let them take turns instead.
@@ -144,41 +146,29 @@ QCoro::Task<> AppCoordinator::loadModel()
     }
     m_loadInProgress = true;
     m_appState.setPipelineStatus(PipelineStatus::loading());
+    // A retried download starts from nothing: the last attempt's fraction would be a lie.
+    m_appState.setModelDownloadProgress(0);
     const ModelInfo info = m_modelInfo;
 
-    auto failLoad = [this, &info](const QString& why) {
-        qCCritical(lcAppCoordinator).noquote() << "Model loading failed:" << why;
-        const AppError error = AppError::modelNotFound(info.name);
-        qCCritical(lcAppCoordinator).noquote() << "Model loading localized:" << error.errorDescription();
-        m_loadError = error;
-        fail(error);
+    std::optional<AppError> failure;
+    // Always through the store: a file that is there is checked (once; the store remembers the
+    // result), and one that fails the check is replaced by a verified download, never loaded.
+    ModelManager::ProgressHandler report = [self, onProgress = std::move(onProgress)](double fraction) {
+        if (!self) return;
+        self->m_appState.setModelDownloadProgress(fraction);
+        if (onProgress) onProgress(fraction);
     };
-
-    QString path = m_modelManager->modelPath(info);
-    // GCC 12 destroys a lambda twice inside a co_await expression: tasks are made from named
-    // arguments first and awaited afterwards.
-    auto existence = m_modelManager->modelFileExists(info);
-    const bool exists = co_await std::move(existence);
+    // Named before awaiting: the GCC 12 coroutine rule (README).
+    auto ensuring = m_modelManager->ensureModel(info, std::move(report));
+    auto ensured = co_await std::move(ensuring);
     if (!self) co_return;
-    std::optional<QString> failure;
-    if (!exists) {
-        // A retried download starts from nothing: the last attempt's fraction would be a lie.
-        m_appState.setModelDownloadProgress(0);
-        ModelManager::ProgressHandler onProgress = [self](double fraction) {
-            if (self) self->m_appState.setModelDownloadProgress(fraction);
-        };
-        auto download = m_modelManager->ensureModel(info, std::move(onProgress));
-        auto ensured = co_await std::move(download);
-        if (!self) co_return;
-        if (ensured) path = *ensured;
-        else failure = ensured.error().errorDescription();
-    }
-
-    if (!failure) {
-        const bool present = QFileInfo::exists(path);
+    QString path;
+    if (ensured) {
+        path = *ensured;
         qCInfo(lcAppCoordinator) << "Model path:" << QFileInfo(path).fileName();
-        qCInfo(lcAppCoordinator) << "File exists:" << present;
-        if (!present) failure = QStringLiteral("the model file is missing");
+    } else {
+        qCCritical(lcAppCoordinator).noquote() << "Model loading failed:" << ensured.error().errorDescription();
+        failure = AppError::modelUnavailable(ensured.error().errorDescription());
     }
 
     if (!failure) {
@@ -198,10 +188,18 @@ QCoro::Task<> AppCoordinator::loadModel()
             settle();
             qCInfo(lcAppCoordinator) << "Model loaded successfully";
         } else {
-            failure = loaded.error().errorDescription();
+            qCCritical(lcAppCoordinator).noquote() << "Model loading failed:" << loaded.error().errorDescription();
+            // The file is there but whisper.cpp refuses it: damaged. Its check is forgotten, so a
+            // retry hashes it again and replaces it when it no longer matches.
+            ModelFileRecord::forget(path);
+            failure = AppError::modelCorrupted(QDir::toNativeSeparators(path));
         }
     }
-    if (failure) failLoad(*failure);
+    if (failure) {
+        qCCritical(lcAppCoordinator).noquote() << "Model loading localized:" << failure->errorDescription();
+        m_loadError = failure;
+        fail(*failure);
+    }
 
     m_loadInProgress = false;
     emit modelLoadFinished();

@@ -66,9 +66,11 @@ public:
     void handleHotkey();
     // Microphone, accessibility and automation checks, model loading, hotkey start. Never fails.
     QCoro::Task<> setup();
-    // Loads the recognition model, downloading it when its file is missing; the outcome shows in
-    // AppState only. Loads run one after another, never two at once.
-    QCoro::Task<> loadModel();
+    // Loads the recognition model, checking its file first and downloading a verified copy when
+    // it is missing or fails the check; the menu's and the guide's retry. The outcome shows in
+    // AppState only; download progress goes to AppState and to `onProgress`. Loads run one after
+    // another, never two at once.
+    QCoro::Task<> loadModel(ModelManager::ProgressHandler onProgress = {});
 
     // Starts the global hotkey, or tries again after a failure. A failure shows in the status line
     // while nothing else is shown there, and is reported through hotkeyUnavailable().

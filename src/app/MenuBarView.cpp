@@ -89,6 +89,7 @@ MenuBarView::MenuBarView(AppState& appState, TranscriptionHistoryManager& histor
     connect(&m_appState, &AppState::currentTranscriptionChanged, this, &MenuBarView::refreshTranscription);
     connect(&m_appState, &AppState::settingsChanged, this, &MenuBarView::refresh);
     connect(&m_appState, &AppState::modelDownloadProgressChanged, this, &MenuBarView::refreshStatus);
+    connect(&m_appState, &AppState::isModelLoadedChanged, this, &MenuBarView::refreshStatus);
     connect(&m_historyManager, &TranscriptionHistoryManager::recordsChanged, this, &MenuBarView::refreshTranscription);
     connect(&m_updateManager, &UpdateManager::canCheckForUpdatesChanged, m_checkForUpdates, &QAction::setEnabled);
     refresh();
@@ -126,11 +127,24 @@ QColor MenuBarView::statusColor(PipelineStatus::Kind kind)
 
 QString MenuBarView::statusLine(const AppState& appState)
 {
+    const PipelineStatus& status = appState.pipelineStatus();
     // The first reported fraction marks a download; loading a file that is present reports none.
     const double progress = appState.modelDownloadProgress();
-    if (appState.pipelineStatus().kind() == PipelineStatus::Kind::Loading && progress > 0 && progress < 1)
+    if (status.kind() == PipelineStatus::Kind::Loading && progress > 0 && progress < 1)
         return L10n::format("status.downloadingModel", QString::number(int(progress * 100)));
+    // Idle is "Ready" only with a model to dictate with: before the first-run guide's model step,
+    // or while it runs, there is none.
+    if (status.kind() == PipelineStatus::Kind::Idle && !appState.isModelLoaded())
+        return L10n::text("status.modelNotLoaded");
     return appState.statusText();
+}
+
+bool MenuBarView::offersModelRetry(const PipelineStatus& status)
+{
+    const std::optional<AppError>& error = status.appError();
+    return error
+        && (error->kind() == AppError::Kind::ModelNotFound || error->kind() == AppError::Kind::ModelCorrupted
+            || error->kind() == AppError::Kind::ModelUnavailable);
 }
 
 QString MenuBarView::lastCharacters(const QString& text, int length)
@@ -259,9 +273,8 @@ void MenuBarView::refreshStatus()
     const PipelineStatus& status = m_appState.pipelineStatus();
     m_statusDot->setPixmap(dot(statusColor(status.kind()), m_menu->devicePixelRatioF()));
     m_statusText->setText(statusLine(m_appState));
-    // A load that failed (the download, most often) can be tried again from here, without a restart.
-    const std::optional<AppError>& error = status.appError();
-    m_retryModelDownload->setVisible(error && error->kind() == AppError::Kind::ModelNotFound);
+    // A load that failed (the download, a damaged file) can be tried again from here, without a restart.
+    m_retryModelDownload->setVisible(offersModelRetry(status));
 
     const bool active = m_appState.isActive();
     const QString hotkey = hotkeyText();

@@ -53,8 +53,11 @@ public:
     static QString iconName(const PipelineStatus& status);
     static QColor statusColor(PipelineStatus::Kind kind);
     // The status line of the menu, the launcher and the tray tooltip: the status text, with the
-    // download's percentage while the recognition model is being downloaded.
+    // download's percentage while the recognition model is being downloaded, and "not loaded"
+    // instead of "Ready" while there is no model.
     static QString statusLine(const AppState& appState);
+    // Whether the status is a failed model load, which the menu offers to retry.
+    static bool offersModelRetry(const PipelineStatus& status);
     // The last `length` user-perceived characters of a text (all of it when shorter).
     static QString lastCharacters(const QString& text, int length = kTextTailLength);
 

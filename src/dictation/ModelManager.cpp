@@ -1,5 +1,6 @@
 #include "dictation/ModelManager.h"
 
+#include "dictation/ModelFileRecord.h"
 #include "platform/crypto/Sha256.h"
 #include "platform/net/FileDownloader.h"
 #include "base/AppPaths.h"
@@ -55,6 +56,18 @@ void ModelManager::reportProgress(const ProgressHandler& onProgress, double frac
     if (onProgress) QMetaObject::invokeMethod(this, [onProgress, fraction] { onProgress(fraction); }, Qt::QueuedConnection);
 }
 
+std::optional<QString> ModelManager::digestOf(const QString& path)
+{
+    if (std::optional<QString> remembered = ModelFileRecord::rememberedDigest(path)) return remembered;
+    qCInfo(lcModelManager).noquote() << "Checking the model file:" << QFileInfo(path).fileName();
+    const auto digest = Sha256::ofFile(path.toStdString());
+    if (!digest) return std::nullopt;
+    const QString hex = QString::fromStdString(*digest);
+    // A refusal is remembered too: a wrong file is not hashed again at every start.
+    ModelFileRecord::remember(path, hex);
+    return hex;
+}
+
 Result<QString, ModelManagerError> ModelManager::ensureModelBlocking(const ModelInfo& info, const ProgressHandler& onProgress)
 {
     if (!QDir().mkpath(m_modelsDirectory))
@@ -62,19 +75,16 @@ Result<QString, ModelManagerError> ModelManager::ensureModelBlocking(const Model
     const QString destination = modelPath(info);
     const QString expected = info.expectedSHA256.toLower();
 
+    bool refused = false;
     if (QFileInfo::exists(destination)) {
-        if (expected.isEmpty()) {
-            qCInfo(lcModelManager).noquote() << "Model already exists and verified:" << info.name;
-            return destination;
-        }
-        const auto digest = Sha256::ofFile(destination.toStdString());
-        if (digest && QString::fromStdString(*digest) == expected) {
+        if (expected.isEmpty() || digestOf(destination) == expected) {
             qCInfo(lcModelManager).noquote() << "Model already exists and verified:" << info.name;
             return destination;
         }
         // Kept until a verified replacement is renamed over it: if the download fails, the user
-        // still has the model they had.
+        // still has the file they had.
         qCCritical(lcModelManager).noquote() << "Existing model failed checksum, re-downloading:" << info.name;
+        refused = true;
     }
 
     qCInfo(lcModelManager).noquote() << "Downloading model:" << info.name << "from" << info.url.toString();
@@ -99,10 +109,16 @@ Result<QString, ModelManagerError> ModelManager::ensureModelBlocking(const Model
         const DownloadError& error = downloaded.error();
         qCCritical(lcModelManager).nospace().noquote() << "Model download failed (" << toString(error.kind)
                                              << "): " << QString::fromStdString(error.detail);
-        if (error.kind == DownloadError::Kind::ChecksumMismatch)
-            return unexpected(ModelManagerError{ModelManagerError::Kind::ChecksumMismatch, info.name});
-        return unexpected(downloadFailed(QString::fromStdString(error.detail)));
+        ModelManagerError failure = error.kind == DownloadError::Kind::ChecksumMismatch
+            ? ModelManagerError{ModelManagerError::Kind::ChecksumMismatch, info.name}
+            : downloadFailed(QString::fromStdString(error.detail));
+        // The file the user has is what failed first: say so, not only that the network did.
+        if (refused)
+            failure = ModelManagerError{ModelManagerError::Kind::FileNotExpected, QDir::toNativeSeparators(destination),
+                                        failure.errorDescription()};
+        return unexpected(std::move(failure));
     }
+    if (!expected.isEmpty()) ModelFileRecord::remember(destination, QString::fromStdString(downloaded->sha256));
     if (lastReported != 1.0) reportProgress(onProgress, 1.0);
     qCInfo(lcModelManager).noquote() << "Model downloaded and verified:" << info.name;
     return destination;

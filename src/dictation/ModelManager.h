@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 
 // Keeps the recognition model file in the data folder: ensureModel() makes sure a verified copy
 // is there, downloading it from the model hub when it is missing or damaged.
@@ -37,10 +38,13 @@ public:
 
     // The path of a verified model file. An existing file is kept when its SHA-256 matches (or
     // when the entry has none), else downloaded again; the download replaces it only once the new
-    // file is verified, so a failed download leaves it in place.
+    // file is verified, so a failed download leaves it in place (FileNotExpected then). A file is
+    // hashed once: its digest is remembered beside it (ModelFileRecord) until it changes.
     QCoro::Task<Result<QString, ModelManagerError>> ensureModel(ModelInfo info, ProgressHandler onProgress);
 
 private:
+    // The file's SHA-256, from its record while the file is unchanged, else hashed and recorded.
+    static std::optional<QString> digestOf(const QString& path);
     Result<QString, ModelManagerError> ensureModelBlocking(const ModelInfo& info, const ProgressHandler& onProgress);
     void reportProgress(const ProgressHandler& onProgress, double fraction);
 

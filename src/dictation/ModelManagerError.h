@@ -8,13 +8,17 @@ struct ModelManagerError {
         ChecksumMismatch,  // detail: the model's name
         DownloadFailed,    // detail: what failed (HTTP status, network, file system), in English
         NoModelAvailable,
+        // detail: the file's path; cause: why no verified copy could replace it (a description).
+        // The file in the data folder failed its check and stays where it is.
+        FileNotExpected,
     };
     Kind kind = Kind::DownloadFailed;
     QString detail;
+    QString cause = {};
 
     // The catalogue text with `detail` put in for the kinds that carry it.
     QString errorDescription() const;
 };
 
-// The catalogue key; the kinds that carry a detail end in "%@".
+// The catalogue key; the kinds that carry a detail end in "%@" (one per value).
 const char* localisationKey(ModelManagerError::Kind kind);

@@ -22,8 +22,9 @@ constexpr EnumRow<AppError::Kind> rows[] = {
     {AppError::Kind::WhisperAborted, nullptr, QT_TRID_NOOP("error.whisperAborted")},
     {AppError::Kind::AudioDeviceChanged, nullptr, QT_TRID_NOOP("error.audioDeviceChanged")},
     {AppError::Kind::HotkeyUnavailable, nullptr, QT_TRID_NOOP("error.hotkeyUnavailable %@")},
+    {AppError::Kind::ModelUnavailable, nullptr, QT_TRID_NOOP("error.modelUnavailable %@")},
 };
-static_assert(isCompleteTable(rows, AppError::Kind::HotkeyUnavailable));
+static_assert(isCompleteTable(rows, AppError::Kind::ModelUnavailable));
 
 }  // namespace
 

@@ -3,7 +3,7 @@
 #include <QString>
 
 // The user-visible errors of dictation, kept in AppState::lastError() and carried by the error
-// status. Five kinds carry a text (the model's name or a message); the others carry none.
+// status. Seven kinds carry a text (the model's name or a message); the others carry none.
 class AppError final {
 public:
     enum class Kind {
@@ -20,6 +20,7 @@ public:
         WhisperAborted,
         AudioDeviceChanged,
         HotkeyUnavailable,            // text: why the global hotkey could not be registered
+        ModelUnavailable,             // text: why the model store has no verified file (its description)
     };
 
     // The payload is kept only for the kinds that carry one, so equality stays by kind there.
@@ -33,6 +34,7 @@ public:
     }
     static AppError audioEngineStartFailed(const QString& text) { return AppError(Kind::AudioEngineStartFailed, text); }
     static AppError hotkeyUnavailable(const QString& reason) { return AppError(Kind::HotkeyUnavailable, reason); }
+    static AppError modelUnavailable(const QString& reason) { return AppError(Kind::ModelUnavailable, reason); }
 
     static bool carriesPayload(Kind kind);
 

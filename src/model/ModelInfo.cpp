@@ -2,6 +2,8 @@
 
 #include "base/AppPaths.h"
 
+#include <QLocale>
+
 namespace {
 
 ModelInfo hubModel(const QString& name, const QString& digest, qint64 sizeBytes)
@@ -17,6 +19,12 @@ ModelInfo hubModel(const QString& name, const QString& digest, qint64 sizeBytes)
 }
 
 }  // namespace
+
+QString ModelInfo::sizeText() const
+{
+    // Decimal units, as the hub lists the files and as the language models' sizes are shown.
+    return QLocale().formattedDataSize(sizeBytes, 1, QLocale::DataSizeSIFormat);
+}
 
 ModelInfo ModelInfo::defaultModel()
 {

@@ -11,6 +11,9 @@ struct ModelInfo {
     QString expectedSHA256;  // lower-case hex
     qint64 sizeBytes = 0;
 
+    // The download's size as the windows show it ("1.6 GB", "77.7 MB"), in the default locale.
+    QString sizeText() const;
+
     // The default recognition model (large-v3-turbo). The hub addresses follow
     // AppPaths::hubBaseUrl(), read at each call so tests can point them at a local server.
     static ModelInfo defaultModel();

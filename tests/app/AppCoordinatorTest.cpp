@@ -3,6 +3,7 @@
 #include "app/AppCoordinator.h"
 #include "base/L10n.h"
 #include "base/Log.h"
+#include "dictation/ModelFileRecord.h"
 #include "model/AppState.h"
 #include "model/TranscriptionHistoryManager.h"
 #include "platform/session/DesktopSession.h"
@@ -29,6 +30,8 @@
 
 #include <memory>
 
+Q_DECLARE_METATYPE(AppError::Kind)
+
 namespace {
 
 constexpr int kTimeoutMs = 60000;
@@ -42,6 +45,23 @@ constexpr int kTimeoutMs = 60000;
             QTest::qWait(20);                                                                      \
         }                                                                                          \
     } while (false)
+
+// A model hub on 127.0.0.1 that serves the scripted model at /model.bin, and its catalogue entry.
+struct Hub {
+    TempHome files;
+    LocalHttpServer server;
+    QByteArray bytes;
+    ModelInfo info;
+
+    Hub();
+    void fail(int status)
+    {
+        LocalHttpServer::Response failure;
+        failure.status = status;
+        server.setResponse("/model.bin", failure);
+    }
+    int requests() const { return server.requestCount("/model.bin"); }
+};
 
 // Everything one dictation needs, on a fresh data folder.
 struct Fixture {
@@ -59,7 +79,12 @@ struct Fixture {
                      bool withModel = true)
     {
         QDir().mkpath(home.dataDirectory());
-        if (withModel) writeModel(QDir(home.dataDirectory()).filePath(ModelInfo::defaultModel().filename));
+        if (withModel) {
+            const QString path = QDir(home.dataDirectory()).filePath(ModelInfo::defaultModel().filename);
+            writeModel(path);
+            // The scripted model stands in for the published one: it counts as checked.
+            ModelFileRecord::remember(path, ModelInfo::defaultModel().expectedSHA256);
+        }
 
         appState = std::make_unique<AppState>();
         appState->updateSettings([&](UserSettings& s) {
@@ -107,7 +132,20 @@ struct Fixture {
     }
 
     PipelineStatus::Kind status() const { return appState->pipelineStatus().kind(); }
+    QString modelFile(const ModelInfo& info) const { return QDir(home.dataDirectory()).filePath(info.filename); }
 };
+
+Hub::Hub()
+{
+    const QString source = files.filePath(QStringLiteral("model.bin"));
+    Fixture::writeModel(source);
+    bytes = TestFiles::read(source);
+    server.setBody("/model.bin", bytes.toStdString());
+    info = ModelInfo{QStringLiteral("tiny-test"), QStringLiteral("ggml-tiny-test.bin"),
+                     QUrl(QString::fromStdString(server.url("/model.bin"))),
+                     QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()),
+                     bytes.size()};
+}
 
 }  // namespace
 
@@ -366,39 +404,28 @@ private slots:
         QVERIFY(f.appState->isModelLoaded());
     }
 
-    // A failed download stays what the status line says, also after a press of the hotkey; a
-    // retry starts the progress from nothing, reports it, and loads the model.
+    // A failed download stays what the status line says, with its cause, also after a press of
+    // the hotkey; a retry starts the progress from nothing, reports it, and loads the model.
     void failedDownloadStaysInViewAndCanBeRetried()
     {
-        TempHome files;
-        const QString source = files.filePath(QStringLiteral("model.bin"));
-        Fixture::writeModel(source);
-        const QByteArray bytes = TestFiles::read(source);
-        LocalHttpServer server;
-        LocalHttpServer::Response missing;
-        missing.status = 404;
-        server.setResponse("/model.bin", missing);
-
+        Hub hub;
+        hub.fail(404);
         Fixture f(InsertionMode::CopyOnly, false, {}, /*withModel=*/false);
-        ModelInfo info{QStringLiteral("tiny-test"), QStringLiteral("ggml-tiny-test.bin"),
-                       QUrl(QString::fromStdString(server.url("/model.bin"))),
-                       QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()),
-                       bytes.size()};
-        f.coordinator->setModelInfo(info);
+        f.coordinator->setModelInfo(hub.info);
         QCoro::waitFor(f.coordinator->loadModel());
-        const PipelineStatus notFound = PipelineStatus::error(AppError::modelNotFound(QStringLiteral("tiny-test")));
-        QCOMPARE(f.appState->pipelineStatus(), notFound);
+        const AppError failed = AppError::modelUnavailable(QStringLiteral("The model download failed: HTTP 404"));
+        QCOMPARE(f.appState->pipelineStatus(), PipelineStatus::error(failed));
         QVERIFY(!f.appState->isModelLoaded());
 
         f.coordinator->handleHotkey();
-        QCOMPARE(f.appState->pipelineStatus(), notFound);
-        QVERIFY(f.appState->lastError() == AppError::modelNotFound(QStringLiteral("tiny-test")));
+        QCOMPARE(f.appState->pipelineStatus(), PipelineStatus::error(failed));
+        QVERIFY(f.appState->lastError() == failed);
 
         LocalHttpServer::Response slow;
-        slow.body = bytes.toStdString();
-        slow.pieceSize = std::size_t(bytes.size() / 8 + 1);
+        slow.body = hub.bytes.toStdString();
+        slow.pieceSize = std::size_t(hub.bytes.size() / 8 + 1);
         slow.delayPerPiece = std::chrono::milliseconds(20);
-        server.setResponse("/model.bin", slow);
+        hub.server.setResponse("/model.bin", slow);
         f.appState->setModelDownloadProgress(0.9);  // where an earlier attempt stopped
         QList<double> progress;
         QObject::connect(f.appState.get(), &AppState::modelDownloadProgressChanged,
@@ -410,6 +437,62 @@ private slots:
         QCOMPARE(progress.first(), 0.0);
         QCOMPARE(progress.last(), 1.0);
         QVERIFY(std::is_sorted(progress.begin(), progress.end()));
+    }
+
+    // A file in the data folder that cannot be used is named as what it is, never as a missing
+    // model: one that fails its check (cut short) while no copy can be fetched, and one that
+    // passes it but that whisper.cpp refuses. It stays where it is, and the load can be retried.
+    void unusableModelFileIsNamed_data()
+    {
+        QTest::addColumn<bool>("digestOfTheFile");  // the catalogue's digest is the file's own
+        QTest::addColumn<AppError::Kind>("kind");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("cut short, hub down") << false << AppError::Kind::ModelUnavailable
+                                             << QStringLiteral("The file %1 is damaged or is not the expected model");
+        QTest::newRow("checked, but not a model") << true << AppError::Kind::ModelCorrupted
+                                                  << QStringLiteral("The model file is damaged: %1");
+    }
+    void unusableModelFileIsNamed()
+    {
+        QFETCH(bool, digestOfTheFile);
+        QFETCH(AppError::Kind, kind);
+        QFETCH(QString, says);
+        Hub hub;
+        hub.fail(503);
+        Fixture f(InsertionMode::CopyOnly, false, {}, /*withModel=*/false);
+        const QByteArray present = hub.bytes.left(hub.bytes.size() / 2);
+        if (digestOfTheFile) hub.info.expectedSHA256 = QString::fromLatin1(QCryptographicHash::hash(present, QCryptographicHash::Sha256).toHex());
+        f.coordinator->setModelInfo(hub.info);
+        const QString path = f.modelFile(hub.info);
+        QVERIFY(TestFiles::write(path, present));
+
+        QCoro::waitFor(f.coordinator->loadModel());
+        QVERIFY(!f.appState->isModelLoaded());
+        QCOMPARE(f.status(), PipelineStatus::Kind::Error);
+        QCOMPARE(f.appState->lastError()->kind(), kind);
+        QVERIFY2(f.appState->statusText().startsWith(says.arg(path)), qPrintable(f.appState->statusText()));
+        QCOMPARE(TestFiles::read(path), present);
+        QCOMPARE(hub.requests(), digestOfTheFile ? 0 : 1);
+    }
+
+    // Retry after a damaged file was reported: the file is checked, a verified copy fetched from
+    // the hub and put in its place, and the model loads.
+    void retryReplacesADamagedModel()
+    {
+        Hub hub;
+        hub.fail(503);
+        Fixture f(InsertionMode::CopyOnly, false, {}, /*withModel=*/false);
+        f.coordinator->setModelInfo(hub.info);
+        const QString path = f.modelFile(hub.info);
+        QVERIFY(TestFiles::write(path, hub.bytes.left(hub.bytes.size() - 4096)));
+        QCoro::waitFor(f.coordinator->loadModel());
+        QCOMPARE(f.appState->lastError()->kind(), AppError::Kind::ModelUnavailable);
+
+        hub.server.setBody("/model.bin", hub.bytes.toStdString());
+        QVERIFY(f.loadModel());
+        QCOMPARE(hub.requests(), 2);
+        QCOMPARE(TestFiles::read(path), hub.bytes);
+        QCOMPARE(QDir(f.home.dataDirectory()).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden), QStringList());
     }
 
     // Another client holds the hotkey: the status line and the error say so once the model is

@@ -3,6 +3,8 @@
 // line edit, or a real terminal emulator), sound played into the test microphone and the hotkey
 // pressed twice through XTest. The text must land in the window, in the history, and the
 // clipboard and the PRIMARY selection must hold what they held before.
+#include "dictation/ModelFileRecord.h"
+#include "model/ModelInfo.h"
 #include "support/MicFeeder.h"
 #include "support/TempHome.h"
 #include "TargetWindowFormats.h"
@@ -69,10 +71,13 @@ bool prepareDictationHome(const TempHome& home)
     WhisperModelSpec spec = WhisperModelSpec::tinyTest();
     spec.words = {" hello", " world"};
     std::string error;
-    if (!writeWhisperModel(QDir(home.dataDirectory()).filePath("ggml-large-v3-turbo.bin").toStdString(), spec, error)) {
+    const QString model = QDir(home.dataDirectory()).filePath("ggml-large-v3-turbo.bin");
+    if (!writeWhisperModel(model.toStdString(), spec, error)) {
         qWarning("model: %s", error.c_str());
         return false;
     }
+    // The scripted model stands in for the published one: it counts as checked.
+    ModelFileRecord::remember(model, ModelInfo::defaultModel().expectedSHA256);
     return writeSettings(home);
 }
 

@@ -84,6 +84,7 @@ private slots:
 
         Fixture f;
         MenuBarExtra extra(f.appState, f.view, false);
+        f.appState.setModelLoaded(true);
         f.appState.setPipelineStatus(status);
         QCOMPARE(extra.currentIconName(), icon);
         QCOMPARE(MenuBarView::statusColor(status.kind()), dot);
@@ -265,6 +266,45 @@ private slots:
         f.appState.setPipelineStatus(PipelineStatus::error(AppError::hotkeyUnavailable(QStringLiteral("Taken."))));
         QVERIFY(!f.shows(QStringLiteral("retryModelDownload")));
         QCOMPARE(f.label("statusText")->text(), QStringLiteral("Global hotkey off: Taken."));
+    }
+
+    // The status line says where the recognition model stands, in the menu and the launcher
+    // alike: not loaded (never "Ready" without one), downloading with its percentage, loading,
+    // ready, or failed with its cause, when the menu offers to retry.
+    void statusLineTellsTheModelState_data()
+    {
+        QTest::addColumn<PipelineStatus>("status");
+        QTest::addColumn<bool>("loaded");
+        QTest::addColumn<double>("progress");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("retry");
+        const QString downloadFailed = QStringLiteral("The model download failed: HTTP 503");
+        QTest::newRow("not loaded") << PipelineStatus::idle() << false << 0.0 << "Speech model not loaded" << false;
+        QTest::newRow("downloading") << PipelineStatus::loading() << false << 0.425 << "Downloading the speech model… 42%" << false;
+        QTest::newRow("loading") << PipelineStatus::loading() << false << 1.0 << "Loading model…" << false;
+        QTest::newRow("ready") << PipelineStatus::idle() << true << 1.0 << "Ready" << false;
+        QTest::newRow("download failed") << PipelineStatus::error(AppError::modelUnavailable(downloadFailed)) << false << 0.3
+                                         << downloadFailed << true;
+        QTest::newRow("file damaged") << PipelineStatus::error(AppError::modelCorrupted(QStringLiteral("/data/ggml-tiny.bin")))
+                                      << false << 0.0 << "The model file is damaged: /data/ggml-tiny.bin" << true;
+        QTest::newRow("hotkey taken") << PipelineStatus::error(AppError::hotkeyUnavailable(QStringLiteral("Taken."))) << true
+                                      << 0.0 << "Global hotkey off: Taken." << false;
+    }
+    void statusLineTellsTheModelState()
+    {
+        QFETCH(PipelineStatus, status);
+        QFETCH(bool, loaded);
+        QFETCH(double, progress);
+        QFETCH(QString, line);
+        QFETCH(bool, retry);
+        Fixture f;
+        MenuBarExtra extra(f.appState, f.view, false);
+        f.appState.setModelDownloadProgress(progress);
+        f.appState.setPipelineStatus(status);
+        f.appState.setModelLoaded(loaded);  // last: the line follows the model's arrival too
+        QCOMPARE(f.label("statusText")->text(), line);
+        QCOMPARE(extra.launcherWindow()->findChild<QLabel*>(QStringLiteral("launcherStatus"))->text(), line);
+        QCOMPARE(f.shows(QStringLiteral("retryModelDownload")), retry);
     }
 
     // Without a tray, a message meant for a notification lands in the launcher window.

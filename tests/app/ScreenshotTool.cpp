@@ -175,6 +175,10 @@ int main(int argc, char** argv)
     MenuBarExtra extra(appState, menuView, false);
     extra.show();
     QTest::qWait(50);
+    // Before the first-run guide has loaded a model, then with one.
+    saveWidget(*extra.launcherWindow(), QStringLiteral("launcher-no-model"));
+    saveMenu(*menuView.menu(), QStringLiteral("menu-no-model"));
+    appState.setModelLoaded(true);
     saveWidget(*extra.launcherWindow(), QStringLiteral("launcher-idle"));
     saveMenu(*menuView.menu(), QStringLiteral("menu-idle"));
 
@@ -188,9 +192,14 @@ int main(int argc, char** argv)
     appState.setModelDownloadProgress(0.37);
     saveWidget(*extra.launcherWindow(), QStringLiteral("launcher-downloading"));
     saveMenu(*menuView.menu(), QStringLiteral("menu-downloading"));
-    appState.setPipelineStatus(PipelineStatus::error(AppError::modelNotFound(QStringLiteral("large-v3-turbo"))));
+    appState.setPipelineStatus(PipelineStatus::error(AppError::modelUnavailable(
+        L10n::format("modelError.downloadFailed %@", QStringLiteral("Couldn't connect to server")))));
     saveWidget(*extra.launcherWindow(), QStringLiteral("launcher-error"));
     saveMenu(*menuView.menu(), QStringLiteral("menu-error"));
+    appState.setPipelineStatus(PipelineStatus::error(AppError::modelUnavailable(
+        L10n::format("modelError.fileNotExpected %@ %@", QStringLiteral("/home/user/.local/share/Parlanscribe/ggml-tiny.bin"),
+                     L10n::format("modelError.downloadFailed %@", QStringLiteral("HTTP 503"))))));
+    saveMenu(*menuView.menu(), QStringLiteral("menu-model-damaged"));
 
     // The hotkey held by another application, as the status line and the notification say it.
     appState.setPipelineStatus(

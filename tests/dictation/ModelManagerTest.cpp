@@ -7,7 +7,10 @@
 #include "support/TestFiles.h"
 
 #include <QCoroTask>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTest>
 #include <QThread>
 
@@ -47,8 +50,11 @@ struct Fixture {
         server.setResponse("/tiny/ggml-tiny-test.bin", std::move(response));
     }
     int requests() const { return server.requestCount("/tiny/ggml-tiny-test.bin"); }
-    // Everything in the data folder: the model file at most, never a temporary file.
-    QStringList dataFolder() const { return QDir(home.dataDirectory()).entryList(QDir::Files | QDir::Hidden); }
+    // Everything in the data folder: the model file and the record of its check at most, never a
+    // temporary file.
+    QStringList dataFolder() const { return QDir(home.dataDirectory()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+    QStringList checkedModel() const { return {info.filename, info.filename + QStringLiteral(".verified")}; }
+    static bool hashed(const Log::Capture& log) { return log.contains(QStringLiteral("Checking the model file: ggml-tiny-test.bin")); }
 };
 
 struct Outcome {
@@ -125,7 +131,7 @@ private slots:
                      qPrintable(QString::number(outcome.progress[i])));
         QCOMPARE(outcome.progress.last(), 1.0);
         QVERIFY(outcome.progressOnMainThread);
-        QCOMPARE(f.dataFolder(), QStringList{f.info.filename});
+        QCOMPARE(f.dataFolder(), f.checkedModel());
         QVERIFY(QCoro::waitFor(store.modelFileExists(f.info)));
     }
 
@@ -213,7 +219,72 @@ private slots:
         QVERIFY(!outcome.result);
         QCOMPARE(f.requests(), 1);
         QCOMPARE(TestFiles::read(path), QByteArray("the model the user has"));
-        QCOMPARE(f.dataFolder(), QStringList{f.info.filename});
+        QCOMPARE(f.dataFolder(), f.checkedModel());
+        // The file is what failed: it is named, with the download's failure as the second cause.
+        QCOMPARE(outcome.result.error().kind, ModelManagerError::Kind::FileNotExpected);
+        QCOMPARE(outcome.result.error().detail, path);
+        const QString message = outcome.result.error().errorDescription();
+        QVERIFY2(message.startsWith(QStringLiteral("The file %1 is damaged or is not the expected model").arg(path))
+                     && message.endsWith(QStringLiteral("The model download failed: HTTP 503")),
+                 qPrintable(message));
+
+        // The refusal is remembered: the next attempt does not hash the unchanged file again.
+        Log::Capture log;
+        QVERIFY(!ensure(store, f.info).result);
+        QVERIFY(!Fixture::hashed(log));
+        QCOMPARE(f.requests(), 2);
+    }
+
+    // A file is hashed once and its digest kept beside it; a start after that trusts the record
+    // while the file's size and modification time are the recorded ones, and hashes a file that
+    // was touched, rewritten or cut short (a damaged one is then replaced).
+    void checkIsRememberedUntilTheFileChanges_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("hashedAgain");
+        QTest::addColumn<int>("requests");
+        QTest::newRow("unchanged") << "none" << false << 0;
+        QTest::newRow("touched") << "touch" << true << 0;
+        QTest::newRow("rewritten, same size") << "rewrite" << true << 1;
+        QTest::newRow("cut short") << "truncate" << true << 1;
+    }
+    void checkIsRememberedUntilTheFileChanges()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, hashedAgain);
+        QFETCH(int, requests);
+        Fixture f;
+        f.serve({});
+        ModelManager store;
+        const QString path = store.modelPath(f.info);
+        QVERIFY(TestFiles::write(path, f.body));
+        {
+            Log::Capture log;
+            QVERIFY(ensure(store, f.info).result);
+            QVERIFY(Fixture::hashed(log));
+            QCOMPARE(f.dataFolder(), f.checkedModel());
+        }
+
+        // Set apart from the recorded time explicitly: a rewrite may land in the same clock tick.
+        QFile file(path);
+        const QDateTime recorded = QFileInfo(path).lastModified();
+        if (change == QLatin1String("rewrite")) QVERIFY(TestFiles::write(path, QByteArray(f.body.size(), 'r')));
+        if (change == QLatin1String("truncate")) QVERIFY(TestFiles::write(path, f.body.left(f.body.size() / 2)));
+        if (change != QLatin1String("none")) {
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(recorded.addSecs(-3600), QFileDevice::FileModificationTime));
+            file.close();
+        }
+
+        Log::Capture log;
+        QVERIFY(ensure(store, f.info).result);
+        QCOMPARE(Fixture::hashed(log), hashedAgain);
+        QCOMPARE(f.requests(), requests);
+        QCOMPARE(TestFiles::read(path), f.body);
+        // A replacement is recorded as it arrives: the start after it hashes nothing.
+        Log::Capture next;
+        QVERIFY(ensure(store, f.info).result);
+        QVERIFY(!Fixture::hashed(next));
     }
 
     void destroyingTheStoreCancelsItsDownload()

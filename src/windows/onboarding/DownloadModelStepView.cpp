@@ -17,12 +17,16 @@ constexpr int kBarSteps = 1000;
 constexpr int kBarWidth = 250;
 }  // namespace
 
-DownloadModelStepView::DownloadModelStepView(Action onStartDownload, Action onNext, QWidget* parent)
+DownloadModelStepView::DownloadModelStepView(const QString& modelName, const QString& modelSize, Action onStartDownload,
+                                             Action onNext, QWidget* parent)
     : OnboardingStepView(QStringLiteral("downloadStep"), StepSymbol::Shape::ArrowDownCircle, 60, Accent::Blue,
                          QT_TRID_NOOP("onboarding.download.title"), Font::Title, parent)
 {
-    addText(QT_TRID_NOOP("onboarding.download.modelName"), QStringLiteral("downloadModelName"), Font::Headline, true, false);
-    addText(QT_TRID_NOOP("onboarding.download.modelSize"), QStringLiteral("downloadModelSize"), Font::Body, true, true);
+    // The model the dictation coordinator loads, which the settings may have made the small one.
+    addText(QT_TRID_NOOP("onboarding.download.modelName %@"), QStringLiteral("downloadModelName"), Font::Headline, true, false)
+        ->setText(L10n::format(QT_TRID_NOOP("onboarding.download.modelName %@"), modelName));
+    m_size = addText(QT_TRID_NOOP("onboarding.download.modelSize %@"), QStringLiteral("downloadModelSize"), Font::Body, true, true);
+    m_size->setText(L10n::format(QT_TRID_NOOP("onboarding.download.modelSize %@"), modelSize));
 
     m_progressGroup = new QWidget(this);
     auto* group = new QVBoxLayout(m_progressGroup);
@@ -58,7 +62,11 @@ void DownloadModelStepView::setState(const OnboardingStepState& state, double pr
     m_progressGroup->setVisible(inProgress);
     m_progress->setValue(int(std::lround(progress * kBarSteps)));
     m_percent->setText(L10n::format(QT_TRID_NOOP("%lld%"), qlonglong(std::trunc(progress * 100))));
-    m_failure->setVisible(state.kind() == OnboardingStepState::Kind::Failed);
+    const bool failed = state.kind() == OnboardingStepState::Kind::Failed;
+    m_failure->setVisible(failed);
+    // A failure says what to fetch and where to put it, size included; the window's height is
+    // fixed, so the size line makes room for it.
+    m_size->setVisible(!failed);
     m_failure->setText(state.message());
     m_completed->setVisible(isModelLoaded);
     m_next->setVisible(isModelLoaded);

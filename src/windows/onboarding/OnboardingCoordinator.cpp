@@ -6,6 +6,7 @@
 #include "model/AppState.h"
 #include "base/L10n.h"
 
+#include <QDir>
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcOnboardingCoordinator, "com.parlanscribe.OnboardingCoordinator")
@@ -107,30 +108,42 @@ QCoro::Task<> OnboardingCoordinator::performCurrentStep()
     }
 }
 
+ModelInfo OnboardingCoordinator::modelInfo() const
+{
+    return m_appCoordinator ? m_appCoordinator->modelInfo() : ModelInfo::named(m_appState.settings().modelName);
+}
+
 QCoro::Task<std::optional<QString>> OnboardingCoordinator::downloadModelStep()
 {
     QPointer self(this);
-    const ModelInfo info = m_appCoordinator ? m_appCoordinator->modelInfo() : ModelInfo::defaultModel();
-    // Always through the store, even when the file is there: it returns at once when the digest
-    // matches and fetches the model again when it does not, so a damaged file is never loaded
-    // (and refused) over and over.
+    const ModelInfo info = modelInfo();
     ModelManager::ProgressHandler onProgress = [self](double fraction) {
         if (self) self->setDownloadProgress(fraction);
     };
-    auto ensuring = m_modelManager.ensureModel(info, std::move(onProgress));
-    const auto ensured = co_await std::move(ensuring);
-    if (!self) co_return std::nullopt;
-    if (!ensured) co_return ensured.error().errorDescription();
+    if (!m_appCoordinator) {
+        auto ensuring = m_modelManager.ensureModel(info, std::move(onProgress));
+        const auto ensured = co_await std::move(ensuring);
+        if (!self || ensured) co_return std::nullopt;
+        co_return ensured.error().errorDescription() + QLatin1Char('\n') + byHandHint(info);
+    }
 
-    if (!m_appCoordinator) co_return std::nullopt;
-    auto loading = m_appCoordinator->loadModel();
+    // The dictation coordinator's load is the menu's retry too: the file is checked, replaced by
+    // a verified download when missing or refused, and loaded, with the status line following.
+    auto loading = m_appCoordinator->loadModel(std::move(onProgress));
     co_await std::move(loading);
-    if (!self) co_return std::nullopt;
+    if (!self || m_appState.isModelLoaded()) co_return std::nullopt;
     // A load that failed says why in the application state; the guide shows it rather than
     // offering the same button again without a word.
-    if (!m_appState.isModelLoaded())
-        co_return m_appState.lastError().value_or(AppError(AppError::Kind::ModelNotLoaded)).errorDescription();
-    co_return std::nullopt;
+    const AppError error = m_appState.lastError().value_or(AppError(AppError::Kind::ModelNotLoaded));
+    if (error.kind() != AppError::Kind::ModelUnavailable) co_return error.errorDescription();
+    co_return error.errorDescription() + QLatin1Char('\n') + byHandHint(info);
+}
+
+QString OnboardingCoordinator::byHandHint(const ModelInfo& info) const
+{
+    // Without the network the file can come another way; say which file, how big, and where.
+    return L10n::format(QT_TRID_NOOP("onboarding.download.byHand %@ %@ %@"), info.filename, info.sizeText(),
+                        QDir::toNativeSeparators(m_modelManager.modelsDirectory()));
 }
 
 void OnboardingCoordinator::finish()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppCoordinator.h"
+#include "model/ModelInfo.h"
 #include "model/OnboardingStep.h"
 #include "model/OnboardingStepState.h"
 
@@ -38,6 +39,8 @@ public:
     AppCoordinator* appCoordinator() const { return m_appCoordinator; }
     PermissionManager& permissionManager() const { return m_permissionManager; }
     AppState& appState() const { return m_appState; }
+    // The recognition model the guide fetches and loads: the dictation coordinator's.
+    ModelInfo modelInfo() const;
 
     void setAppCoordinator(AppCoordinator* coordinator);
     // Also written by the window's periodic accessibility check.
@@ -64,6 +67,8 @@ private:
     // Verifies the model file (downloading it when missing or damaged) and loads it; the failure's
     // message, or none.
     QCoro::Task<std::optional<QString>> downloadModelStep();
+    // Where the model file may be put by hand when it cannot be downloaded.
+    QString byHandHint(const ModelInfo& info) const;
     void finish();
     void setDownloadProgress(double progress);
 

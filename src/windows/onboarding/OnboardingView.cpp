@@ -79,7 +79,11 @@ void OnboardingView::showStep(bool animated)
         m_accessibilityProblem = m_coordinator.permissionManager().accessibilityProblem();
         m_stepView = new AccessibilityStepView([this] { checkAccessibility(); }, next, this);
         break;
-    case OnboardingStep::DownloadModel: m_stepView = new DownloadModelStepView(stepTask, next, this); break;
+    case OnboardingStep::DownloadModel: {
+        const ModelInfo model = m_coordinator.modelInfo();
+        m_stepView = new DownloadModelStepView(model.name, model.sizeText(), stepTask, next, this);
+        break;
+    }
     case OnboardingStep::TestTranscription:
         m_stepView = new TestTranscriptionStepView([coordinator] { coordinator->toggleTestRecording(); }, next, this);
         break;

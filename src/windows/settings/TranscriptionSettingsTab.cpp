@@ -28,14 +28,14 @@ using SettingsStyle::ToneLabel;
 namespace {
 
 // The recognition models offered: the shown text (a catalogue key that shows as written without
-// an entry) and the stored name.
+// an entry; %1 is the model's download size) and the stored name.
 struct RecognitionChoice {
     const char* textKey;
     const char* name;
 };
 constexpr RecognitionChoice kRecognitionModels[] = {
-    {QT_TRID_NOOP("Large v3 Turbo (~1.5 GB)"), "large-v3-turbo"},
-    {QT_TRID_NOOP("Tiny (~75 MB)"), "tiny"},
+    {QT_TRID_NOOP("Large v3 Turbo (~%1)"), "large-v3-turbo"},
+    {QT_TRID_NOOP("Tiny (~%1)"), "tiny"},
 };
 
 constexpr int kVadSteps = 10;  // the slider's positions are tenths
@@ -68,7 +68,8 @@ TranscriptionSettingsTab::TranscriptionSettingsTab(AppState& appState, Actions a
     m_model = new QComboBox(model);
     m_model->setObjectName(QStringLiteral("modelPicker"));
     for (const RecognitionChoice& choice : kRecognitionModels)
-        m_model->addItem(L10n::text(choice.textKey), QString::fromLatin1(choice.name));
+        m_model->addItem(L10n::format(choice.textKey, ModelInfo::named(QLatin1String(choice.name)).sizeText()),
+                         QString::fromLatin1(choice.name));
     connect(m_model, &QComboBox::activated, this, [this](int index) {
         const QString name = m_model->itemData(index).toString();
         change([&name](UserSettings& settings) { settings.modelName = name; });

@@ -4,8 +4,11 @@
 #include "OnboardingFixture.h"
 
 #include "base/L10n.h"
+#include "base/Log.h"
 #include "support/TestFiles.h"
 #include "windows/onboarding/OnboardingCoordinator.h"
+
+#include "WhisperModelWriter.h"
 
 #include <QCoroTask>
 #include <QFile>
@@ -111,7 +114,8 @@ private slots:
 
     // The model step always goes through the store: a missing file is downloaded, a verified one
     // kept without a request, a damaged one fetched again (never loaded as it is); a failed
-    // transfer fails the step with its reason and keeps the last progress.
+    // transfer fails the step with its reason (the file's, when one was there) and keeps the last
+    // progress, and says which file may be put where by hand, and how big it is.
     void modelStep_data()
     {
         QTest::addColumn<QByteArray>("present");  // the file already in the data folder; null: none
@@ -119,12 +123,15 @@ private slots:
         QTest::addColumn<Kind>("expected");
         QTest::addColumn<int>("downloads");
         QTest::addColumn<double>("progress");
+        QTest::addColumn<QString>("says");        // how the failure's message begins
         const QByteArray model = OnboardingFixture::scriptedModel();
-        QTest::newRow("missing: downloaded") << QByteArray() << 200 << Kind::Completed << 1 << 1.0;
-        QTest::newRow("verified: kept") << model << 200 << Kind::Completed << 0 << 0.0;
-        QTest::newRow("damaged: fetched again") << QByteArray(model.size(), 'x') << 200 << Kind::Completed << 1 << 1.0;
-        QTest::newRow("missing, hub fails") << QByteArray() << 503 << Kind::Failed << 1 << 0.0;
-        QTest::newRow("damaged, hub fails") << QByteArray("not a model") << 404 << Kind::Failed << 1 << 0.0;
+        const QString refused = QStringLiteral("The file %1 is damaged or is not the expected model");
+        QTest::newRow("missing: downloaded") << QByteArray() << 200 << Kind::Completed << 1 << 1.0 << QString();
+        QTest::newRow("verified: kept") << model << 200 << Kind::Completed << 0 << 0.0 << QString();
+        QTest::newRow("damaged: fetched again") << QByteArray(model.size(), 'x') << 200 << Kind::Completed << 1 << 1.0 << QString();
+        QTest::newRow("missing, hub fails") << QByteArray() << 503 << Kind::Failed << 1 << 0.0
+                                            << QStringLiteral("The model download failed: HTTP 503");
+        QTest::newRow("damaged, hub fails") << QByteArray("not a model") << 404 << Kind::Failed << 1 << 0.0 << refused;
     }
     void modelStep()
     {
@@ -133,6 +140,7 @@ private slots:
         QFETCH(Kind, expected);
         QFETCH(int, downloads);
         QFETCH(double, progress);
+        QFETCH(QString, says);
         OnboardingFixture f;
         if (!present.isNull()) QVERIFY(TestFiles::write(f.modelFile(), present));
         if (status != 200) {
@@ -155,9 +163,48 @@ private slots:
             QCOMPARE(TestFiles::read(f.modelFile()), f.modelBytes);
         } else {
             QVERIFY(!f.appState->isModelLoaded());
-            QVERIFY2(guide.stepState().message().startsWith(QStringLiteral("The model download failed")),
-                     qPrintable(guide.stepState().message()));
+            const QString message = guide.stepState().message();
+            QVERIFY2(message.startsWith(says.arg(f.modelFile())), qPrintable(message));
+            const QString byHand = QStringLiteral("Without a connection, put ggml-onboarding-test.bin (%1) into %2 by hand")
+                                       .arg(f.modelInfo.sizeText(), f.home.dataDirectory());
+            QVERIFY2(message.contains(byHand), qPrintable(message));
+            if (!present.isNull()) QCOMPARE(TestFiles::read(f.modelFile()), present);
         }
+    }
+
+    // A file the guide refused (a working model, but not the expected one) while no copy could
+    // be fetched is not loaded on the next start either; the refusal is remembered, so that start
+    // does not hash the file again.
+    void aFileTheGuideRefusedIsNotLoadedOnTheNextStart()
+    {
+        OnboardingFixture f;
+        WhisperModelSpec spec = WhisperModelSpec::tinyTest();
+        spec.words = {" another", " model"};
+        std::string error;
+        QVERIFY2(writeWhisperModel(f.modelFile().toStdString(), spec, error), error.c_str());
+        LocalHttpServer::Response unavailable;
+        unavailable.status = 503;
+        f.hub.setResponse(OnboardingFixture::kModelPath, unavailable);
+        f.makeAppCoordinator();
+        {
+            OnboardingCoordinator guide(f.permissionManager(), f.modelManager(), *f.appState);
+            guide.setAppCoordinator(f.appCoordinator.get());
+            goTo(guide, OnboardingStep::DownloadModel);
+            QCoro::waitFor(guide.performCurrentStep());
+            QCOMPARE(guide.stepState().kind(), Kind::Failed);
+        }
+
+        f.appCoordinator.reset();
+        AppCoordinator next(*f.appState, *f.history, *f.speech, f.recognitionModel, *f.session);
+        next.setModelInfo(f.modelInfo);
+        Log::Capture log;
+        QCoro::waitFor(next.loadModel());
+        QVERIFY(!f.appState->isModelLoaded());
+        QCOMPARE(f.appState->lastError()->kind(), AppError::Kind::ModelUnavailable);
+        QVERIFY2(f.appState->statusText().startsWith(QStringLiteral("The file %1 is damaged").arg(f.modelFile())),
+                 qPrintable(f.appState->statusText()));
+        QVERIFY(!log.contains(QStringLiteral("Checking the model file")));
+        QCOMPARE(f.downloads(), 2);
     }
 
     // A file that passes its digest but does not load fails the step with the reason the

@@ -14,6 +14,7 @@
 #include "windows/onboarding/OnboardingView.h"
 
 #include <QApplication>
+#include <QCoroTask>
 #include <QStyleFactory>
 #include <QTemporaryDir>
 
@@ -85,6 +86,22 @@ void renderAll(AppState& appState, PermissionManager& permissions, ModelManager&
     save(view, QStringLiteral("onboarding-6-complete"));
 }
 
+// The model step with the small model chosen, then its failure with no hub to reach: the real
+// store's answer, from a closed port on this machine.
+void renderTinyOffline(AppState& appState, PermissionManager& permissions, ModelManager& models)
+{
+    qputenv("PARLANSCRIBE_HUB_URL", "http://127.0.0.1:9");
+    appState.updateSettings([](UserSettings& settings) { settings.modelName = QStringLiteral("tiny"); });
+    OnboardingCoordinator guide(permissions, models, appState);
+    OnboardingView view(guide, {});
+    view.show();
+    while (guide.currentStep() != OnboardingStep::DownloadModel) guide.advance();
+    save(view, QStringLiteral("onboarding-4-download-tiny"));
+    QCoro::waitFor(guide.performCurrentStep());
+    save(view, QStringLiteral("onboarding-4-download-offline"));
+    appState.updateSettings([](UserSettings& settings) { settings.modelName = UserSettings().modelName; });
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -95,5 +112,6 @@ int main(int argc, char** argv)
         PermissionManager permissions(*session);
         ModelManager models;
         renderAll(appState, permissions, models);
+        renderTinyOffline(appState, permissions, models);
     });
 }

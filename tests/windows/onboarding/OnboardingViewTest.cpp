@@ -237,6 +237,28 @@ private slots:
         QCOMPARE(w.click("downloadNextButton"), nextShown);
     }
 
+    // The screen names the model the dictation will load, the one chosen in the settings, and
+    // that model's own size.
+    void modelScreenNamesTheChosenModel_data()
+    {
+        QTest::addColumn<QString>("modelName");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("size");
+        QTest::newRow("default") << "large-v3-turbo" << "Whisper large-v3-turbo" << "About 1.6 GB, downloaded once and checked";
+        QTest::newRow("tiny") << "tiny" << "Whisper tiny" << "About 77.7 MB, downloaded once and checked";
+    }
+    void modelScreenNamesTheChosenModel()
+    {
+        QFETCH(QString, modelName);
+        QFETCH(QString, name);
+        QFETCH(QString, size);
+        Window w;
+        w.f.appState->updateSettings([&](UserSettings& settings) { settings.modelName = modelName; });
+        w.goTo(OnboardingStep::DownloadModel);
+        QCOMPARE(w.text("downloadModelName"), name);
+        QCOMPARE(w.text("downloadModelSize"), size);
+    }
+
     // The percentage is the progress cut to a whole number; the bar keeps the fraction.
     void modelProgressShowsWholePercent()
     {

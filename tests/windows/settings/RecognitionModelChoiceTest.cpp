@@ -3,6 +3,7 @@
 // the default one, from a local stand-in for the model hub.
 #include "SettingsFixture.h"
 #include "app/AppCoordinator.h"
+#include "dictation/ModelFileRecord.h"
 #include "dictation/RecognitionModel.h"
 #include "platform/session/DesktopSession.h"
 #include "model/AppState.h"
@@ -56,8 +57,10 @@ private slots:
         WhisperModelSpec spec = WhisperModelSpec::tinyTest();
         spec.words = {" hello"};
         std::string error;
-        QVERIFY2(writeWhisperModel(QDir(m_home->dataDirectory()).filePath(QStringLiteral("ggml-tiny.bin")).toStdString(), spec, error),
-                 error.c_str());
+        const QString tinyFile = QDir(m_home->dataDirectory()).filePath(QStringLiteral("ggml-tiny.bin"));
+        QVERIFY2(writeWhisperModel(tinyFile.toStdString(), spec, error), error.c_str());
+        // The scripted model stands in for the published one: it counts as checked.
+        ModelFileRecord::remember(tinyFile, ModelInfo::tinyModel().expectedSHA256);
         TranscriptionHistoryManager history;
         TextToSpeechService speech;
         RecognitionModel recognitionModel;
@@ -97,8 +100,9 @@ private slots:
         QCOMPARE(m_server->requestCount(path), 1);
         QVERIFY(!m_state->isModelLoaded());
         QVERIFY(m_state->lastError());
-        QCOMPARE(m_state->lastError()->kind(), AppError::Kind::ModelNotFound);
-        QCOMPARE(m_state->lastError()->payload(), ModelInfo::named(modelName).name);
+        QCOMPARE(m_state->lastError()->kind(), AppError::Kind::ModelUnavailable);
+        const ModelManagerError refused{ModelManagerError::Kind::ChecksumMismatch, ModelInfo::named(modelName).name};
+        QCOMPARE(m_state->lastError()->payload(), refused.errorDescription());
         QVERIFY(!QFileInfo::exists(QDir(m_home->dataDirectory()).filePath(file)));
     }
 

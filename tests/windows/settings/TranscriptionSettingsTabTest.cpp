@@ -62,7 +62,7 @@ private slots:
     void modelChoiceIsStoredWithARestartNote()
     {
         auto* picker = child<QComboBox>("modelPicker");
-        QCOMPARE(picker->currentText(), QStringLiteral("Large v3 Turbo (~1.5 GB)"));
+        QCOMPARE(picker->currentText(), QStringLiteral("Large v3 Turbo (~1.6 GB)"));
         QVERIFY(!child<QLabel>("modelRestartNote")->isVisible());
         choose(picker, 1);
         QCOMPARE(m_home->stored().value(QStringLiteral("modelName")).toString(), QStringLiteral("tiny"));
@@ -77,7 +77,7 @@ private slots:
     {
         m_state->updateSettings([](UserSettings& s) { s.modelName = QStringLiteral("tiny"); });
         make(QStringLiteral("tiny"));
-        QCOMPARE(child<QComboBox>("modelPicker")->currentText(), QStringLiteral("Tiny (~75 MB)"));
+        QCOMPARE(child<QComboBox>("modelPicker")->currentText(), QStringLiteral("Tiny (~77.7 MB)"));
         QVERIFY(!child<QLabel>("modelRestartNote")->isVisible());
         choose(child<QComboBox>("modelPicker"), 0);
         QVERIFY(child<QLabel>("modelRestartNote")->isVisible());
