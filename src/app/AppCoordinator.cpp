@@ -167,7 +167,7 @@ QCoro::Task<> AppCoordinator::loadModel(ModelManager::ProgressHandler onProgress
         path = *ensured;
         qCInfo(lcAppCoordinator) << "Model path:" << QFileInfo(path).fileName();
     } else {
-        qCCritical(lcAppCoordinator).noquote() << "Model loading failed:" << ensured.error().errorDescription();
+        qCCritical(lcAppCoordinator).noquote() << "Model loading failed:" << L10n::logText(ensured.error());
         failure = AppError::modelUnavailable(ensured.error().errorDescription());
     }
 
@@ -188,7 +188,7 @@ QCoro::Task<> AppCoordinator::loadModel(ModelManager::ProgressHandler onProgress
             settle();
             qCInfo(lcAppCoordinator) << "Model loaded successfully";
         } else {
-            qCCritical(lcAppCoordinator).noquote() << "Model loading failed:" << loaded.error().errorDescription();
+            qCCritical(lcAppCoordinator).noquote() << "Model loading failed:" << L10n::logText(loaded.error());
             // The file is there but whisper.cpp refuses it: damaged. Its check is forgotten, so a
             // retry hashes it again and replaces it when it no longer matches.
             ModelFileRecord::forget(path);
@@ -196,7 +196,7 @@ QCoro::Task<> AppCoordinator::loadModel(ModelManager::ProgressHandler onProgress
         }
     }
     if (failure) {
-        qCCritical(lcAppCoordinator).noquote() << "Model loading localized:" << failure->errorDescription();
+        qCCritical(lcAppCoordinator).noquote() << "Model loading failed:" << L10n::logText(*failure);
         m_loadError = failure;
         fail(*failure);
     }
@@ -232,7 +232,7 @@ void AppCoordinator::startRecording()
     options.deviceId = m_audioDeviceId;
     auto engine = std::make_unique<AudioEngine>(options);
     if (auto started = engine->start(); !started) {
-        qCCritical(lcAppCoordinator).noquote() << "Audio engine start failed:" << started.error().errorDescription();
+        qCCritical(lcAppCoordinator).noquote() << "Audio engine start failed:" << L10n::logText(started.error());
         fail(AppError(AppError::Kind::MicrophoneUnavailable));
         return;
     }
@@ -367,7 +367,7 @@ QCoro::Task<> AppCoordinator::runRetranscription(std::vector<float> samples, std
     }
     // An empty result would throw away what the user saw being recognised: keep the streamed text.
     if (result) qCInfo(lcAppCoordinator) << "Retranscription gave no text, keeping streaming text";
-    else qCWarning(lcAppCoordinator).noquote() << "Retranscription failed:" << result.error().errorDescription();
+    else qCWarning(lcAppCoordinator).noquote() << "Retranscription failed:" << L10n::logText(result.error());
     co_await finishWithLiveText();
 }
 
@@ -387,7 +387,7 @@ QCoro::Task<> AppCoordinator::completeLiveText()
     m_completion.reset();
     if (!text) {
         qCWarning(lcAppCoordinator).noquote() << "Recognising what live recognition skipped failed:"
-                                              << text.error().errorDescription();
+                                              << L10n::logText(text.error());
         co_return;
     }
     m_appState.setConfirmedText(*text);

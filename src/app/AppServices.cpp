@@ -1,5 +1,6 @@
 #include "app/AppServices.h"
 
+#include "base/L10n.h"
 #include "speech/Qwen3ModelAdapter.h"
 
 #include <QCoreApplication>
@@ -16,7 +17,7 @@ FileTranscriptionCoordinator::EngineSource siblingEngines(const RecognitionModel
         if (!model.isLoaded()) return nullptr;
         auto engine = model.sibling();
         if (engine) return *engine;
-        qCCritical(lcAppServices).noquote() << "No engine for file transcription:" << engine.error().errorDescription();
+        qCCritical(lcAppServices).noquote() << "No engine for file transcription:" << L10n::logText(engine.error());
         return nullptr;
     };
 }

@@ -1,5 +1,6 @@
 #include "dictation/TranscriptionPipeline.h"
 
+#include "base/L10n.h"
 #include "dictation/TranscriptText.h"
 #include "base/Log.h"
 
@@ -227,7 +228,7 @@ QCoro::Task<> TranscriptionPipeline::recogniseChunk(std::vector<float> chunk, qs
         if (result.error().kind == WhisperError::Kind::Aborted)
             qCDebug(lcTranscriptionPipeline) << "Chunk recognition aborted";
         else
-            qCCritical(lcTranscriptionPipeline).noquote() << "Transcription failed:" << result.error().errorDescription();
+            qCCritical(lcTranscriptionPipeline).noquote() << "Transcription failed:" << L10n::logText(result.error());
         co_return;
     }
     m_coveredEnd = std::max(m_coveredEnd, end);

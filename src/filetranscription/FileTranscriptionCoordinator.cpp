@@ -1,5 +1,6 @@
 #include "filetranscription/FileTranscriptionCoordinator.h"
 
+#include "base/L10n.h"
 #include "dictation/WhisperEngine.h"
 #include "dictation/WindowedRecognition.h"
 #include "filetranscription/TranslationService.h"
@@ -548,7 +549,7 @@ QCoro::Task<> FileTranscriptionCoordinator::runTranslation(QUuid id, quint64 gen
     if (!translated) {
         if (!translated.error().isCancelled()) {
             qCCritical(lcFileTranscriptionCoordinator).noquote()
-                << QStringLiteral("Translation failed: %1").arg(translated.error().errorDescription());
+                << QStringLiteral("Translation failed: %1").arg(L10n::logText(translated.error()));
             if (translated.error().kind == TranslationError::Kind::ModelNotDownloaded)
                 setMissingLanguageModel(translated.error().detail);
             else
@@ -642,7 +643,7 @@ QCoro::Task<> FileTranscriptionCoordinator::runSummary(QUuid id, quint64 generat
         m_summaries.erase(id);
         if (!error.isCancelled()) {
             qCCritical(lcFileTranscriptionCoordinator).noquote()
-                << QStringLiteral("Summarization failed: %1").arg(error.errorDescription());
+                << QStringLiteral("Summarization failed: %1").arg(L10n::logText(error));
             setActionError(error.errorDescription());
         }
         finishSummary(id, std::nullopt);

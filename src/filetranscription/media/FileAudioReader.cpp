@@ -1,5 +1,6 @@
 #include "filetranscription/media/FileAudioReader.h"
 
+#include "base/L10n.h"
 #include "filetranscription/media/MonoResampler.h"
 #include "model/AudioFileFormat.h"
 #include "base/UniqueCPtr.h"
@@ -250,7 +251,7 @@ Result<T, FileAudioError> namingNoMedia(Result<T, FileAudioError> result, const 
     const Kind kind = result.error().kind;
     if ((kind != Kind::ReadFailed && kind != Kind::Video && kind != Kind::FFmpeg) || result.error().isFinal()) return result;
     if (VideoAudioExtractor::recognisesContent(file)) return result;
-    qCCritical(lcFileAudioReader).noquote() << QStringLiteral("%1 holds no recognisable media: %2").arg(fileName(file), result.error().errorDescription());
+    qCCritical(lcFileAudioReader).noquote() << QStringLiteral("%1 holds no recognisable media: %2").arg(fileName(file), L10n::logText(result.error()));
     return failure(Kind::NotMediaFile);
 }
 
@@ -283,7 +284,7 @@ Result<double, FileAudioError> FileAudioReader::checkedDuration(const std::files
     if (!seconds && (seconds.error().isFinal() || cancel.load())) return cancel.load() ? failure(Kind::Cancelled) : seconds;
     if (seconds || !m_ffmpegConverter.isInstalled()) return seconds;
     qCCritical(lcFileAudioReader).noquote()
-        << QStringLiteral("Library decoding failed for %1, falling back to ffmpeg: %2").arg(fileName(file), seconds.error().errorDescription());
+        << QStringLiteral("Library decoding failed for %1, falling back to ffmpeg: %2").arg(fileName(file), L10n::logText(seconds.error()));
     return probedDuration(file, cancel);
 }
 
@@ -319,7 +320,7 @@ Result<std::vector<float>, FileAudioError> FileAudioReader::checkedSamples(const
     // spend the time (and the disk) to come to the same end.
     if (samples.error().isFinal() || !m_ffmpegConverter.isInstalled()) return samples;
     qCCritical(lcFileAudioReader).noquote()
-        << QStringLiteral("Library decoding failed for %1, falling back to ffmpeg: %2").arg(fileName(file), samples.error().errorDescription());
+        << QStringLiteral("Library decoding failed for %1, falling back to ffmpeg: %2").arg(fileName(file), L10n::logText(samples.error()));
     return readViaFFmpeg(file, progress, cancel);
 }
 

@@ -94,7 +94,7 @@ QCoro::Task<> OnboardingCoordinator::performCurrentStep()
         const std::optional<QString> failure = co_await std::move(download);
         if (!self || m_currentStep != step) co_return;
         if (failure) {
-            qCCritical(lcOnboardingCoordinator).noquote() << "Step failed:" << *failure;
+            qCCritical(lcOnboardingCoordinator) << "Model step failed (the cause is logged where it arose)";
             setStepState(OnboardingStepState::failed(*failure));
         } else {
             setStepState(OnboardingStepState::completed());
