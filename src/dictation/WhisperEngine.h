@@ -55,7 +55,8 @@ public:
                                                          std::optional<QString> prompt,
                                                          AudioContext context = AudioContext::Full);
     // The same, with the language recognised in: how a caller that lets whisper.cpp detect the
-    // language learns which it found. Segments only `withSegments` (as transcribeWithSegments).
+    // language learns which it found. With `withSegments`, also the segments transcribeWithSegments
+    // gives.
     QCoro::Task<Result<WhisperTranscript, WhisperError>> transcribeWithLanguage(std::vector<float> samples,
                                                                                 std::optional<QString> language,
                                                                                 std::optional<QString> prompt,

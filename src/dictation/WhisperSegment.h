@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+#include <utility>
+
 // A word of a recognised segment (a piece of its text between blanks) with the times whisper.cpp
 // estimated for its tokens, in seconds.
 struct WhisperWord {
@@ -15,6 +17,12 @@ struct WhisperWord {
 
 // One recognised stretch of speech: trimmed text (never empty) with its start and end in seconds.
 struct WhisperSegment {
+    WhisperSegment() = default;
+    WhisperSegment(QString text, double startTime, double endTime, QList<WhisperWord> words = {})
+        : text(std::move(text)), startTime(startTime), endTime(endTime), words(std::move(words))
+    {
+    }
+
     QString text;
     double startTime = 0.0;
     double endTime = 0.0;

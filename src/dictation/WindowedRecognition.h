@@ -50,8 +50,8 @@ struct Options {
 };
 
 // Recognises samples [begin, end) of `samples`: the segments, with times in seconds from
-// `begin`, and the text, which is always their texts joined by blanks. Fails with the first window's error; the windows done are discarded.
-// `samples` must outlive the task.
+// `begin`, and the text, which is always their texts joined by blanks. Fails with the first
+// window's error; the windows done are discarded. `samples` must outlive the task.
 QCoro::Task<Result<WhisperTranscript, WhisperError>> recognise(std::shared_ptr<WhisperEngine> engine,
                                                                const std::vector<float>& samples, qsizetype begin,
                                                                qsizetype end, Options options);

@@ -209,7 +209,8 @@ private slots:
         for (const WhisperSegment& segment : TranscriptText::polishSegments(segments, replacements))
             result.append(segment.text);
         QCOMPARE(result, polished);
-        QCOMPARE(result.join(QLatin1Char(' ')), TranscriptText::cleanupTranscript(TranscriptText::applyReplacements(texts.join(QLatin1Char(' ')), replacements)));
+        const QString whole = TranscriptText::applyReplacements(texts.join(QLatin1Char(' ')), replacements);
+        QCOMPARE(result.join(QLatin1Char(' ')), TranscriptText::cleanupTranscript(whole));
     }
 
     void normalizedWord_data()
