@@ -89,6 +89,33 @@ QString collapseBlanks(QString text)
     return text;
 }
 
+// Capitalises the first letter while `capitalise` is set and after each sentence end (".", "!"
+// or "?" followed by whitespace or the end of `text`); leaves the flag as the end of `text` left it.
+QString capitalised(const QString& text, bool& capitalise)
+{
+    const icu::UnicodeString value = toIcu(text);
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> clusters(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status)) return text;
+    clusters->setText(value);
+
+    icu::UnicodeString result;
+    for (int32_t start = clusters->first(), end = clusters->next(); end != icu::BreakIterator::DONE;
+         start = end, end = clusters->next()) {
+        icu::UnicodeString cluster(value, start, end - start);
+        const UChar32 first = cluster.char32At(0);
+        if (capitalise && (U_GET_GC_MASK(first) & U_GC_L_MASK)) {
+            cluster.toUpper(icu::Locale::getRoot());
+            capitalise = false;
+        } else if (first == u'.' || first == u'!' || first == u'?') {
+            // A sentence ends only where the mark is followed by whitespace or the end.
+            capitalise = end == value.length() || u_isUWhiteSpace(value.char32At(end));
+        }
+        result += cluster;
+    }
+    return fromIcu(result);
+}
+
 }  // namespace
 
 QStringList splitWords(const QString& text)
@@ -142,28 +169,8 @@ QString applyReplacements(const QString& text, const QList<DictionaryEntry>& rep
 
 QString cleanupTranscript(const QString& text)
 {
-    const icu::UnicodeString value = toIcu(collapseBlanks(text.trimmed()));
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> clusters(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status)) return fromIcu(value);
-    clusters->setText(value);
-
-    icu::UnicodeString result;
     bool capitalise = true;
-    for (int32_t start = clusters->first(), end = clusters->next(); end != icu::BreakIterator::DONE;
-         start = end, end = clusters->next()) {
-        icu::UnicodeString cluster(value, start, end - start);
-        const UChar32 first = cluster.char32At(0);
-        if (capitalise && (U_GET_GC_MASK(first) & U_GC_L_MASK)) {
-            cluster.toUpper(icu::Locale::getRoot());
-            capitalise = false;
-        } else if (first == u'.' || first == u'!' || first == u'?') {
-            // A sentence ends only where the mark is followed by whitespace or the end.
-            capitalise = end == value.length() || u_isUWhiteSpace(value.char32At(end));
-        }
-        result += cluster;
-    }
-    return fromIcu(result);
+    return capitalised(collapseBlanks(text.trimmed()), capitalise);
 }
 
 QString normalizedWord(const QString& word)
@@ -188,22 +195,18 @@ int overlapLength(const QStringList& tail, const QStringList& head, bool normali
     return best;
 }
 
-QString joinWindowTexts(const QStringList& texts)
+QList<WhisperSegment> polishSegments(const QList<WhisperSegment>& segments, const QList<DictionaryEntry>& replacements)
 {
-    if (texts.isEmpty()) return {};
-    if (texts.size() == 1) return texts.first();
-    QString result = texts.first();
-    for (qsizetype i = 1; i < texts.size(); ++i) {
-        const QStringList next = splitWords(texts[i]);
-        const int overlap = overlapLength(splitWords(result), next, false);
-        if (overlap == 0) {
-            result += QLatin1Char(' ') + texts[i];
-        } else {
-            const QString rest = next.mid(overlap).join(QLatin1Char(' '));
-            if (!rest.isEmpty()) result += QLatin1Char(' ') + rest;
-        }
+    QList<WhisperSegment> result;
+    bool capitalise = true;
+    for (WhisperSegment segment : segments) {
+        const QString text = collapseBlanks(applyReplacements(segment.text, replacements).trimmed());
+        if (text.isEmpty()) continue;
+        segment.text = capitalised(text, capitalise);
+        segment.words.clear();  // the times of the words recognised, not of their replacements
+        result.append(std::move(segment));
     }
-    return result.trimmed();
+    return result;
 }
 
 }  // namespace TranscriptText

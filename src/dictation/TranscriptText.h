@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dictation/WhisperSegment.h"
 #include "model/DictionaryEntry.h"
 
 #include <QList>
@@ -40,7 +41,10 @@ QString normalizedWord(const QString& word);
 // `head`; compared exactly, or by normalizedWord when `normalized` is set.
 int overlapLength(const QStringList& tail, const QStringList& head, bool normalized, int limit = 10);
 
-// Joins the texts of consecutive recognition windows, dropping the words their overlap repeats.
-QString joinWindowTexts(const QStringList& texts);
+// What the dictionary's replacements and the clean-up make of a text told in timed segments:
+// each segment replaced by itself, then cleaned as part of the whole (a sentence that goes on in
+// the next segment doesn't start a capital there). Segments left empty go; joined by blanks, the
+// texts give cleanupTranscript of the joined replaced texts.
+QList<WhisperSegment> polishSegments(const QList<WhisperSegment>& segments, const QList<DictionaryEntry>& replacements);
 
 }  // namespace TranscriptText

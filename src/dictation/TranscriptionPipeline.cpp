@@ -1,6 +1,7 @@
 #include "dictation/TranscriptionPipeline.h"
 
 #include "base/L10n.h"
+#include "dictation/TimedWords.h"
 #include "dictation/TranscriptText.h"
 #include "base/Log.h"
 
@@ -28,15 +29,38 @@ float TranscriptionPipeline::silenceThresholdFor(double sensitivity)
     return float(double(silenceThreshold) * std::pow(10.0, 0.5 - clamped));
 }
 
-TranscriptionPipeline::Agreement TranscriptionPipeline::agree(const QStringList& previousWords, const QString& previousPending,
-                                                              const QStringList& newWords)
+TranscriptionPipeline::Agreement TranscriptionPipeline::agree(const QList<WhisperWord>& previousWords,
+                                                              const QString& previousPending,
+                                                              const QList<WhisperWord>& newWords, double overlapStart,
+                                                              double overlapEnd)
 {
-    if (previousWords.isEmpty()) return {QString(), newWords.join(QLatin1Char(' '))};
-    // Chunks share one second of audio: the new chunk starts with the words the previous one
-    // ended with. Align on them so they are neither repeated nor lost.
-    const int shared = TranscriptText::overlapLength(previousWords, newWords, true);
-    return {previousPending, newWords.mid(shared).join(QLatin1Char(' '))};
+    QStringList pending;
+    for (const WhisperWord& word : newWords) pending.append(word.text);
+    if (previousWords.isEmpty()) return {QString(), pending.join(QLatin1Char(' '))};
+    // Chunks share one second of audio: the new chunk may start with the words the previous one
+    // ended with. Align on them so they are neither repeated nor lost; the same words said again
+    // outside that second are new.
+    const int shared = TimedWords::repeatedInOverlap(previousWords, newWords, overlapStart, overlapEnd, true);
+    return {previousPending, pending.mid(shared).join(QLatin1Char(' '))};
 }
+
+namespace {
+
+// The words of a chunk's text (whisper's hallucinations cleared) with the times in the recording
+// they were heard at; over the whole chunk where whisper.cpp gave none.
+QList<WhisperWord> wordsOfChunk(const WhisperTranscript& transcript, double chunkStart, double chunkEnd)
+{
+    QList<WhisperWord> heard;
+    for (const WhisperSegment& segment : transcript.segments)
+        heard += TimedWords::wordsOf(TimedWords::shifted(segment, chunkStart));
+    const QStringList texts = TranscriptText::splitWords(transcript.text);
+    QList<WhisperWord> words = TimedWords::align(texts, heard);
+    if (words.isEmpty())
+        for (const QString& word : texts) words.append({word, chunkStart, chunkEnd});
+    return words;
+}
+
+}  // namespace
 
 TranscriptionPipeline::TranscriptionPipeline(std::shared_ptr<WhisperEngine> engine, QObject* parent)
     : QObject(parent), m_engine(std::move(engine))
@@ -70,6 +94,7 @@ void TranscriptionPipeline::start(std::shared_ptr<AudioBufferStream> buffers, st
     m_coveredEnd = 0;
     m_gaps.clear();
     m_previousWords.clear();
+    m_previousEnd = 0.0;
     m_previousPending.clear();
     m_consecutiveSilentChunks = 0;
     m_fullConfirmedText.clear();
@@ -217,8 +242,9 @@ QCoro::Task<> TranscriptionPipeline::recogniseChunk(std::vector<float> chunk, qs
     timer.start();
     // A live chunk only has to keep the preview going: an encoder context fitted to its few
     // seconds costs a fraction of the full window. The final text comes from full context.
-    Result<WhisperTranscript, WhisperError> result =
-        co_await engine->transcribeWithLanguage(std::move(chunk), language, prompt, WhisperEngine::AudioContext::Fitted);
+    auto recognition =
+        engine->transcribeWithLanguage(std::move(chunk), language, prompt, WhisperEngine::AudioContext::Fitted, true);
+    Result<WhisperTranscript, WhisperError> result = co_await std::move(recognition);
     if (!self || m_session != session) co_return;  // stopped meanwhile: the result is dropped
     emit chunkRecognised(samples, backlog, timer.nsecsElapsed());
     m_chunkRunning = false;
@@ -233,14 +259,16 @@ QCoro::Task<> TranscriptionPipeline::recogniseChunk(std::vector<float> chunk, qs
     }
     m_coveredEnd = std::max(m_coveredEnd, end);
     if (!language && !result->text.isEmpty() && !result->language.isEmpty()) m_detectedLanguage = result->language;
-    handleText(result->text);
+    const double chunkStart = double(end - samples) / sampleRate;
+    const double chunkEnd = double(end) / sampleRate;
+    handleText(wordsOfChunk(*result, chunkStart, chunkEnd), chunkStart, chunkEnd);
 }
 
-void TranscriptionPipeline::handleText(const QString& text)
+void TranscriptionPipeline::handleText(const QList<WhisperWord>& words, double chunkStart, double chunkEnd)
 {
-    const QStringList words = TranscriptText::splitWords(text);
-    const Agreement agreement = agree(m_previousWords, m_previousPending, words);
+    const Agreement agreement = agree(m_previousWords, m_previousPending, words, chunkStart, m_previousEnd);
     m_previousWords = words;
+    m_previousEnd = chunkEnd;
     m_previousPending = agreement.pending;
     if (!agreement.confirmed.isEmpty()) appendConfirmed(polished(agreement.confirmed));
     report(polished(agreement.pending));

@@ -31,6 +31,7 @@ public:
     using AudioBufferStream = AudioStream<std::vector<float>>;
     using ResultHandler = std::function<void(const QString& confirmed, const QString& pending)>;
 
+    static constexpr double sampleRate = 16000.0;         // samples per second of the input
     static constexpr qsizetype kChunkSamples = 64000;      // 4 s at 16 kHz
     static constexpr qsizetype kOverlapSamples = 16000;    // 1 s carried into the next chunk
     static constexpr qsizetype kTailLimitSamples = 4800;   // a last chunk needs more than 0.3 s
@@ -43,13 +44,15 @@ public:
     static constexpr qsizetype kDetectionSamples = 32000;  // 2 s
 
     // How a chunk's words settle against the previous chunk's: the previous pending words become
-    // confirmed, and the new chunk's words that repeat the previous chunk's last ones (the shared
-    // second of audio) are dropped; the rest is pending.
+    // confirmed, and the new chunk's first words that repeat the previous chunk's last ones where
+    // both chunks heard them in the audio they share, [overlapStart, overlapEnd) in seconds of the
+    // recording, are dropped; the rest is pending.
     struct Agreement {
         QString confirmed;
         QString pending;
     };
-    static Agreement agree(const QStringList& previousWords, const QString& previousPending, const QStringList& newWords);
+    static Agreement agree(const QList<WhisperWord>& previousWords, const QString& previousPending,
+                           const QList<WhisperWord>& newWords, double overlapStart, double overlapEnd);
     // The level a chunk is judged silent by (below the silence threshold).
     static float rootMeanSquare(const float* samples, qsizetype count);
     // The silence threshold for the settings' voice-activity sensitivity (0 to 1, clamped): 2 dB
@@ -116,7 +119,8 @@ private:
     bool detectionDue() const;
     QCoro::Task<> detectLanguage(std::vector<float> samples, quint64 session);
     void launchChunk();
-    void handleText(const QString& text);
+    // `words` are the chunk's words with their times in the recording.
+    void handleText(const QList<WhisperWord>& words, double chunkStart, double chunkEnd);
     void confirmPending();
     void addGap(qsizetype end);
     void appendConfirmed(const QString& text);
@@ -141,7 +145,8 @@ private:
     std::vector<float> m_fullRecording;
     qsizetype m_coveredEnd = 0;          // the recording up to here is in the text or in m_gaps
     std::vector<Gap> m_gaps;
-    QStringList m_previousWords;
+    QList<WhisperWord> m_previousWords;  // times in seconds of the recording
+    double m_previousEnd = 0.0;          // where the chunk they came from ended, in seconds
     QString m_previousPending;
     int m_consecutiveSilentChunks = 0;
     QString m_fullConfirmedText;

@@ -91,6 +91,44 @@ struct AbortCheck {
     bool raised() const { return epoch->load() != start; }
 };
 
+// The words of segment `index` with the times of their tokens, cut at blanks as
+// TranscriptText::splitWords cuts the segment's text; empty when they don't match that text.
+QList<WhisperWord> segmentWords(whisper_context* context, whisper_state* state, int index, const WhisperSegment& segment)
+{
+    const whisper_token eot = whisper_token_eot(context);
+    QList<WhisperWord> words;
+    QByteArray word;
+    double start = 0.0;
+    double end = 0.0;
+    const auto flush = [&] {
+        if (!word.isEmpty()) words.append({QString::fromUtf8(word), start, end});
+        word.clear();
+    };
+    for (int j = 0; j < whisper_full_n_tokens_from_state(state, index); ++j) {
+        const whisper_token_data data = whisper_full_get_token_data_from_state(state, index, j);
+        if (data.id >= eot) continue;  // timestamps and other special tokens say nothing
+        // A token's bytes may end inside a character: words are cut at blanks, never inside one.
+        const char* text = whisper_full_get_token_text_from_state(context, state, index, j);
+        const double t0 = std::clamp(double(data.t0) / 100.0, segment.startTime, segment.endTime);
+        const double t1 = std::clamp(double(data.t1) / 100.0, t0, segment.endTime);
+        for (const char* c = text; c && *c; ++c) {
+            if (*c == ' ') {
+                flush();
+                continue;
+            }
+            if (word.isEmpty()) start = t0;
+            word += *c;
+            end = t1;
+        }
+    }
+    flush();
+    const QStringList expected = TranscriptText::splitWords(segment.text);
+    if (expected.size() != words.size()) return {};
+    for (qsizetype k = 0; k < words.size(); ++k)
+        if (words[k].text != expected[k]) return {};
+    return words;
+}
+
 QString shown(const std::optional<QString>& value)
 {
     return value ? *value : QStringLiteral("nil");
@@ -183,11 +221,12 @@ QCoro::Task<Result<QString, WhisperError>> WhisperEngine::transcribe(std::vector
 QCoro::Task<Result<WhisperTranscript, WhisperError>> WhisperEngine::transcribeWithLanguage(std::vector<float> samples,
                                                                                           std::optional<QString> language,
                                                                                           std::optional<QString> prompt,
-                                                                                          AudioContext context)
+                                                                                          AudioContext context,
+                                                                                          bool withSegments)
 {
     qCInfo(lcWhisperEngine).noquote() << QStringLiteral("WhisperEngine.transcribe called with language='%1' prompt='%2'")
                                              .arg(shown(language), prompt ? Log::redacted(*prompt) : QStringLiteral("nil"));
-    return run(std::move(samples), request(language, prompt, false, context));
+    return run(std::move(samples), request(language, prompt, withSegments, context));
 }
 
 QCoro::Task<Result<WhisperTranscript, WhisperError>> WhisperEngine::transcribeWithSegments(std::vector<float> samples,
@@ -307,6 +346,8 @@ Result<WhisperTranscript, WhisperError> WhisperEngine::recognise(const std::vect
     const int audioContext = request.context == AudioContext::Fitted ? fittedAudioContext(samples.size()) : 0;
     whisper_full_params params = fullParams(m_threads, language.constData(),
                                             request.hasPrompt ? request.prompt.constData() : nullptr, audioContext);
+    // Token times cost a pass over the samples' energy, nothing of the decoding.
+    params.token_timestamps = request.withSegments;
     params.abort_callback = [](void* data) { return static_cast<const AbortCheck*>(data)->raised(); };
     params.abort_callback_user_data = &check;
 
@@ -328,8 +369,10 @@ Result<WhisperTranscript, WhisperError> WhisperEngine::recognise(const std::vect
         if (!request.withSegments) continue;
         const QString trimmed = QString::fromUtf8(text).trimmed();
         if (trimmed.isEmpty()) continue;
-        transcript.segments.append({trimmed, double(whisper_full_get_segment_t0_from_state(state, i)) / 100.0,
-                                    double(whisper_full_get_segment_t1_from_state(state, i)) / 100.0});
+        WhisperSegment segment{trimmed, double(whisper_full_get_segment_t0_from_state(state, i)) / 100.0,
+                               double(whisper_full_get_segment_t1_from_state(state, i)) / 100.0};
+        segment.words = segmentWords(context, state, i, segment);
+        transcript.segments.append(std::move(segment));
     }
     transcript.text = TranscriptText::filterHallucinations(QString::fromUtf8(full).trimmed());
     return transcript;

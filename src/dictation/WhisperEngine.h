@@ -54,13 +54,16 @@ public:
     QCoro::Task<Result<QString, WhisperError>> transcribe(std::vector<float> samples, std::optional<QString> language,
                                                          std::optional<QString> prompt,
                                                          AudioContext context = AudioContext::Full);
-    // The same, with the language recognised in (no segments): how a caller that lets whisper.cpp
-    // detect the language learns which it found.
+    // The same, with the language recognised in: how a caller that lets whisper.cpp detect the
+    // language learns which it found. With `withSegments`, also the segments transcribeWithSegments
+    // gives.
     QCoro::Task<Result<WhisperTranscript, WhisperError>> transcribeWithLanguage(std::vector<float> samples,
                                                                                 std::optional<QString> language,
                                                                                 std::optional<QString> prompt,
-                                                                                AudioContext context = AudioContext::Full);
-    // The same text, plus the kept segments (their texts trimmed, not filtered).
+                                                                                AudioContext context = AudioContext::Full,
+                                                                                bool withSegments = false);
+    // The same text, plus the kept segments (their texts trimmed, not filtered) with the times of
+    // their words.
     QCoro::Task<Result<WhisperTranscript, WhisperError>> transcribeWithSegments(std::vector<float> samples,
                                                                                 std::optional<QString> language,
                                                                                 std::optional<QString> prompt,

@@ -1,5 +1,6 @@
 #include "dictation/WindowedRecognition.h"
 
+#include "dictation/TimedWords.h"
 #include "dictation/TranscriptText.h"
 
 namespace WindowedRecognition {
@@ -17,15 +18,32 @@ QList<Window> plan(qsizetype count)
 
 void appendShifted(QList<WhisperSegment>& kept, const QList<WhisperSegment>& window, double offsetSeconds)
 {
+    QList<WhisperSegment> next;
     for (const WhisperSegment& segment : window) {
-        const double end = offsetSeconds + segment.endTime;
+        WhisperSegment moved = TimedWords::shifted(segment, offsetSeconds);
         // A segment ending no later than the last one kept was already heard in the overlap.
-        if (!kept.isEmpty() && end <= kept.last().endTime) continue;
-        kept.append(WhisperSegment{segment.text, offsetSeconds + segment.startTime, end});
+        if (!kept.isEmpty() && moved.endTime <= kept.last().endTime) continue;
+        next.append(std::move(moved));
     }
+    // The window begins with the last second of the one before: words both heard there and that
+    // the previous window ended with were said once. The same words said elsewhere are kept.
+    const double overlapEnd = offsetSeconds + double(windowSamples - stepSamples) / double(sampleRate);
+    const int repeated = TimedWords::repeatedInOverlap(TimedWords::lastWords(kept), TimedWords::firstWords(next),
+                                                       offsetSeconds, overlapEnd, false);
+    TimedWords::dropLeadingWords(next, repeated);
+    kept += next;
 }
 
 namespace {
+
+// The transcript cleared of whisper's hallucinations: the text, and segments holding just its words.
+WhisperTranscript filtered(WhisperTranscript transcript)
+{
+    const QString text = TranscriptText::filterHallucinations(TimedWords::joined(transcript.segments));
+    transcript.segments = TimedWords::keepWords(transcript.segments, TranscriptText::splitWords(text));
+    transcript.text = TimedWords::joined(transcript.segments);
+    return transcript;
+}
 
 QCoro::Task<Result<WhisperTranscript, WhisperError>> run(std::shared_ptr<WhisperEngine> engine,
                                                          const std::vector<float>& samples, qsizetype begin,
@@ -34,11 +52,13 @@ QCoro::Task<Result<WhisperTranscript, WhisperError>> run(std::shared_ptr<Whisper
     const QList<Window> windows = plan(end - begin);
     if (windows.size() <= 1) {
         std::vector<float> stretch(samples.begin() + begin, samples.begin() + end);
-        co_return co_await engine->transcribeWithSegments(std::move(stretch), options.language, options.prompt,
-                                                          options.context);
+        auto recognition =
+            engine->transcribeWithSegments(std::move(stretch), options.language, options.prompt, options.context);
+        Result<WhisperTranscript, WhisperError> single = co_await std::move(recognition);
+        if (!single) co_return unexpected(single.error());
+        co_return filtered(std::move(*single));
     }
 
-    QStringList texts;
     WhisperTranscript whole;
     for (qsizetype i = 0; i < windows.size(); ++i) {
         if (options.isCancelled && options.isCancelled())
@@ -56,12 +76,10 @@ QCoro::Task<Result<WhisperTranscript, WhisperError>> run(std::shared_ptr<Whisper
         // window that has words, which also spares every later window the detection's encoder run.
         if (!options.language && !part->text.isEmpty() && !part->language.isEmpty()) options.language = part->language;
         if (whole.language.isEmpty()) whole.language = part->language;
-        if (!part->text.isEmpty()) texts.append(part->text);
         appendShifted(whole.segments, part->segments, double(window.begin) / double(sampleRate));
         if (options.onProgress) options.onProgress(double(i + 1) / double(windows.size()));
     }
-    whole.text = TranscriptText::joinWindowTexts(texts);
-    co_return whole;
+    co_return filtered(std::move(whole));
 }
 
 }  // namespace

@@ -15,8 +15,8 @@
 // Recognition of sound of any length with whisper's 30 s window, shared by the final
 // re-transcription of a dictation and by file transcription: up to 30 s is recognised in one
 // call; longer sound in 30 s windows starting every 29 s, so neighbours share one second. The
-// window texts are joined where their words overlap (TranscriptText::joinWindowTexts) and the
-// segments are moved onto the sound's time line, dropping those the overlap repeats.
+// segments are moved onto the sound's time line, dropping what the overlap repeats; the text is
+// the kept segments read in order, cleared of whisper's hallucinations (TranscriptText).
 namespace WindowedRecognition {
 
 constexpr qsizetype sampleRate = 16000;
@@ -34,7 +34,8 @@ struct Window {
 QList<Window> plan(qsizetype count);
 
 // Appends the segments of the window that starts `offsetSeconds` into the sound, moved by that
-// offset, keeping only those that end later than the last segment kept so far.
+// offset, keeping only those that end later than the last segment kept so far, and without the
+// leading words that repeat the kept ones where both were heard in the shared second.
 void appendShifted(QList<WhisperSegment>& kept, const QList<WhisperSegment>& window, double offsetSeconds);
 
 struct Options {
@@ -48,9 +49,9 @@ struct Options {
     std::function<void(double fraction)> onProgress;
 };
 
-// Recognises samples [begin, end) of `samples`: the joined text and the segments, with times in
-// seconds from `begin`. Fails with the first window's error; the windows done are discarded.
-// `samples` must outlive the task.
+// Recognises samples [begin, end) of `samples`: the segments, with times in seconds from
+// `begin`, and the text, which is always their texts joined by blanks. Fails with the first
+// window's error; the windows done are discarded. `samples` must outlive the task.
 QCoro::Task<Result<WhisperTranscript, WhisperError>> recognise(std::shared_ptr<WhisperEngine> engine,
                                                                const std::vector<float>& samples, qsizetype begin,
                                                                qsizetype end, Options options);

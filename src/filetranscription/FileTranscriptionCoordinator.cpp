@@ -1,6 +1,7 @@
 #include "filetranscription/FileTranscriptionCoordinator.h"
 
 #include "base/L10n.h"
+#include "dictation/TranscriptText.h"
 #include "dictation/WhisperEngine.h"
 #include "dictation/WindowedRecognition.h"
 #include "filetranscription/TranslationService.h"
@@ -55,6 +56,22 @@ QString exportBaseName(const QUrl& url)
     const QString name = fileNameOf(url);
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     return dot > 0 ? name.left(dot) : name;
+}
+
+// The recognised segments with the dictionary's replacements and the clean-up every dictated
+// text gets; the text is the segments read in order, so the timed lines say what the text says.
+FileTranscriptionResult polishedResult(const QList<WhisperSegment>& recognised, const QList<DictionaryEntry>& replacements)
+{
+    FileTranscriptionResult result;
+    QStringList texts;
+    QList<TranscriptionSegment> segments;
+    for (const WhisperSegment& segment : TranscriptText::polishSegments(recognised, replacements)) {
+        texts.append(segment.text);
+        segments.append(TranscriptionSegment{segment.text, segment.startTime, segment.endTime});
+    }
+    result.text = texts.join(QLatin1Char(' '));
+    result.segments = segments;
+    return result;
 }
 
 }  // namespace
@@ -402,16 +419,11 @@ QCoro::Task<> FileTranscriptionCoordinator::processFile(TranscriptionFile copy, 
         co_return;
     }
 
-    FileTranscriptionResult result;
-    result.text = transcript->text;
+    FileTranscriptionResult result = polishedResult(transcript->segments, m_appState.settings().dictionary.replacements);
     result.wordCount = wordCount(result.text);
     result.characterCount = characterCount(result.text);
     result.processingDuration = double(clock.elapsed()) / 1000.0;
     result.language = language;
-    QList<TranscriptionSegment> segments;
-    for (const WhisperSegment& segment : transcript->segments)
-        segments.append(TranscriptionSegment{segment.text, segment.startTime, segment.endTime});
-    result.segments = segments;
     changeFile(id, [&](TranscriptionFile& f) {
         f.result = result;
         f.status = TranscriptionFileStatus::Completed;

@@ -11,27 +11,31 @@
 class FinalRetranscriberTest : public ScriptedEngineTestCase {
     Q_OBJECT
 private slots:
-    // Each window says "hello world"; the join drops what the overlap repeats. A last window of
-    // one sample gives no text and is left out.
+    // Each window says "hello world" at its start, outside the second it shares with the window
+    // before: said again, the words are kept. A last window of one sample gives no text and is
+    // left out.
     void windowsAndProgress_data()
     {
         QTest::addColumn<qsizetype>("samples");
         QTest::addColumn<QList<double>>("progress");
-        QTest::newRow("one call") << qsizetype(480000) << QList<double>{};
-        QTest::newRow("one sample more") << qsizetype(480001) << QList<double>{0.5, 1.0};
-        QTest::newRow("two steps exactly") << qsizetype(928000) << QList<double>{0.5, 1.0};
-        QTest::newRow("single-sample window") << qsizetype(928001) << QList<double>{1.0 / 3, 2.0 / 3, 1.0};
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("one call") << qsizetype(480000) << QList<double>{} << "Hello world";
+        QTest::newRow("one sample more") << qsizetype(480001) << QList<double>{0.5, 1.0} << "Hello world hello world";
+        QTest::newRow("two steps exactly") << qsizetype(928000) << QList<double>{0.5, 1.0} << "Hello world hello world";
+        QTest::newRow("single-sample window") << qsizetype(928001) << QList<double>{1.0 / 3, 2.0 / 3, 1.0}
+                                              << "Hello world hello world";
     }
     void windowsAndProgress()
     {
         QFETCH(qsizetype, samples);
         QFETCH(QList<double>, progress);
+        QFETCH(QString, expected);
         QList<double> reported;
         FinalRetranscriber retranscriber;
         const auto text = QCoro::waitFor(retranscriber.retranscribe(speech(double(samples) / 16000.0), std::nullopt, {}, m_engine,
                                                                     [&](double fraction) { reported.append(fraction); }));
         QVERIFY(text);
-        QCOMPARE(*text, QStringLiteral("Hello world"));
+        QCOMPARE(*text, expected);
         QCOMPARE(reported.size(), progress.size());
         for (qsizetype i = 0; i < progress.size(); ++i) QVERIFY(qFuzzyCompare(reported[i], progress[i]));
     }
@@ -47,7 +51,7 @@ private slots:
         FinalRetranscriber retranscriber;
         const auto text = QCoro::waitFor(retranscriber.retranscribe(speech(40.0), QStringLiteral("en"), dictionary, m_engine, {}));
         QVERIFY(text);
-        QCOMPARE(*text, QStringLiteral("Hello there. Friend"));
+        QCOMPARE(*text, QStringLiteral("Hello there. Friend hello there. Friend"));
     }
 
     // whisper.cpp detects the language once over one long input; in windows it is detected in the

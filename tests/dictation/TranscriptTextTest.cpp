@@ -2,6 +2,7 @@
 // against the previous chunk's.
 #include "dictation/TranscriptText.h"
 #include "dictation/TranscriptionPipeline.h"
+#include "dictation/WindowedRecognition.h"
 
 #include <QTest>
 
@@ -17,12 +18,29 @@ DictionaryEntry entry(const QString& from, const QString& to)
     return e;
 }
 
-QStringList words(const char* text)
+using Segments = QList<WhisperSegment>;
+
+// A segment whose words were heard one after the other, evenly over [start, end].
+WhisperSegment timed(const QString& text, double start, double end)
 {
-    return splitWords(QString::fromUtf8(text));
+    WhisperSegment segment{text, start, end};
+    const QStringList words = splitWords(text);
+    const double step = (end - start) / double(words.size());
+    for (qsizetype i = 0; i < words.size(); ++i)
+        segment.words.append({words[i], start + step * double(i), start + step * double(i + 1)});
+    return segment;
+}
+
+// The words of `text`, heard one after the other over the second from `at`.
+QList<WhisperWord> heardAt(const char* text, double at)
+{
+    return timed(QString::fromUtf8(text), at, at + 1.0).words;
 }
 
 }  // namespace
+
+Q_DECLARE_METATYPE(Segments)
+Q_DECLARE_METATYPE(QList<WhisperWord>)
 
 class TranscriptTextTest : public QObject {
     Q_OBJECT
@@ -123,30 +141,76 @@ private slots:
         QCOMPARE(TranscriptText::buildInitialPrompt(language, terms), expected);
     }
 
-    void joinWindowTexts_data()
+    // Where a window meets the one before (here at 29 s, sharing 29 to 30 s), its first words
+    // are dropped only when they repeat the last words kept and both were heard in that second.
+    void windowSeam_data()
+    {
+        QTest::addColumn<Segments>("kept");
+        QTest::addColumn<Segments>("next");  // times from the window's start
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("overlap two") << Segments{timed("one two three four", 28.0, 30.0)}
+                                     << Segments{timed("three four five", 0.0, 1.5)}
+                                     << QStringList{"one two three four", "five"};
+        QTest::newRow("identical texts apart from the overlap")
+            << Segments{timed("hello world", 0.0, 1.0)} << Segments{timed("hello world", 0.0, 1.0)}
+            << QStringList{"hello world", "hello world"};
+        QTest::newRow("said again after the overlap") << Segments{timed("see you", 29.0, 30.0)}
+                                                      << Segments{timed("see you see you", 0.0, 2.0)}
+                                                      << QStringList{"see you", "see you"};
+        QTest::newRow("the next window's later words") << Segments{timed("a b", 28.0, 30.0)}
+                                                       << Segments{timed("a b", 2.0, 3.0)}
+                                                       << QStringList{"a b", "a b"};
+        QTest::newRow("case-sensitive") << Segments{timed("a b", 29.0, 30.0)} << Segments{timed("B c", 0.0, 2.0)}
+                                        << QStringList{"a b", "B c"};
+        const QString twelve = QStringLiteral("w ").repeated(12).trimmed();
+        QTest::newRow("ten of twelve repeats dropped") << Segments{timed(twelve, 29.0, 30.0)}
+                                                       << Segments{timed(twelve, 0.0, 1.2)}
+                                                       << QStringList{twelve, "w w"};
+        QTest::newRow("a segment wholly repeated goes") << Segments{timed("x y", 29.0, 30.0)}
+                                                        << Segments{timed("y", 0.5, 1.2), timed("z", 1.2, 2.0)}
+                                                        << QStringList{"x y", "z"};
+        QTest::newRow("segment times without word times")
+            << Segments{{"a b", 29.2, 29.9}} << Segments{{"a b c", 0.0, 2.0}} << QStringList{"a b", "c"};
+        QTest::newRow("segment ending no later than the kept one goes")
+            << Segments{timed("x y z", 28.5, 30.0)} << Segments{timed("q", 0.0, 0.9)} << QStringList{"x y z"};
+    }
+    void windowSeam()
+    {
+        QFETCH(Segments, kept);
+        QFETCH(Segments, next);
+        QFETCH(QStringList, texts);
+        WindowedRecognition::appendShifted(kept, next, 29.0);
+        QStringList keptTexts;
+        for (const WhisperSegment& segment : kept) keptTexts.append(segment.text);
+        QCOMPARE(keptTexts, texts);
+    }
+
+    // Replacements and the clean-up over timed segments: the sentence goes on across segments,
+    // and the texts joined are what the clean-up makes of the whole.
+    void polishSegments_data()
     {
         QTest::addColumn<QStringList>("texts");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("none") << QStringList() << "";
-        QTest::newRow("one") << QStringList{"one"} << "one";
-        QTest::newRow("overlap two") << QStringList{"one two three four", "three four five"} << "one two three four five";
-        QTest::newRow("case-sensitive") << QStringList{"a b", "B c"} << "a b B c";
-        QTest::newRow("contained") << QStringList{"x y z", "y z"} << "x y z";
-        QTest::newRow("three windows") << QStringList{"a b c", "c d", "d e f"} << "a b c d e f";
-        QTest::newRow("compares ten words at most")
-            << QStringList{"w1 w2 w3 w4 w5 w6 w7 w8 w9 w10 w11", "w1 w2 w3 w4 w5 w6 w7 w8 w9 w10 w11 w12"}
-            << "w1 w2 w3 w4 w5 w6 w7 w8 w9 w10 w11 w1 w2 w3 w4 w5 w6 w7 w8 w9 w10 w11 w12";
-        const QString twelve = QStringLiteral("w ").repeated(12).trimmed();
-        QTest::newRow("ten of twelve repeats dropped") << QStringList{twelve, twelve} << twelve + " w w";
-        QTest::newRow("one text keeps its blanks") << QStringList{" a b "} << " a b ";
-        QTest::newRow("no overlap keeps the next text as it is") << QStringList{"x", "y  z"} << "x y  z";
-        QTest::newRow("overlap loses the next text's spacing") << QStringList{"a b", "b  c"} << "a b c";
+        QTest::addColumn<QStringList>("polished");
+        QTest::newRow("sentence across segments") << QStringList{"we went to the", "market. then home"}
+                                                  << QStringList{"We went to the", "market. Then home"};
+        QTest::newRow("ends a sentence") << QStringList{"hello world.", "how are you?", "fine"}
+                                         << QStringList{"Hello world.", "How are you?", "Fine"};
+        QTest::newRow("replacement and blanks") << QStringList{"um  claw  code", "um"}
+                                                << QStringList{"Claude code"};
     }
-    void joinWindowTexts()
+    void polishSegments()
     {
         QFETCH(QStringList, texts);
-        QFETCH(QString, expected);
-        QCOMPARE(TranscriptText::joinWindowTexts(texts), expected);
+        QFETCH(QStringList, polished);
+        const QList<DictionaryEntry> replacements{entry("claw", "Claude"), entry("um", "")};
+        QList<WhisperSegment> segments;
+        for (const QString& text : texts) segments.append(timed(text, 0.0, 1.0));
+        QStringList result;
+        for (const WhisperSegment& segment : TranscriptText::polishSegments(segments, replacements))
+            result.append(segment.text);
+        QCOMPARE(result, polished);
+        const QString whole = TranscriptText::applyReplacements(texts.join(QLatin1Char(' ')), replacements);
+        QCOMPARE(result.join(QLatin1Char(' ')), TranscriptText::cleanupTranscript(whole));
     }
 
     void normalizedWord_data()
@@ -166,36 +230,42 @@ private slots:
         QCOMPARE(TranscriptText::normalizedWord(word), expected);
     }
 
-    // Consecutive chunks share one second of audio: its words must be neither repeated nor lost.
+    // Consecutive chunks share one second of audio (here 3 to 4 s of the recording): words both
+    // heard there must be neither repeated nor lost; words said again elsewhere are new.
     void chunkAgreement_data()
     {
-        QTest::addColumn<QStringList>("previousWords");
+        QTest::addColumn<QList<WhisperWord>>("previousWords");
         QTest::addColumn<QString>("previousPending");
-        QTest::addColumn<QStringList>("newWords");
+        QTest::addColumn<QList<WhisperWord>>("newWords");
         QTest::addColumn<QString>("confirmed");
         QTest::addColumn<QString>("pending");
-        QTest::newRow("first chunk") << QStringList() << "" << words("hello world") << "" << "hello world";
-        QTest::newRow("revised punctuation") << words("hello world") << "hello world" << words("Hello, world how")
-                                             << "hello world" << "how";
-        QTest::newRow("no shared words") << words("hello world") << "hello world" << words("goodbye now")
-                                         << "hello world" << "goodbye now";
-        QTest::newRow("shared boundary word") << words("one two three four") << "one two three four"
-                                              << words("four five six") << "one two three four" << "five six";
-        QTest::newRow("same words again") << words("a b") << "" << words("a b") << "" << "";
-        QTest::newRow("shared words already confirmed") << words("a b c") << "c" << words("b c d") << "c" << "d";
-        QTest::newRow("cyrillic") << words("Привет, мир") << "Привет, мир" << words("мир! как") << "Привет, мир"
-                                  << "как";
-        QTest::newRow("nothing heard") << words("a b") << "b" << QStringList() << "b" << "";
+        QTest::newRow("first chunk") << QList<WhisperWord>() << "" << heardAt("hello world", 3.0) << "" << "hello world";
+        QTest::newRow("revised punctuation") << heardAt("hello world", 3.0) << "hello world"
+                                             << heardAt("Hello, world how", 3.0) << "hello world" << "how";
+        QTest::newRow("no shared words") << heardAt("hello world", 3.0) << "hello world"
+                                         << heardAt("goodbye now", 3.0) << "hello world" << "goodbye now";
+        QTest::newRow("shared boundary word") << heardAt("one two three four", 3.0) << "one two three four"
+                                              << heardAt("four five six", 3.0) << "one two three four" << "five six";
+        QTest::newRow("same words again") << heardAt("a b", 3.0) << "" << heardAt("a b", 3.0) << "" << "";
+        QTest::newRow("shared words already confirmed") << heardAt("a b c", 3.0) << "c" << heardAt("b c d", 3.0)
+                                                        << "c" << "d";
+        QTest::newRow("cyrillic") << heardAt("Привет, мир", 3.0) << "Привет, мир" << heardAt("мир! как", 3.0)
+                                  << "Привет, мир" << "как";
+        QTest::newRow("nothing heard") << heardAt("a b", 3.0) << "b" << QList<WhisperWord>() << "b" << "";
+        QTest::newRow("said again before the overlap") << heardAt("go on", 0.5) << "go on" << heardAt("go on", 3.0)
+                                                       << "go on" << "go on";
+        QTest::newRow("said again after the overlap") << heardAt("go on", 3.0) << "go on" << heardAt("go on", 4.0)
+                                                      << "go on" << "go on";
     }
     void chunkAgreement()
     {
-        QFETCH(QStringList, previousWords);
+        QFETCH(QList<WhisperWord>, previousWords);
         QFETCH(QString, previousPending);
-        QFETCH(QStringList, newWords);
+        QFETCH(QList<WhisperWord>, newWords);
         QFETCH(QString, confirmed);
         QFETCH(QString, pending);
         const TranscriptionPipeline::Agreement agreement =
-            TranscriptionPipeline::agree(previousWords, previousPending, newWords);
+            TranscriptionPipeline::agree(previousWords, previousPending, newWords, 3.0, 4.0);
         QCOMPARE(agreement.confirmed, confirmed);
         QCOMPARE(agreement.pending, pending);
     }

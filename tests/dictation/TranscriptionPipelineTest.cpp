@@ -50,9 +50,9 @@ private slots:
         m_pipeline.reset();
     }
 
-    // Every chunk hears the same words: they are the previous chunk's last second again and
-    // must be confirmed once, not once per chunk.
-    void confirmsTheOverlapOnce()
+    // Every chunk hears the same words in its first second, not where the chunk before heard them
+    // (also its first second): said again, they are kept, each chunk's once.
+    void sameWordsOutsideTheOverlapAreKept()
     {
         start();
         push(*m_stream, speech(4.0));
@@ -61,9 +61,11 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_reports.size(), 2, kWaitMs);
         push(*m_stream, speech(3.0));
         QTRY_COMPARE_WITH_TIMEOUT(m_reports.size(), 3, kWaitMs);
-        QCOMPARE(m_reports, (Reports{{"", "Hello world"}, {"Hello world", ""}, {"Hello world", ""}}));
+        QCOMPARE(m_reports, (Reports{{"", "Hello world"},
+                                     {"Hello world", "Hello world"},
+                                     {"Hello world Hello world", "Hello world"}}));
         const TranscriptionPipeline::Finished finished = QCoro::waitFor(m_pipeline->finish());
-        QCOMPARE(finished.text, QStringLiteral("Hello world"));
+        QCOMPARE(finished.text, QStringLiteral("Hello world Hello world Hello world"));
         QCOMPARE(finished.recording.size(), size_t(160000));
     }
 

@@ -103,6 +103,17 @@ private slots:
         const auto text = transcribe(*engine, speech(5.0));
         QVERIFY(text);
         QCOMPARE(*text, transcript.text);
+        // Each segment's words, with times in order inside the segment.
+        for (const WhisperSegment& segment : transcript.segments) {
+            QStringList words;
+            double last = segment.startTime;
+            for (const WhisperWord& word : segment.words) {
+                words.append(word.text);
+                QVERIFY(word.startTime >= last && word.endTime >= word.startTime && word.endTime <= segment.endTime);
+                last = word.startTime;
+            }
+            QCOMPARE(words.join(' '), segment.text);
+        }
     }
 
     // The encoder positions a fitted recognition uses: the input's 50 a second, at least 64 (0

@@ -58,7 +58,9 @@ private slots:
     }
 
     // 70 s gives three windows (0, 29 and 58 s): every window's words are on the file's time
-    // line, the merged text says them once, and progress follows each window.
+    // line. Each window says the same words at its start, far from where the window before said
+    // them: said three times, they stay three times, and the text is the segments read in order.
+    // Progress follows each window.
     void longSoundOnRealRecognition()
     {
         const std::vector<float> sound = speech(70.0);
@@ -69,7 +71,7 @@ private slots:
         const auto transcript =
             QCoro::waitFor(WindowedRecognition::recognise(m_engine, sound, 0, qsizetype(sound.size()), options));
         QVERIFY2(transcript, qPrintable(transcript ? QString() : transcript.error().errorDescription()));
-        QCOMPARE(transcript->text, QStringLiteral("hello world"));
+        QCOMPARE(transcript->text, QStringLiteral("hello world hello world hello world"));
         // whisper.cpp places a segment's start on its 20 ms timestamp grid: "world" starts at 1.02.
         const QList<WhisperSegment> expected{{"hello", 0, 1}, {"world", 1, 2}, {"hello", 29, 30},
                                              {"world", 30, 31}, {"hello", 58, 59}, {"world", 59, 60}};
@@ -79,6 +81,9 @@ private slots:
             QVERIFY(qAbs(transcript->segments[i].startTime - expected[i].startTime) <= 0.05);
             QVERIFY(qAbs(transcript->segments[i].endTime - expected[i].endTime) <= 0.05);
         }
+        QStringList texts;
+        for (const WhisperSegment& segment : transcript->segments) texts.append(segment.text);
+        QCOMPARE(transcript->text, texts.join(' '));
         QCOMPARE(progress, (QList<double>{1.0 / 3, 2.0 / 3, 1.0}));
     }
 

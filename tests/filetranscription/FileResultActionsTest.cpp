@@ -19,7 +19,7 @@ QString readText(const QString& path)
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-const QString kTimed = QStringLiteral("[0:00 - 0:01] hello\n[0:01 - 0:02] world");
+const QString kTimed = QStringLiteral("[0:00 - 0:01] Hello\n[0:01 - 0:02] world");
 
 }  // namespace
 
@@ -48,7 +48,7 @@ private slots:
     {
         FileTranscriptionCoordinator& c = *m_rig->coordinator;
         c.copyResult(m_id);
-        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("hello world"));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Hello world"));
         c.toggleTimestamps(m_id);
         c.copyResult(m_id);
         QCOMPARE(QGuiApplication::clipboard()->text(), kTimed);
@@ -102,7 +102,7 @@ private slots:
         QCOMPARE(*written, (QStringList{QDir(folder).filePath(QStringLiteral("a (2).txt")),
                                         QDir(folder).filePath(QStringLiteral("a (3).txt"))}));
         QCOMPARE(readText(existing.fileName()), QStringLiteral("mine"));
-        for (const QString& path : *written) QCOMPARE(readText(path), QStringLiteral("hello world"));
+        for (const QString& path : *written) QCOMPARE(readText(path), QStringLiteral("Hello world"));
         QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 3);  // nothing for the failed file
     }
 
@@ -137,7 +137,7 @@ private slots:
         FileTranscriptionCoordinator& c = *m_rig->coordinator;
         c.toggleTimestamps(m_id);
         c.speakResult(m_id, UserSettings());
-        QCOMPARE(m_rig->synth->queued.last().utterance.text, QStringLiteral("hello world"));
+        QCOMPARE(m_rig->synth->queued.last().utterance.text, QStringLiteral("Hello world"));
         QCOMPARE(m_rig->synth->queued.last().utterance.voiceIdentifier, QStringLiteral("zle/ru"));
 
         c.startTranslation(m_id);
@@ -180,7 +180,7 @@ private slots:
         QVERIFY(!c.file(failed)->isSummarizing);
         QVERIFY(!c.file(failed)->isServerStarting);
         c.toggleSummary(m_id);
-        QCOMPARE(c.file(m_id)->displayText(), std::optional<QString>(QStringLiteral("hello world")));
+        QCOMPARE(c.file(m_id)->displayText(), std::optional<QString>(QStringLiteral("Hello world")));
     }
 
 private:

@@ -5,6 +5,7 @@
 #include "CoordinatorRig.h"
 
 #include "base/L10n.h"
+#include "dictation/FinalRetranscriber.h"
 
 #include <QCoroTask>
 #include <QTest>
@@ -56,8 +57,10 @@ private slots:
         QCOMPARE(rig.coordinator->formattedRemainingTime(), QStringLiteral("0:00"));
     }
 
-    // 70 s: three windows whose segments land on the file's time line and whose texts merge;
-    // the result, the history record and the progress follow.
+    // 70 s: three windows whose segments land on the file's time line. Each says its words at
+    // its start, away from the second it shares with the window before, so none is dropped: the
+    // text is the segments read in order, cleaned up as dictation is. The result, the history
+    // record and the progress follow.
     void runRecognisesInMergedWindows()
     {
         CoordinatorRig rig;
@@ -75,21 +78,24 @@ private slots:
         const TranscriptionFile& file = rig.at(0);
         QCOMPARE(file.status, TranscriptionFileStatus::Completed);
         QVERIFY(file.result);
-        QCOMPARE(file.result->text, QStringLiteral("hello world"));
-        QCOMPARE(file.result->wordCount, 2);
-        QCOMPARE(file.result->characterCount, 11);
+        QCOMPARE(file.result->text, QStringLiteral("Hello world hello world hello world"));
+        QCOMPARE(file.result->wordCount, 6);
+        QCOMPARE(file.result->characterCount, 35);
         QCOMPARE(file.result->language, std::optional<QString>(QStringLiteral("en")));
         // Each window's words on the file's time line (whisper.cpp's 20 ms grid aside).
-        const QList<TranscriptionSegment> expected{{"hello", 0, 1}, {"world", 1, 2}, {"hello", 29, 30},
+        const QList<TranscriptionSegment> expected{{"Hello", 0, 1}, {"world", 1, 2}, {"hello", 29, 30},
                                                    {"world", 30, 31}, {"hello", 58, 59}, {"world", 59, 60}};
         QVERIFY(file.result->segments);
         QCOMPARE(file.result->segments->size(), expected.size());
+        QStringList texts;
         for (qsizetype i = 0; i < expected.size(); ++i) {
             const TranscriptionSegment& segment = file.result->segments->at(i);
             QCOMPARE(segment.text, expected[i].text);
             QVERIFY(qAbs(segment.startTime - expected[i].startTime) <= 0.05);
             QVERIFY(qAbs(segment.endTime - expected[i].endTime) <= 0.05);
+            texts.append(segment.text);
         }
+        QCOMPARE(file.result->text, texts.join(' '));
         QCOMPARE(file.progress, 1.0);
         for (double window : {0.2 + 0.8 / 3, 0.2 + 0.8 * 2 / 3}) QVERIFY(progress.contains(window));
         QVERIFY(std::is_sorted(progress.begin(), progress.end()));
@@ -97,6 +103,32 @@ private slots:
         QVERIFY(!rig.coordinator->currentFileId());
         QCOMPARE(rig.history.records().size(), 1);
         QCOMPARE(rig.history.records().first().language, std::optional<QString>(QStringLiteral("en")));
+    }
+
+    // The dictionary's replacements apply to every recognised result: a file's text and timed
+    // lines change the same words a dictation does, and the history keeps the replaced text.
+    void dictionaryReplacesTheSameWordsAsInADictation()
+    {
+        CoordinatorRig rig;
+        DictionaryEntry entry;
+        entry.from = QStringLiteral("WORLD");
+        entry.to = QStringLiteral("there");
+        rig.appState.updateSettings([&](UserSettings& settings) { settings.dictionary.replacements = {entry}; });
+        rig.add({rig.tone(QStringLiteral("a.wav"), 2.0)});
+        QVERIFY(rig.runToEnd());
+        const TranscriptionFile& file = rig.at(0);
+        QVERIFY(file.result && file.result->segments);
+        QStringList lines;
+        for (const TranscriptionSegment& segment : *file.result->segments) lines.append(segment.text);
+        QCOMPARE(lines, (QStringList{"Hello", "there"}));
+
+        FinalRetranscriber dictation;
+        const auto dictated =
+            QCoro::waitFor(dictation.retranscribe(speech(2.0), std::nullopt, rig.appState.settings().dictionary, rig.engine, {}));
+        QVERIFY(dictated);
+        QCOMPARE(file.result->text, *dictated);
+        QCOMPARE(file.result->text, QStringLiteral("Hello there"));
+        QCOMPARE(rig.history.records().first().text, file.result->text);
     }
 
     // Marked processing at the start itself: a second start before the run's first step adds

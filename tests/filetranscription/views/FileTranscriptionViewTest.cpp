@@ -175,9 +175,9 @@ private slots:
         QTRY_VERIFY(window->resultView());
         QVERIFY(first->isSelected());
         auto* text = child<QTextBrowser>(*window->resultView(), "resultText");
-        QCOMPARE(text->toPlainText(), QStringLiteral("hello world"));
+        QCOMPARE(text->toPlainText(), QStringLiteral("Hello world"));
         QTest::mouseClick(child<QAbstractButton>(*window->resultView(), "resultTimestamps"), Qt::LeftButton);
-        QTRY_VERIFY(text->toPlainText().startsWith(QStringLiteral("[0:00 - 0:01] hello\n[0:01 - 0:02] world")));
+        QTRY_VERIFY(text->toPlainText().startsWith(QStringLiteral("[0:00 - 0:01] Hello\n[0:01 - 0:02] world")));
         QTest::mouseClick(child<QAbstractButton>(*window->resultView(), "resultClose"), Qt::LeftButton);
         QTRY_VERIFY(!window->resultView());
         QVERIFY(!m_f->coordinator->selectedFileId());
