@@ -146,9 +146,10 @@ private slots:
         slow.pieceSize = 4096;
         slow.delayPerPiece = std::chrono::milliseconds(150);
         m_hub.setResponse(config, slow);
+        const int asked = m_hub.requestCount(config);
         auto engine = std::make_unique<Qwen3TTSEngine>(qwen3ModelLoader(TinySpeechModel::config(), 2));
         auto loading = engine->loadModel();
-        QTRY_COMPARE_WITH_TIMEOUT(m_hub.requestCount(config), 1, 20'000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_hub.requestCount(config), asked + 1, 20'000);
         engine.reset();
         const int stillRunning = QThreadPool::globalInstance()->activeThreadCount();
         const auto loaded = QCoro::waitFor(std::move(loading));
