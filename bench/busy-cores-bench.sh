@@ -7,7 +7,9 @@
 # before each row tells the load the machine had besides.
 #
 # usage: bench/busy-cores-bench.sh BUILD_DIR [CORES]   (CORES: a taskset list, default 0-7)
-#   FRAMES (default 25: a 2 s utterance) and REPS (default 2) shorten or lengthen the runs.
+#   FRAMES (default 25: a 2 s utterance) and REPS (default 2) shorten or lengthen the runs;
+#   DECODER_ONLY=1 measures the decoder alone (no 0.6 B checkpoint to generate); a summary that has
+#   no answer within LLAMA_TIMEOUT seconds (default 120) is reported as such.
 set -euo pipefail
 build="$(cd "$1" && pwd)"
 cores="${2:-0-7}"
@@ -23,11 +25,18 @@ for load in 0 2 4; do
     stop_busy
     for _ in $(seq "$load"); do taskset -c "$cores" yes >/dev/null & busy+=("$!"); done
     echo "## $load busy processes on cores $cores; threads $count (before) and $after (after); $(uptime)"
-    taskset -c "$cores" "$build/bench/qwen3tts-synthesis-bench" --compare "$count,$after" --reps "$reps" --frames "$frames" \
-        | grep -E '^\| (decoder,|whole synthesis)'
-    for threads in "$count" "$after" "$count" "$after"; do
+    only=()
+    [ "${DECODER_ONLY:-0}" = 1 ] && only=(--decoder-only)
+    taskset -c "$cores" "$build/bench/qwen3tts-synthesis-bench" "${only[@]}" --compare "$count,$after" --reps "$reps" --frames "$frames" \
+        | grep -E '^\| (decoder,|whole synthesis)' || true
+    for threads in "$after" "$count"; do
         printf 'llama-server %d threads: ' "$threads"
-        taskset -c "$cores" "$build/bench/bench-llama-server" --threads "$threads" --reps 1 \
-            | grep -E '^llama-server.s own timings' | awk '{ printf "%.2f ms a token, %.0f tokens/s\n", $(NF-1), 1000 / $(NF-1) }'
+        out="$(timeout "${LLAMA_TIMEOUT:-120}" taskset -c "$cores" "$build/bench/bench-llama-server" --threads "$threads" --reps 1 || true)"
+        line="$(printf '%s\n' "$out" | grep -E '^llama-server.s own timings' || true)"
+        if [ -n "$line" ]; then
+            printf '%s\n' "$line" | awk '{ printf "%.3f ms a token, %.0f tokens/s\n", $(NF-1), 1000 / $(NF-1) }'
+        else
+            echo "no answer within ${LLAMA_TIMEOUT:-120} s"
+        fi
     done
 done
