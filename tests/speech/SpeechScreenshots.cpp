@@ -51,6 +51,17 @@ void renderAll(AppState& appState)
         return std::shared_ptr<Qwen3SpeechModel>(model);
     });
     TextToSpeechService speech(std::move(system), std::move(neural), std::make_unique<QtAudioOutput>());
+    // Shows `widget` during a load held in progress, cancels that load and then loads the model.
+    const auto saveWhileLoading = [&](QWidget& widget, const QString& name) {
+        *hold = true;
+        auto loading = speech.qwen3Engine().loadModel();
+        QTest::qWait(100);
+        Screenshots::save(widget, name);
+        speech.qwen3Engine().cancelLoad();
+        (void)QCoro::waitFor(std::move(loading));
+        *hold = false;
+        (void)QCoro::waitFor(speech.qwen3Engine().loadModel());
+    };
 
     appState.updateSettings([](UserSettings& s) { s = UserSettings(); });
     {
@@ -70,14 +81,7 @@ void renderAll(AppState& appState)
 
         appState.updateSettings([](UserSettings& s) { s.ttsEngine = TTSEngineType::Qwen3; });
         Screenshots::save(view, QStringLiteral("tts-neural-absent"));
-        *hold = true;
-        auto loading = speech.qwen3Engine().loadModel();
-        QTest::qWait(100);
-        Screenshots::save(view, QStringLiteral("tts-neural-downloading"));
-        speech.qwen3Engine().cancelLoad();
-        (void)QCoro::waitFor(std::move(loading));
-        *hold = false;
-        (void)QCoro::waitFor(speech.qwen3Engine().loadModel());
+        saveWhileLoading(view, QStringLiteral("tts-neural-downloading"));
         speech.speak(kText + QStringLiteral(" ") + kText, QStringLiteral("en"), appState.settings());
         QTest::qWait(300);
         Screenshots::save(view, QStringLiteral("tts-generating"));
@@ -114,14 +118,7 @@ void renderAll(AppState& appState)
         Screenshots::save(tab, QStringLiteral("settings-tts-system-changed"));
         appState.updateSettings([](UserSettings& s) { s.ttsEngine = TTSEngineType::Qwen3; });
         Screenshots::save(tab, QStringLiteral("settings-tts-qwen3-absent"));
-        *hold = true;
-        auto loading = speech.qwen3Engine().loadModel();
-        QTest::qWait(100);
-        Screenshots::save(tab, QStringLiteral("settings-tts-qwen3-downloading"));
-        speech.qwen3Engine().cancelLoad();
-        (void)QCoro::waitFor(std::move(loading));
-        *hold = false;
-        (void)QCoro::waitFor(speech.qwen3Engine().loadModel());
+        saveWhileLoading(tab, QStringLiteral("settings-tts-qwen3-downloading"));
         Screenshots::save(tab, QStringLiteral("settings-tts-qwen3-loaded"));
         appState.updateSettings([](UserSettings& s) { s = UserSettings(); });
     }
