@@ -2,9 +2,13 @@
 // (a 10 s utterance decoded in 25-frame windows after 10 frames of context), then the whole
 // synthesis from text to samples, and the time to the first streamed chunk; on one thread and on
 // every core, with the whole synthesis split into generation (talker and code predictor) and
-// decoding. End-of-speech is suppressed so every run makes exactly 125 frames (10 s).
+// decoding. End-of-speech is suppressed so every run makes exactly the frames asked (125: 10 s).
 //
-// usage: qwen3tts-synthesis-bench [--decoder-only] [--threads N]
+// usage: qwen3tts-synthesis-bench [--decoder-only] [--threads N] [--compare A,B,…] [--reps R] [--frames F]
+//   --threads N     the "every core" count compared with one thread (default: all cores)
+//   --compare A,B   compare these thread counts instead, R times each, alternating A, B, A, B…, so
+//                   that a changing load on a shared machine meets each alike; skips the profile
+//   --frames F      length of the utterance in codec frames (12.5 a second)
 // The decoder's time per ggml operation in one 35-frame window is printed first: each node is run
 // on its own through the scheduler's evaluation callback.
 #include "DecoderCheckpoint.h"
@@ -14,6 +18,7 @@
 
 #include <ggml-cpu.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <numeric>
@@ -24,13 +29,12 @@
 #include <random>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-constexpr std::int64_t kFrames = 125;  // 10 s
-constexpr double kAudioSeconds = kFrames / 12.5;
 
 double since(Clock::time_point start)
 {
@@ -117,10 +121,28 @@ int main(int argc, char** argv)
 {
     bool decoderOnly = false;
     int allCores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<int> compared;
+    int reps = 1;
+    std::int64_t frameCount = 125;
     for (int i = 1; i < argc; ++i) {
+        const bool hasValue = i + 1 < argc;
         if (!std::strcmp(argv[i], "--decoder-only")) decoderOnly = true;
-        else if (!std::strcmp(argv[i], "--threads") && i + 1 < argc) allCores = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--threads") && hasValue) allCores = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--reps") && hasValue) reps = std::max(1, std::atoi(argv[++i]));
+        else if (!std::strcmp(argv[i], "--frames") && hasValue) frameCount = std::max(1, std::atoi(argv[++i]));
+        else if (!std::strcmp(argv[i], "--compare") && hasValue) {
+            std::istringstream list(argv[++i]);
+            for (std::string item; std::getline(list, item, ',');)
+                if (std::atoi(item.c_str()) > 0) compared.push_back(std::atoi(item.c_str()));
+        }
     }
+    const bool comparing = !compared.empty();
+    if (!comparing) compared = {1, allCores};
+    // The runs in order: each count once per repetition, alternating.
+    std::vector<int> runs;
+    for (int rep = 0; rep < (comparing ? reps : 1); ++rep) runs.insert(runs.end(), compared.begin(), compared.end());
+    const double audioSeconds = static_cast<double>(frameCount) / 12.5;
+
     const fs::path folder = fs::temp_directory_path() / ("qwen3tts-synthesis-bench-" + std::to_string(::getpid()));
     fs::create_directories(folder / "speech_tokenizer");
     std::printf("generating the speech tokenizer checkpoint...\n");
@@ -133,22 +155,25 @@ int main(int argc, char** argv)
         check(static_cast<bool>(TTSWeightLoader::loadSpeechTokenizerDecoder(decoder, folder / "speech_tokenizer")), "decoder load failed");
         printMemory("after loading the decoder");
         decoder.compileDecoder();
-        profileWindow(decoder, 1);
+        if (!comparing) profileWindow(decoder, 1);
         std::mt19937 rng(3);
         std::uniform_int_distribution<std::int32_t> code(0, 2047);
-        CodecFrames frames{1, 16, kFrames, {}};
-        for (std::int64_t i = 0; i < 16 * kFrames; ++i) frames.codes.push_back(code(rng));
+        CodecFrames frames{1, 16, frameCount, {}};
+        for (std::int64_t i = 0; i < 16 * frameCount; ++i) frames.codes.push_back(code(rng));
         std::printf("| stage | threads | time (s) | audio (s) | RTF |\n|---|---|---|---|---|\n");
-        for (int threads : {1, allCores}) {
+        for (int threads : runs) {
             decoder.setThreads(threads);
             decoder.warmUp();
             const auto start = Clock::now();
             check(static_cast<bool>(decoder.decodeToSamples(frames)), "decode failed");
             const double t = since(start);
-            std::printf("| decoder, 125 frames in 25-frame windows | %d | %.2f | %.1f | %.3f |\n", threads, t, kAudioSeconds, t / kAudioSeconds);
-            const auto window = Clock::now();
-            check(static_cast<bool>(decoder.decode(frames.slice(0, 35))), "decode failed");
-            std::printf("| decoder, one 35-frame window | %d | %.3f | %.1f | |\n", threads, since(window), 25 / 12.5);
+            std::printf("| decoder, %lld frames in 25-frame windows | %d | %.2f | %.1f | %.3f |\n", static_cast<long long>(frameCount), threads, t,
+                        audioSeconds, t / audioSeconds);
+            if (!comparing) {
+                const auto window = Clock::now();
+                check(static_cast<bool>(decoder.decode(frames.slice(0, std::min<std::int64_t>(35, frameCount)))), "decode failed");
+                std::printf("| decoder, one 35-frame window | %d | %.3f | %.1f | |\n", threads, since(window), 25 / 12.5);
+            }
             std::fflush(stdout);
         }
     }
@@ -165,32 +190,34 @@ int main(int argc, char** argv)
     std::streambuf* const console = std::cout.rdbuf(modelLines.rdbuf());
     auto model = Qwen3TTSModel::fromFolders(folder, folder / "speech_tokenizer", Qwen3TTSConfig{}, {}, allCores);
     check(static_cast<bool>(model), "model load failed");
-    const SamplingConfig sampling(0.9f, 50, 1.0f, 1.05f, static_cast<int>(kFrames), -1e4f);
-    for (int threads : {1, allCores}) {
+    const SamplingConfig sampling(0.9f, 50, 1.0f, 1.05f, static_cast<int>(frameCount), -1e4f);
+    for (int threads : runs) {
         (*model)->setThreads(threads);
         (*model)->setSeed(1);
         const auto start = Clock::now();
         const auto samples = (*model)->synthesize("Hello", "english", std::nullopt, std::nullopt, sampling);
         const double t = since(start);
-        check(samples.size() == static_cast<std::size_t>(kFrames * 1920), "unexpected sample count");
-        std::printf("| whole synthesis, text to samples | %d | %.2f | %.1f | %.3f |\n", threads, t, kAudioSeconds, t / kAudioSeconds);
+        check(samples.size() == static_cast<std::size_t>(frameCount * 1920), "unexpected sample count");
+        std::printf("| whole synthesis, text to samples | %d | %.2f | %.1f | %.3f |\n", threads, t, audioSeconds, t / audioSeconds);
         const std::string timing = modelLines.str();
         for (const auto& [key, stage] : {std::pair{"generate=", "generation (talker and code predictor)"}, std::pair{"decode=", "decoding"}}) {
             const auto at = timing.rfind(key);
             const double part = at == std::string::npos ? -1 : std::atof(timing.c_str() + at + std::strlen(key));
-            std::printf("| of which %s | %d | %.2f | | %.3f |\n", stage, threads, part, part / kAudioSeconds);
+            std::printf("| of which %s | %d | %.2f | | %.3f |\n", stage, threads, part, part / audioSeconds);
         }
         modelLines.str({});
 
-        const auto streamStart = Clock::now();
-        double firstChunk = -1;
-        auto done = (*model)->produceStream("Hello", "english", std::nullopt, std::nullopt, sampling, StreamingConfig::lowLatency,
-                                            [&] { return firstChunk >= 0; },  // stop once the first chunk is out
-                                            [&](TTSAudioChunk) {
-                                                if (firstChunk < 0) firstChunk = since(streamStart);
-                                            });
-        check(static_cast<bool>(done), "stream failed");
-        std::printf("| first streamed chunk (1 frame) | %d | %.3f | | |\n", threads, firstChunk);
+        if (!comparing) {
+            const auto streamStart = Clock::now();
+            double firstChunk = -1;
+            auto done = (*model)->produceStream("Hello", "english", std::nullopt, std::nullopt, sampling, StreamingConfig::lowLatency,
+                                                [&] { return firstChunk >= 0; },  // stop once the first chunk is out
+                                                [&](TTSAudioChunk) {
+                                                    if (firstChunk < 0) firstChunk = since(streamStart);
+                                                });
+            check(static_cast<bool>(done), "stream failed");
+            std::printf("| first streamed chunk (1 frame) | %d | %.3f | | |\n", threads, firstChunk);
+        }
         std::fflush(stdout);
     }
     std::cout.rdbuf(console);

@@ -299,6 +299,10 @@
             <source>tts.play</source>
             <translation>Play</translation>
         </message>
+        <message id="tts.qwen3.notDownloaded">
+            <source>tts.qwen3.notDownloaded</source>
+            <translation>The neural voice is not downloaded yet, so the system voice reads aloud until it is.</translation>
+        </message>
         <message id="tts.resume">
             <source>tts.resume</source>
             <translation>Resume</translation>

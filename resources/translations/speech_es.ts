@@ -299,6 +299,10 @@
             <source>tts.play</source>
             <translation>Reproducir</translation>
         </message>
+        <message id="tts.qwen3.notDownloaded">
+            <source>tts.qwen3.notDownloaded</source>
+            <translation>La voz neuronal aún no está descargada, así que mientras tanto lee la voz del sistema.</translation>
+        </message>
         <message id="tts.resume">
             <source>tts.resume</source>
             <translation>Reanudar</translation>

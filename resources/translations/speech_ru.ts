@@ -299,6 +299,10 @@
             <source>tts.play</source>
             <translation>Воспроизвести</translation>
         </message>
+        <message id="tts.qwen3.notDownloaded">
+            <source>tts.qwen3.notDownloaded</source>
+            <translation>Нейронный голос ещё не скачан, поэтому пока текст читает системный голос.</translation>
+        </message>
         <message id="tts.resume">
             <source>tts.resume</source>
             <translation>Продолжить</translation>

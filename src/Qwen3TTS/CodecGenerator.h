@@ -4,6 +4,7 @@
 #include "Qwen3TTS/KVCache.h"
 #include "Qwen3TTS/TalkerModel.h"
 #include "Qwen3TTS/TokenSampler.h"
+#include "base/ComputeThreads.h"
 #include "modelsupport/ModuleWeights.h"
 
 #include <ggml-backend.h>
@@ -14,11 +15,10 @@
 #include <memory>
 #include <span>
 #include <string>
-#include <thread>
 #include <vector>
 
 struct CodecGeneratorParams {
-    int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    int threads = computeThreads();
     // Positions the talker's cache holds: a prompt plus at most 500 generated frames fits.
     std::int64_t talkerContext = 1024;
     ggml_type cacheType = GGML_TYPE_F16;

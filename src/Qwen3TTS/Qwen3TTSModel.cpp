@@ -122,7 +122,7 @@ Qwen3TTSModel::~Qwen3TTSModel() = default;
 Result<std::unique_ptr<Qwen3TTSModel>, ModelLoadError> Qwen3TTSModel::fromPretrained(const std::string& modelRepo,
                                                                                      const std::string& tokenizerRepo,
                                                                                      const ProgressHandler& progress, int threads,
-                                                                                     const Qwen3TTSConfig& config)
+                                                                                     const Qwen3TTSConfig& config, const std::atomic<bool>* cancel)
 {
     const auto report = [&](const std::string& status, double fraction) {
         if (progress) progress(status, fraction);
@@ -137,7 +137,7 @@ Result<std::unique_ptr<Qwen3TTSModel>, ModelLoadError> Qwen3TTSModel::fromPretra
     if (!HuggingFaceDownloader::weightsExist(*modelFolder, tokenizerFiles)) {
         report("Downloading TTS model weights...", 0.1);
         auto done = HuggingFaceDownloader::downloadWeights(modelRepo, *modelFolder, tokenizerFiles,
-                                                           [&](double f) { report("Downloading TTS model...", 0.1 + 0.3 * f); });
+                                                           [&](double f) { report("Downloading TTS model...", 0.1 + 0.3 * f); }, cancel);
         if (!done) return unexpected(ModelLoadError{done.error().errorDescription()});
     }
     auto tokenizerFolder = HuggingFaceDownloader::cacheDirectory(tokenizerRepo, kCacheFolder);
@@ -145,9 +145,10 @@ Result<std::unique_ptr<Qwen3TTSModel>, ModelLoadError> Qwen3TTSModel::fromPretra
     if (!HuggingFaceDownloader::weightsExist(*tokenizerFolder)) {
         report("Downloading speech tokenizer...", 0.4);
         auto done = HuggingFaceDownloader::downloadWeights(tokenizerRepo, *tokenizerFolder, {},
-                                                           [&](double f) { report("Downloading speech tokenizer...", 0.4 + 0.2 * f); });
+                                                           [&](double f) { report("Downloading speech tokenizer...", 0.4 + 0.2 * f); }, cancel);
         if (!done) return unexpected(ModelLoadError{done.error().errorDescription()});
     }
+    if (cancel && cancel->load()) return unexpected(ModelLoadError{"Cancelled before loading"});
     return fromFolders(*modelFolder, *tokenizerFolder, config, progress, threads);
 }
 

@@ -6,6 +6,7 @@
 #include "Qwen3TTS/TokenSampler.h"
 #include "modelsupport/Qwen3Tokenizer.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -79,11 +80,13 @@ public:
 
     // Finds or downloads both repositories in the speech-model cache, loads them with the
     // built-in configuration (or `config`, for checkpoints of other sizes) and warms the model up,
-    // reporting progress.
+    // reporting progress. Raising `cancel` ends a download under way promptly and skips the
+    // loading; the error then says the download was cancelled.
     static Result<std::unique_ptr<Qwen3TTSModel>, ModelLoadError> fromPretrained(const std::string& modelRepo,
                                                                                  const std::string& tokenizerRepo,
                                                                                  const ProgressHandler& progress = {}, int threads = 0,
-                                                                                 const Qwen3TTSConfig& config = {});
+                                                                                 const Qwen3TTSConfig& config = {},
+                                                                                 const std::atomic<bool>* cancel = nullptr);
     // The loading steps after the downloads, from two folders and a given configuration.
     static Result<std::unique_ptr<Qwen3TTSModel>, ModelLoadError> fromFolders(const std::filesystem::path& modelFolder,
                                                                               const std::filesystem::path& tokenizerFolder,

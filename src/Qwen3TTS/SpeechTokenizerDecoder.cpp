@@ -1,10 +1,11 @@
 #include "Qwen3TTS/SpeechTokenizerDecoder.h"
 
+#include "base/ComputeThreads.h"
+
 #include <ggml-cpu.h>
 
 #include <algorithm>
 #include <numeric>
-#include <thread>
 
 namespace {
 
@@ -66,7 +67,7 @@ SpeechTokenizerDecoder::SpeechTokenizerDecoder(const SpeechTokenizerDecoderConfi
       preUpsample2(config.latentDim, config.latentDim, 2 * ratio(config, 1), ratio(config, 1), true),
       preConvNeXt2(config.latentDim, 4, 7), inputConv(config.latentDim, config.decoderDim, 7, 1, 1, 1, true),
       finalSnake(decoderChannels(config).back()), finalConv(decoderChannels(config).back(), 1, 7, 1, 1, 1, true),
-      m_threads(threads > 0 ? threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency())))
+      m_threads(threads > 0 ? threads : computeThreads())
 {
     registerChild("quantizer", splitRVQ);
     registerChild("pre_conv", preConv);

@@ -1,13 +1,13 @@
 #include "dictation/WhisperEngine.h"
 
 #include "dictation/TranscriptText.h"
+#include "base/ComputeThreads.h"
 #include "base/Log.h"
 #include "base/UniqueCPtr.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QThread>
 
 #include <ggml-backend.h>
 #include <whisper.h>
@@ -42,11 +42,6 @@ void routeLibraryLog()
             },
             nullptr);
     });
-}
-
-int defaultThreads()
-{
-    return std::max(1, QThread::idealThreadCount() - 2);
 }
 
 // A header cut short reads as zeros, which whisper.cpp accepts as an empty test model.
@@ -155,7 +150,7 @@ Result<std::shared_ptr<WhisperEngine>, WhisperError> WhisperEngine::load(const Q
     }
     qCInfo(lcWhisperEngine).noquote() << "Model loaded:" << QFileInfo(path).fileName();
     qCInfo(lcWhisperEngine).noquote() << "Recognition runs on:" << model->device;
-    return std::shared_ptr<WhisperEngine>(new WhisperEngine(std::move(model), state, threads > 0 ? threads : defaultThreads()));
+    return std::shared_ptr<WhisperEngine>(new WhisperEngine(std::move(model), state, threads > 0 ? threads : computeThreads()));
 }
 
 Result<std::shared_ptr<WhisperEngine>, WhisperError> WhisperEngine::sibling() const

@@ -126,6 +126,22 @@ bool namesWeights(const std::vector<std::string>& additionalFiles)
     return std::any_of(additionalFiles.begin(), additionalFiles.end(), [](const std::string& name) { return name.ends_with(".safetensors"); });
 }
 
+bool raised(const std::atomic<bool>* cancel)
+{
+    return cancel && cancel->load();
+}
+
+// Sleeps `pause`, waking early when `cancel` is raised; false when it was.
+bool pauseUnlessCancelled(std::chrono::milliseconds pause, const std::atomic<bool>* cancel)
+{
+    constexpr auto kStep = std::chrono::milliseconds(50);
+    for (auto slept = std::chrono::milliseconds(0); slept < pause; slept += kStep) {
+        if (raised(cancel)) return false;
+        std::this_thread::sleep_for(std::min(kStep, pause - slept));
+    }
+    return !raised(cancel);
+}
+
 std::string describe(const ::DownloadError& error)
 {
     if (error.kind == ::DownloadError::Kind::HttpStatus) return "HTTP " + std::to_string(error.httpStatus);
@@ -140,6 +156,7 @@ std::string DownloadError::errorDescription() const
     case Kind::FailedToDownload: return "Failed to download: " + payload;
     case Kind::InvalidRemoteFileName: return "Refusing to write unsafe remote file name: " + payload;
     case Kind::FileSystem: return "Cannot use the model cache folder: " + payload;
+    case Kind::Cancelled: return "Download cancelled: " + payload;
     }
     return payload;
 }
@@ -229,29 +246,33 @@ Result<fs::path, DownloadError> safeDestination(const fs::path& folder, const st
 }
 
 Result<void, DownloadError> downloadFile(const std::string& url, const fs::path& destination, const std::string& fileName,
-                                         const std::function<void(std::int64_t, std::int64_t)>& progress)
+                                         const std::function<void(std::int64_t, std::int64_t)>& progress, const std::atomic<bool>* cancel)
 {
     FileDownloader::Request request;
     request.url = url;
     request.destination = destination;
     request.onProgress = progress;
     request.progressStep = 64 * 1024;
+    request.cancel = cancel;
     request.inactivityTimeout = std::chrono::seconds(30);
     request.verify = [&fileName](const fs::path& body, const Downloaded& answer) { return answerProblem(body, answer, fileName); };
 
     for (int attempt = 1;; ++attempt) {
         auto downloaded = FileDownloader().download(request);
         if (downloaded) return {};
+        if (downloaded.error().kind == ::DownloadError::Kind::Cancelled || raised(cancel))
+            return unexpected(DownloadError{DownloadError::Kind::Cancelled, fileName});
         const DownloadError error{DownloadError::Kind::FailedToDownload, fileName + " (" + describe(downloaded.error()) + ")"};
         if (attempt == kAttempts) return unexpected(error);
         std::printf("[Download] Retry %d/%d for %s: %s\n", attempt, kAttempts, fileName.c_str(), error.errorDescription().c_str());
         std::fflush(stdout);
-        std::this_thread::sleep_for(std::chrono::seconds(1 << (attempt - 1)));
+        if (!pauseUnlessCancelled(std::chrono::seconds(1 << (attempt - 1)), cancel))
+            return unexpected(DownloadError{DownloadError::Kind::Cancelled, fileName});
     }
 }
 
 Result<void, DownloadError> downloadWeights(const std::string& modelId, const fs::path& folder, const std::vector<std::string>& additionalFiles,
-                                            const ProgressHandler& progress)
+                                            const ProgressHandler& progress, const std::atomic<bool>* cancel)
 {
     const std::string base = hubBaseUrl() + "/" + modelId + "/resolve/main";
     std::vector<std::string> files{"config.json"};
@@ -270,6 +291,7 @@ Result<void, DownloadError> downloadWeights(const std::string& modelId, const fs
             FileDownloader::Request request;
             request.url = base + "/" + kIndexName;
             request.destination = indexPath;
+            request.cancel = cancel;
             request.verify = [&](const fs::path& body, const Downloaded& answer) -> std::optional<std::string> {
                 if (auto problem = answerProblem(body, answer, kIndexName)) return problem;
                 unsafeName = shardsFromIndex(body).unsafeName;
@@ -277,6 +299,7 @@ Result<void, DownloadError> downloadWeights(const std::string& modelId, const fs
                 return std::nullopt;
             };
             (void)FileDownloader().download(request);
+            if (raised(cancel)) return unexpected(DownloadError{DownloadError::Kind::Cancelled, kIndexName});
             if (unsafeName) return unexpected(validatedRemoteFileName(*unsafeName).error());
             index = shardsFromIndex(indexPath);
         }
@@ -301,7 +324,7 @@ Result<void, DownloadError> downloadWeights(const std::string& modelId, const fs
             const auto perFile = [&](std::int64_t written, std::int64_t expected) {
                 if (progress && expected >= 1) progress((static_cast<double>(written) / static_cast<double>(expected) + static_cast<double>(i)) / n);
             };
-            if (auto fetched = downloadFile(base + "/" + *name, *destination, *name, perFile); !fetched) return fetched;
+            if (auto fetched = downloadFile(base + "/" + *name, *destination, *name, perFile, cancel); !fetched) return fetched;
         }
         if (progress) progress(static_cast<double>(i + 1) / n);
     }

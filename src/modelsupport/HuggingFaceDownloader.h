@@ -2,6 +2,7 @@
 
 #include "base/Result.h"
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -23,6 +24,7 @@ struct DownloadError {
         FailedToDownload,       // payload: the file name and why ("model.safetensors (HTTP 404)")
         InvalidRemoteFileName,  // payload: the refused name
         FileSystem,             // payload: the folder and the system's reason
+        Cancelled,              // the caller's cancel flag was raised; payload: the file under way
     };
     Kind kind = Kind::FailedToDownload;
     std::string payload;
@@ -54,9 +56,12 @@ bool weightsExist(const std::filesystem::path& folder, const std::vector<std::st
 // Fetches "config.json", the additional files, then the shards named by the repository's index
 // (or "model.safetensors") into `folder`, skipping files already present and plausible (see
 // weightsExist). Files completed before a failure stay and are skipped by the next call. An index
-// that names an unsafe file is refused before it is stored.
+// that names an unsafe file is refused before it is stored. Raising `cancel` ends the transfer
+// under way within about a second (also a pause between attempts) with Kind::Cancelled, leaving
+// nothing of that file behind.
 Result<void, DownloadError> downloadWeights(const std::string& modelId, const std::filesystem::path& folder,
-                                            const std::vector<std::string>& additionalFiles, const ProgressHandler& progress = {});
+                                            const std::vector<std::string>& additionalFiles, const ProgressHandler& progress = {},
+                                            const std::atomic<bool>* cancel = nullptr);
 
 // Longest remote file name accepted (the longest a Linux file name can be).
 inline constexpr std::size_t kMaxRemoteFileName = 255;
@@ -72,8 +77,9 @@ Result<std::filesystem::path, DownloadError> safeDestination(const std::filesyst
 // line on standard output. Only a 2xx answer whose body has the announced length, matches the
 // size and SHA-256 the hub announces for it (when it does), is no web page and is plausible for
 // its name (see weightsExist) is moved to `destination`; a stalled transfer fails after 30 s
-// without data, however long the whole takes.
+// without data, however long the whole takes. A raised `cancel` is not retried.
 Result<void, DownloadError> downloadFile(const std::string& url, const std::filesystem::path& destination, const std::string& fileName,
-                                         const std::function<void(std::int64_t written, std::int64_t expected)>& progress = {});
+                                         const std::function<void(std::int64_t written, std::int64_t expected)>& progress = {},
+                                         const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace HuggingFaceDownloader

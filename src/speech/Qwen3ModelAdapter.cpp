@@ -34,14 +34,14 @@ SamplingConfig Qwen3ModelAdapter::samplingConfig(const Sampling& sampling)
 
 Qwen3ModelLoader qwen3ModelLoader(Qwen3TTSConfig config, int threads)
 {
-    return [config = std::move(config), threads](const std::function<void(double)>& progress)
+    return [config = std::move(config), threads](const std::function<void(double)>& progress, const std::atomic<bool>& cancel)
                -> Result<std::shared_ptr<Qwen3SpeechModel>, std::string> {
         auto loaded = Qwen3TTSModel::fromPretrained(
             Qwen3TTSEngine::kModelRepository, Qwen3TTSEngine::kTokenizerRepository,
             [&progress](const std::string&, double fraction) {
                 if (progress) progress(fraction);
             },
-            threads, config);
+            threads, config, &cancel);
         if (!loaded) return unexpected(loaded.error().errorDescription());
         return std::shared_ptr<Qwen3SpeechModel>(std::make_shared<Qwen3ModelAdapter>(std::move(loaded).value()));
     };

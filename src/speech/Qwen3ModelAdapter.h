@@ -32,5 +32,5 @@ private:
 
 // Fetches the model's and the speech tokenizer's repositories into the speech-model cache when
 // incomplete there and loads them. `config` describes the networks: the built-in one fits the
-// published checkpoint; others serve checkpoints of other sizes. `threads` 0: one per core.
+// published checkpoint; others serve checkpoints of other sizes. `threads` 0: computeThreads().
 Qwen3ModelLoader qwen3ModelLoader(Qwen3TTSConfig config = {}, int threads = 0);

@@ -2,6 +2,7 @@
 
 #include "base/Result.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -37,6 +38,7 @@ public:
 };
 
 // Fetches whatever is missing and loads the model, on the calling thread (a worker), reporting
-// fractions 0 … 1. The error is a text for the user.
-using Qwen3ModelLoader =
-    std::function<Result<std::shared_ptr<Qwen3SpeechModel>, std::string>(const std::function<void(double)>& progress)>;
+// fractions 0 … 1. Once `cancel` is raised it should end soon (a download within about a second).
+// The error is a text for the user.
+using Qwen3ModelLoader = std::function<Result<std::shared_ptr<Qwen3SpeechModel>, std::string>(
+    const std::function<void(double)>& progress, const std::atomic<bool>& cancel)>;

@@ -29,12 +29,27 @@ QString seconds(std::size_t samples)
 
 }  // namespace
 
-Qwen3TTSEngine::Qwen3TTSEngine(Qwen3ModelLoader loader, QObject* parent) : QObject(parent), m_loader(std::move(loader)) {}
+Qwen3TTSEngine::Qwen3TTSEngine(Qwen3ModelLoader loader, QObject* parent)
+    : QObject(parent), m_loader(std::move(loader)), m_loadPool(std::make_unique<QThreadPool>())
+{
+}
 
 Qwen3TTSEngine::~Qwen3TTSEngine()
 {
     if (m_cancellation) m_cancellation->cancel();
     if (m_activeChunk) m_activeChunk->waitForFinished();
+    cancelLoad();
+    if (!m_loadPool->waitForDone(static_cast<int>(std::chrono::milliseconds(kTeardownDeadline).count()))) {
+        // A load past its download (reading weights) goes on; it holds nothing of the engine's,
+        // so its pool is let go rather than waited for, and the process may end around it.
+        qCWarning(lcQwen3TTSEngine) << "Qwen3-TTS load still running at teardown; not waiting for it";
+        (void)m_loadPool.release();
+    }
+}
+
+void Qwen3TTSEngine::cancelLoad()
+{
+    if (m_loadCancel) m_loadCancel->store(true);
 }
 
 QStringList Qwen3TTSEngine::speakerNames() const
@@ -45,9 +60,12 @@ QStringList Qwen3TTSEngine::speakerNames() const
     return names;
 }
 
-QCoro::Task<Result<void, QString>> Qwen3TTSEngine::loadModel()
+QCoro::Task<Result<void, Qwen3TTSEngine::LoadError>> Qwen3TTSEngine::loadModel()
 {
     if (m_isModelLoaded) co_return {};
+    // A load that starts beside a running one shares its flag, so one Cancel stops both.
+    if (!m_isDownloading || !m_loadCancel || *m_loadCancel) m_loadCancel = std::make_shared<std::atomic<bool>>(false);
+    const std::shared_ptr<std::atomic<bool>> cancel = m_loadCancel;
     setDownloading(true);
     setDownloadProgress(0);
     setError(std::nullopt);
@@ -58,21 +76,27 @@ QCoro::Task<Result<void, QString>> Qwen3TTSEngine::loadModel()
             if (self) self->setDownloadProgress(fraction);
         }, Qt::QueuedConnection);
     };
-    QFuture<Result<std::shared_ptr<Qwen3SpeechModel>, std::string>> loading = QtConcurrent::run([loader, progress]()
+    QFuture<Result<std::shared_ptr<Qwen3SpeechModel>, std::string>> loading = QtConcurrent::run(m_loadPool.get(), [loader, progress, cancel]()
         -> Result<std::shared_ptr<Qwen3SpeechModel>, std::string> {
         if (!loader) return unexpected(L10n::text(QT_TRID_NOOP("qwen3tts.error.modelUnavailable")).toStdString());
-        auto loaded = loader(progress);
-        if (loaded && *loaded) (*loaded)->warmUp();
+        auto loaded = loader(progress, *cancel);
+        if (loaded && *loaded && !*cancel) (*loaded)->warmUp();
         return loaded;
     });
     auto loaded = co_await loading;
-    if (!self) co_return unexpected(QStringLiteral("The engine is gone."));
+    if (!self) co_return unexpected(LoadError{QStringLiteral("The engine is gone."), true});
+    if (*cancel) {
+        // Whatever the loader got to, the user asked to stop: no model, and no error to show.
+        if (m_loadCancel == cancel) setDownloading(false);
+        qCInfo(lcQwen3TTSEngine) << "Qwen3-TTS load cancelled";
+        co_return unexpected(LoadError{QString(), true});
+    }
     if (!loaded || !*loaded) {
         const QString message = loaded ? QStringLiteral("The model loader returned nothing.") : QString::fromStdString(loaded.error());
         setDownloading(false);
         setError(message);
         qCCritical(lcQwen3TTSEngine).noquote() << "Failed to load Qwen3-TTS:" << message;
-        co_return unexpected(message);
+        co_return unexpected(LoadError{message});
     }
     m_model = std::move(*loaded);
     emit modelChanged();

@@ -10,7 +10,10 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -41,6 +44,16 @@ public:
         int sampleRate = kSampleRate;
     };
 
+    // Why a load ended without a model: a text for the user, or a cancellation (no text).
+    struct LoadError {
+        QString message;
+        bool cancelled = false;
+    };
+
+    // How long teardown waits for a load it has cancelled. A download stops within about a
+    // second; loading weights from disk cannot be interrupted and is left to finish on its own.
+    static constexpr std::chrono::seconds kTeardownDeadline{5};
+
     // `loader` none: this build has no neural model, and every load fails with a message saying so.
     explicit Qwen3TTSEngine(Qwen3ModelLoader loader = {}, QObject* parent = nullptr);
     ~Qwen3TTSEngine() override;
@@ -58,8 +71,12 @@ public:
     const std::shared_ptr<TTSCancellationFlag>& cancellation() const { return m_cancellation; }
 
     // Loads the model (fetching missing files first); returns at once when loaded. The error is
-    // also kept in error().
-    QCoro::Task<Result<void, QString>> loadModel();
+    // also kept in error(), unless the load was cancelled. Runs on the engine's own thread, never
+    // on Qt's global pool, so quitting does not wait for a download.
+    QCoro::Task<Result<void, LoadError>> loadModel();
+    // Stops the loads under way: a download ends within about a second, its partial file removed
+    // (files completed before stay for the next load), and loadModel() ends as cancelled.
+    void cancelLoad();
     void unloadModel();
     // Whether the model's and the speech tokenizer's files are complete in the model cache
     // ($QWEN3_CACHE_DIR, else $QWEN3_ASR_CACHE_DIR, else the user's cache folder).
@@ -94,6 +111,8 @@ private:
     void setChunks(int completed, int total);
 
     Qwen3ModelLoader m_loader;
+    std::unique_ptr<QThreadPool> m_loadPool;         // runs the loads; not Qt's global pool
+    std::shared_ptr<std::atomic<bool>> m_loadCancel;  // shared by the loads under way
     bool m_isModelLoaded = false;
     bool m_isDownloading = false;
     double m_downloadProgress = 0;

@@ -20,6 +20,13 @@ void secondary(QLabel* label, double fontScale)
     }
 }
 
+void coloured(QLabel* label, const QColor& color)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+}
+
 void shadeSpokenRange(QTextDocument* document, const QString& text, const std::optional<SpokenRange>& range)
 {
     QTextCursor all(document);

@@ -2,6 +2,8 @@
 
 #include "speech/SystemTTSEngine.h"
 
+#include <QColor>
+
 #include <optional>
 
 class QLabel;
@@ -12,7 +14,12 @@ class QTextDocument;
 // in a smaller font, so it follows light and dark themes.
 namespace SpeechViewStyle {
 
+inline const QColor kRed(0xd0, 0x34, 0x2c);
+inline const QColor kGreen(0x2e, 0x9d, 0x4a);
+
 void secondary(QLabel* label, double fontScale = 1.0);
+// Text in `color` (errors in kRed, success in kGreen).
+void coloured(QLabel* label, const QColor& color);
 
 // Clears the document's shading, then shades the word being heard (yellow, 30 %) in `document`,
 // whose plain text is `text`. A range that does not fall on whole characters of the text shades

@@ -6,5 +6,9 @@
 void registerSpeechWindows(WindowRegistry& registry, AppState& appState, TextToSpeechService& speech)
 {
     registry.registerWindow(QStringLiteral("textToSpeech"),
-                            [&appState, &speech] { return new TextToSpeechView(appState, speech); });
+                            [&appState, &speech] {
+                                auto* view = new TextToSpeechView(appState, speech);
+                                view->resize(500, 450);
+                                return view;
+                            });
 }

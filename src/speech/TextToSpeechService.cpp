@@ -103,10 +103,11 @@ QCoro::Task<> TextToSpeechService::runQwen3Speech(QString text, std::optional<QS
 
     if (!m_qwen3Engine->isModelLoaded()) {
         auto loading = m_qwen3Engine->loadModel();
-        const Result<void, QString> loaded = co_await std::move(loading);
+        const Result<void, Qwen3TTSEngine::LoadError> loaded = co_await std::move(loading);
         if (!self) co_return;
         if (!loaded) {
-            failed(loaded.error());
+            if (loaded.error().cancelled) qCInfo(lcTextToSpeechService) << "Qwen3 speak cancelled";
+            else failed(loaded.error().message);
             co_return;
         }
     }
@@ -176,7 +177,7 @@ QCoro::Task<> TextToSpeechService::preloadQwen3ModelIfNeeded(UserSettings settin
 {
     if (settings.ttsEngine != TTSEngineType::Qwen3 || !Qwen3TTSEngine::isModelDownloaded() || m_qwen3Engine->isModelLoaded()) co_return;
     auto loading = m_qwen3Engine->loadModel();
-    [[maybe_unused]] const Result<void, QString> loaded = co_await std::move(loading);  // the engine keeps its error text
+    [[maybe_unused]] const Result<void, Qwen3TTSEngine::LoadError> loaded = co_await std::move(loading);  // the engine keeps its error text
 }
 
 QString TextToSpeechService::generationStatusText() const
@@ -205,9 +206,10 @@ QCoro::Task<Result<void, TTSExportError>> TextToSpeechService::exportQwen3ToFile
 
     if (!m_qwen3Engine->isModelLoaded()) {
         auto loading = m_qwen3Engine->loadModel();
-        const Result<void, QString> loaded = co_await std::move(loading);
+        const Result<void, Qwen3TTSEngine::LoadError> loaded = co_await std::move(loading);
         if (!self) co_return unexpected(TTSExportError::cancelled());
-        if (!loaded) co_return finish(unexpected(TTSExportError::failed(-5, loaded.error())));
+        if (!loaded && loaded.error().cancelled) co_return finish(unexpected(TTSExportError::cancelled()));
+        if (!loaded) co_return finish(unexpected(TTSExportError::failed(-5, loaded.error().message)));
     }
     if (*cancel) co_return finish(unexpected(TTSExportError::cancelled()));
     setGenerating(true);

@@ -2,6 +2,7 @@
 
 #include "model/AppState.h"
 #include "base/L10n.h"
+#include "speech/Qwen3LoadProgressView.h"
 #include "speech/SpeechViewStyle.h"
 #include "speech/TextToSpeechService.h"
 #include "windows/common/WheelGuard.h"
@@ -14,7 +15,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -38,9 +38,7 @@ QLabel* coloured(const QString& text, const QColor& color, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
+    SpeechViewStyle::coloured(label, color);
     return label;
 }
 
@@ -101,7 +99,7 @@ TextToSpeechSettingsTab::TextToSpeechSettingsTab(AppState& appState, TextToSpeec
     m_loadedPage = new QWidget(m_modelState);
     auto* loaded = new QVBoxLayout(m_loadedPage);
     loaded->setContentsMargins(0, 0, 0, 0);
-    loaded->addWidget(coloured(QStringLiteral("✓ ") + L10n::text(QT_TRID_NOOP("settings.tts.qwen3.modelLoaded")), QColor(0x2e, 0x9d, 0x4a), m_loadedPage));
+    loaded->addWidget(coloured(QStringLiteral("✓ ") + L10n::text(QT_TRID_NOOP("settings.tts.qwen3.modelLoaded")), SpeechViewStyle::kGreen, m_loadedPage));
     m_speakerRow = new QWidget(m_loadedPage);
     auto* speakerRow = new QHBoxLayout(m_speakerRow);
     speakerRow->setContentsMargins(0, 0, 0, 0);
@@ -122,27 +120,7 @@ TextToSpeechSettingsTab::TextToSpeechSettingsTab(AppState& appState, TextToSpeec
     loaded->addWidget(unload, 0, Qt::AlignLeft);
     modelPages->addWidget(m_loadedPage);
 
-    m_downloadingPage = new QWidget(m_modelState);
-    auto* downloading = new QVBoxLayout(m_downloadingPage);
-    downloading->setContentsMargins(0, 0, 0, 0);
-    downloading->setSpacing(8);
-    auto* busyRow = new QHBoxLayout;
-    auto* busy = new QProgressBar(m_downloadingPage);
-    busy->setRange(0, 0);
-    busy->setTextVisible(false);
-    busy->setFixedSize(32, 10);
-    busyRow->addWidget(busy);
-    busyRow->addWidget(new QLabel(L10n::text(QT_TRID_NOOP("settings.tts.qwen3.downloading")), m_downloadingPage));
-    busyRow->addStretch();
-    downloading->addLayout(busyRow);
-    m_downloadBar = new QProgressBar(m_downloadingPage);
-    m_downloadBar->setObjectName(QStringLiteral("ttsQwen3DownloadProgress"));
-    m_downloadBar->setRange(0, 1000);
-    m_downloadBar->setTextVisible(false);
-    downloading->addWidget(m_downloadBar);
-    m_downloadPercent = secondary(QString(), m_downloadingPage);
-    m_downloadPercent->setObjectName(QStringLiteral("ttsQwen3DownloadPercent"));
-    downloading->addWidget(m_downloadPercent);
+    m_downloadingPage = new Qwen3LoadProgressView(m_speech.qwen3Engine(), m_modelState);
     modelPages->addWidget(m_downloadingPage);
 
     m_fetchPage = new QWidget(m_modelState);
@@ -155,7 +133,7 @@ TextToSpeechSettingsTab::TextToSpeechSettingsTab(AppState& appState, TextToSpeec
     fetch->addWidget(m_fetch, 0, Qt::AlignLeft);
     m_fetchNote = secondary(QString(), m_fetchPage);
     fetch->addWidget(m_fetchNote);
-    m_modelError = coloured(QString(), QColor(0xd0, 0x34, 0x2c), m_fetchPage);
+    m_modelError = coloured(QString(), SpeechViewStyle::kRed, m_fetchPage);
     m_modelError->setObjectName(QStringLiteral("ttsQwen3Error"));
     fetch->addWidget(m_modelError);
     modelPages->addWidget(m_fetchPage);
@@ -325,7 +303,8 @@ void TextToSpeechSettingsTab::refresh()
     m_modelSection->setVisible(qwen3);
     m_qwen3Params->setVisible(qwen3 && neural.isModelLoaded());
     m_voiceSection->setVisible(!qwen3);
-    m_personalSection->setVisible(!qwen3);
+    // A synthesiser without personal voices (espeak-ng) has nothing to allow.
+    m_personalSection->setVisible(!qwen3 && m_personalVoiceStatus != PersonalVoiceAuthorization::Unsupported);
     m_speechParams->setVisible(!qwen3);
 
     // One of the model's states is drawn: loaded, loading, or ready to fetch or load.
@@ -341,10 +320,7 @@ void TextToSpeechSettingsTab::refresh()
         for (const QString& name : speakers) m_speaker->addItem(capitalised(name), name);
         const int index = settings.ttsSpeaker ? m_speaker->findData(*settings.ttsSpeaker) : 0;
         m_speaker->setCurrentIndex(std::max(0, index));
-    } else if (neural.isDownloading()) {
-        m_downloadBar->setValue(static_cast<int>(std::lround(neural.downloadProgress() * 1000)));
-        m_downloadPercent->setText(QString::asprintf("%.0f%%", neural.downloadProgress() * 100.0));
-    } else {
+    } else if (!neural.isDownloading()) {
         const bool downloaded = Qwen3TTSEngine::isModelDownloaded();
         m_fetch->setText(L10n::text(downloaded ? QT_TRID_NOOP("settings.tts.qwen3.loadIntoMemory") : QT_TRID_NOOP("settings.tts.qwen3.download")));
         m_fetch->setIcon(QIcon::fromTheme(QString::fromLatin1(downloaded ? "media-flash" : "download")));
@@ -373,9 +349,7 @@ void TextToSpeechSettingsTab::refresh()
     m_personalAuthorize->setVisible(!denied && !authorized);
     if (denied) m_personalState->setText(QStringLiteral("✕ ") + L10n::text(QT_TRID_NOOP("settings.tts.personalVoice.denied")));
     if (authorized) m_personalState->setText(QStringLiteral("✓ ") + L10n::text(QT_TRID_NOOP("settings.tts.personalVoice.authorized")));
-    QPalette palette = m_personalState->palette();
-    palette.setColor(QPalette::WindowText, denied ? QColor(0xd0, 0x34, 0x2c) : QColor(0x2e, 0x9d, 0x4a));
-    m_personalState->setPalette(palette);
+    SpeechViewStyle::coloured(m_personalState, denied ? SpeechViewStyle::kRed : SpeechViewStyle::kGreen);
 }
 
 void TextToSpeechSettingsTab::fillVoices(QComboBox* picker, const QList<SpeechVoice>& voices, const QString& selected)

@@ -12,7 +12,6 @@ class QButtonGroup;
 class QComboBox;
 class QGroupBox;
 class QLabel;
-class QProgressBar;
 class QPushButton;
 class QSlider;
 class TextToSpeechService;
@@ -73,8 +72,6 @@ private:
     QWidget* m_fetchPage = nullptr;
     QComboBox* m_speaker = nullptr;
     QWidget* m_speakerRow = nullptr;
-    QProgressBar* m_downloadBar = nullptr;
-    QLabel* m_downloadPercent = nullptr;
     QPushButton* m_fetch = nullptr;
     QLabel* m_fetchNote = nullptr;
     QLabel* m_modelError = nullptr;

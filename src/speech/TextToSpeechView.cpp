@@ -4,6 +4,7 @@
 #include "model/AppState.h"
 #include "base/L10n.h"
 #include "speech/Qwen3TTSEngine.h"
+#include "speech/Qwen3VoiceStatusView.h"
 #include "speech/SpeechViewStyle.h"
 
 #include <QApplication>
@@ -190,10 +191,8 @@ void TextToSpeechView::buildLayout()
     speed->addWidget(m_speedValue);
     system->addLayout(speed);
     voiceRow->addWidget(m_systemControls);
-    m_qwen3Badge = new QLabel(L10n::text(QT_TRID_NOOP("tts.engine.qwen3.active")), this);
-    m_qwen3Badge->setObjectName(QStringLiteral("ttsQwen3Badge"));
-    setSecondary(m_qwen3Badge, true);
-    voiceRow->addWidget(m_qwen3Badge);
+    m_qwen3Status = new Qwen3VoiceStatusView(m_speech.qwen3Engine(), this);
+    voiceRow->addWidget(m_qwen3Status, 1);
     voiceRow->addStretch();
     column->addLayout(voiceRow);
     column->addWidget(divider(this));
@@ -209,19 +208,19 @@ void TextToSpeechView::buildLayout()
     actions->addStretch();
     m_exportDone = makeButton(QT_TRID_NOOP("tts.exportAudio"), "dialog-ok-apply", QStringLiteral("ttsExportDone"), this);
     m_exportDone->setEnabled(false);
-    tint(m_exportDone, QColor(0x2e, 0x9d, 0x4a));
+    tint(m_exportDone, SpeechViewStyle::kGreen);
     m_cancelExport = makeButton(QT_TRID_NOOP("tts.cancelExport"), "dialog-cancel", QStringLiteral("ttsCancelExport"), this);
-    tint(m_cancelExport, QColor(0xd0, 0x34, 0x2c));
+    tint(m_cancelExport, SpeechViewStyle::kRed);
     connect(m_cancelExport, &QPushButton::clicked, &m_speech, &TextToSpeechService::cancelExport);
     m_exportProgress = spinner(QStringLiteral("ttsExportProgress"), this);
     m_export = makeButton(QT_TRID_NOOP("tts.exportAudio"), "document-save", QStringLiteral("ttsExport"), this);
     connect(m_export, &QPushButton::clicked, this, &TextToSpeechView::exportAudio);
     m_generationProgress = spinner(QStringLiteral("ttsGenerationProgress"), this);
     m_cancelGeneration = makeButton(QT_TRID_NOOP("tts.cancel"), "dialog-cancel", QStringLiteral("ttsCancel"), this);
-    tint(m_cancelGeneration, QColor(0xd0, 0x34, 0x2c));
+    tint(m_cancelGeneration, SpeechViewStyle::kRed);
     connect(m_cancelGeneration, &QPushButton::clicked, this, &TextToSpeechView::stopAll);
     m_stop = makeButton(QT_TRID_NOOP("tts.stop"), "media-playback-stop", QStringLiteral("ttsStop"), this);
-    tint(m_stop, QColor(0xd0, 0x34, 0x2c));
+    tint(m_stop, SpeechViewStyle::kRed);
     connect(m_stop, &QPushButton::clicked, this, &TextToSpeechView::stopAll);
     m_pause = makeButton(QT_TRID_NOOP("tts.pause"), "media-playback-pause", QStringLiteral("ttsPause"), this);
     connect(m_pause, &QPushButton::clicked, this, [this] {
@@ -261,7 +260,10 @@ void TextToSpeechView::refresh()
 
     const bool systemEngine = settings.ttsEngine == TTSEngineType::System;
     m_systemControls->setVisible(systemEngine);
-    m_qwen3Badge->setVisible(!systemEngine);
+    m_qwen3Status->setVisible(!systemEngine);
+    // The neural voice was just chosen: whether its model is on disk is looked at again.
+    if (!systemEngine && m_shownEngine != settings.ttsEngine) m_qwen3Status->refresh();
+    m_shownEngine = settings.ttsEngine;
     if (systemEngine) refreshVoices();
     const int step = std::clamp(static_cast<int>(std::lround(settings.ttsRate / 0.05f)), 0, 20);
     if (m_speed->value() != step) {

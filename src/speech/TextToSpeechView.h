@@ -18,6 +18,7 @@ class QPushButton;
 class QSlider;
 class QStackedWidget;
 class QTextBrowser;
+class Qwen3VoiceStatusView;
 
 // The text-to-speech window's content: an editor whose text is read aloud or exported to M4A
 // through the speech service, with the word being heard shaded while the system voice speaks,
@@ -75,7 +76,8 @@ private:
     QComboBox* m_voice = nullptr;
     QSlider* m_speed = nullptr;
     QLabel* m_speedValue = nullptr;
-    QLabel* m_qwen3Badge = nullptr;
+    Qwen3VoiceStatusView* m_qwen3Status = nullptr;
+    TTSEngineType m_shownEngine = TTSEngineType::System;  // the engine the voice row was last drawn for
     QLabel* m_counts = nullptr;
     QPushButton* m_export = nullptr;
     QPushButton* m_exportDone = nullptr;

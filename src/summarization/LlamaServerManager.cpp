@@ -1,5 +1,6 @@
 #include "summarization/LlamaServerManager.h"
 
+#include "base/ComputeThreads.h"
 #include "summarization/Wakeup.h"
 
 #include "platform/process/ChildStart.h"
@@ -188,6 +189,10 @@ QCoro::Task<Result<void, LlamaServerError>> LlamaServerManager::launchAndWait(QS
     const QString apiKey = newApiKey();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("LLAMA_API_KEY"), apiKey);
+    // The server's own default is every core, where ggml's spinning workers collapse beside other
+    // work; it gets the engines' share instead, unless the environment already says how many.
+    if (!environment.contains(QStringLiteral("LLAMA_ARG_THREADS")))
+        environment.insert(QStringLiteral("LLAMA_ARG_THREADS"), QString::number(computeThreads()));
     process->setProcessEnvironment(environment);
     const pid_t parent = ::getpid();
     process->setChildProcessModifier([parent] {

@@ -25,7 +25,8 @@ class QProcess;
 // The server listens on the loopback interface, which every local program and every web page in
 // the user's browser can reach, and it allows any origin: each launch gets a fresh random API key
 // (passed in its environment, never on the command line, which any user can read), and only our
-// client knows it.
+// client knows it. It computes on computeThreads() threads (LLAMA_ARG_THREADS in its environment,
+// unless ours already sets one).
 //
 // Every server this manager launched dies with the application: stop() and shutdown() end it, and
 // the child asks the kernel for SIGTERM should this process die first (a crash included).

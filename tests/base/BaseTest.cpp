@@ -1,3 +1,4 @@
+#include "base/ComputeThreads.h"
 #include "base/Result.h"
 #include "base/SerialExecutor.h"
 #include "base/L10n.h"
@@ -7,6 +8,8 @@
 #include <QLoggingCategory>
 #include <QTest>
 #include <QThread>
+
+#include <sched.h>
 
 #include <atomic>
 #include <thread>
@@ -118,6 +121,37 @@ private slots:
         QCoro::waitFor(std::move(first));
         QVERIFY(afterFirst);
         QVERIFY(onWorker);
+    }
+
+    // The engines' share follows the cores this process may use (taskset), leaving two, never none.
+    void computeThreadsLeaveTwoCores_data()
+    {
+        QTest::addColumn<int>("cores");
+        QTest::addColumn<int>("threads");
+        QTest::newRow("one core") << 1 << 1;
+        QTest::newRow("three cores") << 3 << 1;
+        QTest::newRow("four cores") << 4 << 2;
+    }
+
+    void computeThreadsLeaveTwoCores()
+    {
+        QFETCH(int, cores);
+        QFETCH(int, threads);
+        QCOMPARE(computeThreadsFor(cores), threads);
+        cpu_set_t all;
+        QCOMPARE(sched_getaffinity(0, sizeof all, &all), 0);
+        if (CPU_COUNT(&all) < cores) QSKIP("this machine has fewer cores");
+        cpu_set_t pinned;
+        CPU_ZERO(&pinned);
+        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < cores; ++cpu)
+            if (CPU_ISSET(cpu, &all)) {
+                CPU_SET(cpu, &pinned);
+                ++taken;
+            }
+        QCOMPARE(sched_setaffinity(0, sizeof pinned, &pinned), 0);
+        const int underPin = computeThreads();
+        QCOMPARE(sched_setaffinity(0, sizeof all, &all), 0);
+        QCOMPARE(underPin, threads);
     }
 };
 

@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
+#include <thread>
 
 namespace fs = std::filesystem;
 using namespace HuggingFaceDownloader;
@@ -401,5 +404,51 @@ INSTANTIATE_TEST_SUITE_P(
                                 [] { LocalHttpServer::Response r; r.body = checkpoint("w"); r.headers = {{"X-Linked-ETag", "\"" + Sha256::ofData("other") + "\""}}; return r; }(),
                                 "Failed to download: model.safetensors (SHA-256 differs from the hub's)"}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+struct CancelCase {
+    const char* name;
+    LocalHttpServer::Response response;
+    friend void PrintTo(const CancelCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class HubCancelTest : public HubTest, public testing::WithParamInterface<CancelCase> {};
+
+// Raising the flag once the weights are asked for ends the download without another attempt and
+// without any of that file left behind, whether the transfer is under way or the downloader is
+// pausing before its retry.
+TEST_P(HubCancelTest, StopsWithoutRetryAndLeavesNothingOfTheFile)
+{
+    serve("config.json", "{}");
+    m_server.setResponse(path("model.safetensors"), GetParam().response);
+    std::atomic<bool> cancel{false};
+    std::thread canceller([&] {
+        while (requests("model.safetensors") < 1) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        cancel = true;
+    });
+    testing::internal::CaptureStdout();
+    auto result = downloadWeights("org/repo", m_folder.path(), {}, {}, &cancel);
+    testing::internal::GetCapturedStdout();
+    canceller.join();
+
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind, DownloadError::Kind::Cancelled);
+    EXPECT_EQ(result.error().errorDescription(), "Download cancelled: model.safetensors");
+    EXPECT_EQ(requests("model.safetensors"), 1);
+    EXPECT_EQ(entries(m_folder.path()), std::vector<std::string>{"config.json"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, HubCancelTest,
+    testing::Values(CancelCase{"duringTheTransfer",
+                               [] {
+                                   // About 40 s to send in full.
+                                   LocalHttpServer::Response r;
+                                   r.body = checkpoint("w", 1 << 18);
+                                   r.pieceSize = 4096;
+                                   r.delayPerPiece = std::chrono::milliseconds(150);
+                                   return r;
+                               }()},
+                    CancelCase{"beforeTheRetry", [] { LocalHttpServer::Response r; r.status = 404; r.body = "gone"; return r; }()}),
+    [](const testing::TestParamInfo<CancelCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

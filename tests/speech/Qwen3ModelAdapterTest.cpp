@@ -10,6 +10,7 @@
 
 #include <QCoroTask>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTest>
 
 #include <iostream>
@@ -75,7 +76,7 @@ private slots:
         QList<double> progress;
         connect(&engine, &Qwen3TTSEngine::downloadProgressChanged, this, [&] { progress.append(engine.downloadProgress()); });
         const auto loaded = QCoro::waitFor(engine.loadModel());
-        QVERIFY2(loaded, qPrintable(loaded ? QString() : loaded.error()));
+        QVERIFY2(loaded, qPrintable(loaded ? QString() : loaded.error().message));
         QCOMPARE(progress, (QList<double>{0.05, 0.6, 0.7, 0.85, 0.95, 1.0}));  // complete folders: no download step
         QCOMPARE(engine.speakerNames(), (QStringList{"dylan", "vivian"}));
 
@@ -131,6 +132,37 @@ private slots:
         QVERIFY2(engine.error()->contains(QStringLiteral("404")), qPrintable(*engine.error()));
         QVERIFY(!engine.isModelLoaded());
         QVERIFY(!engine.isDownloading());
+    }
+
+    // Tearing the engine down in mid-download stops the transfer, leaves nothing of the file and
+    // no work on Qt's global pool, which the application would wait for when it quits.
+    void teardownDuringDownloadLeavesNothingRunning()
+    {
+        QTemporaryDir empty;
+        qputenv("QWEN3_CACHE_DIR", empty.path().toUtf8());
+        const std::string config = std::string("/") + Qwen3TTSEngine::kModelRepository + "/resolve/main/config.json";
+        LocalHttpServer::Response slow;  // about 40 s to send in full
+        slow.body = std::string(1 << 20, ' ') + "{}";
+        slow.pieceSize = 4096;
+        slow.delayPerPiece = std::chrono::milliseconds(150);
+        m_hub.setResponse(config, slow);
+        const int asked = m_hub.requestCount(config);
+        auto engine = std::make_unique<Qwen3TTSEngine>(qwen3ModelLoader(TinySpeechModel::config(), 2));
+        auto loading = engine->loadModel();
+        QTRY_COMPARE_WITH_TIMEOUT(m_hub.requestCount(config), asked + 1, 20'000);
+        engine.reset();
+        const int stillRunning = QThreadPool::globalInstance()->activeThreadCount();
+        const auto loaded = QCoro::waitFor(std::move(loading));
+        LocalHttpServer::Response gone;
+        gone.status = 404;
+        m_hub.setResponse(config, gone);
+        qputenv("QWEN3_CACHE_DIR", m_cache.path().toUtf8());
+        QCOMPARE(stillRunning, 0);
+        QVERIFY(!loaded);
+        QVERIFY(loaded.error().cancelled);
+        const fs::path folder = cacheFolder(empty, Qwen3TTSEngine::kModelRepository);
+        QVERIFY(!fs::exists(folder / "config.json.part"));
+        QVERIFY(!fs::exists(folder / "config.json"));
     }
 
 private:

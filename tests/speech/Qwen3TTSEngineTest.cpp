@@ -14,7 +14,7 @@ namespace {
 
 Qwen3ModelLoader loaderOf(std::shared_ptr<ScriptedSpeechModel> model)
 {
-    return [model](const std::function<void(double)>& progress) -> Result<std::shared_ptr<Qwen3SpeechModel>, std::string> {
+    return [model](const std::function<void(double)>& progress, const std::atomic<bool>&) -> Result<std::shared_ptr<Qwen3SpeechModel>, std::string> {
         progress(0.5);
         return std::shared_ptr<Qwen3SpeechModel>(model);
     };
@@ -144,7 +144,7 @@ private slots:
     void failedLoadKeepsTheError()
     {
         int attempts = 0;
-        Qwen3TTSEngine engine([&attempts](const std::function<void(double)>&) -> Result<std::shared_ptr<Qwen3SpeechModel>, std::string> {
+        Qwen3TTSEngine engine([&attempts](const std::function<void(double)>&, const std::atomic<bool>&) -> Result<std::shared_ptr<Qwen3SpeechModel>, std::string> {
             ++attempts;
             return unexpected(std::string("config.json (HTTP 404)"));
         });

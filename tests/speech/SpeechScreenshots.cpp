@@ -22,7 +22,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 namespace {
 
@@ -41,16 +43,30 @@ void renderAll(AppState& appState)
     auto model = std::make_shared<ScriptedSpeechModel>();
     model->speakers = {"aiden", "serena", "uncle_fu"};
     model->steps = 400;
-    auto neural = std::make_unique<Qwen3TTSEngine>([model](const std::function<void(double)>& progress) -> Result<std::shared_ptr<Qwen3SpeechModel>, std::string> {
+    // While `hold` is raised a load stays at 45.6 % until it is cancelled.
+    auto hold = std::make_shared<std::atomic<bool>>(false);
+    auto neural = std::make_unique<Qwen3TTSEngine>([model, hold](const std::function<void(double)>& progress, const std::atomic<bool>& cancel) -> Result<std::shared_ptr<Qwen3SpeechModel>, std::string> {
         progress(0.456);
+        while (*hold && !cancel) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return std::shared_ptr<Qwen3SpeechModel>(model);
     });
     TextToSpeechService speech(std::move(system), std::move(neural), std::make_unique<QtAudioOutput>());
+    // Shows `widget` during a load held in progress, cancels that load and then loads the model.
+    const auto saveWhileLoading = [&](QWidget& widget, const QString& name) {
+        *hold = true;
+        auto loading = speech.qwen3Engine().loadModel();
+        QTest::qWait(100);
+        Screenshots::save(widget, name);
+        speech.qwen3Engine().cancelLoad();
+        (void)QCoro::waitFor(std::move(loading));
+        *hold = false;
+        (void)QCoro::waitFor(speech.qwen3Engine().loadModel());
+    };
 
     appState.updateSettings([](UserSettings& s) { s = UserSettings(); });
     {
         TextToSpeechView view(appState, speech);
-        view.resize(560, 400);
+        view.resize(500, 450);
         view.show();
         Screenshots::save(view, QStringLiteral("tts-empty"));
         view.findChild<QPlainTextEdit*>(QStringLiteral("ttsEditor"))->setPlainText(kText);
@@ -64,7 +80,8 @@ void renderAll(AppState& appState)
         speech.systemEngine().stop();
 
         appState.updateSettings([](UserSettings& s) { s.ttsEngine = TTSEngineType::Qwen3; });
-        (void)QCoro::waitFor(speech.qwen3Engine().loadModel());
+        Screenshots::save(view, QStringLiteral("tts-neural-absent"));
+        saveWhileLoading(view, QStringLiteral("tts-neural-downloading"));
         speech.speak(kText + QStringLiteral(" ") + kText, QStringLiteral("en"), appState.settings());
         QTest::qWait(300);
         Screenshots::save(view, QStringLiteral("tts-generating"));
@@ -79,7 +96,7 @@ void renderAll(AppState& appState)
         TextToSpeechView view(appState, speech, [](QWidget*, const QString&, std::function<void(std::optional<QString>)> done) {
             done(QStringLiteral("/nonexistent-folder/tts-audio-001.m4a"));
         });
-        view.resize(560, 400);
+        view.resize(500, 450);
         view.show();
         view.findChild<QPlainTextEdit*>(QStringLiteral("ttsEditor"))->setPlainText(QStringLiteral("Short text to export."));
         QTest::mouseClick(view.findChild<QWidget*>(QStringLiteral("ttsExport")), Qt::LeftButton);
@@ -101,7 +118,7 @@ void renderAll(AppState& appState)
         Screenshots::save(tab, QStringLiteral("settings-tts-system-changed"));
         appState.updateSettings([](UserSettings& s) { s.ttsEngine = TTSEngineType::Qwen3; });
         Screenshots::save(tab, QStringLiteral("settings-tts-qwen3-absent"));
-        (void)QCoro::waitFor(speech.qwen3Engine().loadModel());
+        saveWhileLoading(tab, QStringLiteral("settings-tts-qwen3-downloading"));
         Screenshots::save(tab, QStringLiteral("settings-tts-qwen3-loaded"));
         appState.updateSettings([](UserSettings& s) { s = UserSettings(); });
     }

@@ -6,9 +6,13 @@
 #include "base/L10n.h"
 #include "platform/synth/RecordingSpeechSynthesizer.h"
 #include "speech/TextToSpeechSettingsTab.h"
+#include "speech/Qwen3ModelAdapter.h"
+#include "speech/SpeechWindows.h"
 #include "speech/TextToSpeechView.h"
+#include "support/LocalHttpServer.h"
 #include "support/TempHome.h"
 #include "support/TestFiles.h"
+#include "windows/WindowRegistry.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -44,11 +48,9 @@ class TextToSpeechViewTest : public QObject {
 private slots:
     void initTestCase() { L10n::install(QLocale(QLocale::English)); }
 
-    void init()
+    // The service over a recording synthesiser, its neural engine loading with `loader`.
+    std::unique_ptr<TextToSpeechService> makeService(Qwen3ModelLoader loader)
     {
-        m_home = std::make_unique<TempHome>();
-        qputenv("QWEN3_CACHE_DIR", m_home->filePath(QStringLiteral("models")).toUtf8());
-        m_appState = std::make_unique<AppState>();
         auto system = std::make_unique<SystemTTSEngine>([this](SpeechSynthesizer::Callbacks callbacks) {
             auto synth = std::make_unique<RecordingSpeechSynthesizer>(std::move(callbacks));
             synth->installed = {SpeechVoice{"gmw/en-US", "English (America)", "en-us"}, SpeechVoice{"gmw/en", "English (Great Britain)", "en-gb"},
@@ -56,13 +58,21 @@ private slots:
             m_synth = synth.get();
             return synth;
         });
+        return std::make_unique<TextToSpeechService>(std::move(system), std::make_unique<Qwen3TTSEngine>(std::move(loader)),
+                                                     std::make_unique<QtAudioOutput>());
+    }
+
+    void init()
+    {
+        m_home = std::make_unique<TempHome>();
+        qputenv("QWEN3_CACHE_DIR", m_home->filePath(QStringLiteral("models")).toUtf8());
+        m_appState = std::make_unique<AppState>();
         m_model = std::make_shared<ScriptedSpeechModel>();
         m_model->speakers = {"aiden", "serena"};
         auto model = m_model;
-        auto neural = std::make_unique<Qwen3TTSEngine>([model](const std::function<void(double)>&) -> Result<std::shared_ptr<Qwen3SpeechModel>, std::string> {
+        m_speech = makeService([model](const std::function<void(double)>&, const std::atomic<bool>&) -> Result<std::shared_ptr<Qwen3SpeechModel>, std::string> {
             return std::shared_ptr<Qwen3SpeechModel>(model);
         });
-        m_speech = std::make_unique<TextToSpeechService>(std::move(system), std::move(neural), std::make_unique<QtAudioOutput>());
     }
 
     void cleanup()
@@ -71,6 +81,7 @@ private slots:
         m_appState.reset();
         m_home.reset();
         qunsetenv("QWEN3_CACHE_DIR");
+        qunsetenv("PARLANSCRIBE_HUB_URL");
     }
 
     void languageSteersVoicesAndTheirSetting()
@@ -158,9 +169,12 @@ private slots:
         m_appState->updateSettings([](UserSettings& s) { s.ttsEngine = TTSEngineType::Qwen3; });
         TextToSpeechView view(*m_appState, *m_speech);
         view.show();
-        QVERIFY(child(view, "ttsQwen3Badge")->isVisible());
         QVERIFY(!child(view, "ttsVoice")->isVisible());
-        // The model is absent: the system voice speaks.
+        // The model is absent: the window says so and offers it, and the system voice speaks
+        // meanwhile, not under the neural voice's name.
+        QVERIFY(!child(view, "ttsQwen3Badge")->isVisible());
+        QVERIFY(child(view, "ttsQwen3NotDownloaded")->isVisible());
+        QVERIFY(child(view, "ttsQwen3Download")->isVisible());
         child<QPlainTextEdit>(view, "ttsEditor")->setPlainText(QStringLiteral("Falls back to the system voice."));
         QTest::mouseClick(child(view, "ttsPlay"), Qt::LeftButton);
         QVERIFY(m_speech->currentEngineType() == TTSEngineType::System);
@@ -168,6 +182,8 @@ private slots:
         QTest::mouseClick(child(view, "ttsStop"), Qt::LeftButton);
 
         QVERIFY(QCoro::waitFor(m_speech->qwen3Engine().loadModel()));
+        QVERIFY(child(view, "ttsQwen3Badge")->isVisible());
+        QVERIFY(!child(view, "ttsQwen3NotDownloaded")->isVisible());
         m_model->steps = 40;
         QTest::mouseClick(child(view, "ttsPlay"), Qt::LeftButton);
         QVERIFY(m_speech->currentEngineType() == TTSEngineType::Qwen3);
@@ -177,6 +193,54 @@ private slots:
         QVERIFY(child(view, "ttsStop")->isVisible());
         QVERIFY(!child(view, "ttsPause")->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(!m_speech->isQwen3Playing(), 10000);
+    }
+
+    // The download the window offers runs with Cancel in the window and in the settings tab;
+    // Cancel stops it promptly, with nothing of the file under way left, so the model does not
+    // count as downloaded, and no error to show.
+    void absentNeuralVoiceDownloadsAndCancels()
+    {
+        LocalHttpServer hub;
+        qputenv("PARLANSCRIBE_HUB_URL", QByteArray::fromStdString(hub.baseUrl()));
+        const std::string files = std::string("/") + Qwen3TTSEngine::kModelRepository + "/resolve/main/";
+        hub.setBody(files + "config.json", "{}");
+        LocalHttpServer::Response slow;  // about 40 s to send in full
+        slow.body = std::string(1 << 20, ' ') + "{}";
+        slow.pieceSize = 4096;
+        slow.delayPerPiece = std::chrono::milliseconds(150);
+        hub.setResponse(files + "vocab.json", slow);
+        const QString folder = m_home->filePath(QStringLiteral("models/qwen3-speech/mlx-community_Qwen3-TTS-12Hz-0.6B-CustomVoice-4bit/"));
+        m_appState->updateSettings([](UserSettings& s) { s.ttsEngine = TTSEngineType::Qwen3; });
+        const auto speech = makeService(qwen3ModelLoader());
+        TextToSpeechView view(*m_appState, *speech);
+        TextToSpeechSettingsTab tab(*m_appState, *speech);
+        view.show();
+        tab.show();
+
+        QTest::mouseClick(child(view, "ttsQwen3Download"), Qt::LeftButton);
+        QTRY_VERIFY(child(view, "ttsQwen3CancelDownload")->isVisible());
+        QVERIFY(child(tab, "ttsQwen3CancelDownload")->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(folder + QStringLiteral("vocab.json.part")), 20'000);
+        QTest::mouseClick(child(view, "ttsQwen3CancelDownload"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!speech->qwen3Engine().isDownloading(), 10'000);
+        QVERIFY(!QFile::exists(folder + QStringLiteral("vocab.json.part")));
+        QVERIFY(!QFile::exists(folder + QStringLiteral("vocab.json")));
+        QVERIFY(QFile::exists(folder + QStringLiteral("config.json")));  // kept for the next download
+        QCOMPARE(hub.requestCount(files + "vocab.json"), 1);
+        QVERIFY(!Qwen3TTSEngine::isModelDownloaded());
+        QVERIFY(!speech->qwen3Engine().error());
+        QVERIFY(child(view, "ttsQwen3NotDownloaded")->isVisible());
+        QVERIFY(!child(view, "ttsQwen3Error")->isVisible());
+        QVERIFY(child(tab, "ttsQwen3Fetch")->isVisible());
+    }
+
+    void windowOpensAt500By450()
+    {
+        WindowRegistry registry;
+        registerSpeechWindows(registry, *m_appState, *m_speech);
+        QWidget* window = registry.openAndBringToFront(QStringLiteral("textToSpeech"));
+        QVERIFY(window);
+        QCOMPARE(window->size(), QSize(500, 450));
     }
 
     void exportNamesCountAndFailuresAlert()
@@ -264,6 +328,30 @@ private slots:
         QTest::mouseClick(child(tab, "ttsQwen3Unload"), Qt::LeftButton);
         QVERIFY(!child(tab, "ttsQwen3ParamsSection")->isVisible());
         QVERIFY(child(tab, "ttsQwen3Fetch")->isVisible());
+    }
+
+    // The personal-voice section offers access only where the synthesiser has personal voices.
+    void personalVoicesFollowTheSynthesiser_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("section");
+        QTest::addColumn<bool>("allow");
+        QTest::newRow("unsupported") << static_cast<int>(PersonalVoiceAuthorization::Unsupported) << false << false;
+        QTest::newRow("notDetermined") << static_cast<int>(PersonalVoiceAuthorization::NotDetermined) << true << true;
+        QTest::newRow("denied") << static_cast<int>(PersonalVoiceAuthorization::Denied) << true << false;
+        QTest::newRow("authorized") << static_cast<int>(PersonalVoiceAuthorization::Authorized) << true << false;
+    }
+
+    void personalVoicesFollowTheSynthesiser()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, section);
+        QFETCH(bool, allow);
+        m_synth->authorization = static_cast<PersonalVoiceAuthorization>(status);
+        TextToSpeechSettingsTab tab(*m_appState, *m_speech);
+        tab.show();
+        QCOMPARE(child(tab, "ttsPersonalVoiceSection")->isVisible(), section);
+        QCOMPARE(child(tab, "ttsPersonalVoiceAuthorize")->isVisible(), allow);
     }
 };
 

@@ -5,8 +5,9 @@
 //   exit1         exits with status 1 at once
 //   flaky         answers 200 once, then 500
 //   quit-soon     becomes healthy, then exits by itself after a second
-// It writes its arguments, one per line, to FAKE_LLAMA_ARGS when set, and "  loading model\n" to
-// its standard error. FAKE_LLAMA_CHAT, when set, makes it answer chat completions without end:
+// It writes its arguments, one per line, to FAKE_LLAMA_ARGS when set, its LLAMA_ARG_THREADS (empty
+// when unset) to FAKE_LLAMA_THREADS when set, and "  loading model\n" to its standard error.
+// FAKE_LLAMA_CHAT, when set, makes it answer chat completions without end:
 //   endless       chunks of text, never "[DONE]"
 //   huge-line     one "data: " line that never ends
 //   blank-lines   nothing but line feeds
@@ -27,6 +28,10 @@ int main(int argc, char** argv)
     if (const char* argsFile = std::getenv("FAKE_LLAMA_ARGS")) {
         std::ofstream out(argsFile);
         for (int i = 1; i < argc; ++i) out << argv[i] << '\n';
+    }
+    if (const char* threadsFile = std::getenv("FAKE_LLAMA_THREADS")) {
+        const char* threads = std::getenv("LLAMA_ARG_THREADS");
+        std::ofstream(threadsFile) << (threads ? threads : "");
     }
     std::fputs("  loading model\n", stderr);
     std::fflush(stderr);

@@ -2,6 +2,7 @@
 // ports, health waits, exits, stops, serialised starts and cancellation. After every test no
 // process of ours runs (checked by PID).
 #include "ServerProcesses.h"
+#include "base/ComputeThreads.h"
 #include "base/Log.h"
 #include "summarization/LlamaServerManager.h"
 
@@ -60,6 +61,8 @@ private slots:
     void serverThatExitsByItselfIsNoLongerRunning();
     void monitorLogsAFailingHealthCheck();
     void childDiesWithItsParent();
+    void serverComputesOnTheEnginesShare_data();
+    void serverComputesOnTheEnginesShare();
 
 private:
     LlamaServerManager::Config config(const QString& mode, int attempts = 40);
@@ -97,6 +100,7 @@ void LlamaServerManagerTest::init()
     static int testIndex = 0;
     m_basePort = 20000 + (::getpid() % 500) * 40 + (testIndex++ % 3) * 12;
     qunsetenv("FAKE_LLAMA_ARGS");
+    qunsetenv("FAKE_LLAMA_THREADS");
 }
 
 void LlamaServerManagerTest::cleanup()
@@ -321,6 +325,38 @@ void LlamaServerManagerTest::childDiesWithItsParent()
     QVERIFY2(serverPid > 0, helper.readAllStandardError().constData());
     m_pids << serverPid;
     QTRY_VERIFY_WITH_TIMEOUT(!isProcessAlive(serverPid), 5'000);
+}
+
+// The server computes on the engines' share of the cores unless the environment already says how
+// many threads (the tests' LLAMA_ARG_THREADS=1); its command line stays the fixed one.
+void LlamaServerManagerTest::serverComputesOnTheEnginesShare_data()
+{
+    QTest::addColumn<QByteArray>("inherited");
+    QTest::addColumn<QString>("threads");
+    QTest::newRow("unset") << QByteArray() << QString::number(computeThreads());
+    QTest::newRow("given") << QByteArray("1") << QStringLiteral("1");
+}
+
+void LlamaServerManagerTest::serverComputesOnTheEnginesShare()
+{
+    QFETCH(QByteArray, inherited);
+    QFETCH(QString, threads);
+    const QByteArray saved = qgetenv("LLAMA_ARG_THREADS");
+    const bool wasSet = qEnvironmentVariableIsSet("LLAMA_ARG_THREADS");
+    if (inherited.isNull()) qunsetenv("LLAMA_ARG_THREADS");
+    else qputenv("LLAMA_ARG_THREADS", inherited);
+    const QString threadsFile = m_dir.filePath(QStringLiteral("threads"));
+    qputenv("FAKE_LLAMA_THREADS", threadsFile.toUtf8());
+    LlamaServerManager manager(config(QStringLiteral("healthy")));
+    const auto started = start(manager, QStringLiteral("m.gguf"));
+    remember(manager);
+    if (wasSet) qputenv("LLAMA_ARG_THREADS", saved);
+    else qunsetenv("LLAMA_ARG_THREADS");
+    QVERIFY(started);
+    QFile written(threadsFile);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(written.readAll()), threads);
+    manager.stop();
 }
 
 // The crash helper: start a server, print its PID, and die at once without destructors.
