@@ -1,19 +1,16 @@
 // Export of spoken text: the espeak-ng command renders a WAV file, which is then encoded as M4A.
 #include "speech/SystemTTSEngine.h"
 
+#include "base/AtomicFile.h"
 #include "platform/audio/M4AExport.h"
 #include "platform/synth/EspeakCommand.h"
 
 #include <QCoroFuture>
 #include <QCoroProcess>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QProcess>
-#include <QSaveFile>
-#include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <atomic>
@@ -35,26 +32,6 @@ struct SystemTTSEngine::ExportContext {
         if (process && process->state() != QProcess::NotRunning) process->terminate();
     }
 };
-
-namespace {
-
-// The temporary files of one export, removed on every way out.
-struct TemporaryFiles {
-    QString text;
-    QString speech;
-    ~TemporaryFiles()
-    {
-        QFile::remove(text);
-        QFile::remove(speech);
-    }
-};
-
-QString temporaryPath(const QString& extension)
-{
-    return QDir(QDir::tempPath()).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + extension);
-}
-
-}  // namespace
 
 QCoro::Task<Result<void, TTSExportError>> SystemTTSEngine::exportToFile(QString text, std::optional<QString> language,
                                                                         UserSettings settings, QString destination)
@@ -85,16 +62,20 @@ QCoro::Task<Result<void, TTSExportError>> SystemTTSEngine::exportToFile(QString 
     // No voice for the language is installed: the command's own American English voice.
     const QString voiceName = chosen ? chosen->identifier : QStringLiteral("en-us");
     const int wpm = wordsPerMinute(settings.ttsRate);
-    TemporaryFiles files{temporaryPath(QStringLiteral(".txt")), temporaryPath(QStringLiteral(".wav"))};
-
-    QSaveFile textFile(files.text);
-    if (!textFile.open(QIODevice::WriteOnly) || textFile.write(trimmed.toUtf8()) < 0 || !textFile.commit())
-        co_return finish(unexpected(TTSExportError::failed(-3, QStringLiteral("Cannot write the text file: %1").arg(textFile.errorString()))));
+    // The text reaches the command on its standard input and the speech comes back into an unnamed
+    // file beside the destination, so nothing the user said is ever left on disk under a name,
+    // not even by a process killed mid-way. The command writes it through /dev/stdout, which
+    // lets it go back and complete the WAV header.
+    Result<AtomicFile::Pending, std::string> speech = AtomicFile::Pending::create(destination.toStdString(), AtomicFile::Access::Private);
+    if (!speech)
+        co_return finish(unexpected(TTSExportError::failed(-3, QStringLiteral("Cannot write the speech file: %1").arg(QString::fromStdString(speech.error())))));
+    const QString speechPath = QString::fromStdString(speech->path().string());
 
     auto process = std::make_unique<QProcess>();
     process->setProgram(EspeakCommand::program());
-    process->setArguments(EspeakCommand::arguments(voiceName, wpm, files.speech, files.text));
-    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->setArguments(EspeakCommand::arguments(voiceName, wpm, QStringLiteral("/dev/stdout")));
+    process->setStandardOutputFile(speechPath);
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     {
         std::lock_guard guard(context->lock);
         context->process = process.get();
@@ -102,6 +83,9 @@ QCoro::Task<Result<void, TTSExportError>> SystemTTSEngine::exportToFile(QString 
     if (context->cancelled) co_return finish(unexpected(TTSExportError::cancelled()));
     const bool started = co_await qCoro(process.get()).start();
     if (!started) co_return finish(unexpected(TTSExportError::failed(-4, QStringLiteral("Cannot start espeak-ng: %1").arg(process->errorString()))));
+    // A command that ends early closes its input: the write fails quietly and its exit says why.
+    process->write(trimmed.toUtf8());
+    process->closeWriteChannel();
     co_await qCoro(process.get()).waitForFinished(-1);
     {
         std::lock_guard guard(context->lock);
@@ -117,7 +101,7 @@ QCoro::Task<Result<void, TTSExportError>> SystemTTSEngine::exportToFile(QString 
 
     // A cancel that came while the command was ending is honoured here, before any conversion.
     if (context->cancelled) co_return finish(unexpected(TTSExportError::cancelled()));
-    const std::filesystem::path source = files.speech.toStdString();
+    const std::filesystem::path source = speech->path();
     const std::filesystem::path target = destination.toStdString();
     QFuture<Result<void, M4AExportError>> conversion =
         QtConcurrent::run([source, target, context] { return M4AExport::convert(source, target, context->cancelled); });
