@@ -117,7 +117,7 @@ private slots:
         const QString report = m_dir.filePath(QStringLiteral("report.txt"));
         const QString out = m_dir.filePath(QStringLiteral("out/named"));
         QVERIFY(QDir().mkpath(out));
-        useStandInCommand(QStringLiteral("{ echo \"$@\"; stat -L -c %a /dev/stdout; ls -A '%1' '%2'; } > '%3'\n"
+        useStandInCommand(QStringLiteral("exec 3>&1\n{ echo \"$@\"; stat -L -c %a /dev/fd/3; ls -A '%1' '%2'; } > '%3'\n"
                                          "exec /usr/bin/espeak-ng \"$@\"")
                               .arg(m_dir.filePath(QStringLiteral("tmp")), out, report));
         SystemTTSEngine engine;
@@ -129,8 +129,8 @@ private slots:
         QVERIFY2(lines.size() >= 2, qPrintable(lines.join(u'|')));
         QVERIFY2(!lines.at(0).contains(QStringLiteral("window reads aloud")), qPrintable(lines.at(0)));
         QCOMPARE(lines.at(1), QStringLiteral("600"));
-        // Both folders were listed and were empty.
-        QCOMPARE(lines.mid(2), (QStringList{m_dir.filePath(QStringLiteral("tmp")) + QLatin1Char(':'), out + QLatin1Char(':')}));
+        // Both folders were listed (ls sorts them) and were empty.
+        QCOMPARE(lines.mid(2), (QStringList{out + QLatin1Char(':'), m_dir.filePath(QStringLiteral("tmp")) + QLatin1Char(':')}));
         QCOMPARE(temporaryLeftovers(), QStringList());
         QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList{"speech.m4a"});
     }
