@@ -2,6 +2,7 @@
 // dictionary that already holds 2,000 of each: the editor's merge and save alone, and the whole
 // click in the view (the merge, the save and the rows drawn again), offscreen.
 //   bench-dictionary-import [TERMS REPLACEMENTS]
+#include "base/L10n.h"
 #include "model/AppState.h"
 #include "support/TempHome.h"
 #include "windows/dictionary/DictionaryEditor.h"
@@ -34,6 +35,8 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    L10n::install(QLocale(QLocale::English));
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
     const int terms = argc > 2 ? std::atoi(argv[1]) : 40000;
     const int replacements = argc > 2 ? std::atoi(argv[2]) : 50000;
 
