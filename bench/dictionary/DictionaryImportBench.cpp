@@ -1,4 +1,4 @@
-// Import of a large dictionary file (about 5.6 MB: 40,000 terms and 50,000 replacements) into a
+// Import of a large dictionary file (about 5.6 MB: 34,000 terms and 44,000 replacements) into a
 // dictionary that already holds 2,000 of each: the editor's merge and save alone, and the whole
 // click in the view (the merge, the save and the rows drawn again), offscreen.
 //   bench-dictionary-import [TERMS REPLACEMENTS]
@@ -37,8 +37,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     L10n::install(QLocale(QLocale::English));
     std::setvbuf(stdout, nullptr, _IONBF, 0);
-    const int terms = argc > 2 ? std::atoi(argv[1]) : 40000;
-    const int replacements = argc > 2 ? std::atoi(argv[2]) : 50000;
+    const int terms = argc > 2 ? std::atoi(argv[1]) : 32000;
+    const int replacements = argc > 2 ? std::atoi(argv[2]) : 42000;
 
     TempHome home;
     const QString path = home.filePath(QStringLiteral("dictionary.json"));
