@@ -7,6 +7,14 @@
             <source>dictionary.error.notADictionary</source>
             <translation>This file is not a dictionary export: it needs "promptTerms" and "replacements", and every replacement needs "id", "from" and "to". Nothing was changed.</translation>
         </message>
+        <message id="dictionary.error.notAFile %1">
+            <source>dictionary.error.notAFile %1</source>
+            <translation>“%1” is not a regular file (a pipe or a device, say), so it was not read. Nothing was changed.</translation>
+        </message>
+        <message id="dictionary.error.tooLarge %1 %2">
+            <source>dictionary.error.tooLarge %1 %2</source>
+            <translation>“%1” is larger than %2 MB, too large for a dictionary, so it was not imported. Nothing was changed.</translation>
+        </message>
         <message id="dictionary.error.unreadable %1">
             <source>dictionary.error.unreadable %1</source>
             <translation>The file could not be read (%1).</translation>

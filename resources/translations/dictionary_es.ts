@@ -7,6 +7,14 @@
             <source>dictionary.error.notADictionary</source>
             <translation>Este archivo no es una exportación del diccionario: necesita «promptTerms» y «replacements», y cada sustitución necesita «id», «from» y «to». No se ha cambiado nada.</translation>
         </message>
+        <message id="dictionary.error.notAFile %1">
+            <source>dictionary.error.notAFile %1</source>
+            <translation>«%1» no es un archivo normal (por ejemplo, una tubería o un dispositivo), así que no se ha leído. No se ha cambiado nada.</translation>
+        </message>
+        <message id="dictionary.error.tooLarge %1 %2">
+            <source>dictionary.error.tooLarge %1 %2</source>
+            <translation>«%1» ocupa más de %2 MB, demasiado para un diccionario, así que no se ha importado. No se ha cambiado nada.</translation>
+        </message>
         <message id="dictionary.error.unreadable %1">
             <source>dictionary.error.unreadable %1</source>
             <translation>No se pudo leer el archivo (%1).</translation>

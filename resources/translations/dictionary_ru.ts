@@ -7,6 +7,14 @@
             <source>dictionary.error.notADictionary</source>
             <translation>Этот файл не является экспортом словаря: нужны «promptTerms» и «replacements», а у каждой замены — «id», «from» и «to». Ничего не изменено.</translation>
         </message>
+        <message id="dictionary.error.notAFile %1">
+            <source>dictionary.error.notAFile %1</source>
+            <translation>«%1» — не обычный файл (например, канал или устройство), поэтому он не прочитан. Ничего не изменено.</translation>
+        </message>
+        <message id="dictionary.error.tooLarge %1 %2">
+            <source>dictionary.error.tooLarge %1 %2</source>
+            <translation>Файл «%1» больше %2 МБ — слишком велик для словаря, поэтому он не импортирован. Ничего не изменено.</translation>
+        </message>
         <message id="dictionary.error.unreadable %1">
             <source>dictionary.error.unreadable %1</source>
             <translation>Не удалось прочитать файл (%1).</translation>

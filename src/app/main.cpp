@@ -2,6 +2,7 @@
 #include "base/AppPaths.h"
 #include "base/L10n.h"
 #include "base/Log.h"
+#include "base/ProcessSignals.h"
 #include "platform/instance/SingleInstance.h"
 #include "platform/process/ScratchFolder.h"
 #include "windows/common/SymbolTheme.h"
@@ -112,6 +113,7 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("Parlanscribe"));
     QCoreApplication::setApplicationVersion(QStringLiteral(PARLANSCRIBE_VERSION));
     if (const std::optional<int> answered = answerCommandLine(argc, argv)) return *answered;
+    ProcessSignals::failWritesPastFileSizeLimit();
 
     Log::install();
     QApplication app(argc, argv);
@@ -123,9 +125,15 @@ int main(int argc, char** argv)
     // hotkey and overwrite the first one's history. It brings the first one forward instead.
     SingleInstance instance(QDir(AppPaths::dataDirectory()).filePath(QStringLiteral("parlanscribe.lock")));
     if (instance.acquire() == SingleInstance::Role::Secondary) {
-        if (instance.activateRunning(std::chrono::seconds(3))) {
+        switch (instance.activateRunning(std::chrono::seconds(3))) {
+        case SingleInstance::Activation::Activated:
             std::fprintf(stderr, "%s\n", qPrintable(L10n::text("app.alreadyRunning")));
             return 0;
+        case SingleInstance::Activation::OtherSession:
+            qCCritical(lcApp) << "Another instance runs in another session.";
+            std::fprintf(stderr, "%s\n", qPrintable(L10n::text("app.runningInAnotherSession")));
+            return 1;
+        case SingleInstance::Activation::NoAnswer: break;
         }
         qCCritical(lcApp) << "Another instance holds the lock but does not answer.";
         std::fputs("Parlanscribe is already running, but it does not answer.\n", stderr);

@@ -7,37 +7,74 @@
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace AtomicFile {
 
 namespace {
+
+constexpr std::string_view kTemporaryMark = ".tmp-";
+constexpr std::size_t kSuffixDigits = 16;
 
 std::string failure(const std::filesystem::path& path, int error)
 {
     return path.filename().string() + ": " + std::strerror(error);
 }
 
-// A fresh "<name>.tmp-XXXXXXXX" beside `path`, opened for writing; -1 and errno on failure.
-int createTemporary(const std::filesystem::path& path, mode_t mode, std::string& temporary)
+std::filesystem::path folderOf(const std::filesystem::path& path)
+{
+    return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+}
+
+// A fresh "<name>.tmp-XXXXXXXXXXXXXXXX" beside `path`.
+std::string temporaryName(const std::filesystem::path& path)
 {
     static thread_local std::mt19937_64 random{std::random_device{}()};
+    char suffix[kSuffixDigits + 1];
+    std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(random()));
+    return path.string() + std::string(kTemporaryMark) + suffix;
+}
+
+// Opens a new named temporary file beside `path`; -1 and errno on failure.
+int createNamed(const std::filesystem::path& path, mode_t mode, std::string& name)
+{
     for (int attempt = 0; attempt < 100; ++attempt) {
-        char suffix[17];
-        std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(random()));
-        temporary = path.string() + ".tmp-" + suffix;
-        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        name = temporaryName(path);
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     errno = EEXIST;
     return -1;
 }
 
+// Gives the unnamed file behind `procPath` a temporary name beside `path`; false and errno on failure.
+bool linkNamed(const std::filesystem::path& procPath, const std::filesystem::path& path, std::string& name)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = temporaryName(path);
+        if (::linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+        if (errno != EEXIST) return false;
+    }
+    errno = EEXIST;
+    return false;
+}
+
+bool isTemporaryOf(const std::string& entry, const std::string& fileName)
+{
+    const std::string prefix = fileName + std::string(kTemporaryMark);
+    if (entry.size() != prefix.size() + kSuffixDigits || entry.compare(0, prefix.size(), prefix) != 0) return false;
+    for (std::size_t i = prefix.size(); i < entry.size(); ++i) {
+        const char c = entry[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    }
+    return true;
+}
+
 void syncFolder(const std::filesystem::path& path)
 {
     // The rename itself becomes durable only once the folder is synced; a failure costs nothing
     // but that durability.
-    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     (void)::fsync(fd);
     ::close(fd);
@@ -45,40 +82,135 @@ void syncFolder(const std::filesystem::path& path)
 
 }  // namespace
 
-Result<void, std::string> write(const std::filesystem::path& path, std::string_view bytes, Access access)
+Result<Pending, std::string> Pending::create(const std::filesystem::path& destination, Access access)
 {
-    std::string temporary;
-    // The kernel applies the umask to the mode, so Shared follows the user's preference.
-    const int fd = createTemporary(path, access == Access::Private ? 0600 : 0666, temporary);
-    if (fd < 0) return unexpected(failure(path, errno));
+    // An export that replaces a file keeps the permissions the user gave it (setuid and the like
+    // aside); otherwise the kernel applies the umask to the mode, so Shared follows the user's
+    // preference.
+    mode_t mode = access == Access::Private ? 0600 : 0666;
+    bool keepMode = false;
+    struct stat existing {};
+    if (access == Access::Shared && ::stat(destination.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+        mode = existing.st_mode & 0777;
+        keepMode = true;
+    }
 
-    const auto fail = [&](int error) -> Result<void, std::string> {
-        if (fd >= 0) ::close(fd);
-        ::unlink(temporary.c_str());
-        return unexpected(failure(path, error));
-    };
+    Pending pending;
+    pending.m_destination = destination;
+    pending.m_fd = ::open(folderOf(destination).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (pending.m_fd >= 0) {
+        pending.m_path = "/proc/self/fd/" + std::to_string(pending.m_fd);
+        // Without /proc the file could neither be named later nor opened by another writer.
+        if (::access(pending.m_path.c_str(), F_OK) != 0) {
+            ::close(pending.m_fd);
+            pending.m_fd = -1;
+        }
+    }
+    if (pending.m_fd < 0) {
+        // The file system has no unnamed files (FAT, some network and FUSE file systems).
+        pending.m_fd = createNamed(destination, mode, pending.m_named);
+        if (pending.m_fd < 0) {
+            const int error = errno;
+            pending.m_named.clear();
+            return unexpected(failure(destination, error));
+        }
+        pending.m_path = pending.m_named;
+    }
+    // fchmod, unlike open, is not cut by the umask: a kept mode is the old file's exactly.
+    if (keepMode && ::fchmod(pending.m_fd, mode) != 0) return unexpected(failure(destination, errno));
+    return pending;
+}
+
+Pending::Pending(Pending&& other) noexcept
+    : m_destination(std::move(other.m_destination)), m_path(std::move(other.m_path)), m_named(std::exchange(other.m_named, {})),
+      m_fd(std::exchange(other.m_fd, -1))
+{
+}
+
+Pending& Pending::operator=(Pending&& other) noexcept
+{
+    if (this != &other) {
+        discard();
+        m_destination = std::move(other.m_destination);
+        m_path = std::move(other.m_path);
+        m_named = std::exchange(other.m_named, {});
+        m_fd = std::exchange(other.m_fd, -1);
+    }
+    return *this;
+}
+
+Pending::~Pending()
+{
+    discard();
+}
+
+void Pending::discard()
+{
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = -1;
+    if (!m_named.empty()) ::unlink(m_named.c_str());
+    m_named.clear();
+}
+
+Result<void, std::string> Pending::append(std::string_view bytes)
+{
     std::size_t written = 0;
     while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        const ssize_t n = ::write(m_fd, bytes.data() + written, bytes.size() - written);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return fail(n < 0 ? errno : EIO);
+        if (n <= 0) return unexpected(failure(m_destination, n < 0 ? errno : EIO));
         written += static_cast<std::size_t>(n);
     }
-    // A full disk may only show here (delayed allocation, network file systems).
-    if (::fsync(fd) != 0) return fail(errno);
-    const int closed = ::close(fd);
-    if (closed != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        return unexpected(failure(path, error));
-    }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        return unexpected(failure(path, error));
-    }
-    syncFolder(path);
     return {};
+}
+
+Result<void, std::string> Pending::commit()
+{
+    const auto fail = [this](int error) -> Result<void, std::string> {
+        discard();
+        return unexpected(failure(m_destination, error));
+    };
+    if (m_fd < 0) return fail(EBADF);
+    // A full disk may only show here (delayed allocation, network file systems).
+    if (::fsync(m_fd) != 0) return fail(errno);
+    // A rename cannot take an unnamed file: it gets a temporary name first, for the moment
+    // before the rename.
+    if (m_named.empty() && !linkNamed(m_path, m_destination, m_named)) {
+        const int error = errno;
+        m_named.clear();
+        return fail(error);
+    }
+    const int closed = ::close(m_fd);
+    m_fd = -1;
+    if (closed != 0) return fail(errno);
+    if (::rename(m_named.c_str(), m_destination.c_str()) != 0) return fail(errno);
+    m_named.clear();
+    syncFolder(m_destination);
+    return {};
+}
+
+Result<void, std::string> write(const std::filesystem::path& path, std::string_view bytes, Access access)
+{
+    Result<Pending, std::string> pending = Pending::create(path, access);
+    if (!pending) return unexpected(pending.error());
+    if (auto appended = pending->append(bytes); !appended) return appended;
+    return pending->commit();
+}
+
+int removeStaleTemporaries(const std::filesystem::path& path)
+{
+    const std::string fileName = path.filename().string();
+    std::error_code error;
+    std::filesystem::directory_iterator entries(folderOf(path), error);
+    if (error) return 0;
+    int removed = 0;
+    for (const std::filesystem::directory_entry& entry : entries) {
+        if (!isTemporaryOf(entry.path().filename().string(), fileName)) continue;
+        // Never a folder: only what a write of ours could have left.
+        if (entry.is_directory(error) && !entry.is_symlink(error)) continue;
+        if (std::filesystem::remove(entry.path(), error)) ++removed;
+    }
+    return removed;
 }
 
 }  // namespace AtomicFile

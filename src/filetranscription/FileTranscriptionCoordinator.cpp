@@ -175,10 +175,8 @@ double FileTranscriptionCoordinator::estimatedRemainingTime() const
 
 QString FileTranscriptionCoordinator::formattedRemainingTime() const
 {
-    const double seconds = estimatedRemainingTime();
-    // The reader's durations are finite; anything else shows nothing to go.
-    const qint64 whole = std::isfinite(seconds) && seconds > 0 ? qint64(seconds) : 0;
-    return QString::asprintf("%lld:%02lld", whole / 60, whole % 60);
+    // Checked: a file whose header claims an absurd duration must not break the text.
+    return ClockText::minutesAndSeconds(estimatedRemainingTime());
 }
 
 void FileTranscriptionCoordinator::clearActionError()

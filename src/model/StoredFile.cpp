@@ -30,6 +30,11 @@ Result<void, QString> writeAtomically(const QString& path, const QByteArray& byt
     return {};
 }
 
+int removeStaleTemporaries(const QString& path)
+{
+    return AtomicFile::removeStaleTemporaries(QFile::encodeName(path).toStdString());
+}
+
 std::optional<QString> keepAside(const QString& path, AsideMode mode)
 {
     const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));

@@ -20,6 +20,11 @@ inline constexpr int kMaxAsideCopies = 3;
 // (full disk, size limit) leaves the old file as it was. The error is "<file name>: <reason>".
 Result<void, QString> writeAtomically(const QString& path, const QByteArray& bytes, AtomicFile::Access access);
 
+// Removes the temporary files an interrupted write of `path` left beside it (a process killed in
+// the moment between naming and renaming one); returns how many. For the model's own files, at
+// start and when their content is cleared, while none of their writes is under way.
+int removeStaleTemporaries(const QString& path);
+
 enum class AsideMode { Move, Copy };
 
 // Keeps the file as "<name>.invalid-<UTC time>" in the same folder (moved, or copied when the

@@ -66,6 +66,7 @@ QString TranscriptionHistoryManager::historyFileURL()
 void TranscriptionHistoryManager::load()
 {
     const QString path = historyFileURL();
+    removeStaleTemporaries();
     QFile file(path);
     if (!file.exists()) return;
 
@@ -155,6 +156,14 @@ void TranscriptionHistoryManager::clearAll()
     (void)save();
     if (const int removed = StoredFile::removeAsideCopies(historyFileURL()))
         qCInfo(lcTranscriptionHistoryManager).noquote() << QStringLiteral("Removed %1 damaged copies of history.json").arg(removed);
+    removeStaleTemporaries();
+}
+
+void TranscriptionHistoryManager::removeStaleTemporaries()
+{
+    // Left by a process killed while it saved: they hold dictated text.
+    if (const int removed = StoredFile::removeStaleTemporaries(historyFileURL()))
+        qCInfo(lcTranscriptionHistoryManager).noquote() << QStringLiteral("Removed %1 unfinished copies of history.json").arg(removed);
 }
 
 Result<void, QString> TranscriptionHistoryManager::exportJSON(const QString& path) const

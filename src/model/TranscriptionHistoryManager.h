@@ -30,8 +30,8 @@ public:
     // Removes every record with this id; notifies and saves even when none matched.
     void deleteRecord(const QUuid& id);
     void deleteRecord(const TranscriptionRecord& record) { deleteRecord(record.id); }
-    // Removes every record and also the damaged copies of the file kept aside at earlier starts,
-    // so no dictated text stays on disk.
+    // Removes every record and also the damaged copies of the file kept aside at earlier starts
+    // and what interrupted saves left, so no dictated text stays on disk.
     void clearAll();
 
     // Every record as pretty-printed JSON with sorted keys. The error is the file system's message.
@@ -55,6 +55,7 @@ signals:
 
 private:
     void load();
+    void removeStaleTemporaries();
     Result<void, QString> save();
 
     QList<TranscriptionRecord> m_records;

@@ -175,6 +175,9 @@ UserSettings UserSettings::load()
 UserSettings UserSettings::load(std::optional<QString>* keptAsideAs)
 {
     const QString path = fileURL();
+    // Left by a process killed while it saved.
+    if (const int removed = StoredFile::removeStaleTemporaries(path))
+        qCInfo(lcUserSettings).noquote() << QStringLiteral("Removed %1 unfinished copies of settings.json").arg(removed);
     QFile file(path);
     if (!file.exists()) return UserSettings();
     if (file.open(QIODevice::ReadOnly)) {

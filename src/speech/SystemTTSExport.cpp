@@ -1,19 +1,15 @@
 // Export of spoken text: the espeak-ng command renders a WAV file, which is then encoded as M4A.
 #include "speech/SystemTTSEngine.h"
 
+#include "base/AtomicFile.h"
 #include "platform/audio/M4AExport.h"
 #include "platform/process/ProcessRunner.h"
-#include "platform/process/ScratchFolder.h"
 #include "platform/synth/EspeakCommand.h"
 
 #include <QCoroFuture>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QPointer>
-#include <QSaveFile>
-#include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <atomic>
@@ -34,26 +30,6 @@ struct SystemTTSEngine::ExportContext {
 };
 
 namespace {
-
-// The temporary files of one export, removed on every way out.
-struct TemporaryFiles {
-    QString text;
-    QString speech;
-    ~TemporaryFiles()
-    {
-        QFile::remove(text);
-        QFile::remove(speech);
-    }
-};
-
-// In this process's scratch folder, so that what a killed export leaves is removed at the next
-// start; in the temporary folder when that folder can't be had.
-QString temporaryPath(const QString& extension)
-{
-    const std::optional<std::filesystem::path> scratch = ScratchFolder::ofThisProcess();
-    const QString folder = scratch ? QString::fromStdString(scratch->string()) : QDir::tempPath();
-    return QDir(folder).filePath(QString::fromUtf8(ScratchFolder::kFilePrefix) + QUuid::createUuid().toString(QUuid::WithoutBraces) + extension);
-}
 
 // The command may take its time over a long text, but not for ever.
 std::chrono::milliseconds renderDeadline(const QString& text) { return std::chrono::minutes(10) + std::chrono::milliseconds(text.size()); }
@@ -85,21 +61,27 @@ QCoro::Task<Result<void, TTSExportError>> SystemTTSEngine::exportToFile(QString 
     // No voice for the language is installed: the command's own American English voice.
     const QString voiceName = chosen ? chosen->identifier : QStringLiteral("en-us");
     const int wpm = wordsPerMinute(settings.ttsRate);
-    TemporaryFiles files{temporaryPath(QStringLiteral(".txt")), temporaryPath(QStringLiteral(".wav"))};
-
-    QSaveFile textFile(files.text);
-    if (!textFile.open(QIODevice::WriteOnly) || textFile.write(trimmed.toUtf8()) < 0 || !textFile.commit())
-        co_return finish(unexpected(TTSExportError::failed(-3, QStringLiteral("Cannot write the text file: %1").arg(textFile.errorString()))));
+    // The text reaches the command on its standard input and the speech comes back into an unnamed
+    // file beside the destination, so nothing the user said is ever left on disk under a name,
+    // not even by a process killed mid-way. The command writes it through /dev/stdout, which
+    // lets it go back and complete the WAV header.
+    Result<AtomicFile::Pending, std::string> speech = AtomicFile::Pending::create(destination.toStdString(), AtomicFile::Access::Private);
+    if (!speech)
+        co_return finish(unexpected(TTSExportError::failed(-3, QStringLiteral("Cannot write the speech file: %1").arg(QString::fromStdString(speech.error())))));
 
     if (context->cancelled) co_return finish(unexpected(TTSExportError::cancelled()));
     const std::filesystem::path program = EspeakCommand::program().toStdString();
     std::vector<std::string> arguments;
-    for (const QString& argument : EspeakCommand::arguments(voiceName, wpm, files.speech, files.text)) arguments.push_back(argument.toStdString());
+    for (const QString& argument : EspeakCommand::arguments(voiceName, wpm, QStringLiteral("/dev/stdout"))) arguments.push_back(argument.toStdString());
     const std::chrono::milliseconds deadline = renderDeadline(trimmed);
-    QFuture<Result<ProcessOutput, ProcessError>> rendering = QtConcurrent::run([program, arguments, deadline, context] {
+    const int speechFile = speech->descriptor();
+    std::string input = trimmed.toStdString();
+    QFuture<Result<ProcessOutput, ProcessError>> rendering = QtConcurrent::run([program, arguments, deadline, context, speechFile, input] {
         ProcessRunner::Options options;
         options.cancel = &context->cancelled;
         options.deadline = deadline;
+        options.standardInput = input;
+        options.standardOutputFile = speechFile;
         return ProcessRunner::run(program, arguments, options);
     });
     const Result<ProcessOutput, ProcessError> rendered = co_await rendering;
@@ -123,7 +105,7 @@ QCoro::Task<Result<void, TTSExportError>> SystemTTSEngine::exportToFile(QString 
 
     // A cancel that came while the command was ending is honoured here, before any conversion.
     if (context->cancelled) co_return finish(unexpected(TTSExportError::cancelled()));
-    const std::filesystem::path source = files.speech.toStdString();
+    const std::filesystem::path source = speech->path();
     const std::filesystem::path target = destination.toStdString();
     QFuture<Result<void, M4AExportError>> conversion =
         QtConcurrent::run([source, target, context] { return M4AExport::convert(source, target, context->cancelled); });

@@ -1,17 +1,16 @@
 #include "speech/TextToSpeechService.h"
 
+#include "base/AtomicFile.h"
 #include "modelsupport/WAVWriter.h"
 #include "platform/audio/M4AExport.h"
 #include "platform/audio/QtAudioOutput.h"
 #include "base/L10n.h"
 
 #include <QCoroFuture>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QPointer>
-#include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtEndian>
 
@@ -222,18 +221,20 @@ QCoro::Task<Result<void, TTSExportError>> TextToSpeechService::exportQwen3ToFile
     // A cancel while the last chunk came in ends the export here, with no file.
     if (*cancel) co_return finish(unexpected(TTSExportError::cancelled()));
 
-    const QString wavPath = QDir(QDir::tempPath()).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".wav"));
-    const auto written = WAVWriter::write(speech->samples, speech->sampleRate, wavPath.toStdString());
-    if (!written) {
-        QFile::remove(wavPath);
-        co_return finish(unexpected(TTSExportError::failed(-3, QString::fromStdString(written.error().description))));
+    // The speech as WAV in an unnamed file beside the destination: nothing of it outlives the
+    // export, however the process ends.
+    if (speech->samples.size() > WAVWriter::kMaxSamples || speech->sampleRate < 0)
+        co_return finish(unexpected(TTSExportError::failed(-3, QStringLiteral("The speech is too long for a WAV file"))));
+    Result<AtomicFile::Pending, std::string> wav = AtomicFile::Pending::create(destination.toStdString(), AtomicFile::Access::Private);
+    if (wav) {
+        if (auto written = wav->append(WAVWriter::encode(speech->samples, speech->sampleRate)); !written) wav = unexpected(written.error());
     }
-    const std::filesystem::path source = wavPath.toStdString();
+    if (!wav) co_return finish(unexpected(TTSExportError::failed(-3, QStringLiteral("Cannot write %1").arg(QString::fromStdString(wav.error())))));
+    const std::filesystem::path source = wav->path();
     const std::filesystem::path target = destination.toStdString();
     QFuture<Result<void, M4AExportError>> conversion =
         QtConcurrent::run([source, target, cancel] { return M4AExport::convert(source, target, *cancel); });
     const Result<void, M4AExportError> converted = co_await conversion;
-    QFile::remove(wavPath);
     if (!converted) co_return finish(unexpected(conversionError(converted.error())));
     qCInfo(lcTextToSpeechService).noquote() << "Qwen3 audio exported to:" << QFileInfo(destination).fileName();
     co_return finish({});

@@ -1,22 +1,48 @@
 #include "base/ComputeThreads.h"
+#include "base/AtomicFile.h"
 #include "base/Result.h"
 #include "base/SerialExecutor.h"
 #include "base/L10n.h"
 #include "base/Log.h"
 
 #include <QCoroTask>
+#include <QDir>
+#include <QFile>
 #include <QLoggingCategory>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
 #include <sched.h>
 
 #include <atomic>
+#include <sys/stat.h>
 #include <thread>
 #include <utility>
 #include <vector>
 
 Q_LOGGING_CATEGORY(lcBaseTest, "com.parlanscribe.BaseTest")
+
+namespace {
+
+mode_t modeOf(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : mode_t(0);
+}
+
+QByteArray contentOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList entriesOf(const QTemporaryDir& dir)
+{
+    return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+}  // namespace
 
 class BaseTest : public QObject {
     Q_OBJECT
@@ -152,6 +178,82 @@ private slots:
         const int underPin = computeThreads();
         QCOMPARE(sched_setaffinity(0, sizeof all, &all), 0);
         QCOMPARE(underPin, threads);
+    // A private file is the user's alone whatever was there; an export that replaces a file keeps
+    // the permissions the user gave it, and a new one follows the umask.
+    void atomicWriteModes_data()
+    {
+        QTest::addColumn<bool>("shared");
+        QTest::addColumn<int>("existing");  // -1: no file yet
+        QTest::addColumn<int>("mask");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("export over 0640") << true << 0640 << 022 << 0640;
+        QTest::newRow("export over 0600") << true << 0600 << 022 << 0600;
+        QTest::newRow("export over 0664") << true << 0664 << 077 << 0664;
+        QTest::newRow("new export") << true << -1 << 027 << 0640;
+        QTest::newRow("private over 0644") << false << 0644 << 022 << 0600;
+        QTest::newRow("new private") << false << -1 << 0 << 0600;
+    }
+    void atomicWriteModes()
+    {
+        QFETCH(bool, shared);
+        QFETCH(int, existing);
+        QFETCH(int, mask);
+        QFETCH(int, expected);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("out.txt"));
+        if (existing >= 0) {
+            QVERIFY(AtomicFile::write(path.toStdString(), "old", AtomicFile::Access::Private));
+            QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(existing)), 0);
+        }
+        const mode_t previous = ::umask(mode_t(mask));
+        const auto written = AtomicFile::write(path.toStdString(), "new", shared ? AtomicFile::Access::Shared : AtomicFile::Access::Private);
+        ::umask(previous);
+        QVERIFY2(written, written ? "" : written.error().c_str());
+        QCOMPARE(contentOf(path), QByteArray("new"));
+        QCOMPARE(int(modeOf(path)), expected);
+        QCOMPARE(entriesOf(dir), QStringList{"out.txt"});
+    }
+
+    // While it is written the new file has no name in the folder, so nothing of it can be left
+    // there; another writer reaches it through its path. Dropped uncommitted, it leaves nothing.
+    void pendingFileHasNoNameUntilCommitted()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("speech.m4a"));
+        {
+            auto dropped = AtomicFile::Pending::create(path.toStdString(), AtomicFile::Access::Private);
+            QVERIFY(dropped);
+            QVERIFY(dropped->append("never kept"));
+            QCOMPARE(entriesOf(dir), QStringList());
+        }
+        QCOMPARE(entriesOf(dir), QStringList());
+
+        auto pending = AtomicFile::Pending::create(path.toStdString(), AtomicFile::Access::Private);
+        QVERIFY(pending);
+        QFile other(QString::fromStdString(pending->path().string()));
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        QCOMPARE(other.write("written by another writer"), qint64(25));
+        other.close();
+        QCOMPARE(entriesOf(dir), QStringList());
+        QVERIFY(pending->commit());
+        QCOMPARE(contentOf(path), QByteArray("written by another writer"));
+        QCOMPARE(entriesOf(dir), QStringList{"speech.m4a"});
+    }
+
+    // Only what an interrupted write of that very file leaves is swept.
+    void staleTemporariesOfOneFileAreSwept()
+    {
+        QTemporaryDir dir;
+        const auto plant = [&](const QString& name) { QVERIFY(AtomicFile::write(dir.filePath(name).toStdString(), "text", AtomicFile::Access::Private)); };
+        plant(QStringLiteral("history.json"));
+        plant(QStringLiteral("history.json.tmp-0123456789abcdef"));
+        plant(QStringLiteral("history.json.tmp-0123"));
+        plant(QStringLiteral("history.json.tmp-0123456789ABCDEF"));
+        plant(QStringLiteral("settings.json.tmp-0123456789abcdef"));
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("history.json.tmp-fedcba9876543210")));
+        QCOMPARE(AtomicFile::removeStaleTemporaries(dir.filePath(QStringLiteral("history.json")).toStdString()), 1);
+        QCOMPARE(entriesOf(dir), (QStringList{"history.json", "history.json.tmp-0123", "history.json.tmp-0123456789ABCDEF",
+                                              "history.json.tmp-fedcba9876543210", "settings.json.tmp-0123456789abcdef"}));
     }
 };
 

@@ -1,4 +1,6 @@
 #include "model/TranscriptionHistoryManager.h"
+#include "model/UserSettings.h"
+#include "base/AppPaths.h"
 #include "base/Log.h"
 #include "support/FileSizeLimit.h"
 #include "support/TempHome.h"
@@ -9,9 +11,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <csignal>
+#include <optional>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -29,6 +35,11 @@ QStringList texts(const QList<TranscriptionRecord>& records)
 QStringList asideFiles(const TempHome& home)
 {
     return QDir(home.dataDirectory()).entryList({QStringLiteral("history.json.invalid-*")});
+}
+
+QStringList temporaryFiles(const TempHome& home)
+{
+    return QDir(home.dataDirectory()).entryList({QStringLiteral("*.tmp-*")}, QDir::Files | QDir::Hidden);
 }
 
 TranscriptionRecord record(const QString& text, const QDateTime& timestamp, std::optional<QString> language,
@@ -323,6 +334,86 @@ private slots:
         const QByteArray bytes = TestFiles::read(path);
         QVERIFY(!bytes.startsWith("\xEF\xBB\xBF"));
         QVERIFY(bytes.endsWith(QStringLiteral("[ru] [mic]\nПривет, мир").toUtf8()));
+    }
+
+    // What a process killed between naming and renaming a temporary file left holds dictated
+    // text: the next start and Clear History remove it.
+    void unfinishedSavesAreSwept_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("byClearAll");
+        QTest::newRow("history at start") << "history.json" << false;
+        QTest::newRow("settings at start") << "settings.json" << false;
+        QTest::newRow("history by Clear History") << "history.json" << true;
+    }
+    void unfinishedSavesAreSwept()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, byClearAll);
+        TempHome home;
+        std::optional<TranscriptionHistoryManager> running;
+        if (byClearAll) running.emplace();
+        const QString stale = QDir(AppPaths::dataDirectory()).filePath(file + QStringLiteral(".tmp-0123456789abcdef"));
+        QVERIFY(TestFiles::write(stale, "[{\"text\":\"dictated secret\"}]"));
+        if (byClearAll) running->clearAll();
+        else if (file == QLatin1String("history.json")) TranscriptionHistoryManager history;
+        else (void)UserSettings::load();
+        QCOMPARE(temporaryFiles(home), QStringList());
+    }
+
+    // A real process of ours killed with SIGKILL over and over while it saves: after the next
+    // start no copy of the text is left under a temporary name, and the file is whole.
+    void killedSavesLeaveNoTextBehind()
+    {
+        TempHome home;
+        for (int kill = 0; kill < 30; ++kill) {
+            QProcess saver;
+            saver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            saver.start(QStringLiteral(HISTORY_SAVER), {QStringLiteral("loop"), QStringLiteral("3000")});
+            QVERIFY(saver.waitForStarted(30000));
+            // Into a save: after a few whole ones, at a point that varies.
+            int saved = 0;
+            while (saved < 1 + kill % 4 && saver.waitForReadyRead(60000)) saved += int(saver.readAllStandardOutput().count("saved\n"));
+            QVERIFY(saved > 0);
+            ::kill(pid_t(saver.processId()), SIGKILL);
+            QVERIFY(saver.waitForFinished(30000));
+        }
+        QProcess start;
+        start.start(QStringLiteral(HISTORY_SAVER), {QStringLiteral("start")});
+        QVERIFY(start.waitForFinished(60000));
+        QCOMPARE(start.exitCode(), 0);
+        QVERIFY(start.readAllStandardOutput().trimmed().toInt() >= 30);
+        QCOMPARE(temporaryFiles(home), QStringList());
+        QCOMPARE(asideFiles(home), QStringList());
+    }
+
+    // Under `ulimit -f` a save that passes the limit fails like one on a full disk: the process
+    // of ours says so and lives on, the old file stays and no temporary file is left. The child
+    // gets the limit and the default SIGXFSZ action: only the program itself may ignore it.
+    void fileSizeLimitFailsTheSaveInsteadOfEndingTheProcess()
+    {
+        TempHome home;
+        QProcess first;
+        first.start(QStringLiteral(HISTORY_SAVER), {QStringLiteral("once"), QStringLiteral("10")});
+        QVERIFY(first.waitForFinished(60000));
+        QCOMPARE(first.exitCode(), 0);
+        const QByteArray before = TestFiles::read(TranscriptionHistoryManager::historyFileURL());
+        QVERIFY(!before.isEmpty());
+
+        QProcess limited;
+        limited.setChildProcessModifier([] {
+            const rlimit limit{4096, 4096};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            ::signal(SIGXFSZ, SIG_DFL);
+        });
+        limited.start(QStringLiteral(HISTORY_SAVER), {QStringLiteral("once"), QStringLiteral("100000")});
+        QVERIFY(limited.waitForFinished(60000));
+        QCOMPARE(limited.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(limited.exitCode(), 3);
+        const QString errors = QString::fromUtf8(limited.readAllStandardError());
+        QVERIFY2(errors.contains(QStringLiteral("Could not save history.json: history.json: File too large")), qPrintable(errors));
+        QCOMPARE(TestFiles::read(TranscriptionHistoryManager::historyFileURL()), before);
+        QCOMPARE(QDir(home.dataDirectory()).entryList(QDir::Files | QDir::Hidden), QStringList{"history.json"});
     }
 
     void failedExportsReportTheErrorAndLogNothing()

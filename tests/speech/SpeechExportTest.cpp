@@ -89,6 +89,8 @@ private slots:
         SystemTTSEngine engine;
         const QString destination = m_dir.filePath(QStringLiteral("out/speech.m4a"));
         QVERIFY(TestFiles::write(destination, "an older file the export replaces"));
+        // The user shared it with the group: the new file keeps that.
+        QVERIFY(QFile::setPermissions(destination, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
         UserSettings settings;
         auto exporting = engine.exportToFile(kText, QStringLiteral("en"), settings, destination);
         QVERIFY(engine.isExporting());
@@ -96,6 +98,9 @@ private slots:
         QVERIFY2(result, result ? "" : qPrintable(result.error().description));
         QVERIFY(!engine.isExporting());
         const Probe m4a = probe(destination);
+        QFileDevice::Permissions mode = QFile::permissions(destination);
+        mode &= ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);  // the same bits again, as seen by this user
+        QCOMPARE(mode, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
         QCOMPARE(m4a.codec, QStringLiteral("aac"));
         QVERIFY2(m4a.format.contains(QLatin1String("m4a")), qPrintable(m4a.format));
 
@@ -107,6 +112,32 @@ private slots:
         QVERIFY2(std::abs(m4a.duration - expected) < 0.15, qPrintable(QStringLiteral("%1 vs %2").arg(m4a.duration).arg(expected)));
         QCOMPARE(temporaryLeftovers(), QStringList());
         QCOMPARE(destinationLeftovers(), QStringList());
+    }
+
+    // While the command renders, the text is on its standard input and never in an argument or a
+    // file, and the speech goes into a file only the user can open that has no name in any folder:
+    // a process killed at that moment leaves nothing of either.
+    void nothingSpokenIsLeftUnderAName()
+    {
+        const QString report = m_dir.filePath(QStringLiteral("report.txt"));
+        const QString out = m_dir.filePath(QStringLiteral("out/named"));
+        QVERIFY(QDir().mkpath(out));
+        useStandInCommand(QStringLiteral("exec 3>&1\n{ echo \"$@\"; stat -L -c %a /dev/fd/3; ls -A '%1' '%2'; } > '%3'\n"
+                                         "exec /usr/bin/espeak-ng \"$@\"")
+                              .arg(m_dir.filePath(QStringLiteral("tmp")), out, report));
+        SystemTTSEngine engine;
+        const QString destination = out + QStringLiteral("/speech.m4a");
+        const auto result = QCoro::waitFor(engine.exportToFile(kText, QStringLiteral("en"), UserSettings(), destination));
+        QVERIFY2(result, result ? "" : qPrintable(result.error().description));
+        QCOMPARE(probe(destination).codec, QStringLiteral("aac"));
+        const QStringList lines = QString::fromUtf8(TestFiles::read(report)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY2(lines.size() >= 2, qPrintable(lines.join(u'|')));
+        QVERIFY2(!lines.at(0).contains(QStringLiteral("window reads aloud")), qPrintable(lines.at(0)));
+        QCOMPARE(lines.at(1), QStringLiteral("600"));
+        // Both folders were listed (ls sorts them) and were empty.
+        QCOMPARE(lines.mid(2), (QStringList{out + QLatin1Char(':'), m_dir.filePath(QStringLiteral("tmp")) + QLatin1Char(':')}));
+        QCOMPARE(temporaryLeftovers(), QStringList());
+        QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList{"speech.m4a"});
     }
 
     void blankTextAndSecondExportDoNothing()

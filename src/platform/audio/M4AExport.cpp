@@ -1,5 +1,6 @@
 #include "platform/audio/M4AExport.h"
 
+#include "base/AtomicFile.h"
 #include "base/UniqueCPtr.h"
 
 extern "C" {
@@ -12,9 +13,6 @@ extern "C" {
 }
 
 #include <algorithm>
-#include <cstdio>
-#include <random>
-#include <system_error>
 
 namespace M4AExport {
 namespace {
@@ -43,15 +41,6 @@ std::string averror(int code)
 Unexpected<M4AExportError> failure(Kind kind, std::string detail)
 {
     return unexpected(M4AExportError{kind, std::move(detail)});
-}
-
-// A name beside the destination that nobody else uses, hidden from file browsers.
-std::filesystem::path temporaryBeside(const std::filesystem::path& destination)
-{
-    std::random_device random;
-    char suffix[17];
-    std::snprintf(suffix, sizeof suffix, "%08x%08x", random(), random());
-    return destination.parent_path() / ("." + destination.filename().string() + "." + suffix + ".m4a");
 }
 
 class Encoder {
@@ -226,26 +215,18 @@ private:
 Result<void, M4AExportError> convert(const std::filesystem::path& source, const std::filesystem::path& destination, const std::atomic<bool>& cancel)
 {
     if (cancel.load()) return failure(Kind::Cancelled, "cancelled");
-    const std::filesystem::path temporary = temporaryBeside(destination);
+    // An unnamed file beside the destination until it is complete: a failure, a cancel or a
+    // killed process leaves nothing there.
+    Result<AtomicFile::Pending, std::string> pending = AtomicFile::Pending::create(destination, AtomicFile::Access::Shared);
+    if (!pending) return failure(Kind::WriteFailed, "the file can't be created: " + pending.error());
     Result<void, M4AExportError> result = [&] {
         Encoder encoder;
-        return encoder.run(source, temporary, cancel);
+        return encoder.run(source, pending->path(), cancel);
     }();
-    std::error_code ignored;
-    if (!result) {
-        std::filesystem::remove(temporary, ignored);
-        return result;
-    }
-    if (cancel.load()) {
-        std::filesystem::remove(temporary, ignored);
-        return failure(Kind::Cancelled, "cancelled");
-    }
-    std::error_code renamed;
-    std::filesystem::rename(temporary, destination, renamed);
-    if (renamed) {
-        std::filesystem::remove(temporary, ignored);
-        return failure(Kind::WriteFailed, "the file can't be put in place: " + renamed.message());
-    }
+    if (!result) return result;
+    if (cancel.load()) return failure(Kind::Cancelled, "cancelled");
+    if (auto committed = pending->commit(); !committed)
+        return failure(Kind::WriteFailed, "the file can't be put in place: " + committed.error());
     return {};
 }
 

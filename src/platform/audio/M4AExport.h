@@ -22,9 +22,9 @@ namespace M4AExport {
 
 // Encodes the first audio stream of `source` (any file FFmpeg reads: WAV, AIFF, …) as AAC in an
 // M4A container at `destination`, on the calling thread. The file is made beside the destination
-// under a temporary name and renamed over it only once complete, so an existing destination
-// survives every failure and a cancel; the temporary file never outlives the call. `cancel` is
-// polled between packets.
+// as an AtomicFile::Pending file and renamed over it only once complete, so an existing
+// destination survives every failure and a cancel, and a replaced one keeps its permissions; the
+// temporary file never outlives the call. `cancel` is polled between packets.
 Result<void, M4AExportError> convert(const std::filesystem::path& source, const std::filesystem::path& destination,
                                      const std::atomic<bool>& cancel);
 

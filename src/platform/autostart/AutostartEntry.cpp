@@ -8,6 +8,8 @@
 #include <QLoggingCategory>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 Q_LOGGING_CATEGORY(lcAutostartEntry, "com.parlanscribe.AutostartEntry")
 
 const char* localisationKey(const AutostartError& error)
@@ -78,6 +80,17 @@ Result<void, AutostartError> XdgAutostartEntry::setEnabled(bool enabled)
 {
     const QString file = path();
     if (enabled) {
+        // A Desktop Entry file is UTF-8; a path that is not (decoded, it holds U+FFFD) cannot be
+        // written into it, nor could the entry be found again under a decoded name.
+        QStringList paths = m_command;
+        paths.prepend(file);
+        const auto notUtf8 = std::find_if(paths.cbegin(), paths.cend(),
+                                          [](const QString& text) { return text.contains(QChar::ReplacementCharacter); });
+        if (notUtf8 != paths.cend()) {
+            qCWarning(lcAutostartEntry) << "The autostart entry was not written: a path in it is not valid UTF-8.";
+            return unexpected(AutostartError{AutostartError::Kind::WriteFailed,
+                                             QStringLiteral("%1: the path is not valid UTF-8").arg(QFileInfo(*notUtf8).fileName())});
+        }
         const QString folder = QFileInfo(file).absolutePath();
         if (!QDir().mkpath(folder)) {
             qCWarning(lcAutostartEntry).noquote() << "Cannot create the autostart folder.";
@@ -85,7 +98,7 @@ Result<void, AutostartError> XdgAutostartEntry::setEnabled(bool enabled)
                                              QStringLiteral("%1: cannot create the folder").arg(QFileInfo(folder).fileName())});
         }
         const QByteArray bytes = contents();
-        const auto written = AtomicFile::write(file.toStdString(), std::string_view(bytes.constData(), bytes.size()),
+        const auto written = AtomicFile::write(QFile::encodeName(file).toStdString(), std::string_view(bytes.constData(), bytes.size()),
                                                AtomicFile::Access::Shared);
         if (!written) {
             qCWarning(lcAutostartEntry).noquote() << "Writing the autostart entry failed:" << QString::fromStdString(written.error());

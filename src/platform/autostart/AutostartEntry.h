@@ -22,7 +22,8 @@ class AutostartEntry {
 public:
     virtual ~AutostartEntry() = default;
     // Writes the entry (enabled) or removes it (disabled). Removing an entry that is not there
-    // succeeds; a failure leaves what was on disk unchanged.
+    // succeeds; a failure leaves what was on disk unchanged. A path that is not valid UTF-8 (the
+    // program's or the entry's own) is refused: the entry could not hold it.
     virtual Result<void, AutostartError> setEnabled(bool enabled) = 0;
 };
 

@@ -3,11 +3,13 @@
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLoggingCategory>
 #include <QThread>
+#include <QTimer>
 
 #include <cerrno>
 #include <cstring>
@@ -65,10 +67,10 @@ SingleInstance::Role SingleInstance::acquire()
         return Role::Unguarded;
     }
     m_lockFd = fd;
-    // For whoever looks: which process holds it.
-    const QByteArray pid = QByteArray::number(qint64(::getpid())) + '\n';
+    // For whoever looks: which process holds it, and where later starts reach it.
+    const QByteArray holder = QByteArray::number(qint64(::getpid())) + '\n' + QFile::encodeName(m_socketPath) + '\n';
     if (::ftruncate(fd, 0) == 0) {
-        [[maybe_unused]] const auto written = ::write(fd, pid.constData(), size_t(pid.size()));
+        [[maybe_unused]] const auto written = ::write(fd, holder.constData(), size_t(holder.size()));
     }
     listen();
     return Role::Primary;
@@ -91,6 +93,11 @@ void SingleInstance::acceptConnections()
 {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        // Ours ask at once: a connection that stays silent would otherwise be held for good.
+        QTimer::singleShot(kIdleTimeout, socket, [socket] {
+            socket->abort();
+            socket->deleteLater();
+        });
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
             if (!socket->canReadLine()) {
                 if (socket->bytesAvailable() > kActivate.size()) socket->abort();  // not one of ours
@@ -106,20 +113,34 @@ void SingleInstance::acceptConnections()
     }
 }
 
-bool SingleInstance::activateRunning(std::chrono::milliseconds timeout)
+// The socket the lock's holder named in the lock file; empty before it has written it.
+QString SingleInstance::holderSocketPath() const
+{
+    QFile lock(m_lockPath);
+    if (!lock.open(QIODevice::ReadOnly)) return {};
+    const QList<QByteArray> lines = lock.read(4096).split('\n');
+    return lines.size() > 2 ? QFile::decodeName(lines.at(1)) : QString();
+}
+
+SingleInstance::Activation SingleInstance::activateRunning(std::chrono::milliseconds timeout)
 {
     const QDeadlineTimer deadline(timeout);
     // The running instance takes the lock a moment before it listens: try again until it does.
     while (true) {
+        const QString holderSocket = holderSocketPath();
+        if (!holderSocket.isEmpty() && holderSocket != m_socketPath) {
+            qCInfo(lcSingleInstance) << "The running instance belongs to another session.";
+            return Activation::OtherSession;
+        }
         QLocalSocket socket;
         socket.connectToServer(m_socketPath);
         if (socket.waitForConnected(int(std::max<qint64>(1, deadline.remainingTime())))) {
             socket.write(kActivate);
             const bool sent = socket.waitForBytesWritten(int(std::max<qint64>(1, deadline.remainingTime())));
             socket.disconnectFromServer();
-            return sent;
+            return sent ? Activation::Activated : Activation::NoAnswer;
         }
-        if (deadline.hasExpired()) return false;
+        if (deadline.hasExpired()) return Activation::NoAnswer;
         QThread::msleep(50);
     }
 }

@@ -21,14 +21,24 @@ public:
     };
 
     // `lockPath` is created when missing. The socket lives in $XDG_RUNTIME_DIR (else the
-    // temporary folder) under a name made from the lock path, so separate data folders never meet.
+    // temporary folder) under a name made from the lock path, so separate data folders never meet;
+    // the lock file names the holder's process and socket, so a later start in another session
+    // (another runtime folder) can tell. A connection that does not ask within kIdleTimeout is
+    // closed.
+    static constexpr std::chrono::milliseconds kIdleTimeout{2000};
+
     explicit SingleInstance(QString lockPath, QObject* parent = nullptr);
     ~SingleInstance() override;  // releases the lock
 
     Role acquire();
-    // Secondary: asks the running instance to come forward. False when it could not be reached
-    // within `timeout` (it may still be starting up, or hang).
-    bool activateRunning(std::chrono::milliseconds timeout);
+
+    enum class Activation {
+        Activated,     // the running instance was asked to come forward
+        OtherSession,  // it runs in another session (its socket is under another runtime folder)
+        NoAnswer,      // it could not be reached within the time (still starting up, or hung)
+    };
+    // Secondary: asks the running instance to come forward.
+    Activation activateRunning(std::chrono::milliseconds timeout);
 
     QString socketPath() const { return m_socketPath; }
 
@@ -37,6 +47,7 @@ signals:
     void activationRequested();
 
 private:
+    QString holderSocketPath() const;
     void listen();
     void acceptConnections();
 

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <linux/close_range.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <pthread.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -85,6 +86,21 @@ bool aboveStandardStreams(FileDescriptor& fd)
     ::_exit(127);
 }
 
+// An unnamed in-memory file holding `text`, read from its start.
+FileDescriptor inputFile(const std::string& text)
+{
+    FileDescriptor file(::memfd_create("parlanscribe-input", MFD_CLOEXEC));
+    if (!file) return file;
+    for (std::size_t written = 0; written < text.size();) {
+        const ssize_t count = ::write(file.get(), text.data() + written, text.size() - written);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) return FileDescriptor();
+        written += static_cast<std::size_t>(count);
+    }
+    if (::lseek(file.get(), 0, SEEK_SET) != 0) return FileDescriptor();
+    return file;
+}
+
 // Reads what one pipe has now. False once the pipe has reached its end (or failed).
 bool drain(int fd, std::string& into, std::string& chunk)
 {
@@ -118,10 +134,16 @@ Result<ProcessOutput, ProcessError> run(const std::filesystem::path& executable,
     Pipe out;
     Pipe err;
     Pipe report;
-    if (!makePipe(out) || !makePipe(err) || !makePipe(report)) return launchError(errno, "no pipe");
-    FileDescriptor nullDevice(::open("/dev/null", O_RDONLY | O_CLOEXEC));
-    if (!nullDevice) return launchError(errno, "no /dev/null");
-    for (FileDescriptor* fd : {&out.write, &err.write, &report.write, &nullDevice})
+    const bool outToFile = options.standardOutputFile >= 0;
+    if ((!outToFile && !makePipe(out)) || !makePipe(err) || !makePipe(report)) return launchError(errno, "no pipe");
+    if (outToFile) {
+        out.write = FileDescriptor(::fcntl(options.standardOutputFile, F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
+        if (!out.write) return launchError(errno, "no output descriptor");
+    }
+    FileDescriptor input = options.standardInput.empty() ? FileDescriptor(::open("/dev/null", O_RDONLY | O_CLOEXEC))
+                                                         : inputFile(options.standardInput);
+    if (!input) return launchError(errno, "no standard input");
+    for (FileDescriptor* fd : {&out.write, &err.write, &report.write, &input})
         if (!aboveStandardStreams(*fd)) return launchError(errno, "no descriptor");
 
     std::vector<std::string> storage;
@@ -141,14 +163,14 @@ Result<ProcessOutput, ProcessError> run(const std::filesystem::path& executable,
     // _Fork runs no other library's fork handlers: the child only sets up and execs. execve, not
     // execvp: the path is used as given, never searched.
     const pid_t pid = ::_Fork();
-    if (pid == 0) startChild(parent, executable.c_str(), argv.data(), nullDevice.get(), out.write.get(), err.write.get(), report.write.get());
+    if (pid == 0) startChild(parent, executable.c_str(), argv.data(), input.get(), out.write.get(), err.write.get(), report.write.get());
     const int forkError = errno;
     ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     if (pid < 0) return launchError(forkError, "cannot start " + executable.string());
     out.write.reset();
     err.write.reset();
     report.write.reset();
-    nullDevice.reset();
+    input.reset();
     {
         // End of file: the exec closed it, the child runs. Else the child says why it could not.
         int code = 0;
@@ -163,7 +185,7 @@ Result<ProcessOutput, ProcessError> run(const std::filesystem::path& executable,
             return launchError(code, "cannot start " + executable.string());
         }
     }
-    ::fcntl(out.read.get(), F_SETFL, O_NONBLOCK);
+    if (out.read) ::fcntl(out.read.get(), F_SETFL, O_NONBLOCK);
     ::fcntl(err.read.get(), F_SETFL, O_NONBLOCK);
 
     // A handle on this very process: a signal sent through it can never reach another process

@@ -38,8 +38,8 @@ struct ProcessError {
 
 // Runs one external program to its end. Qt-free and synchronous: the calling thread waits (an
 // engine's worker thread, never the main thread). Safe against hostile arguments and outputs:
-//  - the program gets an argument vector, never a shell line; standard input is /dev/null, so a
-//    child never waits on ours; the child inherits the environment but no other open file;
+//  - the program gets an argument vector, never a shell line; standard input is /dev/null (or a
+//    given text), so a child never waits on ours; the child inherits the environment but no other open file;
 //  - standard output is cut into lines on bytes, so a multi-byte character split between two
 //    reads is never lost from a line;
 //  - only the last `outputLimit` bytes of each stream are kept, so a child that writes without end
@@ -68,6 +68,12 @@ struct Options {
     // The longest the child may run; past it the child is ended as on a cancel, and the run fails
     // with TimedOut. Zero: no limit.
     std::chrono::milliseconds deadline{0};
+    // What the child reads on its standard input (from an unnamed in-memory file, so nothing of
+    // it is ever on disk under a name); empty: /dev/null.
+    std::string standardInput;
+    // A descriptor the child's standard output goes to instead of a pipe (a file the caller owns);
+    // then nothing of it is kept and `onStdoutLine` is not called. Negative: a pipe, as usual.
+    int standardOutputFile = -1;
 };
 
 // A non-zero status or a signal is not an error here: read `status`. A run whose cancel flag was

@@ -10,10 +10,10 @@ QString program()
     return found.isEmpty() ? QStringLiteral("/usr/bin/espeak-ng") : found;
 }
 
-QStringList arguments(const QString& voice, int wordsPerMinute, const QString& wavPath, const QString& textPath)
+QStringList arguments(const QString& voice, int wordsPerMinute, const QString& wavPath)
 {
     return {QStringLiteral("-v"), voice, QStringLiteral("-s"), QString::number(wordsPerMinute),
-            QStringLiteral("-w"), wavPath, QStringLiteral("-f"), textPath};
+            QStringLiteral("-w"), wavPath, QStringLiteral("--stdin")};
 }
 
 }  // namespace EspeakCommand

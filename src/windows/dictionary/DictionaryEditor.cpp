@@ -7,8 +7,14 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QLoggingCategory>
+#include <QSet>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcDictionaryEditor, "com.parlanscribe.DictionaryEditor")
 
@@ -108,40 +114,74 @@ bool DictionaryEditor::removeReplacement(const QUuid& id)
 
 DictionaryEditor::ImportSummary DictionaryEditor::merge(DictionaryConfig& into, const DictionaryConfig& imported)
 {
+    // Each imported entry is looked up in what is there (and what came before it in the file):
+    // indexed, so a file of many thousand entries merges in one pass.
     ImportSummary summary;
+    QSet<QString> terms(into.promptTerms.cbegin(), into.promptTerms.cend());
     for (const QString& term : imported.promptTerms) {
-        if (into.promptTerms.contains(term)) continue;
+        if (terms.contains(term)) continue;
+        terms.insert(term);
         into.promptTerms.append(term);
         ++summary.termsAdded;
+    }
+    QSet<QString> froms;
+    QSet<QUuid> ids;
+    froms.reserve(into.replacements.size());
+    ids.reserve(into.replacements.size());
+    for (const DictionaryEntry& existing : std::as_const(into.replacements)) {
+        froms.insert(existing.from);
+        ids.insert(existing.id);
     }
     for (DictionaryEntry entry : imported.replacements) {
         if (trimBlanks(entry.from).isEmpty()) {
             ++summary.skippedWithoutFrom;
             continue;
         }
-        const bool present = std::any_of(into.replacements.cbegin(), into.replacements.cend(),
-                                         [&](const DictionaryEntry& existing) { return existing.from == entry.from; });
-        if (present) continue;
+        if (froms.contains(entry.from)) continue;
         // Rows are addressed by id: two entries must never share one.
-        if (findEntry(into, entry.id)) entry.id = QUuid::createUuid();
+        while (ids.contains(entry.id)) entry.id = QUuid::createUuid();
+        froms.insert(entry.from);
+        ids.insert(entry.id);
         into.replacements.append(std::move(entry));
         ++summary.replacementsAdded;
     }
     return summary;
 }
 
+Result<QByteArray, DictionaryError> DictionaryEditor::readImportFile(const QString& path)
+{
+    const QString name = QFileInfo(path).fileName();
+    // Non-blocking, so that opening a FIFO returns at once; only a regular file is then read.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return unexpected(DictionaryError{DictionaryError::Kind::Unreadable, name + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno))});
+    QFile file;
+    file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+    struct stat info {};
+    const int statError = ::fstat(fd, &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : 0;
+    if (statError != 0)
+        return unexpected(DictionaryError{DictionaryError::Kind::Unreadable, name + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(statError))});
+    if (!S_ISREG(info.st_mode)) {
+        qCInfo(lcDictionaryEditor).noquote() << "Not a regular file, not imported:" << name;
+        return unexpected(DictionaryError{DictionaryError::Kind::NotAFile, name});
+    }
+    // A file that grows while it is read is caught by reading one byte past the limit.
+    const QByteArray bytes = info.st_size > kMaxImportBytes ? QByteArray() : file.read(kMaxImportBytes + 1);
+    if (info.st_size > kMaxImportBytes || bytes.size() > kMaxImportBytes) {
+        qCInfo(lcDictionaryEditor).noquote() << "Too large, not imported:" << name;
+        return unexpected(DictionaryError{DictionaryError::Kind::TooLarge, name});
+    }
+    if (file.error() != QFileDevice::NoError)
+        return unexpected(DictionaryError{DictionaryError::Kind::Unreadable, name + QStringLiteral(": ") + file.errorString()});
+    return bytes;
+}
+
 Result<DictionaryEditor::ImportSummary, DictionaryError> DictionaryEditor::importFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return unexpected(DictionaryError{DictionaryError::Kind::Unreadable,
-                                          QFileInfo(path).fileName() + QStringLiteral(": ") + file.errorString()});
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return unexpected(DictionaryError{DictionaryError::Kind::Unreadable,
-                                          QFileInfo(path).fileName() + QStringLiteral(": ") + file.errorString()});
+    const Result<QByteArray, DictionaryError> bytes = readImportFile(path);
+    if (!bytes) return unexpected(bytes.error());
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
+    const QJsonDocument document = QJsonDocument::fromJson(*bytes, &parseError);
     const std::optional<DictionaryConfig> imported =
         parseError.error == QJsonParseError::NoError ? DictionaryConfig::fromJson(document.object()) : std::nullopt;
     if (!imported || !document.isObject()) {

@@ -45,18 +45,24 @@ public:
         int replacementsAdded = 0;
         int skippedWithoutFrom = 0;
     };
+    // Larger dictionary files are refused: the whole dictionary is rewritten with the settings at
+    // every change.
+    static constexpr qint64 kMaxImportBytes = 16 * 1024 * 1024;
+
     // Merges a "dictionary.json" file: terms not yet present (exact text), then entries whose find
     // text is not yet present; existing entries are never changed. Entries with a blank find text
-    // are skipped, and an entry whose id is already taken gets a new one. An unreadable or
-    // malformed file changes nothing. Saves once at the end.
+    // are skipped, and an entry whose id is already taken gets a new one. Only a regular file of
+    // at most kMaxImportBytes is read (a FIFO or a device is refused without waiting on it); an
+    // unreadable, refused or malformed file changes nothing. Saves once at the end.
     Result<ImportSummary, DictionaryError> importFile(const QString& path);
-    // The merge itself, on any dictionary.
+    // The merge itself, on any dictionary; one pass over each list.
     static ImportSummary merge(DictionaryConfig& into, const DictionaryConfig& imported);
 
     // Writes the dictionary in its exchange form, replacing a file there only with a complete one.
     Result<void, DictionaryError> exportFile(const QString& path) const;
 
 private:
+    static Result<QByteArray, DictionaryError> readImportFile(const QString& path);
     void change(const std::function<void(DictionaryConfig&)>& edit);
 
     AppState& m_appState;

@@ -17,6 +17,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <functional>
+
 using WindowGlyphs::Glyph;
 
 namespace {
@@ -52,12 +54,22 @@ QListWidget* makeList(const QString& objectName, QWidget* parent)
     return list;
 }
 
-void addRow(QListWidget* list, QWidget* row)
+// Fills the list with one row widget per entry. The items come first and the widgets after: a
+// widget set on an item lays out the items above it, so adding them in turn cost time growing
+// with the square of the rows (minutes for some thousands).
+void fillRows(QListWidget* list, int count, const std::function<QWidget*(int)>& makeRow)
 {
-    auto* item = new QListWidgetItem(list);
-    item->setFlags(Qt::ItemIsEnabled);
-    item->setSizeHint(row->sizeHint());
-    list->setItemWidget(item, row);
+    list->clear();
+    QList<QWidget*> rows;
+    rows.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        QWidget* row = makeRow(i);
+        auto* item = new QListWidgetItem(list);
+        item->setFlags(Qt::ItemIsEnabled);
+        item->setSizeHint(row->sizeHint());
+        rows.append(row);
+    }
+    for (int i = 0; i < count; ++i) list->setItemWidget(list->item(i), rows.at(i));
 }
 
 QToolButton* removeButton(const QString& objectName, const char* tooltip, const QPalette& palette, QWidget* parent)
@@ -248,20 +260,15 @@ void DictionarySettingsView::refresh()
 void DictionarySettingsView::rebuildTerms()
 {
     m_shownTerms = m_editor.dictionary().promptTerms;
-    m_terms->clear();
-    for (int position = 0; position < m_shownTerms.size(); ++position)
-        addRow(m_terms, makeTermRow(position, m_shownTerms.at(position)));
+    fillRows(m_terms, int(m_shownTerms.size()), [this](int position) { return makeTermRow(position, m_shownTerms.at(position)); });
 }
 
 void DictionarySettingsView::rebuildReplacements()
 {
     const QList<DictionaryEntry>& entries = m_editor.dictionary().replacements;
     m_shownIds.clear();
-    m_replacements->clear();
-    for (const DictionaryEntry& entry : entries) {
-        m_shownIds.append(entry.id);
-        addRow(m_replacements, makeReplacementRow(entry));
-    }
+    for (const DictionaryEntry& entry : entries) m_shownIds.append(entry.id);
+    fillRows(m_replacements, int(entries.size()), [this, &entries](int row) { return makeReplacementRow(entries.at(row)); });
 }
 
 QWidget* DictionarySettingsView::makeTermRow(int position, const QString& term)

@@ -8,10 +8,12 @@
 #include "windows/dictionary/DictionaryEditor.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
 
+#include <sys/stat.h>
 
 namespace {
 
@@ -234,6 +236,82 @@ private slots:
         QCOMPARE(imported.error().kind, DictionaryError::Kind::Unreadable);
         QVERIFY(!imported.error().errorDescription().isEmpty());
         QCOMPARE(editor.dictionary().promptTerms, QStringList{"kept"});
+    }
+
+    // Only a regular file of a sane size is read: a FIFO would hold the window until some writer
+    // came, a device like /dev/zero never ends. Each is refused at once, by name.
+    void refusedImportsChangeNothing_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("fifo") << "fifo" << int(DictionaryError::Kind::NotAFile);
+        QTest::newRow("device") << "device" << int(DictionaryError::Kind::NotAFile);
+        QTest::newRow("too large") << "large" << int(DictionaryError::Kind::TooLarge);
+    }
+    void refusedImportsChangeNothing()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, expected);
+        QString path = QStringLiteral("/dev/zero");
+        if (kind == QLatin1String("fifo")) {
+            path = m_home->filePath(QStringLiteral("pipe.json"));
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (kind == QLatin1String("large")) {
+            // Sparse: a valid start, then nothing but zero bytes up to one byte past the limit.
+            path = m_home->filePath(QStringLiteral("huge.json"));
+            QVERIFY(TestFiles::write(path, "{\"promptTerms\":[\"x\"],\"replacements\":[]}"));
+            QVERIFY(QFile::resize(path, DictionaryEditor::kMaxImportBytes + 1));
+        }
+        DictionaryEditor editor(*m_appState);
+        editor.addTerm(QStringLiteral("kept"));
+        const QByteArray before = TestFiles::read(UserSettings::fileURL());
+        const auto imported = editor.importFile(path);
+        QVERIFY(!imported);
+        QCOMPARE(int(imported.error().kind), expected);
+        QVERIFY2(imported.error().errorDescription().contains(QFileInfo(path).fileName()), qPrintable(imported.error().errorDescription()));
+        QCOMPARE(editor.dictionary().promptTerms, QStringList{"kept"});
+        QCOMPARE(TestFiles::read(UserSettings::fileURL()), before);
+    }
+
+    // Tens of thousands of entries, with repeats inside the file, entries already present and ids
+    // already taken: every rule of the merge holds at this size too.
+    void largeImportMergesEveryEntryOnce()
+    {
+        DictionaryConfig existing;
+        for (int i = 0; i < 1000; ++i) {
+            existing.promptTerms << QStringLiteral("term %1").arg(i);
+            existing.replacements << DictionaryEntry{QUuid::createUuid(), QStringLiteral("from %1").arg(i), QStringLiteral("old")};
+        }
+        m_appState->updateSettings([&](UserSettings& settings) { settings.dictionary = existing; });
+
+        DictionaryConfig file;
+        for (int i = 0; i < 50000; ++i) {
+            file.promptTerms << QStringLiteral("term %1").arg(i % 40000);
+            // Entries 1000 to 1009 carry the ids of existing entries 0 to 9 under new find texts.
+            const QUuid id = i >= 1000 && i < 1010 ? existing.replacements.at(i - 1000).id : QUuid::createUuid();
+            file.replacements << DictionaryEntry{id, QStringLiteral("from %1").arg(i % 45000), QStringLiteral("new %1").arg(i)};
+        }
+        const QString path = m_home->filePath(QStringLiteral("large.json"));
+        QVERIFY(TestFiles::write(path, QJsonDocument(file.toJson()).toJson(QJsonDocument::Compact)));
+
+        DictionaryEditor editor(*m_appState);
+        const auto imported = editor.importFile(path);
+        QVERIFY(imported);
+        QCOMPARE(imported->termsAdded, 39000);
+        QCOMPARE(imported->replacementsAdded, 44000);
+        const DictionaryConfig& merged = editor.dictionary();
+        QCOMPARE(merged.promptTerms.size(), 40000);
+        QCOMPARE(merged.promptTerms.at(1000), QStringLiteral("term 1000"));
+        QCOMPARE(merged.promptTerms.last(), QStringLiteral("term 39999"));
+        QCOMPARE(merged.replacements.size(), 45000);
+        QCOMPARE(merged.replacements.at(999).to, QStringLiteral("old"));  // present entries are never changed
+        QCOMPARE(merged.replacements.at(1000).from, QStringLiteral("from 1000"));
+        QCOMPARE(merged.replacements.at(1000).to, QStringLiteral("new 1000"));
+        QCOMPARE(merged.replacements.last().to, QStringLiteral("new 44999"));
+        QSet<QUuid> ids;
+        for (const DictionaryEntry& entry : merged.replacements) ids.insert(entry.id);
+        QCOMPARE(ids.size(), merged.replacements.size());
+        QCOMPARE(stored(), merged);
     }
 
     void exportRoundTrips()

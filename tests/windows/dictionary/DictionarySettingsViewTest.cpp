@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <sys/stat.h>
+
 using WidgetLookup::child;
 
 class DictionarySettingsViewTest : public QObject {
@@ -205,6 +207,21 @@ private slots:
         QVERIFY(message->text().contains(QLatin1Char('1')));
         QCOMPARE(inRows<QLineEdit>(*view, "dictionaryReplacements", "dictionaryFrom").first()->text(), QStringLiteral("ok"));
         QCOMPARE(child<QLabel>(*view, "dictionaryStats")->text(), QStringLiteral("Terms: 2 · Replacements: 1"));
+    }
+
+    // A FIFO chosen in the panel is refused at once, and the window says which file and why.
+    void refusedImportSaysWhatWasRefused()
+    {
+        auto view = makeView();
+        auto* message = child<QLabel>(*view, "dictionaryMessage");
+        const QString pipe = m_home->filePath(QStringLiteral("pipe.json"));
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        m_answer = pipe;
+        QTest::mouseClick(child(*view, "dictionaryImport"), Qt::LeftButton);
+        QTRY_VERIFY(message->isVisible());
+        QVERIFY(message->property("isError").toBool());
+        QCOMPARE(message->text(), L10n::text("dictionary.error.notAFile %1").arg(QStringLiteral("pipe.json")));
+        QVERIFY(m_appState->settings().dictionary.promptTerms.isEmpty());
     }
 };
 

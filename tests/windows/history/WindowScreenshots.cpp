@@ -50,9 +50,10 @@ bool russian()
 void renderDictionary(AppState& appState)
 {
     appState.updateSettings([](UserSettings& s) { s.dictionary = {}; });
-    const auto noPanel = [](QWidget*, const QString&, FileDialogs::Answer done) { done(std::nullopt); };
+    std::optional<QString> openAnswer;
+    const auto openPanel = [&openAnswer](QWidget*, const QString&, FileDialogs::Answer done) { done(openAnswer); };
     QString answer;
-    DictionarySettingsView view(appState, noPanel,
+    DictionarySettingsView view(appState, openPanel,
                                 [&answer](QWidget*, const QString&, const QString&, const QString&, FileDialogs::Answer done) {
                                     done(answer);
                                 });
@@ -86,6 +87,10 @@ void renderDictionary(AppState& appState)
     answer = QStringLiteral("/nonexistent-folder/dictionary.json");
     view.exportDictionary();
     save(view, QStringLiteral("dictionary-export-error"));
+    // A device chosen for import: refused by name.
+    openAnswer = QStringLiteral("/dev/zero");
+    view.importDictionary();
+    save(view, QStringLiteral("dictionary-import-refused"));
 }
 
 void renderHistory(AppState& appState, TranscriptionHistoryManager& history, TextToSpeechService& speech,

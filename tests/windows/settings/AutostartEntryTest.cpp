@@ -4,8 +4,11 @@
 #include "platform/autostart/AutostartEntry.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTest>
+
+#include <unistd.h>
 
 class AutostartEntryTest : public QObject {
     Q_OBJECT
@@ -80,6 +83,34 @@ private slots:
         QVERIFY(!changed.error().detail.isEmpty());
         QCOMPARE(QFileInfo(home.configHome() + QStringLiteral("/autostart")).isFile(), enable);
         QCOMPARE(QFileInfo(home.autostartFile()).isDir(), !enable);
+    }
+
+    // A path that is not UTF-8 cannot stand in a Desktop Entry file: written with the replacement
+    // character in its place, the entry would start nothing (or lie in a folder nobody reads).
+    void pathsThatAreNotUtf8AreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("program");
+        QTest::addColumn<QByteArray>("configFolder");  // under the fixture's config folder
+        QTest::newRow("program") << QByteArray("/opt/caf\xe9/parlanscribe") << QByteArray();
+        QTest::newRow("config folder") << QByteArray("/usr/bin/parlanscribe") << QByteArray("/caf\xe9");
+    }
+    void pathsThatAreNotUtf8AreRefused()
+    {
+        QFETCH(QByteArray, program);
+        QFETCH(QByteArray, configFolder);
+        SettingsFixture home;
+        QVERIFY(QDir().mkpath(home.configHome()));
+        if (!configFolder.isEmpty()) qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.configHome()) + configFolder);
+        XdgAutostartEntry entry(QStringLiteral("parlanscribe"), QStringLiteral("Parlanscribe"), {QFile::decodeName(program)}, {});
+        const Result<void, AutostartError> changed = entry.setEnabled(true);
+        QVERIFY(!changed);
+        QCOMPARE(changed.error().kind, AutostartError::Kind::WriteFailed);
+        QVERIFY2(changed.error().detail.contains(QStringLiteral("not valid UTF-8")), qPrintable(changed.error().detail));
+        // Neither under the folder's own bytes nor under their decoded form.
+        const QByteArray raw = QFile::encodeName(home.configHome()) + configFolder + "/autostart/parlanscribe.desktop";
+        QVERIFY(::access(raw.constData(), F_OK) != 0);
+        QDirIterator written(home.configHome(), {QStringLiteral("*.desktop")}, QDir::Files, QDirIterator::Subdirectories);
+        QVERIFY(!written.hasNext());
     }
 };
 

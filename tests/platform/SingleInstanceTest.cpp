@@ -1,0 +1,111 @@
+// One running copy per user, on real lock files and local sockets: a later start in the same
+// session brings the first forward, one in another session (another runtime folder) is told so,
+// a holder that never listens does not answer, and a silent connection is not held for good.
+#include "platform/instance/SingleInstance.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocalSocket>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <optional>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+
+// XDG_RUNTIME_DIR for a scope.
+class RuntimeFolder final {
+public:
+    explicit RuntimeFolder(const QString& path) : m_old(qgetenv("XDG_RUNTIME_DIR")) { qputenv("XDG_RUNTIME_DIR", path.toUtf8()); }
+    ~RuntimeFolder() { qputenv("XDG_RUNTIME_DIR", m_old); }
+
+private:
+    QByteArray m_old;
+};
+
+}  // namespace
+
+class SingleInstanceTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    QString folder(const QString& name)
+    {
+        QDir().mkpath(m_dir.filePath(name));
+        return m_dir.filePath(name);
+    }
+
+private slots:
+    void laterStart_data()
+    {
+        QTest::addColumn<QString>("holder");  // "instance", or "lock only": a process that holds the lock and never listens
+        QTest::addColumn<bool>("sameSession");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("same session") << "instance" << true << int(SingleInstance::Activation::Activated);
+        QTest::newRow("other session") << "instance" << false << int(SingleInstance::Activation::OtherSession);
+        QTest::newRow("holder never listens") << "lock only" << true << int(SingleInstance::Activation::NoAnswer);
+    }
+    void laterStart()
+    {
+        QFETCH(QString, holder);
+        QFETCH(bool, sameSession);
+        QFETCH(int, expected);
+        const QString lock = m_dir.filePath(QStringLiteral("%1.lock").arg(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-')));
+
+        std::optional<SingleInstance> first;
+        int heldFd = -1;
+        {
+            RuntimeFolder runtime(folder(QStringLiteral("session-a")));
+            if (holder == QLatin1String("instance")) {
+                first.emplace(lock);
+                QCOMPARE(first->acquire(), SingleInstance::Role::Primary);
+            } else {
+                heldFd = ::open(QFile::encodeName(lock).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+                QVERIFY(heldFd >= 0 && ::flock(heldFd, LOCK_EX | LOCK_NB) == 0);
+            }
+        }
+        std::optional<QSignalSpy> asked;
+        if (first) asked.emplace(&*first, &SingleInstance::activationRequested);
+
+        RuntimeFolder runtime(folder(sameSession ? QStringLiteral("session-a") : QStringLiteral("session-b")));
+        SingleInstance second(lock);
+        QCOMPARE(second.acquire(), SingleInstance::Role::Secondary);
+        QCOMPARE(int(second.activateRunning(std::chrono::milliseconds(1500))), expected);
+        if (asked) QTRY_COMPARE(asked->count(), expected == int(SingleInstance::Activation::Activated) ? 1 : 0);
+        if (heldFd >= 0) ::close(heldFd);
+    }
+
+    // A connection that never asks (or asks only in part) is closed after a short while.
+    void silentConnectionsAreClosed_data()
+    {
+        QTest::addColumn<QByteArray>("sent");
+        QTest::newRow("nothing") << QByteArray();
+        QTest::newRow("half a request") << QByteArray("activ");
+    }
+    void silentConnectionsAreClosed()
+    {
+        QFETCH(QByteArray, sent);
+        RuntimeFolder runtime(folder(QStringLiteral("session-idle")));
+        SingleInstance instance(m_dir.filePath(QStringLiteral("idle-%1.lock").arg(sent.size())));
+        QCOMPARE(instance.acquire(), SingleInstance::Role::Primary);
+        QSignalSpy asked(&instance, &SingleInstance::activationRequested);
+        QLocalSocket client;
+        QSignalSpy closed(&client, &QLocalSocket::disconnected);
+        client.connectToServer(instance.socketPath());
+        QVERIFY(client.waitForConnected(5000));
+        if (!sent.isEmpty()) {
+            client.write(sent);
+            client.flush();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, 30000);
+        QCOMPARE(asked.count(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(SingleInstanceTest)
+#include "SingleInstanceTest.moc"
