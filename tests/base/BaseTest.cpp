@@ -178,6 +178,8 @@ private slots:
         const int underPin = computeThreads();
         QCOMPARE(sched_setaffinity(0, sizeof all, &all), 0);
         QCOMPARE(underPin, threads);
+    }
+
     // A private file is the user's alone whatever was there; an export that replaces a file keeps
     // the permissions the user gave it, and a new one follows the umask.
     void atomicWriteModes_data()

@@ -15,6 +15,9 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -176,6 +179,33 @@ TEST(ProcessRunnerTest, StandardInputIsTheNullDevice)
     auto result = runShell("cat; echo done").result;
     ASSERT_TRUE(result);
     EXPECT_EQ(result->standardOutput, "done\n");
+}
+
+// A text given as input reaches the child whole, and output sent to a file lands there and is not
+// kept; the input never has a name on disk.
+TEST(ProcessRunnerTest, GivenInputAndOutputFile)
+{
+    const fs::path folder = fs::temp_directory_path() / ("runner-io-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const fs::path target = folder / "out";
+    const int file = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(file, 0);
+    const std::string text = "first line\nзвук\n" + std::string(300000, 'x');
+    ProcessRunner::Options options;
+    options.standardInput = text;
+    options.standardOutputFile = file;
+    std::vector<std::string> lines;
+    options.onStdoutLine = [&](std::string_view line) { lines.emplace_back(line); };
+    auto result = ProcessRunner::run(kShell, {"-c", "cat; ls -l /proc/self/fd/0 >&2"}, options);
+    ::close(file);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 0);
+    EXPECT_TRUE(result->standardOutput.empty());
+    EXPECT_TRUE(lines.empty());
+    EXPECT_NE(result->standardError.find("memfd:"), std::string::npos) << result->standardError;
+    std::ifstream written(target, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), text);
+    fs::remove_all(folder);
 }
 
 TEST(ProcessRunnerTest, NonUtf8OutputSplitAcrossReadsReachesItsLine)
