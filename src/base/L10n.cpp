@@ -16,18 +16,22 @@ std::vector<std::unique_ptr<QTranslator>>& installed()
     return translators;
 }
 
+// Every catalogue shipped for a language, loaded but not installed.
+std::vector<std::unique_ptr<QTranslator>> loadCatalogues(const QString& language)
+{
+    std::vector<std::unique_ptr<QTranslator>> loaded;
+    const QDir dir(QStringLiteral(":/i18n"));
+    for (const QString& file : dir.entryList({QStringLiteral("*_%1.qm").arg(language)}, QDir::Files, QDir::Name)) {
+        auto translator = std::make_unique<QTranslator>();
+        if (translator->load(dir.filePath(file))) loaded.push_back(std::move(translator));
+    }
+    return loaded;
+}
+
 // The English catalogue's translators, loaded once and never installed, for EnglishScope.
 const std::vector<std::unique_ptr<QTranslator>>& english()
 {
-    static const std::vector<std::unique_ptr<QTranslator>> translators = [] {
-        std::vector<std::unique_ptr<QTranslator>> loaded;
-        const QDir dir(QStringLiteral(":/i18n"));
-        for (const QString& file : dir.entryList({QStringLiteral("*_en.qm")}, QDir::Files, QDir::Name)) {
-            auto translator = std::make_unique<QTranslator>();
-            if (translator->load(dir.filePath(file))) loaded.push_back(std::move(translator));
-        }
-        return loaded;
-    }();
+    static const std::vector<std::unique_ptr<QTranslator>> translators = loadCatalogues(QStringLiteral("en"));
     return translators;
 }
 
@@ -35,13 +39,8 @@ thread_local bool t_english = false;
 
 void loadLanguage(const QString& language)
 {
-    const QDir dir(QStringLiteral(":/i18n"));
-    const QStringList files = dir.entryList({QStringLiteral("*_%1.qm").arg(language)}, QDir::Files, QDir::Name);
-    for (const QString& file : files) {
-        auto translator = std::make_unique<QTranslator>();
-        if (translator->load(dir.filePath(file)) && QCoreApplication::installTranslator(translator.get()))
-            installed().push_back(std::move(translator));
-    }
+    for (auto& translator : loadCatalogues(language))
+        if (QCoreApplication::installTranslator(translator.get())) installed().push_back(std::move(translator));
 }
 
 }  // namespace
