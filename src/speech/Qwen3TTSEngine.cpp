@@ -134,13 +134,10 @@ QCoro::Task<Result<Qwen3TTSEngine::Speech, Qwen3TTSError>> Qwen3TTSEngine::gener
     if (trimmed.isEmpty()) co_return unexpected(Qwen3TTSError::EmptyText);
 
     // One synthesis at a time: the older generation is told to stop and its chunk is awaited.
+    // This generation takes the shared fields before waiting, so the older one's clean-up
+    // leaves them alone and the engine never reads as idle in between.
     if (m_cancellation) m_cancellation->cancel();
     QPointer<Qwen3TTSEngine> self(this);
-    if (m_activeChunk) {
-        QFuture<std::vector<float>> older = *m_activeChunk;
-        co_await older;
-        if (!self) co_return unexpected(Qwen3TTSError::Cancelled);
-    }
     const auto flag = std::make_shared<TTSCancellationFlag>();
     m_cancellation = flag;
     setGenerating(true);
@@ -152,6 +149,15 @@ QCoro::Task<Result<Qwen3TTSEngine::Speech, Qwen3TTSError>> Qwen3TTSEngine::gener
         self->setChunks(0, 0);
         self->m_cancellation.reset();
     };
+    if (m_activeChunk) {
+        QFuture<std::vector<float>> older = *m_activeChunk;
+        co_await older;
+        if (!self) co_return unexpected(Qwen3TTSError::Cancelled);
+        if (flag->isCancelled()) {  // an even newer request came while this one waited
+            cleanUp();
+            co_return unexpected(Qwen3TTSError::Cancelled);
+        }
+    }
 
     const std::shared_ptr<Qwen3SpeechModel> model = m_model;  // held through every chunk
     const std::string languageName = Qwen3TTSEngine::languageName(language).toStdString();

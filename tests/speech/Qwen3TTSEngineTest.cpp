@@ -8,6 +8,7 @@
 
 #include <QCoroTask>
 #include <QDir>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -126,6 +127,7 @@ private slots:
         model->stepMs = 40;  // the newer generation must still run when the older one has ended, even on a loaded machine
         Qwen3TTSEngine engine(loaderOf(model));
         QVERIFY(QCoro::waitFor(engine.loadModel()));
+        QSignalSpy generatingChanges(&engine, &Qwen3TTSEngine::isGeneratingChanged);
         auto first = engine.generate(QStringLiteral("First request"), QStringLiteral("en"), std::nullopt, 0.3f, 0.8f, 1.1f, 3.0f);
         QTest::qWait(50);
         const QString longText = sentence(100) + QLatin1Char(' ') + sentence(100) + QLatin1Char(' ') + sentence(100);
@@ -139,6 +141,7 @@ private slots:
         QVERIFY(secondResult);
         QCOMPARE(secondResult->samples.size(), std::size_t(3 * 7200));
         QVERIFY(!engine.isGenerating());
+        QCOMPARE(generatingChanges.count(), 2);  // on once, off once: never idle between the two
     }
 
     void failedLoadKeepsTheError()
