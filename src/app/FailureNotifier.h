@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/x11/HotkeyError.h"
-#include "platform/x11/PasteError.h"
+#include "platform/session/HotkeyError.h"
+#include "platform/session/PasteError.h"
 
 #include <QObject>
 #include <QString>

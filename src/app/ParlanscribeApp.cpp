@@ -25,6 +25,7 @@ ParlanscribeApp::ParlanscribeApp(QObject* parent)
     });
     m_windows.registerWindow(QStringLiteral("settings"), [this, &s] {
         return createSettingsWindow({s.appState(), s.historyManager(), s.llmDownloads(), s.updateManager(), s.speech(),
+                                     s.coordinator().hotkeyManager(),
                                      [this](const QString& sceneId) { m_windows.openAndBringToFront(sceneId); },
                                      s.coordinator().modelInfo().name,
                                      [&s](QWidget* parent) { return new DictionarySettingsView(s.appState(), {}, {}, parent); }});

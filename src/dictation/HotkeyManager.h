@@ -2,8 +2,8 @@
 
 #include "model/HotkeyConfig.h"
 #include "base/Result.h"
-#include "platform/x11/HotkeyError.h"
-#include "platform/x11/HotkeyListener.h"
+#include "platform/session/HotkeyError.h"
+#include "platform/session/HotkeyListener.h"
 
 class DesktopSession;
 

@@ -2,8 +2,8 @@
 
 #include "platform/clipboard/ClipboardManager.h"
 #include "base/Result.h"
-#include "platform/x11/PasteError.h"
-#include "platform/x11/PasteKeystroke.h"
+#include "platform/session/PasteError.h"
+#include "platform/session/PasteKeystroke.h"
 
 #include <QCoroTask>
 #include <QObject>

@@ -16,7 +16,7 @@
 #include "model/AppState.h"
 #include "model/TranscriptionHistoryManager.h"
 #include "platform/session/DesktopSession.h"
-#include "platform/x11/HotkeyError.h"
+#include "platform/session/HotkeyError.h"
 
 #include <QApplication>
 #include <QDir>

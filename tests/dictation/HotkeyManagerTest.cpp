@@ -2,7 +2,7 @@
 #include "base/Log.h"
 #include "dictation/HotkeyManager.h"
 #include "platform/session/DesktopSession.h"
-#include "platform/x11/PasteError.h"
+#include "platform/session/PasteError.h"
 #include "platform/x11/X11HotkeyListener.h"
 
 #include "TargetWindowProcess.h"

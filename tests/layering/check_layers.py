@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
 """Fails when a file under src/ includes one of ours that its row in layers.txt does not allow,
-or a Qt header from a no-qt row. Usage: check_layers.py <src dir> <layers.txt>"""
+a Qt header from a no-qt row, or an X11 or xcb header from outside platform/.
+Usage: check_layers.py <src dir> <layers.txt>"""
 import os
 import re
 import sys
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 QT_HEADER = re.compile(r'^(Q[A-Z]\w*|Qt\w*|QCoro\w*)(/|$)')
+# The display server's own headers: only the platform layer talks to X.
+X_HEADER = re.compile(r'^(X11|xcb)/')
 
 
 def read_table(path):
@@ -77,6 +80,9 @@ def main():
                 if quote == '<':
                     if source_row in no_qt and QT_HEADER.match(include):
                         problems.append(f'src/{path}:{line}: includes <{include}>, but {source_row} includes no Qt')
+                    elif X_HEADER.match(include) and not path.startswith('platform/'):
+                        problems.append(f'src/{path}:{line}: includes <{include}>, but only platform/ includes '
+                                        f'X11 or xcb headers')
                     continue
                 if '/' not in include:
                     continue  # beside the file: its own folder, or generated (moc, ui)

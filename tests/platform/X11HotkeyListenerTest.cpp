@@ -1,6 +1,6 @@
 #include "base/Log.h"
 #include "platform/session/DesktopSession.h"
-#include "platform/x11/HotkeyListener.h"
+#include "platform/session/HotkeyListener.h"
 #include "platform/x11/X11HotkeyListener.h"
 
 #include "TargetWindowProcess.h"

@@ -1,6 +1,6 @@
 #include "platform/clipboard/ClipboardManager.h"
 #include "platform/session/DesktopSession.h"
-#include "platform/x11/PasteKeystroke.h"
+#include "platform/session/PasteKeystroke.h"
 #include "platform/x11/X11PasteKeystroke.h"
 
 #include "TargetWindowProcess.h"

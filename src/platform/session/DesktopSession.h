@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/x11/HotkeyCombination.h"
-#include "platform/x11/HotkeyListener.h"
-#include "platform/x11/PasteKeystroke.h"
+#include "platform/session/HotkeyCombination.h"
+#include "platform/session/HotkeyListener.h"
+#include "platform/session/PasteKeystroke.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/x11/HotkeyCombination.h"
+#include "platform/session/HotkeyCombination.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/x11/HotkeyListener.h"
+#include "platform/session/HotkeyListener.h"
 
 #include <memory>
 

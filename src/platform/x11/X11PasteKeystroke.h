@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/x11/PasteKeystroke.h"
+#include "platform/session/PasteKeystroke.h"
 
 #include <memory>
 

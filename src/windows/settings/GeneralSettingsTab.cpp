@@ -1,12 +1,12 @@
 #include "windows/settings/GeneralSettingsTab.h"
 
 #include "windows/common/ClearHistoryConfirmation.h"
+#include "dictation/HotkeyManager.h"
 #include "model/AppState.h"
 #include "model/InsertionMode.h"
 #include "model/TranscriptionHistoryManager.h"
 #include "platform/autostart/AutostartEntry.h"
 #include "base/L10n.h"
-#include "platform/x11/HotkeyKeyMap.h"
 #include "windows/settings/SettingsStyle.h"
 
 #include <QCheckBox>
@@ -54,10 +54,10 @@ constexpr qint64 kSpaceKeyCode = 49;
 }  // namespace
 
 GeneralSettingsTab::GeneralSettingsTab(AppState& appState, TranscriptionHistoryManager& historyManager,
-                                       AutostartEntry& autostart, std::function<void(const QString&)> openWindow,
-                                       QWidget* parent)
+                                       AutostartEntry& autostart, const HotkeyManager& hotkeys,
+                                       std::function<void(const QString&)> openWindow, QWidget* parent)
     : QWidget(parent), m_appState(appState), m_historyManager(historyManager), m_autostart(autostart),
-      m_openWindow(std::move(openWindow))
+      m_hotkeys(hotkeys), m_openWindow(std::move(openWindow))
 {
     setObjectName(QStringLiteral("generalSettingsTab"));
     QVBoxLayout* column = SettingsStyle::scrollingColumn(this);
@@ -129,12 +129,12 @@ GeneralSettingsTab::GeneralSettingsTab(AppState& appState, TranscriptionHistoryM
     refreshHistory();
 }
 
-QString GeneralSettingsTab::hotkeyText(const HotkeyConfig& hotkey)
+QString GeneralSettingsTab::hotkeyText(const HotkeyConfig& hotkey) const
 {
-    const QString text = HotkeyKeyMap::displayText(HotkeyCombination{hotkey.keyCode, hotkey.modifiers});
+    const QString text = m_hotkeys.combinationText(hotkey);
     if (!text.isEmpty()) return text;
     // Only a settings file edited by hand holds such a key; it is shown rather than hidden.
-    QString modifiers = HotkeyKeyMap::displayText(HotkeyCombination{kSpaceKeyCode, hotkey.modifiers});
+    QString modifiers = m_hotkeys.combinationText(HotkeyConfig{kSpaceKeyCode, hotkey.modifiers});
     modifiers.chop(QStringLiteral("Space").size());
     return modifiers + L10n::format(QT_TRID_NOOP("settings.hotkey.keyCode %lld"), hotkey.keyCode);
 }

@@ -10,6 +10,7 @@
 
 class AppState;
 class AutostartEntry;
+class HotkeyManager;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -27,13 +28,15 @@ class ToneLabel;
 class GeneralSettingsTab final : public QWidget {
     Q_OBJECT
 public:
-    // `openWindow` opens a window by its scene id ("history").
+    // `hotkeys` names the combination as the menu does; `openWindow` opens a window by its scene id
+    // ("history").
     GeneralSettingsTab(AppState& appState, TranscriptionHistoryManager& historyManager, AutostartEntry& autostart,
-                       std::function<void(const QString&)> openWindow, QWidget* parent = nullptr);
+                       const HotkeyManager& hotkeys, std::function<void(const QString&)> openWindow,
+                       QWidget* parent = nullptr);
 
     // The combination as it is pressed on this desktop ("Ctrl+Shift+Space"), the same words the
     // tray menu uses. A key code without a name shows as its number.
-    static QString hotkeyText(const HotkeyConfig& hotkey);
+    QString hotkeyText(const HotkeyConfig& hotkey) const;
 
     void setInsertionMode(int index);
     void setShowFloatingIndicator(bool show);
@@ -50,6 +53,7 @@ private:
     AppState& m_appState;
     TranscriptionHistoryManager& m_historyManager;
     AutostartEntry& m_autostart;
+    const HotkeyManager& m_hotkeys;
     std::function<void(const QString&)> m_openWindow;
     std::optional<QString> m_loginItemError;
 

@@ -102,7 +102,7 @@ SettingsView::SettingsView(Services services, Options options, QWidget* parent)
 
     m_pages = new QStackedWidget(this);
     m_pageOf[SettingsTab::General] = new GeneralSettingsTab(services.appState, services.historyManager, *m_autostart,
-                                                            std::move(options.openWindow), m_pages);
+                                                            services.hotkeys, std::move(options.openWindow), m_pages);
     m_pageOf[SettingsTab::Transcription] =
         new TranscriptionSettingsTab(services.appState, std::move(options.llmActions), options.modelInUse, m_pages);
     QWidget* dictionary = options.dictionaryTab ? options.dictionaryTab(m_pages) : nullptr;

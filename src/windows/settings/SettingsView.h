@@ -11,6 +11,7 @@
 #include <memory>
 
 class AppState;
+class HotkeyManager;
 class QButtonGroup;
 class QStackedWidget;
 class QToolButton;
@@ -30,6 +31,7 @@ public:
         TranscriptionHistoryManager& historyManager;
         UpdateManager& updateManager;
         TextToSpeechService& speech;
+        const HotkeyManager& hotkeys;  // names the general tab's hotkey
         std::unique_ptr<AutostartEntry> autostart;  // the login entry the general tab writes
     };
     struct Options {

@@ -30,6 +30,7 @@ QWidget* createSettingsWindow(const SettingsWindowServices& services)
     auto autostart = std::make_unique<XdgAutostartEntry>(QStringLiteral("parlanscribe"), QStringLiteral("Parlanscribe"),
                                                          QStringList{QCoreApplication::applicationFilePath()},
                                                          QStringLiteral("parlanscribe"));
-    return new SettingsView({services.appState, services.historyManager, services.updateManager, services.speech, std::move(autostart)},
+    return new SettingsView({services.appState, services.historyManager, services.updateManager, services.speech, services.hotkeys,
+                             std::move(autostart)},
                             std::move(options));
 }

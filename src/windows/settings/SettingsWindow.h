@@ -5,6 +5,7 @@
 #include <functional>
 
 class AppState;
+class HotkeyManager;
 class LLMDownloadHandlers;
 class QWidget;
 class TextToSpeechService;
@@ -19,6 +20,7 @@ struct SettingsWindowServices {
     LLMDownloadHandlers& llmDownloads;
     UpdateManager& updateManager;
     TextToSpeechService& speech;
+    const HotkeyManager& hotkeys;
     std::function<void(const QString& sceneId)> openWindow;
     QString modelInUse;  // the recognition model this run loaded
     // Builds the dictionary tab's content (the dictionary editor); none leaves the tab empty.

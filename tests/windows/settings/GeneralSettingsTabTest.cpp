@@ -1,9 +1,11 @@
 // The general tab with the real AppState, settings file, history store and login entry on
 // temporary folders, driven by object names.
 #include "SettingsFixture.h"
+#include "dictation/HotkeyManager.h"
 #include "model/AppState.h"
 #include "model/TranscriptionHistoryManager.h"
 #include "platform/autostart/AutostartEntry.h"
+#include "platform/session/DesktopSession.h"
 #include "base/L10n.h"
 #include "windows/settings/GeneralSettingsTab.h"
 
@@ -30,7 +32,7 @@ private slots:
         m_autostart = std::make_unique<XdgAutostartEntry>(QStringLiteral("parlanscribe"), QStringLiteral("Parlanscribe"),
                                                           QStringList{QStringLiteral("/usr/bin/parlanscribe")}, QString());
         m_opened.clear();
-        m_tab = std::make_unique<GeneralSettingsTab>(*m_state, *m_history, *m_autostart,
+        m_tab = std::make_unique<GeneralSettingsTab>(*m_state, *m_history, *m_autostart, m_hotkeys,
                                                      [this](const QString& id) { m_opened << id; });
         m_tab->resize(540, 500);
         m_tab->show();
@@ -193,6 +195,9 @@ private:
     std::unique_ptr<AppState> m_state;
     std::unique_ptr<TranscriptionHistoryManager> m_history;
     std::unique_ptr<XdgAutostartEntry> m_autostart;
+    // The session's own key names, as the menu shows them.
+    std::unique_ptr<DesktopSession> m_session = createDesktopSession();
+    HotkeyManager m_hotkeys{HotkeyConfig{}, *m_session};
     std::unique_ptr<GeneralSettingsTab> m_tab;
     QStringList m_opened;
 };

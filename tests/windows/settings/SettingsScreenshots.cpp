@@ -2,11 +2,13 @@
 // for review:
 //   parlanscribe-settings-screenshots OUTPUT_DIR [LANGUAGE]
 // Runs against a throw-away data and config folder, so the user's settings are never touched.
+#include "dictation/HotkeyManager.h"
 #include "dictation/UpdateManager.h"
 #include "model/AppState.h"
 #include "support/Screenshots.h"
 #include "model/TranscriptionHistoryManager.h"
 #include "platform/autostart/AutostartEntry.h"
+#include "platform/session/DesktopSession.h"
 #include "base/L10n.h"
 #include "speech/TextToSpeechService.h"
 #include "windows/settings/AboutTab.h"
@@ -46,10 +48,12 @@ void renderAll(AppState& appState, TranscriptionHistoryManager& history, TextToS
     history.clearAll();
     UpdateManager updates(QUrl(QStringLiteral("http://127.0.0.1:9/feed.json")), QStringLiteral("0.1.0"));
     updates.start();
+    const std::unique_ptr<DesktopSession> session = createDesktopSession();
+    const HotkeyManager hotkeys(appState.settings().hotkey, *session);
 
     SettingsView::Options options;
     options.openWindow = [](const QString&) {};
-    SettingsView view({appState, history, updates, speech,
+    SettingsView view({appState, history, updates, speech, hotkeys,
                        std::make_unique<XdgAutostartEntry>(QStringLiteral("parlanscribe"), QStringLiteral("Parlanscribe"),
                                                            QStringList{QStringLiteral("/usr/bin/parlanscribe")}, QString())},
                       std::move(options));

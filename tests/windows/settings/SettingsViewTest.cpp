@@ -3,10 +3,12 @@
 // tab opening the "history" scene.
 #include "SettingsFixture.h"
 #include "app/ParlanscribeApp.h"
+#include "dictation/HotkeyManager.h"
 #include "dictation/UpdateManager.h"
 #include "model/AppState.h"
 #include "model/TranscriptionHistoryManager.h"
 #include "platform/autostart/AutostartEntry.h"
+#include "platform/session/DesktopSession.h"
 #include "base/L10n.h"
 #include "speech/TextToSpeechService.h"
 #include "speech/TextToSpeechSettingsTab.h"
@@ -170,7 +172,7 @@ private:
         };
         m_view.reset();
         m_view = std::make_unique<SettingsView>(
-            SettingsView::Services{*m_state, *m_history, *m_updates, m_speech,
+            SettingsView::Services{*m_state, *m_history, *m_updates, m_speech, m_hotkeys,
                                    std::make_unique<XdgAutostartEntry>(QStringLiteral("parlanscribe"), QStringLiteral("Parlanscribe"),
                                                                        QStringList{QStringLiteral("parlanscribe")}, QString())},
             std::move(options));
@@ -192,6 +194,8 @@ private:
     std::unique_ptr<TranscriptionHistoryManager> m_history;
     std::unique_ptr<UpdateManager> m_updates;
     TextToSpeechService m_speech;
+    std::unique_ptr<DesktopSession> m_session = createDesktopSession();
+    HotkeyManager m_hotkeys{HotkeyConfig{}, *m_session};
     std::unique_ptr<SettingsView> m_view;
     int m_appeared = 0;
 };

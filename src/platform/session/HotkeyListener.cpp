@@ -1,4 +1,4 @@
-#include "platform/x11/HotkeyListener.h"
+#include "platform/session/HotkeyListener.h"
 
 #include <QLoggingCategory>
 

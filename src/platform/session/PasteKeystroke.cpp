@@ -1,4 +1,4 @@
-#include "platform/x11/PasteKeystroke.h"
+#include "platform/session/PasteKeystroke.h"
 
 namespace {
 

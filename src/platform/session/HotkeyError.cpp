@@ -1,4 +1,4 @@
-#include "platform/x11/HotkeyError.h"
+#include "platform/session/HotkeyError.h"
 
 #include <QtGlobal>
 

@@ -1,4 +1,4 @@
-#include "platform/x11/PasteError.h"
+#include "platform/session/PasteError.h"
 
 #include <QtGlobal>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "base/Result.h"
-#include "platform/x11/HotkeyCombination.h"
-#include "platform/x11/HotkeyError.h"
+#include "platform/session/HotkeyCombination.h"
+#include "platform/session/HotkeyError.h"
 
 #include <functional>
 #include <memory>

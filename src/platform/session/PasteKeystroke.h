@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/Result.h"
-#include "platform/x11/PasteError.h"
+#include "platform/session/PasteError.h"
 
 #include <QString>
 
