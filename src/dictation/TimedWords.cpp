@@ -7,16 +7,16 @@
 namespace TimedWords {
 namespace {
 
-QStringList texts(const QList<WhisperWord>& words)
+QStringList texts(const QList<TranscriptionWord>& words)
 {
     QStringList result;
     result.reserve(words.size());
-    for (const WhisperWord& word : words) result.append(word.text);
+    for (const TranscriptionWord& word : words) result.append(word.text);
     return result;
 }
 
 // For each of `words`, the index of its match among `timed` (see align); empty without timed words.
-QList<qsizetype> matches(const QStringList& words, const QList<WhisperWord>& timed)
+QList<qsizetype> matches(const QStringList& words, const QList<TranscriptionWord>& timed)
 {
     QList<qsizetype> result;
     if (timed.isEmpty()) return result;
@@ -33,43 +33,43 @@ QList<qsizetype> matches(const QStringList& words, const QList<WhisperWord>& tim
 
 }  // namespace
 
-QList<WhisperWord> wordsOf(const WhisperSegment& segment)
+QList<TranscriptionWord> wordsOf(const TranscriptionSegment& segment)
 {
     if (!segment.words.isEmpty()) return segment.words;
-    QList<WhisperWord> words;
+    QList<TranscriptionWord> words;
     for (const QString& word : TranscriptText::splitWords(segment.text))
         words.append({word, segment.startTime, segment.endTime});
     return words;
 }
 
-WhisperSegment shifted(WhisperSegment segment, double offsetSeconds)
+TranscriptionSegment shifted(TranscriptionSegment segment, double offsetSeconds)
 {
     segment.startTime += offsetSeconds;
     segment.endTime += offsetSeconds;
-    for (WhisperWord& word : segment.words) {
+    for (TranscriptionWord& word : segment.words) {
         word.startTime += offsetSeconds;
         word.endTime += offsetSeconds;
     }
     return segment;
 }
 
-QList<WhisperWord> lastWords(const QList<WhisperSegment>& segments, int count)
+QList<TranscriptionWord> lastWords(const QList<TranscriptionSegment>& segments, int count)
 {
-    QList<WhisperWord> result;
+    QList<TranscriptionWord> result;
     for (auto segment = segments.rbegin(); segment != segments.rend() && result.size() < count; ++segment)
         result = wordsOf(*segment) + result;
     return result.mid(std::max<qsizetype>(0, result.size() - count));
 }
 
-QList<WhisperWord> firstWords(const QList<WhisperSegment>& segments, int count)
+QList<TranscriptionWord> firstWords(const QList<TranscriptionSegment>& segments, int count)
 {
-    QList<WhisperWord> result;
+    QList<TranscriptionWord> result;
     for (auto segment = segments.begin(); segment != segments.end() && result.size() < count; ++segment)
         result += wordsOf(*segment);
     return result.mid(0, count);
 }
 
-int repeatedInOverlap(const QList<WhisperWord>& tail, const QList<WhisperWord>& head, double overlapStart,
+int repeatedInOverlap(const QList<TranscriptionWord>& tail, const QList<TranscriptionWord>& head, double overlapStart,
                       double overlapEnd, bool normalized)
 {
     qsizetype heardBefore = tail.size();
@@ -80,17 +80,17 @@ int repeatedInOverlap(const QList<WhisperWord>& tail, const QList<WhisperWord>& 
                                          kCompared);
 }
 
-void dropLeadingWords(QList<WhisperSegment>& segments, int count)
+void dropLeadingWords(QList<TranscriptionSegment>& segments, int count)
 {
     while (count > 0 && !segments.isEmpty()) {
-        WhisperSegment& first = segments.first();
-        const QList<WhisperWord> words = wordsOf(first);
+        TranscriptionSegment& first = segments.first();
+        const QList<TranscriptionWord> words = wordsOf(first);
         if (words.size() <= count) {
             count -= int(words.size());
             segments.removeFirst();
             continue;
         }
-        const QList<WhisperWord> rest = words.mid(count);
+        const QList<TranscriptionWord> rest = words.mid(count);
         first.text = texts(rest).join(QLatin1Char(' '));
         if (!first.words.isEmpty()) {
             first.words = rest;
@@ -100,42 +100,42 @@ void dropLeadingWords(QList<WhisperSegment>& segments, int count)
     }
 }
 
-QString joined(const QList<WhisperSegment>& segments)
+QString joined(const QList<TranscriptionSegment>& segments)
 {
     QStringList parts;
     parts.reserve(segments.size());
-    for (const WhisperSegment& segment : segments) parts.append(segment.text);
+    for (const TranscriptionSegment& segment : segments) parts.append(segment.text);
     return parts.join(QLatin1Char(' '));
 }
 
-QList<WhisperWord> align(const QStringList& words, const QList<WhisperWord>& timed)
+QList<TranscriptionWord> align(const QStringList& words, const QList<TranscriptionWord>& timed)
 {
-    QList<WhisperWord> result;
+    QList<TranscriptionWord> result;
     const QList<qsizetype> at = matches(words, timed);
     for (qsizetype i = 0; i < at.size(); ++i) result.append({words[i], timed[at[i]].startTime, timed[at[i]].endTime});
     return result;
 }
 
-QList<WhisperSegment> keepWords(const QList<WhisperSegment>& segments, const QStringList& words)
+QList<TranscriptionSegment> keepWords(const QList<TranscriptionSegment>& segments, const QStringList& words)
 {
-    QList<WhisperWord> timed;
+    QList<TranscriptionWord> timed;
     QList<qsizetype> segmentOf;
     for (qsizetype s = 0; s < segments.size(); ++s) {
-        const QList<WhisperWord> own = wordsOf(segments[s]);
+        const QList<TranscriptionWord> own = wordsOf(segments[s]);
         timed += own;
         segmentOf.insert(segmentOf.size(), own.size(), s);
     }
     const QList<qsizetype> at = matches(words, timed);
-    QList<QList<WhisperWord>> kept(segments.size());
+    QList<QList<TranscriptionWord>> kept(segments.size());
     for (qsizetype i = 0; i < at.size(); ++i) {
-        WhisperWord word = timed[at[i]];
+        TranscriptionWord word = timed[at[i]];
         word.text = words[i];
         kept[segmentOf[at[i]]].append(word);
     }
-    QList<WhisperSegment> result;
+    QList<TranscriptionSegment> result;
     for (qsizetype s = 0; s < segments.size(); ++s) {
         if (kept[s].isEmpty()) continue;
-        WhisperSegment segment = segments[s];
+        TranscriptionSegment segment = segments[s];
         segment.text = texts(kept[s]).join(QLatin1Char(' '));
         if (!segment.words.isEmpty()) segment.words = kept[s];
         result.append(std::move(segment));

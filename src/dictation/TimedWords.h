@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dictation/WhisperSegment.h"
+#include "model/TranscriptionSegment.h"
 
 #include <QList>
 #include <QString>
@@ -15,33 +15,33 @@ namespace TimedWords {
 constexpr int kCompared = 10;
 
 // The words of the segment with their times; without word times each spans the whole segment.
-QList<WhisperWord> wordsOf(const WhisperSegment& segment);
+QList<TranscriptionWord> wordsOf(const TranscriptionSegment& segment);
 // The segment moved `offsetSeconds` later, its words with it.
-WhisperSegment shifted(WhisperSegment segment, double offsetSeconds);
+TranscriptionSegment shifted(TranscriptionSegment segment, double offsetSeconds);
 // The last (first) `count` words of `segments`, in order.
-QList<WhisperWord> lastWords(const QList<WhisperSegment>& segments, int count = kCompared);
-QList<WhisperWord> firstWords(const QList<WhisperSegment>& segments, int count = kCompared);
+QList<TranscriptionWord> lastWords(const QList<TranscriptionSegment>& segments, int count = kCompared);
+QList<TranscriptionWord> firstWords(const QList<TranscriptionSegment>& segments, int count = kCompared);
 
 // How many leading words of `head` repeat the last words of `tail` (at most kCompared, compared
 // exactly or by TranscriptText::normalizedWord), counting only words that both recognitions heard
 // in [overlapStart, overlapEnd): the tail's words ending after its start, the head's words
 // starting before its end. Times are on one time line.
-int repeatedInOverlap(const QList<WhisperWord>& tail, const QList<WhisperWord>& head, double overlapStart,
+int repeatedInOverlap(const QList<TranscriptionWord>& tail, const QList<TranscriptionWord>& head, double overlapStart,
                       double overlapEnd, bool normalized);
 
 // Removes the first `count` words of `segments`: a segment left without words goes, one left
 // with some starts at its first remaining word.
-void dropLeadingWords(QList<WhisperSegment>& segments, int count);
+void dropLeadingWords(QList<TranscriptionSegment>& segments, int count);
 
 // The segments' texts joined by blanks.
-QString joined(const QList<WhisperSegment>& segments);
+QString joined(const QList<TranscriptionSegment>& segments);
 
 // `words` (the timed words' text after a filter dropped or changed some) each matched to a timed
 // word: the next one with the same text, or else the one at the current position. Gives the
 // words with the times of their matches; with no timed words, none.
-QList<WhisperWord> align(const QStringList& words, const QList<WhisperWord>& timed);
+QList<TranscriptionWord> align(const QStringList& words, const QList<TranscriptionWord>& timed);
 // The segments holding only `words` (the segments' joined text after such a filter), each word
 // in the segment of its match; segments left without words go.
-QList<WhisperSegment> keepWords(const QList<WhisperSegment>& segments, const QStringList& words);
+QList<TranscriptionSegment> keepWords(const QList<TranscriptionSegment>& segments, const QStringList& words);
 
 }  // namespace TimedWords

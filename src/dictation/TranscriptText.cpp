@@ -195,11 +195,12 @@ int overlapLength(const QStringList& tail, const QStringList& head, bool normali
     return best;
 }
 
-QList<WhisperSegment> polishSegments(const QList<WhisperSegment>& segments, const QList<DictionaryEntry>& replacements)
+QList<TranscriptionSegment> polishSegments(const QList<TranscriptionSegment>& segments,
+                                           const QList<DictionaryEntry>& replacements)
 {
-    QList<WhisperSegment> result;
+    QList<TranscriptionSegment> result;
     bool capitalise = true;
-    for (WhisperSegment segment : segments) {
+    for (TranscriptionSegment segment : segments) {
         const QString text = collapseBlanks(applyReplacements(segment.text, replacements).trimmed());
         if (text.isEmpty()) continue;
         segment.text = capitalised(text, capitalise);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dictation/WhisperSegment.h"
+#include "model/TranscriptionSegment.h"
 #include "model/DictionaryEntry.h"
 
 #include <QList>
@@ -45,6 +45,7 @@ int overlapLength(const QStringList& tail, const QStringList& head, bool normali
 // each segment replaced by itself, then cleaned as part of the whole (a sentence that goes on in
 // the next segment doesn't start a capital there). Segments left empty go; joined by blanks, the
 // texts give cleanupTranscript of the joined replaced texts.
-QList<WhisperSegment> polishSegments(const QList<WhisperSegment>& segments, const QList<DictionaryEntry>& replacements);
+QList<TranscriptionSegment> polishSegments(const QList<TranscriptionSegment>& segments,
+                                           const QList<DictionaryEntry>& replacements);
 
 }  // namespace TranscriptText

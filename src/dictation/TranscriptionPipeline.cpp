@@ -29,13 +29,13 @@ float TranscriptionPipeline::silenceThresholdFor(double sensitivity)
     return float(double(silenceThreshold) * std::pow(10.0, 0.5 - clamped));
 }
 
-TranscriptionPipeline::Agreement TranscriptionPipeline::agree(const QList<WhisperWord>& previousWords,
+TranscriptionPipeline::Agreement TranscriptionPipeline::agree(const QList<TranscriptionWord>& previousWords,
                                                               const QString& previousPending,
-                                                              const QList<WhisperWord>& newWords, double overlapStart,
-                                                              double overlapEnd)
+                                                              const QList<TranscriptionWord>& newWords,
+                                                              double overlapStart, double overlapEnd)
 {
     QStringList pending;
-    for (const WhisperWord& word : newWords) pending.append(word.text);
+    for (const TranscriptionWord& word : newWords) pending.append(word.text);
     if (previousWords.isEmpty()) return {QString(), pending.join(QLatin1Char(' '))};
     // Chunks share one second of audio: the new chunk may start with the words the previous one
     // ended with. Align on them so they are neither repeated nor lost; the same words said again
@@ -48,13 +48,13 @@ namespace {
 
 // The words of a chunk's text (whisper's hallucinations cleared) with the times in the recording
 // they were heard at; over the whole chunk where whisper.cpp gave none.
-QList<WhisperWord> wordsOfChunk(const WhisperTranscript& transcript, double chunkStart, double chunkEnd)
+QList<TranscriptionWord> wordsOfChunk(const WhisperTranscript& transcript, double chunkStart, double chunkEnd)
 {
-    QList<WhisperWord> heard;
-    for (const WhisperSegment& segment : transcript.segments)
+    QList<TranscriptionWord> heard;
+    for (const TranscriptionSegment& segment : transcript.segments)
         heard += TimedWords::wordsOf(TimedWords::shifted(segment, chunkStart));
     const QStringList texts = TranscriptText::splitWords(transcript.text);
-    QList<WhisperWord> words = TimedWords::align(texts, heard);
+    QList<TranscriptionWord> words = TimedWords::align(texts, heard);
     if (words.isEmpty())
         for (const QString& word : texts) words.append({word, chunkStart, chunkEnd});
     return words;
@@ -264,7 +264,7 @@ QCoro::Task<> TranscriptionPipeline::recogniseChunk(std::vector<float> chunk, qs
     handleText(wordsOfChunk(*result, chunkStart, chunkEnd), chunkStart, chunkEnd);
 }
 
-void TranscriptionPipeline::handleText(const QList<WhisperWord>& words, double chunkStart, double chunkEnd)
+void TranscriptionPipeline::handleText(const QList<TranscriptionWord>& words, double chunkStart, double chunkEnd)
 {
     const Agreement agreement = agree(m_previousWords, m_previousPending, words, chunkStart, m_previousEnd);
     m_previousWords = words;

@@ -51,8 +51,8 @@ public:
         QString confirmed;
         QString pending;
     };
-    static Agreement agree(const QList<WhisperWord>& previousWords, const QString& previousPending,
-                           const QList<WhisperWord>& newWords, double overlapStart, double overlapEnd);
+    static Agreement agree(const QList<TranscriptionWord>& previousWords, const QString& previousPending,
+                           const QList<TranscriptionWord>& newWords, double overlapStart, double overlapEnd);
     // The level a chunk is judged silent by (below the silence threshold).
     static float rootMeanSquare(const float* samples, qsizetype count);
     // The silence threshold for the settings' voice-activity sensitivity (0 to 1, clamped): 2 dB
@@ -120,7 +120,7 @@ private:
     QCoro::Task<> detectLanguage(std::vector<float> samples, quint64 session);
     void launchChunk();
     // `words` are the chunk's words with their times in the recording.
-    void handleText(const QList<WhisperWord>& words, double chunkStart, double chunkEnd);
+    void handleText(const QList<TranscriptionWord>& words, double chunkStart, double chunkEnd);
     void confirmPending();
     void addGap(qsizetype end);
     void appendConfirmed(const QString& text);
@@ -145,8 +145,8 @@ private:
     std::vector<float> m_fullRecording;
     qsizetype m_coveredEnd = 0;          // the recording up to here is in the text or in m_gaps
     std::vector<Gap> m_gaps;
-    QList<WhisperWord> m_previousWords;  // times in seconds of the recording
-    double m_previousEnd = 0.0;          // where the chunk they came from ended, in seconds
+    QList<TranscriptionWord> m_previousWords;  // times in seconds of the recording
+    double m_previousEnd = 0.0;                // where the chunk they came from ended, in seconds
     QString m_previousPending;
     int m_consecutiveSilentChunks = 0;
     QString m_fullConfirmedText;

@@ -88,10 +88,11 @@ struct AbortCheck {
 
 // The words of segment `index` with the times of their tokens, cut at blanks as
 // TranscriptText::splitWords cuts the segment's text; empty when they don't match that text.
-QList<WhisperWord> segmentWords(whisper_context* context, whisper_state* state, int index, const WhisperSegment& segment)
+QList<TranscriptionWord> segmentWords(whisper_context* context, whisper_state* state, int index,
+                                      const TranscriptionSegment& segment)
 {
     const whisper_token eot = whisper_token_eot(context);
-    QList<WhisperWord> words;
+    QList<TranscriptionWord> words;
     QByteArray word;
     double start = 0.0;
     double end = 0.0;
@@ -364,8 +365,8 @@ Result<WhisperTranscript, WhisperError> WhisperEngine::recognise(const std::vect
         if (!request.withSegments) continue;
         const QString trimmed = QString::fromUtf8(text).trimmed();
         if (trimmed.isEmpty()) continue;
-        WhisperSegment segment{trimmed, double(whisper_full_get_segment_t0_from_state(state, i)) / 100.0,
-                               double(whisper_full_get_segment_t1_from_state(state, i)) / 100.0};
+        TranscriptionSegment segment{trimmed, double(whisper_full_get_segment_t0_from_state(state, i)) / 100.0,
+                                     double(whisper_full_get_segment_t1_from_state(state, i)) / 100.0};
         segment.words = segmentWords(context, state, i, segment);
         transcript.segments.append(std::move(segment));
     }

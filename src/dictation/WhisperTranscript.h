@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dictation/WhisperSegment.h"
+#include "model/TranscriptionSegment.h"
 
 #include <QList>
 #include <QString>
@@ -8,7 +8,7 @@
 // What one recognition gives: the filtered full text and the segments in recognition order.
 struct WhisperTranscript {
     QString text;
-    QList<WhisperSegment> segments;
+    QList<TranscriptionSegment> segments;
     // The language recognised in: the one asked for, or the one whisper.cpp detected ("en", …).
     QString language;
 };

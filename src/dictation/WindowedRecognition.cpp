@@ -16,11 +16,11 @@ QList<Window> plan(qsizetype count)
     return windows;
 }
 
-void appendShifted(QList<WhisperSegment>& kept, const QList<WhisperSegment>& window, double offsetSeconds)
+void appendShifted(QList<TranscriptionSegment>& kept, const QList<TranscriptionSegment>& window, double offsetSeconds)
 {
-    QList<WhisperSegment> next;
-    for (const WhisperSegment& segment : window) {
-        WhisperSegment moved = TimedWords::shifted(segment, offsetSeconds);
+    QList<TranscriptionSegment> next;
+    for (const TranscriptionSegment& segment : window) {
+        TranscriptionSegment moved = TimedWords::shifted(segment, offsetSeconds);
         // A segment ending no later than the last one kept was already heard in the overlap.
         if (!kept.isEmpty() && moved.endTime <= kept.last().endTime) continue;
         next.append(std::move(moved));

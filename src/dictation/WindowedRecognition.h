@@ -36,7 +36,7 @@ QList<Window> plan(qsizetype count);
 // Appends the segments of the window that starts `offsetSeconds` into the sound, moved by that
 // offset, keeping only those that end later than the last segment kept so far, and without the
 // leading words that repeat the kept ones where both were heard in the shared second.
-void appendShifted(QList<WhisperSegment>& kept, const QList<WhisperSegment>& window, double offsetSeconds);
+void appendShifted(QList<TranscriptionSegment>& kept, const QList<TranscriptionSegment>& window, double offsetSeconds);
 
 struct Options {
     std::optional<QString> language;  // "ru", "en", "es"; none detects it

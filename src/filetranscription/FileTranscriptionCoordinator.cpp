@@ -10,13 +10,9 @@
 #include "model/AudioFileFormat.h"
 #include "model/ClockText.h"
 #include "model/TranscriptionHistoryManager.h"
-#include "platform/clipboard/ClipboardManager.h"
-#include "base/AtomicFile.h"
-#include "speech/TextToSpeechService.h"
 #include "summarization/LLMDownloadHandlers.h"
 #include "summarization/SummarizationService.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -49,28 +45,16 @@ qint64 characterCount(const QString& text)
     return count;
 }
 
-// The name of the text file a source is exported to: its last component without the last
-// extension, then ".txt" (talk.final.mp3 gives talk.final.txt).
-QString exportBaseName(const QUrl& url)
-{
-    const QString name = fileNameOf(url);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot > 0 ? name.left(dot) : name;
-}
-
 // The recognised segments with the dictionary's replacements and the clean-up every dictated
 // text gets; the text is the segments read in order, so the timed lines say what the text says.
-FileTranscriptionResult polishedResult(const QList<WhisperSegment>& recognised, const QList<DictionaryEntry>& replacements)
+FileTranscriptionResult polishedResult(const QList<TranscriptionSegment>& recognised,
+                                       const QList<DictionaryEntry>& replacements)
 {
     FileTranscriptionResult result;
+    result.segments = TranscriptText::polishSegments(recognised, replacements);
     QStringList texts;
-    QList<TranscriptionSegment> segments;
-    for (const WhisperSegment& segment : TranscriptText::polishSegments(recognised, replacements)) {
-        texts.append(segment.text);
-        segments.append(TranscriptionSegment{segment.text, segment.startTime, segment.endTime});
-    }
+    for (const TranscriptionSegment& segment : *result.segments) texts.append(segment.text);
     result.text = texts.join(QLatin1Char(' '));
-    result.segments = segments;
     return result;
 }
 
@@ -86,8 +70,8 @@ FileTranscriptionCoordinator::FileTranscriptionCoordinator(AppState& appState, E
       m_engineSource(std::move(engineSource)),
       m_historyManager(historyManager),
       m_summarizationService(summarizationService),
-      m_speech(speech),
       m_downloads(downloads),
+      m_resultActions(speech),
       m_translationService(std::make_unique<TranslationService>(summarizationService)),
       m_fileReader(std::make_unique<FileAudioReader>())
 {
@@ -100,8 +84,8 @@ FileTranscriptionCoordinator::FileTranscriptionCoordinator(AppState& appState, E
 FileTranscriptionCoordinator::~FileTranscriptionCoordinator()
 {
     if (m_run) m_run->cancel();
-    for (auto& [id, task] : m_translations) task.cancel.cancel();
-    for (auto& [id, task] : m_summaries) task.cancel.cancel();
+    m_translations.cancelAll();
+    m_summaries.cancelAll();
     // The reader's workers and the engine's queue may still hold work of ours: end it here, so
     // nothing still computes while the application goes away.
     m_fileReader.reset();
@@ -169,7 +153,7 @@ double FileTranscriptionCoordinator::estimatedRemainingTime() const
     double seconds = 0.0;
     for (const TranscriptionFile& entry : m_files)
         if (entry.status == TranscriptionFileStatus::Pending || entry.status == TranscriptionFileStatus::Processing)
-            seconds += entry.duration() / remainingTimeDivisor;
+            seconds += entry.estimatedProcessingSeconds();
     return seconds;
 }
 
@@ -451,73 +435,28 @@ void FileTranscriptionCoordinator::updateChunkProgress(double fraction, const QU
 
 void FileTranscriptionCoordinator::copyResult(const QUuid& id)
 {
-    const TranscriptionFile* entry = file(id);
-    if (!entry) return;
-    const std::optional<QString> text = entry->displayText();
-    if (!text) return;
-    ClipboardManager().writeText(*text);
-    qCInfo(lcFileTranscriptionCoordinator).noquote() << QStringLiteral("Copied result for: %1").arg(entry->filename());
+    if (const TranscriptionFile* entry = file(id)) m_resultActions.copy(*entry);
 }
 
 Result<void, FileResultError> FileTranscriptionCoordinator::saveResult(const QUuid& id, const QString& path)
 {
     const TranscriptionFile* entry = file(id);
     if (!entry) return {};
-    const std::optional<QString> text = entry->displayText();
-    if (!text) return {};
-    const QByteArray bytes = text->toUtf8();
-    const Result<void, std::string> written =
-        AtomicFile::write(FileAudioReader::localPath(path), std::string_view(bytes.constData(), size_t(bytes.size())),
-                          AtomicFile::Access::Shared);
-    if (!written) {
-        const FileResultError error{FileResultError::Kind::WriteFailed, QString::fromStdString(written.error())};
-        qCCritical(lcFileTranscriptionCoordinator).noquote()
-            << QStringLiteral("Saving failed: %1").arg(QString::fromStdString(written.error()));
-        setActionError(error.errorDescription());
-        return unexpected(error);
-    }
-    qCInfo(lcFileTranscriptionCoordinator).noquote() << QStringLiteral("Saved result to: %1").arg(path);
-    return {};
+    Result<void, FileResultError> saved = m_resultActions.save(*entry, path);
+    if (!saved) setActionError(saved.error().errorDescription());
+    return saved;
 }
 
 Result<QStringList, FileResultError> FileTranscriptionCoordinator::exportAll(const QString& folder)
 {
-    const QDir directory(folder);
-    if (!directory.exists()) {
-        const FileResultError error{FileResultError::Kind::FolderMissing, folder};
-        setActionError(error.errorDescription());
-        return unexpected(error);
-    }
-    QStringList written;
-    QSet<QString> taken;  // names this export has written, so two sources never share one
-    for (const TranscriptionFile& entry : std::as_const(m_files)) {
-        if (!entry.result) continue;
-        const QString base = exportBaseName(entry.url());
-        QString name = base + QStringLiteral(".txt");
-        for (int n = 2; taken.contains(name) || QFileInfo::exists(directory.filePath(name)); ++n)
-            name = QStringLiteral("%1 (%2).txt").arg(base).arg(n);
-        taken.insert(name);
-        const QString path = directory.filePath(name);
-        const Result<void, FileResultError> saved = saveResult(entry.id(), path);
-        if (!saved) return unexpected(saved.error());
-        written.append(path);
-    }
+    Result<QStringList, FileResultError> written = m_resultActions.exportAll(m_files, folder);
+    if (!written) setActionError(written.error().errorDescription());
     return written;
 }
 
 void FileTranscriptionCoordinator::speakResult(const QUuid& id, const UserSettings& settings)
 {
-    const TranscriptionFile* entry = file(id);
-    if (!entry) return;
-    // What is shown is what is spoken, in its own language: a translation in the language it was
-    // made into, a summary or transcript in the transcript's.
-    if (entry->showSummary && entry->summary) {
-        m_speech.speak(*entry->summary, entry->effectiveLanguage(), settings);
-    } else if (entry->showTranslation && entry->translatedText) {
-        m_speech.speak(*entry->translatedText, entry->translationLanguage, settings);
-    } else if (entry->result) {
-        m_speech.speak(entry->result->text, entry->effectiveLanguage(), settings);
-    }
+    if (const TranscriptionFile* entry = file(id)) m_resultActions.speak(*entry, settings);
 }
 
 // --- translation ---
@@ -532,30 +471,28 @@ void FileTranscriptionCoordinator::translate(const QUuid& id)
         return;
     }
     setMissingLanguageModel(std::nullopt);
-    Task& task = m_translations[id];
-    task.cancel.cancel();
-    task = Task{++m_nextGeneration, CancellationSource()};
+    const FileTaskTracker::Ticket ticket = m_translations.start(id);
     startTranslation(id);
-    runTranslation(id, task.generation, entry->result->text, entry->result->segments.value_or(QList<TranscriptionSegment>{}),
-                   entry->result->language, settings.translationTargetLanguage, settings.llmModelId, task.cancel.token());
+    runTranslation(ticket, entry->result->text, entry->result->segments.value_or(QList<TranscriptionSegment>{}),
+                   entry->result->language, settings.translationTargetLanguage, settings.llmModelId);
 }
 
-QCoro::Task<> FileTranscriptionCoordinator::runTranslation(QUuid id, quint64 generation, QString text,
+QCoro::Task<> FileTranscriptionCoordinator::runTranslation(FileTaskTracker::Ticket ticket, QString text,
                                                            QList<TranscriptionSegment> segments,
                                                            std::optional<QString> sourceLanguage, QString targetLanguage,
-                                                           QString modelId, CancellationToken cancel)
+                                                           QString modelId)
 {
     QPointer self(this);
-    auto translation = m_translationService->translate(text, segments, sourceLanguage, targetLanguage, modelId, cancel);
+    const QUuid id = ticket.fileId;
+    auto translation =
+        m_translationService->translate(text, segments, sourceLanguage, targetLanguage, modelId, ticket.cancel);
     Result<TranslationService::Translation, TranslationError> translated = co_await std::move(translation);
     if (!self) co_return;
-    const auto current = m_translations.find(id);
     // A cancelled or replaced request: its answer is stale.
-    if (current == m_translations.end() || current->second.generation != generation) {
+    if (!m_translations.finish(ticket)) {
         emit translationFinished(id);
         co_return;
     }
-    m_translations.erase(current);
     if (!translated) {
         if (!translated.error().isCancelled()) {
             qCCritical(lcFileTranscriptionCoordinator).noquote()
@@ -576,11 +513,7 @@ QCoro::Task<> FileTranscriptionCoordinator::runTranslation(QUuid id, quint64 gen
 
 void FileTranscriptionCoordinator::cancelTranslation(const QUuid& id)
 {
-    const auto running = m_translations.find(id);
-    if (running == m_translations.end()) return;
-    running->second.cancel.cancel();
-    m_translations.erase(running);
-    finishTranslation(id, std::nullopt, QString());
+    if (m_translations.cancel(id)) finishTranslation(id, std::nullopt, QString());
 }
 
 void FileTranscriptionCoordinator::downloadLanguageModel()
@@ -630,27 +563,21 @@ void FileTranscriptionCoordinator::summarize(const QUuid& id, const QString& mod
 {
     const TranscriptionFile* entry = file(id);
     if (!entry || !entry->result) return;
-    Task& task = m_summaries[id];
-    task.cancel.cancel();
-    task = Task{++m_nextGeneration, CancellationSource()};
+    const FileTaskTracker::Ticket ticket = m_summaries.start(id);
     changeFile(id, [](TranscriptionFile& f) {
         f.isSummarizing = true;
         f.isServerStarting = true;
     });
-    runSummary(id, task.generation, entry->result->text, entry->result->language, modelId, task.cancel.token());
+    runSummary(ticket, entry->result->text, entry->result->language, modelId);
 }
 
-QCoro::Task<> FileTranscriptionCoordinator::runSummary(QUuid id, quint64 generation, QString text,
-                                                       std::optional<QString> language, QString modelId,
-                                                       CancellationToken cancel)
+QCoro::Task<> FileTranscriptionCoordinator::runSummary(FileTaskTracker::Ticket ticket, QString text,
+                                                       std::optional<QString> language, QString modelId)
 {
     QPointer self(this);
-    const auto isCurrent = [&] {
-        const auto current = m_summaries.find(id);
-        return current != m_summaries.end() && current->second.generation == generation;
-    };
+    const QUuid id = ticket.fileId;
     const auto failed = [&](const SummarizationError& error) {
-        m_summaries.erase(id);
+        m_summaries.finish(ticket);
         if (!error.isCancelled()) {
             qCCritical(lcFileTranscriptionCoordinator).noquote()
                 << QStringLiteral("Summarization failed: %1").arg(L10n::logText(error));
@@ -660,10 +587,10 @@ QCoro::Task<> FileTranscriptionCoordinator::runSummary(QUuid id, quint64 generat
         emit summaryFinished(id);
     };
 
-    auto prepare = m_summarizationService.prepare(modelId, cancel);
+    auto prepare = m_summarizationService.prepare(modelId, ticket.cancel);
     const Result<void, SummarizationError> prepared = co_await std::move(prepare);
     if (!self) co_return;
-    if (!isCurrent()) {
+    if (!m_summaries.isCurrent(ticket)) {
         emit summaryFinished(id);
         co_return;
     }
@@ -673,10 +600,10 @@ QCoro::Task<> FileTranscriptionCoordinator::runSummary(QUuid id, quint64 generat
     }
     changeFile(id, [](TranscriptionFile& f) { f.isServerStarting = false; });
 
-    auto summarizing = m_summarizationService.summarize(text, language, cancel);
+    auto summarizing = m_summarizationService.summarize(text, language, ticket.cancel);
     const Result<QString, SummarizationError> summary = co_await std::move(summarizing);
     if (!self) co_return;
-    if (!isCurrent()) {
+    if (!m_summaries.isCurrent(ticket)) {
         emit summaryFinished(id);
         co_return;
     }
@@ -684,7 +611,7 @@ QCoro::Task<> FileTranscriptionCoordinator::runSummary(QUuid id, quint64 generat
         failed(summary.error());
         co_return;
     }
-    m_summaries.erase(id);
+    m_summaries.finish(ticket);
     finishSummary(id, *summary);
     emit summaryFinished(id);
 }
@@ -708,11 +635,7 @@ void FileTranscriptionCoordinator::toggleSummary(const QUuid& id)
 
 void FileTranscriptionCoordinator::cancelSummarization(const QUuid& id)
 {
-    const auto running = m_summaries.find(id);
-    if (running != m_summaries.end()) {
-        running->second.cancel.cancel();
-        m_summaries.erase(running);
-    }
+    m_summaries.cancel(id);
     changeFile(id, [](TranscriptionFile& f) {
         f.isSummarizing = false;
         f.isServerStarting = false;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "filetranscription/FileResultActions.h"
 #include "filetranscription/FileResultError.h"
+#include "filetranscription/FileTaskTracker.h"
 #include "filetranscription/TranslationError.h"
 #include "model/TranscriptionFile.h"
 #include "model/TranscriptionLanguage.h"
@@ -16,7 +18,6 @@
 #include <QUuid>
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -34,8 +35,8 @@ class WhisperEngine;
 // The controller of file transcription: the queue of media files the user dropped or chose, the
 // run that decodes and recognises the pending ones one after another (in the windows of
 // WindowedRecognition, on an engine of its own), and the actions on each file's result: copy,
-// save, export, speak, translate and summarise. The file-transcription window shows what is
-// published here and calls the operations; it keeps no queue of its own.
+// save, export and speak (FileResultActions), translate and summarise. The file-transcription
+// window shows what is published here and calls the operations; it keeps no queue of its own.
 //
 // Every operation that names a file addresses it by id, finds it at the moment it changes it and
 // does nothing when it is gone; no index into the queue is held across a wait.
@@ -45,8 +46,9 @@ class WhisperEngine;
 // changes nothing (no status, no history record). Once a run is cancelled its files go back to
 // pending with no message, whatever error its unwinding calls report.
 //
-// Translations and summaries are tracked per file: cancelling one file's never touches
-// another's, and an answer that arrives after its request was cancelled or replaced is dropped.
+// Translations and summaries are tracked per file (a FileTaskTracker each): cancelling one file's
+// never touches another's, and an answer that arrives after its request was cancelled or replaced
+// is dropped.
 //
 // Main thread only.
 class FileTranscriptionCoordinator final : public QObject {
@@ -62,8 +64,6 @@ public:
 
     // Share of a file's progress given to reading; recognition takes the rest.
     static constexpr double readShare = 0.2;
-    // A file is assumed to take this fraction of its duration.
-    static constexpr double remainingTimeDivisor = 20.0;
 
     // All references must outlive the coordinator. `downloads` is how Translate offers the
     // language-model download when none is on disk.
@@ -96,7 +96,7 @@ public:
 
     bool hasResults() const;
     bool hasPendingFiles() const;
-    // Seconds: a twentieth of the duration of every pending and processing file.
+    // Seconds: the estimates of every pending and processing file together.
     double estimatedRemainingTime() const;
     // That estimate as "m:ss", minutes unlimited.
     QString formattedRemainingTime() const;
@@ -184,11 +184,6 @@ signals:
     void summaryFinished(const QUuid& id);
 
 private:
-    struct Task {
-        quint64 generation = 0;
-        CancellationSource cancel;
-    };
-
     TranscriptionFile* findFile(const QUuid& id);
     // Applies `change` to the entry with `id` and notifies; false when it is gone.
     bool changeFile(const QUuid& id, const std::function<void(TranscriptionFile&)>& change);
@@ -201,11 +196,10 @@ private:
 
     QCoro::Task<> runQueue(quint64 runId, CancellationToken cancel);
     QCoro::Task<> processFile(TranscriptionFile file, quint64 runId, CancellationToken cancel);
-    QCoro::Task<> runTranslation(QUuid id, quint64 generation, QString text, QList<TranscriptionSegment> segments,
-                                 std::optional<QString> sourceLanguage, QString targetLanguage, QString modelId,
-                                 CancellationToken cancel);
-    QCoro::Task<> runSummary(QUuid id, quint64 generation, QString text, std::optional<QString> language,
-                             QString modelId, CancellationToken cancel);
+    QCoro::Task<> runTranslation(FileTaskTracker::Ticket ticket, QString text, QList<TranscriptionSegment> segments,
+                                 std::optional<QString> sourceLanguage, QString targetLanguage, QString modelId);
+    QCoro::Task<> runSummary(FileTaskTracker::Ticket ticket, QString text, std::optional<QString> language,
+                             QString modelId);
     void updateReadProgress(double fraction, const QUuid& id, quint64 runId);
     void updateChunkProgress(double fraction, const QUuid& id, quint64 runId);
 
@@ -213,8 +207,8 @@ private:
     EngineSource m_engineSource;
     TranscriptionHistoryManager& m_historyManager;
     SummarizationService& m_summarizationService;
-    TextToSpeechService& m_speech;
     LLMDownloadHandlers& m_downloads;
+    FileResultActions m_resultActions;
     std::unique_ptr<TranslationService> m_translationService;
     std::unique_ptr<FileAudioReader> m_fileReader;
     std::shared_ptr<WhisperEngine> m_whisperEngine;
@@ -230,8 +224,8 @@ private:
     // The current run: its id (raised by every start and cancel) and its cancellation.
     quint64 m_runId = 0;
     std::optional<CancellationSource> m_run;
-    // Per-file translations and summaries; a task acts only while its generation is the one here.
-    quint64 m_nextGeneration = 0;
-    std::map<QUuid, Task> m_translations;
-    std::map<QUuid, Task> m_summaries;
+    // The running translation and summary of each file; a task's answer counts only while its
+    // ticket is current.
+    FileTaskTracker m_translations;
+    FileTaskTracker m_summaries;
 };

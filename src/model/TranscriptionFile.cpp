@@ -33,5 +33,5 @@ QString TranscriptionFile::formattedDuration() const
 
 QString TranscriptionFile::estimatedProcessingTime() const
 {
-    return ClockText::minutesAndSeconds(m_duration / 20.0);
+    return ClockText::minutesAndSeconds(estimatedProcessingSeconds());
 }

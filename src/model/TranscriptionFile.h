@@ -49,7 +49,9 @@ public:
     // The result's language when it carries one; otherwise the chosen language's code (none for Auto).
     std::optional<QString> effectiveLanguage() const;
     QString formattedDuration() const;
-    // A twentieth of the duration as "m:ss", minutes unlimited.
+    // Seconds its transcription is assumed to take: a twentieth of the duration.
+    double estimatedProcessingSeconds() const { return m_duration / 20.0; }
+    // That estimate as "m:ss", minutes unlimited.
     QString estimatedProcessingTime() const;
 
     friend bool operator==(const TranscriptionFile& a, const TranscriptionFile& b) { return a.m_id == b.m_id; }

@@ -18,12 +18,12 @@ DictionaryEntry entry(const QString& from, const QString& to)
     return e;
 }
 
-using Segments = QList<WhisperSegment>;
+using Segments = QList<TranscriptionSegment>;
 
 // A segment whose words were heard one after the other, evenly over [start, end].
-WhisperSegment timed(const QString& text, double start, double end)
+TranscriptionSegment timed(const QString& text, double start, double end)
 {
-    WhisperSegment segment{text, start, end};
+    TranscriptionSegment segment{text, start, end};
     const QStringList words = splitWords(text);
     const double step = (end - start) / double(words.size());
     for (qsizetype i = 0; i < words.size(); ++i)
@@ -32,7 +32,7 @@ WhisperSegment timed(const QString& text, double start, double end)
 }
 
 // The words of `text`, heard one after the other over the second from `at`.
-QList<WhisperWord> heardAt(const char* text, double at)
+QList<TranscriptionWord> heardAt(const char* text, double at)
 {
     return timed(QString::fromUtf8(text), at, at + 1.0).words;
 }
@@ -40,7 +40,7 @@ QList<WhisperWord> heardAt(const char* text, double at)
 }  // namespace
 
 Q_DECLARE_METATYPE(Segments)
-Q_DECLARE_METATYPE(QList<WhisperWord>)
+Q_DECLARE_METATYPE(QList<TranscriptionWord>)
 
 class TranscriptTextTest : public QObject {
     Q_OBJECT
@@ -181,7 +181,7 @@ private slots:
         QFETCH(QStringList, texts);
         WindowedRecognition::appendShifted(kept, next, 29.0);
         QStringList keptTexts;
-        for (const WhisperSegment& segment : kept) keptTexts.append(segment.text);
+        for (const TranscriptionSegment& segment : kept) keptTexts.append(segment.text);
         QCOMPARE(keptTexts, texts);
     }
 
@@ -203,10 +203,10 @@ private slots:
         QFETCH(QStringList, texts);
         QFETCH(QStringList, polished);
         const QList<DictionaryEntry> replacements{entry("claw", "Claude"), entry("um", "")};
-        QList<WhisperSegment> segments;
+        QList<TranscriptionSegment> segments;
         for (const QString& text : texts) segments.append(timed(text, 0.0, 1.0));
         QStringList result;
-        for (const WhisperSegment& segment : TranscriptText::polishSegments(segments, replacements))
+        for (const TranscriptionSegment& segment : TranscriptText::polishSegments(segments, replacements))
             result.append(segment.text);
         QCOMPARE(result, polished);
         const QString whole = TranscriptText::applyReplacements(texts.join(QLatin1Char(' ')), replacements);
@@ -234,12 +234,12 @@ private slots:
     // heard there must be neither repeated nor lost; words said again elsewhere are new.
     void chunkAgreement_data()
     {
-        QTest::addColumn<QList<WhisperWord>>("previousWords");
+        QTest::addColumn<QList<TranscriptionWord>>("previousWords");
         QTest::addColumn<QString>("previousPending");
-        QTest::addColumn<QList<WhisperWord>>("newWords");
+        QTest::addColumn<QList<TranscriptionWord>>("newWords");
         QTest::addColumn<QString>("confirmed");
         QTest::addColumn<QString>("pending");
-        QTest::newRow("first chunk") << QList<WhisperWord>() << "" << heardAt("hello world", 3.0) << "" << "hello world";
+        QTest::newRow("first chunk") << QList<TranscriptionWord>() << "" << heardAt("hello world", 3.0) << "" << "hello world";
         QTest::newRow("revised punctuation") << heardAt("hello world", 3.0) << "hello world"
                                              << heardAt("Hello, world how", 3.0) << "hello world" << "how";
         QTest::newRow("no shared words") << heardAt("hello world", 3.0) << "hello world"
@@ -251,7 +251,7 @@ private slots:
                                                         << "c" << "d";
         QTest::newRow("cyrillic") << heardAt("Привет, мир", 3.0) << "Привет, мир" << heardAt("мир! как", 3.0)
                                   << "Привет, мир" << "как";
-        QTest::newRow("nothing heard") << heardAt("a b", 3.0) << "b" << QList<WhisperWord>() << "b" << "";
+        QTest::newRow("nothing heard") << heardAt("a b", 3.0) << "b" << QList<TranscriptionWord>() << "b" << "";
         QTest::newRow("said again before the overlap") << heardAt("go on", 0.5) << "go on" << heardAt("go on", 3.0)
                                                        << "go on" << "go on";
         QTest::newRow("said again after the overlap") << heardAt("go on", 3.0) << "go on" << heardAt("go on", 4.0)
@@ -259,9 +259,9 @@ private slots:
     }
     void chunkAgreement()
     {
-        QFETCH(QList<WhisperWord>, previousWords);
+        QFETCH(QList<TranscriptionWord>, previousWords);
         QFETCH(QString, previousPending);
-        QFETCH(QList<WhisperWord>, newWords);
+        QFETCH(QList<TranscriptionWord>, newWords);
         QFETCH(QString, confirmed);
         QFETCH(QString, pending);
         const TranscriptionPipeline::Agreement agreement =

@@ -15,7 +15,7 @@
 
 namespace {
 
-using Segments = QList<WhisperSegment>;
+using Segments = QList<TranscriptionSegment>;
 
 WhisperTranscript transcribeSegments(WhisperEngine& engine, std::vector<float> samples,
                                      std::optional<QString> language = std::nullopt,
@@ -104,10 +104,10 @@ private slots:
         QVERIFY(text);
         QCOMPARE(*text, transcript.text);
         // Each segment's words, with times in order inside the segment.
-        for (const WhisperSegment& segment : transcript.segments) {
+        for (const TranscriptionSegment& segment : transcript.segments) {
             QStringList words;
             double last = segment.startTime;
-            for (const WhisperWord& word : segment.words) {
+            for (const TranscriptionWord& word : segment.words) {
                 words.append(word.text);
                 QVERIFY(word.startTime >= last && word.endTime >= word.startTime && word.endTime <= segment.endTime);
                 last = word.startTime;

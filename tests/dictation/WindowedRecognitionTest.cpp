@@ -51,10 +51,10 @@ private slots:
     {
         QFETCH(double, lastEnd);
         QFETCH(bool, kept);
-        QList<WhisperSegment> segments{{QStringLiteral("before"), 28.0, lastEnd}};
+        QList<TranscriptionSegment> segments{{QStringLiteral("before"), 28.0, lastEnd}};
         WindowedRecognition::appendShifted(segments, {{QStringLiteral("next"), 0.2, 0.9}}, 29.0);
         QCOMPARE(segments.size(), kept ? 2 : 1);
-        if (kept) QCOMPARE(segments.last(), (WhisperSegment{QStringLiteral("next"), 29.2, 29.9}));
+        if (kept) QCOMPARE(segments.last(), (TranscriptionSegment{QStringLiteral("next"), 29.2, 29.9}));
     }
 
     // 70 s gives three windows (0, 29 and 58 s): every window's words are on the file's time
@@ -73,7 +73,7 @@ private slots:
         QVERIFY2(transcript, qPrintable(transcript ? QString() : transcript.error().errorDescription()));
         QCOMPARE(transcript->text, QStringLiteral("hello world hello world hello world"));
         // whisper.cpp places a segment's start on its 20 ms timestamp grid: "world" starts at 1.02.
-        const QList<WhisperSegment> expected{{"hello", 0, 1}, {"world", 1, 2}, {"hello", 29, 30},
+        const QList<TranscriptionSegment> expected{{"hello", 0, 1}, {"world", 1, 2}, {"hello", 29, 30},
                                              {"world", 30, 31}, {"hello", 58, 59}, {"world", 59, 60}};
         QCOMPARE(transcript->segments.size(), expected.size());
         for (qsizetype i = 0; i < expected.size(); ++i) {
@@ -82,7 +82,7 @@ private slots:
             QVERIFY(qAbs(transcript->segments[i].endTime - expected[i].endTime) <= 0.05);
         }
         QStringList texts;
-        for (const WhisperSegment& segment : transcript->segments) texts.append(segment.text);
+        for (const TranscriptionSegment& segment : transcript->segments) texts.append(segment.text);
         QCOMPARE(transcript->text, texts.join(' '));
         QCOMPARE(progress, (QList<double>{1.0 / 3, 2.0 / 3, 1.0}));
     }
@@ -108,7 +108,7 @@ private slots:
         const auto transcript =
             QCoro::waitFor(WindowedRecognition::recognise(m_engine, sound, 160000, 320000, {}));
         QVERIFY(transcript);
-        QCOMPARE(transcript->segments.first(), (WhisperSegment{QStringLiteral("hello"), 0.0, 1.0}));
+        QCOMPARE(transcript->segments.first(), (TranscriptionSegment{QStringLiteral("hello"), 0.0, 1.0}));
     }
 
 private:
