@@ -209,8 +209,7 @@ QCoro::Task<> AppCoordinator::loadModel(ModelManager::ProgressHandler onProgress
 
 void AppCoordinator::startRecording()
 {
-    m_speech.systemEngine().stop();
-    m_speech.stop();
+    m_speech.stopAll();
 
     m_appState.setCurrentTranscription({});
     m_appState.setConfirmedText({});
@@ -241,7 +240,7 @@ void AppCoordinator::startRecording()
     m_stopInProgress = false;
     m_finishStarted = false;
 
-    m_levelMonitorCancelled = std::make_shared<bool>(false);
+    m_levelMonitorCancelled = CancelFlag();
     runLevelMonitor(m_audioEngine->audioLevels(), m_levelMonitorCancelled);
     m_appState.setPipelineStatus(PipelineStatus::recording());
 
@@ -254,13 +253,13 @@ void AppCoordinator::startRecording()
                       TranscriptionPipeline::silenceThresholdFor(settings.vadSensitivity));
 }
 
-QCoro::Task<> AppCoordinator::runLevelMonitor(std::shared_ptr<AudioStream<float>> levels, std::shared_ptr<bool> cancelled)
+QCoro::Task<> AppCoordinator::runLevelMonitor(std::shared_ptr<AudioStream<float>> levels, CancelFlag cancelled)
 {
     QPointer self(this);
     bool first = true;
     // Each captured buffer brings one level, so the first level marks the first audio.
     while (auto level = co_await levels->next()) {
-        if (*cancelled || !self) co_return;
+        if (cancelled.isCancelled() || !self) co_return;
         if (std::exchange(first, false)) emit self->captureStarted();
         self->m_appState.setAudioLevel(*level);
     }
@@ -513,8 +512,7 @@ void AppCoordinator::teardownCapture()
 
 void AppCoordinator::cancelLevelMonitor()
 {
-    if (m_levelMonitorCancelled) *m_levelMonitorCancelled = true;
-    m_levelMonitorCancelled.reset();
+    m_levelMonitorCancelled.cancel();
 }
 
 void AppCoordinator::fail(const AppError& error)

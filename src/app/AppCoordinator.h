@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/CancelFlag.h"
 #include "dictation/AudioEngine.h"
 #include "dictation/FinalRetranscriber.h"
 #include "dictation/HotkeyManager.h"
@@ -106,7 +107,7 @@ signals:
 
 private:
     struct ModelLoad;
-    QCoro::Task<> runLevelMonitor(std::shared_ptr<AudioStream<float>> levels, std::shared_ptr<bool> cancelled);
+    QCoro::Task<> runLevelMonitor(std::shared_ptr<AudioStream<float>> levels, CancelFlag cancelled);
     void handlePipelineResult(const QString& confirmed, const QString& pending);
     QCoro::Task<> runStopSequence();
     // `detectedLanguage`: the live chunks', used when no `language` was asked for.
@@ -140,7 +141,7 @@ private:
     std::unique_ptr<AudioEngine> m_audioEngine;
     std::unique_ptr<TranscriptionPipeline> m_pipeline;
 
-    std::shared_ptr<bool> m_levelMonitorCancelled;     // set to stop the running level copier
+    CancelFlag m_levelMonitorCancelled;                // raised to stop the running level copier
     std::shared_ptr<FinalRetranscriber> m_retranscriber; // the running re-transcription, if any
     std::shared_ptr<FinalRetranscriber> m_completion;    // recognising the stretches the live text lacks
     // What live recognition gave at the stop, until the final text is settled, with the language

@@ -7,11 +7,11 @@
 
 Q_LOGGING_CATEGORY(lcFinalRetranscriber, "com.parlanscribe.FinalRetranscriber")
 
-FinalRetranscriber::FinalRetranscriber() : m_cancelled(std::make_shared<std::atomic<bool>>(false)) {}
+FinalRetranscriber::FinalRetranscriber() = default;
 
 void FinalRetranscriber::cancel()
 {
-    m_cancelled->store(true);
+    m_cancelled.cancel();
     if (std::shared_ptr<WhisperEngine> engine = m_engine.lock()) engine->abort();
 }
 
@@ -35,7 +35,7 @@ QCoro::Task<Result<QString, WhisperError>> FinalRetranscriber::run(std::vector<f
                                                                   std::optional<QString> detectedLanguage)
 {
     // Nothing of `this` is used after the first wait: the owner may drop the re-transcriber.
-    const std::shared_ptr<std::atomic<bool>> cancelled = m_cancelled;
+    const CancelFlag cancelled = m_cancelled;
     m_engine = engine;
     const auto count = qsizetype(samples.size());
     qCInfo(lcFinalRetranscriber).noquote()
@@ -51,13 +51,13 @@ QCoro::Task<Result<QString, WhisperError>> FinalRetranscriber::run(std::vector<f
 QCoro::Task<Result<QString, WhisperError>> FinalRetranscriber::recogniseStretch(
     const std::vector<float>& samples, qsizetype begin, qsizetype end, std::optional<QString> language,
     std::optional<QString> prompt, std::shared_ptr<WhisperEngine> engine, WhisperEngine::AudioContext context,
-    std::shared_ptr<std::atomic<bool>> cancelled, ProgressHandler onProgress)
+    CancelFlag cancelled, ProgressHandler onProgress)
 {
     WindowedRecognition::Options options;
     options.language = std::move(language);
     options.prompt = std::move(prompt);
     options.context = context;
-    options.isCancelled = [cancelled] { return cancelled->load(); };
+    options.isCancelled = [cancelled] { return cancelled.isCancelled(); };
     options.onProgress = std::move(onProgress);
     auto recognition = WindowedRecognition::recognise(std::move(engine), samples, begin, end, std::move(options));
     Result<WhisperTranscript, WhisperError> transcript = co_await std::move(recognition);
@@ -78,14 +78,14 @@ QCoro::Task<Result<QString, WhisperError>> FinalRetranscriber::complete(Transcri
                                                                        DictionaryConfig dictionary,
                                                                        std::shared_ptr<WhisperEngine> engine)
 {
-    const std::shared_ptr<std::atomic<bool>> cancelled = m_cancelled;
+    const CancelFlag cancelled = m_cancelled;
     m_engine = engine;
     const std::optional<QString> prompt = TranscriptText::buildInitialPrompt(language, dictionary.promptTerms);
     QString text = live.text;
     qsizetype recognised = 0;
     // From the last gap to the first, so the offsets of the earlier ones stay where they were.
     for (auto gap = live.gaps.rbegin(); gap != live.gaps.rend(); ++gap) {
-        if (cancelled->load()) co_return unexpected(WhisperError{WhisperError::Kind::Aborted, {}});
+        if (cancelled.isCancelled()) co_return unexpected(WhisperError{WhisperError::Kind::Aborted, {}});
         const qsizetype begin = std::clamp<qsizetype>(gap->begin, 0, qsizetype(live.recording.size()));
         const qsizetype end = std::clamp<qsizetype>(gap->end, begin, qsizetype(live.recording.size()));
         if (end - begin <= TranscriptionPipeline::kTailLimitSamples

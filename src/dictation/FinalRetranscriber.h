@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/CancelFlag.h"
 #include "dictation/TranscriptionPipeline.h"
 #include "dictation/WhisperEngine.h"
 #include "model/DictionaryConfig.h"
@@ -7,7 +8,6 @@
 #include <QCoroTask>
 #include <QString>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -56,9 +56,9 @@ private:
                                                                       std::optional<QString> prompt,
                                                                       std::shared_ptr<WhisperEngine> engine,
                                                                       WhisperEngine::AudioContext context,
-                                                                      std::shared_ptr<std::atomic<bool>> cancelled,
+                                                                      CancelFlag cancelled,
                                                                       ProgressHandler onProgress);
 
-    std::shared_ptr<std::atomic<bool>> m_cancelled;
+    CancelFlag m_cancelled;
     std::weak_ptr<WhisperEngine> m_engine;
 };

@@ -36,7 +36,7 @@ Qwen3TTSEngine::Qwen3TTSEngine(Qwen3ModelLoader loader, QObject* parent)
 
 Qwen3TTSEngine::~Qwen3TTSEngine()
 {
-    if (m_cancellation) m_cancellation->cancel();
+    cancelGeneration();
     if (m_activeChunk) m_activeChunk->waitForFinished();
     cancelLoad();
     if (!m_loadPool->waitForDone(static_cast<int>(std::chrono::milliseconds(kTeardownDeadline).count()))) {
@@ -49,7 +49,12 @@ Qwen3TTSEngine::~Qwen3TTSEngine()
 
 void Qwen3TTSEngine::cancelLoad()
 {
-    if (m_loadCancel) m_loadCancel->store(true);
+    m_loadCancel.cancel();
+}
+
+void Qwen3TTSEngine::cancelGeneration()
+{
+    if (m_generation) m_generation->cancel();
 }
 
 QStringList Qwen3TTSEngine::speakerNames() const
@@ -64,8 +69,8 @@ QCoro::Task<Result<void, Qwen3TTSEngine::LoadError>> Qwen3TTSEngine::loadModel()
 {
     if (m_isModelLoaded) co_return {};
     // A load that starts beside a running one shares its flag, so one Cancel stops both.
-    if (!m_isDownloading || !m_loadCancel || *m_loadCancel) m_loadCancel = std::make_shared<std::atomic<bool>>(false);
-    const std::shared_ptr<std::atomic<bool>> cancel = m_loadCancel;
+    if (!m_isDownloading || m_loadCancel.isCancelled()) m_loadCancel = CancelFlag();
+    const CancelFlag cancel = m_loadCancel;
     setDownloading(true);
     setDownloadProgress(0);
     setError(std::nullopt);
@@ -79,13 +84,13 @@ QCoro::Task<Result<void, Qwen3TTSEngine::LoadError>> Qwen3TTSEngine::loadModel()
     QFuture<Result<std::shared_ptr<Qwen3SpeechModel>, std::string>> loading = QtConcurrent::run(m_loadPool.get(), [loader, progress, cancel]()
         -> Result<std::shared_ptr<Qwen3SpeechModel>, std::string> {
         if (!loader) return unexpected(L10n::text(QT_TRID_NOOP("qwen3tts.error.modelUnavailable")).toStdString());
-        auto loaded = loader(progress, *cancel);
-        if (loaded && *loaded && !*cancel) (*loaded)->warmUp();
+        auto loaded = loader(progress, cancel.raised());
+        if (loaded && *loaded && !cancel.isCancelled()) (*loaded)->warmUp();
         return loaded;
     });
     auto loaded = co_await loading;
     if (!self) co_return unexpected(LoadError{QStringLiteral("The engine is gone."), true});
-    if (*cancel) {
+    if (cancel.isCancelled()) {
         // Whatever the loader got to, the user asked to stop: no model, and no error to show.
         if (m_loadCancel == cancel) setDownloading(false);
         qCInfo(lcQwen3TTSEngine) << "Qwen3-TTS load cancelled";
@@ -127,7 +132,7 @@ bool Qwen3TTSEngine::isModelDownloaded()
 
 QCoro::Task<Result<Qwen3TTSEngine::Speech, Qwen3TTSError>> Qwen3TTSEngine::generate(
     QString text, std::optional<QString> language, std::optional<QString> speaker, float temperature, float topP,
-    float repetitionPenalty, float eosLogitBias)
+    float repetitionPenalty, float eosLogitBias, CancelFlag flag)
 {
     if (!m_model) co_return unexpected(Qwen3TTSError::ModelNotLoaded);
     const QString trimmed = text.trimmed();
@@ -136,24 +141,23 @@ QCoro::Task<Result<Qwen3TTSEngine::Speech, Qwen3TTSError>> Qwen3TTSEngine::gener
     // One synthesis at a time: the older generation is told to stop and its chunk is awaited.
     // This generation takes the shared fields before waiting, so the older one's clean-up
     // leaves them alone and the engine never reads as idle in between.
-    if (m_cancellation) m_cancellation->cancel();
+    cancelGeneration();
     QPointer<Qwen3TTSEngine> self(this);
-    const auto flag = std::make_shared<TTSCancellationFlag>();
-    m_cancellation = flag;
+    m_generation = flag;
     setGenerating(true);
     // Only this generation's own clean-up may reset the shared fields: once a newer one has
     // replaced the flag, the fields are the newer one's.
     auto cleanUp = [self, flag] {
-        if (!self || self->m_cancellation != flag) return;
+        if (!self || self->m_generation != flag) return;
         self->setGenerating(false);
         self->setChunks(0, 0);
-        self->m_cancellation.reset();
+        self->m_generation.reset();
     };
     if (m_activeChunk) {
         QFuture<std::vector<float>> older = *m_activeChunk;
         co_await older;
         if (!self) co_return unexpected(Qwen3TTSError::Cancelled);
-        if (flag->isCancelled()) {  // an even newer request came while this one waited
+        if (flag.isCancelled()) {  // an even newer request came while this one waited
             cleanUp();
             co_return unexpected(Qwen3TTSError::Cancelled);
         }
@@ -170,7 +174,7 @@ QCoro::Task<Result<Qwen3TTSEngine::Speech, Qwen3TTSError>> Qwen3TTSEngine::gener
     std::vector<float> all;
     int completed = 0;
     for (const QString& chunk : chunks) {
-        if (flag->isCancelled()) {
+        if (flag.isCancelled()) {
             cleanUp();
             co_return unexpected(Qwen3TTSError::Cancelled);
         }
@@ -184,17 +188,14 @@ QCoro::Task<Result<Qwen3TTSEngine::Speech, Qwen3TTSError>> Qwen3TTSEngine::gener
         sampling.maxTokens = tokenCap(chunk, language);
         const std::string chunkText = chunk.toStdString();
         QFuture<std::vector<float>> synthesis = QtConcurrent::run([model, chunkText, languageName, chosenSpeaker, sampling, flag] {
-            return model->synthesize(chunkText, languageName, chosenSpeaker, sampling, [flag] { return flag->isCancelled(); });
+            return model->synthesize(chunkText, languageName, chosenSpeaker, sampling, [flag] { return flag.isCancelled(); });
         });
         m_activeChunk = synthesis;
-        m_activeChunkFlag = flag;
         std::vector<float> samples = co_await synthesis;
         if (!self) co_return unexpected(Qwen3TTSError::Cancelled);
-        if (m_activeChunkFlag == flag) {
-            m_activeChunk.reset();
-            m_activeChunkFlag.reset();
-        }
-        if (flag->isCancelled()) {
+        // A newer generation that took over meanwhile waits for this chunk and then starts its own.
+        if (m_generation == flag) m_activeChunk.reset();
+        if (flag.isCancelled()) {
             qCInfo(lcQwen3TTSEngine).nospace() << "Qwen3-TTS generation cancelled after " << completed << "/" << chunks.size() << " chunk(s)";
             cleanUp();
             co_return unexpected(Qwen3TTSError::Cancelled);
@@ -202,7 +203,7 @@ QCoro::Task<Result<Qwen3TTSEngine::Speech, Qwen3TTSError>> Qwen3TTSEngine::gener
         const std::size_t count = samples.size();
         all.insert(all.end(), samples.begin(), samples.end());
         ++completed;
-        if (m_cancellation == flag) setChunks(completed, static_cast<int>(chunks.size()));
+        if (m_generation == flag) setChunks(completed, static_cast<int>(chunks.size()));
         qCInfo(lcQwen3TTSEngine).noquote().nospace()
             << "Qwen3-TTS chunk: " << characterCount(chunk) << " characters → " << count << " samples (" << seconds(count) << "s)";
         if (count >= static_cast<std::size_t>(sampling.maxTokens) * kSamplesPerFrame)

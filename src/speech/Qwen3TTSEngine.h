@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/TTSCancellationFlag.h"
+#include "base/CancelFlag.h"
 #include "base/Result.h"
 #include "speech/Qwen3SpeechModel.h"
 #include "speech/Qwen3TTSError.h"
@@ -12,7 +12,6 @@
 #include <QStringList>
 #include <QThreadPool>
 
-#include <atomic>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -23,7 +22,7 @@
 // chunk off the main thread, cancelled by a newer generation or through its flag.
 //
 // Main thread only: every operation and every change of the observable fields happens there. The
-// only state shared with the synthesis thread is the generation's TTSCancellationFlag.
+// only state shared with the synthesis thread is the generation's CancelFlag.
 class Qwen3TTSEngine final : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isModelLoaded READ isModelLoaded NOTIFY isModelLoadedChanged)
@@ -67,8 +66,6 @@ public:
     int totalChunks() const { return m_totalChunks; }
     // The loaded model's speakers, sorted; empty without a model.
     QStringList speakerNames() const;
-    // The flag of the generation under way, if any.
-    const std::shared_ptr<TTSCancellationFlag>& cancellation() const { return m_cancellation; }
 
     // Loads the model (fetching missing files first); returns at once when loaded. The error is
     // also kept in error(), unless the load was cancelled. Runs on the engine's own thread, never
@@ -82,10 +79,14 @@ public:
     // ($QWEN3_CACHE_DIR, else $QWEN3_ASR_CACHE_DIR, else the user's cache folder).
     static bool isModelDownloaded();
 
-    // The speech of `text`. A newer generation, or raising cancellation(), ends it as Cancelled.
+    // The speech of `text`. A newer generation, cancelGeneration() or raising `cancel` ends it as
+    // Cancelled; `cancel` is the caller's flag for the whole job the speech is part of.
     QCoro::Task<Result<Speech, Qwen3TTSError>> generate(QString text, std::optional<QString> language,
                                                          std::optional<QString> speaker, float temperature, float topP,
-                                                         float repetitionPenalty, float eosLogitBias);
+                                                         float repetitionPenalty, float eosLogitBias,
+                                                         CancelFlag cancel = CancelFlag());
+    // Ends the generation under way, if any, as Cancelled.
+    void cancelGeneration();
 
     static QString languageName(const std::optional<QString>& code);
     static QStringList splitIntoChunks(const QString& text, const std::optional<QString>& code);
@@ -112,7 +113,7 @@ private:
 
     Qwen3ModelLoader m_loader;
     std::unique_ptr<QThreadPool> m_loadPool;         // runs the loads; not Qt's global pool
-    std::shared_ptr<std::atomic<bool>> m_loadCancel;  // shared by the loads under way
+    CancelFlag m_loadCancel;                          // shared by the loads under way
     bool m_isModelLoaded = false;
     bool m_isDownloading = false;
     double m_downloadProgress = 0;
@@ -121,7 +122,10 @@ private:
     int m_completedChunks = 0;
     int m_totalChunks = 0;
     std::shared_ptr<Qwen3SpeechModel> m_model;
-    std::shared_ptr<TTSCancellationFlag> m_cancellation;
-    std::optional<QFuture<std::vector<float>>> m_activeChunk;  // the chunk being synthesised
-    std::shared_ptr<TTSCancellationFlag> m_activeChunkFlag;   // whose chunk it is
+    // The generation that owns the observable fields: the newest one, until it ends. An older
+    // one is cancelled through it when a newer one starts.
+    std::optional<CancelFlag> m_generation;
+    // The chunk being synthesised, of whichever generation started it; a newer generation waits
+    // for it, since the model synthesises one text at a time.
+    std::optional<QFuture<std::vector<float>>> m_activeChunk;
 };

@@ -3,6 +3,7 @@
 #include "base/AtomicFile.h"
 #include "modelsupport/WAVWriter.h"
 #include "platform/audio/M4AExport.h"
+#include "platform/audio/PcmWav.h"
 #include "platform/audio/QtAudioOutput.h"
 #include "base/L10n.h"
 
@@ -12,34 +13,10 @@
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
-#include <QtEndian>
-
-#include <cstring>
 
 Q_LOGGING_CATEGORY(lcTextToSpeechService, "com.parlanscribe.TextToSpeechService")
 
 namespace {
-
-constexpr int kWavHeaderSize = 44;
-
-// Samples of an in-memory mono 16-bit PCM WAV file as makeWAVData() writes it; none when the
-// bytes are not such a file.
-std::optional<std::pair<int, std::vector<qint16>>> pcmOf(const QByteArray& wav)
-{
-    if (wav.size() < kWavHeaderSize || !wav.startsWith("RIFF") || wav.mid(8, 8) != "WAVEfmt " || wav.mid(36, 4) != "data")
-        return std::nullopt;
-    const auto* bytes = reinterpret_cast<const uchar*>(wav.constData());
-    const quint16 format = qFromLittleEndian<quint16>(bytes + 20);
-    const quint16 channels = qFromLittleEndian<quint16>(bytes + 22);
-    const quint32 rate = qFromLittleEndian<quint32>(bytes + 24);
-    const quint16 bits = qFromLittleEndian<quint16>(bytes + 34);
-    const quint32 dataSize = qFromLittleEndian<quint32>(bytes + 40);
-    if (format != 1 || channels != 1 || bits != 16 || rate == 0 || rate > 384000 || dataSize > static_cast<quint32>(wav.size() - kWavHeaderSize))
-        return std::nullopt;
-    std::vector<qint16> samples(dataSize / 2);
-    for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = qFromLittleEndian<qint16>(bytes + kWavHeaderSize + 2 * i);
-    return std::make_pair(static_cast<int>(rate), std::move(samples));
-}
 
 TTSExportError exportError(Qwen3TTSError error)
 {
@@ -60,12 +37,17 @@ TextToSpeechService::TextToSpeechService(std::unique_ptr<SystemTTSEngine> system
     : QObject(parent), m_systemEngine(std::move(systemEngine)), m_qwen3Engine(std::move(qwen3Engine)), m_player(std::move(player))
 {
     connect(m_qwen3Engine.get(), &Qwen3TTSEngine::chunksChanged, this, &TextToSpeechService::generationStatusTextChanged);
+    SystemTTSEngine* system = m_systemEngine.get();
+    connect(system, &SystemTTSEngine::isSpeakingChanged, this, &TextToSpeechService::isPlayingChanged);
+    connect(system, &SystemTTSEngine::isExportingChanged, this, &TextToSpeechService::isExportingChanged);
+    connect(system, &SystemTTSEngine::isPausedChanged, this, &TextToSpeechService::isPausedChanged);
+    connect(system, &SystemTTSEngine::spokenTextChanged, this, &TextToSpeechService::spokenTextChanged);
+    connect(system, &SystemTTSEngine::highlightRangeChanged, this, &TextToSpeechService::highlightRangeChanged);
 }
 
 TextToSpeechService::~TextToSpeechService()
 {
-    if (m_speakTask) *m_speakTask = true;
-    if (m_exportCancel) *m_exportCancel = true;
+    if (m_exportCancel) m_exportCancel->cancel();
     m_player.reset();  // joins its thread: no marker comes in after this
 }
 
@@ -84,15 +66,20 @@ void TextToSpeechService::speak(const QString& text, const std::optional<QString
         return;
     }
     m_systemEngine->stop();
-    m_speakTask = std::make_shared<std::atomic<bool>>(false);
-    runQwen3Speech(text, language, settings, m_qwen3Generation, m_speakTask);
+    runQwen3Speech(text, language, settings, m_qwen3Generation);
+}
+
+void TextToSpeechService::speakWithSystemVoice(const QString& text, const std::optional<QString>& language, const UserSettings& settings)
+{
+    m_systemEngine->speak(text, language, settings);
 }
 
 QCoro::Task<> TextToSpeechService::runQwen3Speech(QString text, std::optional<QString> language, UserSettings settings,
-                                                  qint64 generation, std::shared_ptr<std::atomic<bool>> cancelled)
+                                                  qint64 generation)
 {
     QPointer<TextToSpeechService> self(this);
-    auto current = [&] { return self && !*cancelled && self->m_qwen3Generation == generation; };
+    // Every stop and every newer speech raises the counter: that alone disowns this task.
+    auto current = [&] { return self && self->m_qwen3Generation == generation; };
     auto failed = [&](const QString& message) {
         if (!self || self->m_qwen3Generation != generation) return;
         self->setGenerating(false);
@@ -127,7 +114,7 @@ QCoro::Task<> TextToSpeechService::runQwen3Speech(QString text, std::optional<QS
     }
     if (m_qwen3Generation != generation) co_return;
     setGenerating(false);
-    if (*cancelled || speech->samples.empty()) co_return;
+    if (speech->samples.empty()) co_return;
     if (!play(makeWAVData(speech->samples, speech->sampleRate), generation)) {
         failed(QStringLiteral("the audio could not be played"));
         co_return;
@@ -138,10 +125,10 @@ QCoro::Task<> TextToSpeechService::runQwen3Speech(QString text, std::optional<QS
 
 bool TextToSpeechService::play(const QByteArray& wav, qint64 generation)
 {
-    auto pcm = pcmOf(wav);
+    const std::optional<PcmWav> pcm = PcmWav::read(wav);
     if (!pcm) return false;
-    m_player->begin(pcm->first);
-    m_player->write(pcm->second);
+    m_player->begin(pcm->sampleRate);
+    m_player->write(pcm->samples);
     QPointer<TextToSpeechService> self(this);
     m_player->mark([self, generation] {
         QMetaObject::invokeMethod(self, [self, generation] {
@@ -163,13 +150,27 @@ void TextToSpeechService::playbackFinished(qint64 generation)
 void TextToSpeechService::stop()
 {
     ++m_qwen3Generation;
-    if (m_speakTask) *m_speakTask = true;
-    m_speakTask.reset();
-    if (const auto& flag = m_qwen3Engine->cancellation()) flag->cancel();
+    m_qwen3Engine->cancelGeneration();
     m_player->stop();
     m_playing.reset();
     setQwen3Playing(false);
     setGenerating(false);
+}
+
+void TextToSpeechService::stopAll()
+{
+    m_systemEngine->stop();
+    stop();
+}
+
+void TextToSpeechService::pause()
+{
+    if (m_currentEngineType == TTSEngineType::System) m_systemEngine->pause();
+}
+
+void TextToSpeechService::resume()
+{
+    if (m_currentEngineType == TTSEngineType::System) m_systemEngine->resume();
 }
 
 QCoro::Task<> TextToSpeechService::preloadQwen3ModelIfNeeded(UserSettings settings)
@@ -191,7 +192,7 @@ QCoro::Task<Result<void, TTSExportError>> TextToSpeechService::exportQwen3ToFile
                                                                                  UserSettings settings, QString destination)
 {
     QPointer<TextToSpeechService> self(this);
-    const auto cancel = std::make_shared<std::atomic<bool>>(false);
+    const CancelFlag cancel;
     m_exportCancel = cancel;
     setQwen3Exporting(true);
     auto finish = [self, cancel](Result<void, TTSExportError> result) {
@@ -210,16 +211,16 @@ QCoro::Task<Result<void, TTSExportError>> TextToSpeechService::exportQwen3ToFile
         if (!loaded && loaded.error().cancelled) co_return finish(unexpected(TTSExportError::cancelled()));
         if (!loaded) co_return finish(unexpected(TTSExportError::failed(-5, loaded.error().message)));
     }
-    if (*cancel) co_return finish(unexpected(TTSExportError::cancelled()));
+    if (cancel.isCancelled()) co_return finish(unexpected(TTSExportError::cancelled()));
     setGenerating(true);
     auto generating = m_qwen3Engine->generate(text, language, settings.ttsSpeaker, settings.ttsTemperature, settings.ttsTopP,
-                                              settings.ttsRepetitionPenalty, settings.ttsEosLogitBias);
+                                              settings.ttsRepetitionPenalty, settings.ttsEosLogitBias, cancel);
     const Result<Qwen3TTSEngine::Speech, Qwen3TTSError> speech = co_await std::move(generating);
     if (!self) co_return unexpected(TTSExportError::cancelled());
     if (!speech) co_return finish(unexpected(exportError(speech.error())));
     setGenerating(false);
     // A cancel while the last chunk came in ends the export here, with no file.
-    if (*cancel) co_return finish(unexpected(TTSExportError::cancelled()));
+    if (cancel.isCancelled()) co_return finish(unexpected(TTSExportError::cancelled()));
 
     // The speech as WAV in an unnamed file beside the destination: nothing of it outlives the
     // export, however the process ends.
@@ -233,7 +234,7 @@ QCoro::Task<Result<void, TTSExportError>> TextToSpeechService::exportQwen3ToFile
     const std::filesystem::path source = wav->path();
     const std::filesystem::path target = destination.toStdString();
     QFuture<Result<void, M4AExportError>> conversion =
-        QtConcurrent::run([source, target, cancel] { return M4AExport::convert(source, target, *cancel); });
+        QtConcurrent::run([source, target, cancel] { return M4AExport::convert(source, target, cancel.raised()); });
     const Result<void, M4AExportError> converted = co_await conversion;
     if (!converted) co_return finish(unexpected(conversionError(converted.error())));
     qCInfo(lcTextToSpeechService).noquote() << "Qwen3 audio exported to:" << QFileInfo(destination).fileName();
@@ -255,8 +256,7 @@ void TextToSpeechService::cancelExport()
 {
     m_systemEngine->cancelRunningExport();
     if (m_isQwen3Exporting) {
-        if (m_exportCancel) *m_exportCancel = true;
-        if (const auto& flag = m_qwen3Engine->cancellation()) flag->cancel();
+        if (m_exportCancel) m_exportCancel->cancel();  // the engine's generation too, when the export is in it
         setQwen3Exporting(false);
     }
     setGenerating(false);
@@ -281,6 +281,7 @@ void TextToSpeechService::setQwen3Playing(bool playing)
     if (m_isQwen3Playing == playing) return;
     m_isQwen3Playing = playing;
     emit isQwen3PlayingChanged();
+    emit isPlayingChanged();
 }
 
 void TextToSpeechService::setQwen3Exporting(bool exporting)
@@ -288,6 +289,7 @@ void TextToSpeechService::setQwen3Exporting(bool exporting)
     if (m_isQwen3Exporting == exporting) return;
     m_isQwen3Exporting = exporting;
     emit isQwen3ExportingChanged();
+    emit isExportingChanged();
 }
 
 void TextToSpeechService::setCurrentEngineType(TTSEngineType type)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/CancelFlag.h"
 #include "model/TTSEngineType.h"
 #include "model/UserSettings.h"
 #include "platform/audio/AudioOutput.h"
@@ -12,7 +13,6 @@
 #include <QCoroTask>
 #include <QObject>
 
-#include <atomic>
 #include <memory>
 #include <optional>
 #include <span>
@@ -20,7 +20,8 @@
 // The one speech-output service of the process, owned by the application object and handed to
 // whoever speaks: it picks the engine from the settings, speaks or stops, plays neural speech from
 // memory, exports neural speech to M4A, cancels exports of either engine and tells the views how
-// far neural generation has got.
+// far neural generation has got. Windows speak, stop and watch through this face alone: it answers
+// for both engines, so none of them needs to know which engine is talking.
 //
 // Main thread only. Neural speech is disowned, never waited for: every stop raises the
 // generation counter, and a speech task changes the service's state only while the counter still
@@ -40,6 +41,7 @@ public:
     ~TextToSpeechService() override;
 
     SystemTTSEngine& systemEngine() { return *m_systemEngine; }
+    // The neural engine, for the views of its model (load, unload, download progress).
     Qwen3TTSEngine& qwen3Engine() { return *m_qwen3Engine; }
     bool isGenerating() const { return m_isGenerating; }
     bool isQwen3Playing() const { return m_isQwen3Playing; }
@@ -47,10 +49,27 @@ public:
     TTSEngineType currentEngineType() const { return m_currentEngineType; }
     qint64 qwen3Generation() const { return m_qwen3Generation; }
 
+    // Either engine is heard: system speech, or neural speech in the player.
+    bool isPlaying() const { return m_systemEngine->isSpeaking() || m_isQwen3Playing; }
+    // Either engine is writing a file.
+    bool isExporting() const { return m_systemEngine->isExporting() || m_isQwen3Exporting; }
+    // The system voice is paused (the neural voice has no pause).
+    bool isPaused() const { return m_systemEngine->isPaused(); }
+    // The text the system voice speaks and the word being heard in it.
+    const QString& spokenText() const { return m_systemEngine->spokenText(); }
+    const std::optional<SpokenRange>& highlightRange() const { return m_systemEngine->highlightRange(); }
+
     // Speaks with the engine shouldUseQwen3() picks; returns at once.
     void speak(const QString& text, const std::optional<QString>& language, const UserSettings& settings);
+    // Speaks with the system voice whatever engine the settings choose; returns at once.
+    void speakWithSystemVoice(const QString& text, const std::optional<QString>& language, const UserSettings& settings);
     // Ends neural speech: generation, playback and the speech task. System speech goes on.
     void stop();
+    // Ends the speech of both engines. Exports go on.
+    void stopAll();
+    // Pause and resume system speech; nothing while the neural engine was the last to speak.
+    void pause();
+    void resume();
     // The neural engine is chosen and its model is loaded or complete on disk.
     bool shouldUseQwen3(const UserSettings& settings) const;
     // Loads the neural model ahead of use when it is chosen and on disk; reports nothing.
@@ -68,6 +87,12 @@ public:
     // Cancels a running export of either engine.
     void cancelExport();
 
+    // The system voices: installed ones whose language begins with `prefix` in display order,
+    // and access to the user's personal voices.
+    QList<SpeechVoice> availableVoices(const QString& prefix) const { return m_systemEngine->availableVoices(prefix); }
+    PersonalVoiceAuthorization personalVoiceAuthorization() const { return m_systemEngine->personalVoiceAuthorization(); }
+    QCoro::Task<PersonalVoiceAuthorization> requestPersonalVoiceAccess() { return m_systemEngine->requestPersonalVoiceAccess(); }
+
     // The bytes of a mono 16-bit PCM WAV file of the samples.
     static QByteArray makeWAVData(std::span<const float> samples, int sampleRate);
 
@@ -75,12 +100,17 @@ signals:
     void isGeneratingChanged();
     void isQwen3PlayingChanged();
     void isQwen3ExportingChanged();
+    // Either engine's part of isPlaying() or isExporting() changed.
+    void isPlayingChanged();
+    void isExportingChanged();
+    void isPausedChanged();
+    void spokenTextChanged();
+    void highlightRangeChanged();
     void currentEngineTypeChanged();
     void generationStatusTextChanged();
 
 private:
-    QCoro::Task<> runQwen3Speech(QString text, std::optional<QString> language, UserSettings settings, qint64 generation,
-                                 std::shared_ptr<std::atomic<bool>> cancelled);
+    QCoro::Task<> runQwen3Speech(QString text, std::optional<QString> language, UserSettings settings, qint64 generation);
     bool play(const QByteArray& wav, qint64 generation);
     void playbackFinished(qint64 generation);
     void setGenerating(bool generating);
@@ -95,8 +125,10 @@ private:
     bool m_isQwen3Playing = false;
     bool m_isQwen3Exporting = false;
     std::optional<qint64> m_playing;  // generation whose speech the player holds
-    std::shared_ptr<std::atomic<bool>> m_speakTask;  // the running speech task's cancel flag
-    std::shared_ptr<std::atomic<bool>> m_exportCancel;  // the running neural export's cancel flag
+    // The running neural export's flag: raised by cancelExport(), it ends the export in whatever
+    // step it is (loading, generation, conversion). Neural speech needs none: the generation
+    // counter disowns it and the engine cancels its generation.
+    std::optional<CancelFlag> m_exportCancel;
     qint64 m_qwen3Generation = 0;
     TTSEngineType m_currentEngineType = TTSEngineType::System;
 };

@@ -373,9 +373,9 @@ void TextToSpeechSettingsTab::showEvent(QShowEvent* event)
 
 void TextToSpeechSettingsTab::loadVoices()
 {
-    m_enVoices = m_speech.systemEngine().availableVoices(QStringLiteral("en"));
-    m_ruVoices = m_speech.systemEngine().availableVoices(QStringLiteral("ru"));
-    m_personalVoiceStatus = m_speech.systemEngine().personalVoiceAuthorization();
+    m_enVoices = m_speech.availableVoices(QStringLiteral("en"));
+    m_ruVoices = m_speech.availableVoices(QStringLiteral("ru"));
+    m_personalVoiceStatus = m_speech.personalVoiceAuthorization();
     refresh();
 }
 
@@ -392,21 +392,20 @@ void TextToSpeechSettingsTab::authorizePersonalVoice()
 {
     [](QPointer<TextToSpeechSettingsTab> self) -> QCoro::Task<> {
         if (!self) co_return;
-        auto request = self->m_speech.systemEngine().requestPersonalVoiceAccess();
+        auto request = self->m_speech.requestPersonalVoiceAccess();
         const PersonalVoiceAuthorization status = co_await std::move(request);
         if (!self) co_return;
         self->m_personalVoiceStatus = status;
-        self->m_enVoices = self->m_speech.systemEngine().availableVoices(QStringLiteral("en"));
-        self->m_ruVoices = self->m_speech.systemEngine().availableVoices(QStringLiteral("ru"));
+        self->m_enVoices = self->m_speech.availableVoices(QStringLiteral("en"));
+        self->m_ruVoices = self->m_speech.availableVoices(QStringLiteral("ru"));
         self->refresh();
     }(QPointer(this));
 }
 
 void TextToSpeechSettingsTab::previewVoice()
 {
-    if (m_speech.systemEngine().isSpeaking() || m_speech.isQwen3Playing()) {
-        m_speech.systemEngine().stop();
-        m_speech.stop();
+    if (m_speech.isPlaying()) {
+        m_speech.stopAll();
         return;
     }
     const UserSettings& settings = m_appState.settings();

@@ -79,13 +79,10 @@ TextToSpeechView::TextToSpeechView(AppState& appState, TextToSpeechService& spee
     setMinimumSize(450, 350);
     buildLayout();
 
-    SystemTTSEngine& system = m_speech.systemEngine();
-    for (auto signal : {&SystemTTSEngine::isSpeakingChanged, &SystemTTSEngine::isPausedChanged, &SystemTTSEngine::highlightRangeChanged,
-                        &SystemTTSEngine::spokenTextChanged, &SystemTTSEngine::isExportingChanged})
-        connect(&system, signal, this, &TextToSpeechView::refresh);
-    for (auto signal : {&TextToSpeechService::isGeneratingChanged, &TextToSpeechService::isQwen3PlayingChanged,
-                        &TextToSpeechService::isQwen3ExportingChanged, &TextToSpeechService::currentEngineTypeChanged,
-                        &TextToSpeechService::generationStatusTextChanged})
+    for (auto signal : {&TextToSpeechService::isPlayingChanged, &TextToSpeechService::isPausedChanged,
+                        &TextToSpeechService::highlightRangeChanged, &TextToSpeechService::spokenTextChanged,
+                        &TextToSpeechService::isExportingChanged, &TextToSpeechService::isGeneratingChanged,
+                        &TextToSpeechService::currentEngineTypeChanged, &TextToSpeechService::generationStatusTextChanged})
         connect(&m_speech, signal, this, &TextToSpeechView::refresh);
     connect(&m_appState, &AppState::settingsChanged, this, &TextToSpeechView::refresh);
     refresh();
@@ -223,14 +220,10 @@ void TextToSpeechView::buildLayout()
     tint(m_stop, SpeechViewStyle::kRed);
     connect(m_stop, &QPushButton::clicked, this, &TextToSpeechView::stopAll);
     m_pause = makeButton(QT_TRID_NOOP("tts.pause"), "media-playback-pause", QStringLiteral("ttsPause"), this);
-    connect(m_pause, &QPushButton::clicked, this, [this] {
-        if (m_speech.currentEngineType() == TTSEngineType::System) m_speech.systemEngine().pause();
-    });
+    connect(m_pause, &QPushButton::clicked, &m_speech, &TextToSpeechService::pause);
     m_resume = makeButton(QT_TRID_NOOP("tts.resume"), "media-playback-start", QStringLiteral("ttsResume"), this);
     m_resume->setDefault(true);
-    connect(m_resume, &QPushButton::clicked, this, [this] {
-        if (m_speech.currentEngineType() == TTSEngineType::System) m_speech.systemEngine().resume();
-    });
+    connect(m_resume, &QPushButton::clicked, &m_speech, &TextToSpeechService::resume);
     m_play = makeButton(QT_TRID_NOOP("tts.play"), "media-playback-start", QStringLiteral("ttsPlay"), this);
     m_play->setDefault(true);
     connect(m_play, &QPushButton::clicked, this, &TextToSpeechView::play);
@@ -242,18 +235,17 @@ void TextToSpeechView::buildLayout()
 
 bool TextToSpeechView::isBusy() const
 {
-    return m_speech.systemEngine().isSpeaking() || m_speech.isQwen3Playing() || m_speech.isGenerating();
+    return m_speech.isPlaying() || m_speech.isGenerating();
 }
 
 void TextToSpeechView::refresh()
 {
-    const SystemTTSEngine& system = m_speech.systemEngine();
     const UserSettings& settings = m_appState.settings();
     const QString text = m_editor->toPlainText();
     const bool blank = text.trimmed().isEmpty();
     const bool busy = isBusy();
-    const bool exporting = system.isExporting() || m_speech.isQwen3Exporting();
-    const bool speaking = system.isSpeaking() || m_speech.isQwen3Playing();
+    const bool exporting = m_speech.isExporting();
+    const bool speaking = m_speech.isPlaying();
 
     refreshOverlay();
     m_clear->setEnabled(!text.isEmpty());
@@ -289,16 +281,15 @@ void TextToSpeechView::refresh()
     m_generationProgress->setVisible(cancelState);
     m_cancelGeneration->setVisible(cancelState);
     m_stop->setVisible(stopState);
-    m_pause->setVisible(stopState && systemSpeech && !system.isPaused());
-    m_resume->setVisible(stopState && systemSpeech && system.isPaused());
+    m_pause->setVisible(stopState && systemSpeech && !m_speech.isPaused());
+    m_resume->setVisible(stopState && systemSpeech && m_speech.isPaused());
     m_play->setVisible(!cancelState && !stopState);
     m_play->setEnabled(!blank);
 }
 
 void TextToSpeechView::refreshOverlay()
 {
-    const SystemTTSEngine& system = m_speech.systemEngine();
-    const bool speaking = system.isSpeaking() || m_speech.isQwen3Playing();
+    const bool speaking = m_speech.isPlaying();
     if (m_speech.isGenerating()) {
         m_generatingText->setText(m_speech.generationStatusText());
         m_editorStack->setCurrentWidget(m_generatingPage);
@@ -314,9 +305,9 @@ void TextToSpeechView::refreshOverlay()
         return;
     }
     // The spoken text, with the word being heard shaded.
-    const QString& spoken = system.spokenText();
+    const QString& spoken = m_speech.spokenText();
     if (m_spokenView->toPlainText() != spoken) m_spokenView->setPlainText(spoken);
-    SpeechViewStyle::shadeSpokenRange(m_spokenView->document(), spoken, system.highlightRange());
+    SpeechViewStyle::shadeSpokenRange(m_spokenView->document(), spoken, m_speech.highlightRange());
 }
 
 void TextToSpeechView::refreshVoices()
@@ -325,7 +316,7 @@ void TextToSpeechView::refreshVoices()
     const bool russian = m_detectedLanguage && m_detectedLanguage->startsWith(QLatin1String("ru"));
     const UserSettings& settings = m_appState.settings();
     const QString selected = russian ? settings.ttsVoiceRU : settings.ttsVoiceEN;
-    const QList<SpeechVoice> voices = m_speech.systemEngine().availableVoices(prefix);
+    const QList<SpeechVoice> voices = m_speech.availableVoices(prefix);
     const QSignalBlocker blocker(m_voice);
     m_voice->clear();
     m_voice->addItem(L10n::text(QT_TRID_NOOP("settings.tts.voiceDefault")), QString());
@@ -362,8 +353,7 @@ void TextToSpeechView::clearText()
 
 void TextToSpeechView::stopAll()
 {
-    m_speech.systemEngine().stop();
-    m_speech.stop();
+    m_speech.stopAll();
 }
 
 void TextToSpeechView::play()

@@ -40,7 +40,7 @@ LLMModelManager::LLMModelManager(QString modelsDirectory, QObject* parent)
 
 LLMModelManager::~LLMModelManager()
 {
-    for (const auto& cancel : m_runningDownloads) *cancel = true;
+    for (const CancelFlag& cancel : m_runningDownloads) cancel.cancel();
 }
 
 QString LLMModelManager::defaultModelsDirectory()
@@ -67,13 +67,14 @@ bool LLMModelManager::isModelDownloaded(const QString& modelId) const
 QCoro::Task<Result<QString, LLMModelManagerError>> LLMModelManager::downloadModel(LLMModelInfo model,
     ProgressHandler onProgress, CancellationToken cancel)
 {
-    auto flag = std::make_shared<std::atomic<bool>>(cancel.isCancelled());
-    const auto registration = cancel.onCancel([flag] { *flag = true; });
+    const CancelFlag flag;
+    if (cancel.isCancelled()) flag.cancel();
+    const auto registration = cancel.onCancel([flag] { flag.cancel(); });
     QPointer self(this);
-    m_runningDownloads.insert(flag);
+    m_runningDownloads.push_back(flag);
     auto download = runDownload(DownloadJob{std::move(model), std::move(onProgress), flag});
     auto result = co_await std::move(download);
-    if (self) m_runningDownloads.erase(flag);
+    if (self) std::erase(self->m_runningDownloads, flag);
     co_return result;
 }
 
@@ -115,7 +116,7 @@ Result<QString, LLMModelManagerError> LLMModelManager::downloadBlocking(const Do
     const QList<LLMModelFile> files = model.allFiles();
     for (qsizetype index = 0; index < files.size(); ++index) {
         const LLMModelFile& file = files.at(index);
-        if (*job.cancel) return unexpected(managerError(Kind::Cancelled));
+        if (job.cancel.isCancelled()) return unexpected(managerError(Kind::Cancelled));
         const QString destination = dir.filePath(file.filename);
         if (QFileInfo::exists(destination)) {
             const std::optional<QString> problem = ggufFileProblem(destination);
@@ -137,7 +138,7 @@ Result<QString, LLMModelManagerError> LLMModelManager::downloadBlocking(const Do
         request.url = file.url.toString().toStdString();
         request.destination = destination.toStdString();
         if (index == 0) request.expectedSha256 = expectedDigest;
-        request.cancel = job.cancel.get();
+        request.cancel = &job.cancel.raised();
         request.fileMode = 0600;
         request.verify = [](const std::filesystem::path& body, const Downloaded& answer) -> std::optional<std::string> {
             if (auto problem = hubAnswerProblem(answer)) return problem;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/LLMModelInfo.h"
+#include "base/CancelFlag.h"
 #include "base/CancellationToken.h"
 #include "base/Result.h"
 #include "base/SerialExecutor.h"
@@ -10,10 +11,9 @@
 #include <QObject>
 #include <QString>
 
-#include <atomic>
 #include <functional>
 #include <memory>
-#include <set>
+#include <vector>
 #include <optional>
 
 // The store of summarisation-model files: every file of every catalogue model lives directly in
@@ -66,7 +66,7 @@ private:
     struct DownloadJob {
         LLMModelInfo model;
         ProgressHandler onProgress;
-        std::shared_ptr<std::atomic<bool>> cancel;
+        CancelFlag cancel;
     };
     QCoro::Task<Result<QString, LLMModelManagerError>> runDownload(DownloadJob job);
     Result<QString, LLMModelManagerError> downloadBlocking(const DownloadJob& job);
@@ -78,7 +78,7 @@ private:
     QString m_modelsDirectory;
     // The cancel flags of running downloads, raised when the store goes so that it never waits
     // for a whole download to end.
-    std::set<std::shared_ptr<std::atomic<bool>>> m_runningDownloads;
+    std::vector<CancelFlag> m_runningDownloads;
     // Declared last: destroyed first, so running jobs end before the members they use.
     SerialExecutor m_deletions;
     SerialExecutor m_downloads;

@@ -1,3 +1,4 @@
+#include "base/CancelFlag.h"
 #include "base/ComputeThreads.h"
 #include "base/AtomicFile.h"
 #include "base/Result.h"
@@ -243,6 +244,25 @@ private slots:
     }
 
     // Only what an interrupted write of that very file leaves is swept.
+    void cancellationIsSeenFromAnotherThread()
+    {
+        const CancelFlag flag;
+        const CancelFlag copy = flag;
+        QVERIFY(!flag.isCancelled());
+        bool seenBefore = true;
+        std::thread([copy, &seenBefore] { seenBefore = copy.isCancelled(); }).join();
+        QVERIFY(!seenBefore);
+        std::thread([copy] { copy.cancel(); }).join();
+        flag.cancel();
+        QVERIFY(flag.isCancelled());
+        QVERIFY(flag.raised().load());
+        QVERIFY(copy == flag);
+        QVERIFY(!(CancelFlag() == flag));  // another job's flag
+        bool seenAfter = false;
+        std::thread([&] { seenAfter = copy.isCancelled(); }).join();
+        QVERIFY(seenAfter);
+    }
+
     void staleTemporariesOfOneFileAreSwept()
     {
         QTemporaryDir dir;

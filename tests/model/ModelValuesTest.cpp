@@ -4,7 +4,6 @@
 #include "model/OnboardingStep.h"
 #include "model/OnboardingStepState.h"
 #include "model/PipelineStatus.h"
-#include "model/TTSCancellationFlag.h"
 #include "model/TTSEngineType.h"
 #include "model/TranscriptionLanguage.h"
 #include "model/TranscriptionSource.h"
@@ -14,7 +13,6 @@
 #include <QTest>
 
 #include <memory>
-#include <thread>
 
 namespace {
 
@@ -158,20 +156,6 @@ private slots:
         QVERIFY(OnboardingStepState::failed(QStringLiteral("x")) != OnboardingStepState::failed(QStringLiteral("y")));
         QVERIFY(OnboardingStepState::failed(QString()) != OnboardingStepState::idle());
         QVERIFY(OnboardingStepState() == OnboardingStepState::idle());
-    }
-
-    void cancellationIsSeenFromAnotherThread()
-    {
-        auto flag = std::make_shared<TTSCancellationFlag>();
-        QVERIFY(!flag->isCancelled());
-        bool seenBefore = true;
-        std::thread([&] { seenBefore = flag->isCancelled(); }).join();
-        QVERIFY(!seenBefore);
-        flag->cancel();
-        flag->cancel();
-        bool seenAfter = false;
-        std::thread([&] { seenAfter = flag->isCancelled(); }).join();
-        QVERIFY(seenAfter);
     }
 };
 

@@ -31,19 +31,19 @@ fs::path cacheFolder(const QTemporaryDir& cache, const char* repository)
 // synthesis thread writes while it is installed; the text is read once that has ended.
 class CancelOnProgress final : public std::stringbuf {
 public:
-    explicit CancelOnProgress(std::shared_ptr<TTSCancellationFlag> flag) : m_flag(std::move(flag)), m_saved(std::cout.rdbuf(this)) {}
+    explicit CancelOnProgress(CancelFlag flag) : m_flag(std::move(flag)), m_saved(std::cout.rdbuf(this)) {}
     ~CancelOnProgress() override { std::cout.rdbuf(m_saved); }
 
 protected:
     int sync() override
     {
         const std::string text = str();
-        if (text.find("  Talker: ") != std::string::npos && text.find(" tokens (~") != std::string::npos) m_flag->cancel();
+        if (text.find("  Talker: ") != std::string::npos && text.find(" tokens (~") != std::string::npos) m_flag.cancel();
         return 0;
     }
 
 private:
-    std::shared_ptr<TTSCancellationFlag> m_flag;
+    CancelFlag m_flag;
     std::streambuf* m_saved;
 };
 
@@ -101,11 +101,12 @@ private slots:
         Qwen3TTSEngine engine(qwen3ModelLoader(TinySpeechModel::config(), 2));
         QVERIFY(QCoro::waitFor(engine.loadModel()));
         // One chunk of 300 characters: a cap of 500 frames, far beyond the cancellation.
-        auto generation = engine.generate(QStringLiteral("Hello").repeated(60), QStringLiteral("en"), std::nullopt, 0.0f, 1.0f, 1.05f, -1e4f);
-        QVERIFY(engine.cancellation());
+        const CancelFlag flag;
+        auto generation = engine.generate(QStringLiteral("Hello").repeated(60), QStringLiteral("en"), std::nullopt, 0.0f, 1.0f, 1.05f, -1e4f, flag);
+        QVERIFY(engine.isGenerating());
         std::string out;
         {
-            CancelOnProgress cancel(engine.cancellation());
+            CancelOnProgress cancel(flag);
             const auto speech = QCoro::waitFor(std::move(generation));
             QVERIFY(!speech);
             QCOMPARE(speech.error(), Qwen3TTSError::Cancelled);

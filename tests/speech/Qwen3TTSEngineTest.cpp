@@ -113,7 +113,6 @@ private slots:
         QCOMPARE(calls[0].sampling.temperature, 0.25f);
         QVERIFY(!engine.isGenerating());
         QCOMPARE(engine.totalChunks(), 0);
-        QVERIFY(!engine.cancellation());
 
         engine.unloadModel();
         QVERIFY(!engine.isModelLoaded());

@@ -11,6 +11,7 @@
 #include <QCoroTask>
 #include <QDir>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTest>
 #include <QtEndian>
 
@@ -177,6 +178,44 @@ private slots:
             QVERIFY(!m_service->isQwen3Exporting());
             QCOMPARE(TestFiles::read(destination), before);
         }
+    }
+
+    // Windows ask the service alone whether anything is heard, and stop both engines through it.
+    void oneFaceForBothEngines()
+    {
+        QSignalSpy playing(m_service.get(), &TextToSpeechService::isPlayingChanged);
+        QSignalSpy paused(m_service.get(), &TextToSpeechService::isPausedChanged);
+        m_service->speak(QStringLiteral("Spoken by the system voice."), QStringLiteral("en"), UserSettings());
+        QVERIFY(m_service->isPlaying());
+        QCOMPARE(m_service->spokenText(), QStringLiteral("Spoken by the system voice."));
+        QCOMPARE(playing.count(), 1);
+        m_service->pause();
+        QVERIFY(m_service->isPaused());
+        QCOMPARE(paused.count(), 1);
+        m_service->resume();
+        QVERIFY(!m_service->isPaused());
+        m_service->stopAll();
+        QVERIFY(!m_service->isPlaying());
+        QCOMPARE(playing.count(), 2);
+
+        QVERIFY(QCoro::waitFor(m_service->qwen3Engine().loadModel()));
+        m_service->speak(QStringLiteral("Neural speech."), QStringLiteral("en"), neural());
+        QTRY_VERIFY_WITH_TIMEOUT(m_service->isPlaying(), 5000);
+        m_service->pause();  // the neural voice has no pause
+        QVERIFY(!m_service->isPaused());
+        m_service->stopAll();
+        QVERIFY(!m_service->isPlaying());
+        QCOMPARE(playing.count(), 4);  // on and off, however the playback ended
+
+        QSignalSpy exporting(m_service.get(), &TextToSpeechService::isExportingChanged);
+        m_gate->model->steps = 60;
+        auto exported = m_service->exportToFile(QStringLiteral("Cancelled export."), QStringLiteral("en"), neural(),
+                                                m_home->filePath(QStringLiteral("face.m4a")));
+        QVERIFY(m_service->isExporting());
+        m_service->cancelExport();
+        QVERIFY(!m_service->isExporting());
+        QVERIFY(!QCoro::waitFor(std::move(exported)));
+        QCOMPARE(exporting.count(), 2);
     }
 
     void wavDataAndStatusText()

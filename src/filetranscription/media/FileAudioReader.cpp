@@ -354,25 +354,25 @@ namespace {
 // The job's flag is raised by the caller's token, by the reader's teardown and by the deadline.
 template <typename T>
 QCoro::Task<Result<T, FileAudioError>> runCancellable(SerialExecutor& executor, std::function<Result<T, FileAudioError>()> job,
-                                                      std::shared_ptr<std::atomic<bool>> cancel, CancellationToken token,
+                                                      CancelFlag cancel, CancellationToken token,
                                                       CancellationToken teardown, std::chrono::milliseconds deadline)
 {
-    const auto registration = token.onCancel([cancel] { cancel->store(true); });
-    const auto closing = teardown.onCancel([cancel] { cancel->store(true); });
-    auto timedOut = std::make_shared<std::atomic<bool>>(false);
+    const auto registration = token.onCancel([cancel] { cancel.cancel(); });
+    const auto closing = teardown.onCancel([cancel] { cancel.cancel(); });
+    const CancelFlag timedOut;
     QTimer timer;
     timer.setSingleShot(true);
     QObject::connect(&timer, &QTimer::timeout, [cancel, timedOut] {
-        timedOut->store(true);
-        cancel->store(true);
+        timedOut.cancel();
+        cancel.cancel();
     });
     timer.start(deadline);
     auto result = co_await executor.run(std::move(job));
-    if (timedOut->load()) {
+    if (timedOut.isCancelled()) {
         qCCritical(lcFileAudioReader).noquote() << QStringLiteral("Reading a file ran past its deadline of %1 s").arg(deadline.count() / 1000);
         co_return failure(Kind::TimedOut);
     }
-    if (cancel->load()) co_return failure(Kind::Cancelled);
+    if (cancel.isCancelled()) co_return failure(Kind::Cancelled);
     co_return result;
 }
 
@@ -380,16 +380,16 @@ QCoro::Task<Result<T, FileAudioError>> runCancellable(SerialExecutor& executor, 
 
 QCoro::Task<Result<double, FileAudioError>> FileAudioReader::duration(std::filesystem::path file, CancellationToken token)
 {
-    auto cancel = std::make_shared<std::atomic<bool>>(false);
-    return runCancellable<double>(m_durationExecutor, [this, file = std::move(file), cancel] { return durationNow(file, *cancel); }, cancel,
+    const CancelFlag cancel;
+    return runCancellable<double>(m_durationExecutor, [this, file = std::move(file), cancel] { return durationNow(file, cancel.raised()); }, cancel,
                                   std::move(token), m_teardown.token(), m_limits.durationDeadline);
 }
 
 QCoro::Task<Result<std::vector<float>, FileAudioError>> FileAudioReader::readSamples(std::filesystem::path file, MediaProgress progress,
                                                                                      CancellationToken token)
 {
-    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    const CancelFlag cancel;
     return runCancellable<std::vector<float>>(
-        m_readExecutor, [this, file = std::move(file), progress = std::move(progress), cancel] { return readSamplesNow(file, progress, *cancel); },
+        m_readExecutor, [this, file = std::move(file), progress = std::move(progress), cancel] { return readSamplesNow(file, progress, cancel.raised()); },
         cancel, std::move(token), m_teardown.token(), m_limits.readDeadline);
 }

@@ -5,6 +5,7 @@
 #include "filetranscription/media/MediaLimits.h"
 #include "filetranscription/media/MediaProgress.h"
 #include "filetranscription/media/VideoAudioExtractor.h"
+#include "base/CancelFlag.h"
 #include "base/CancellationToken.h"
 #include "base/Result.h"
 #include "base/SerialExecutor.h"

@@ -67,11 +67,8 @@ FileTranscriptionView::FileTranscriptionView(FileTranscriptionCoordinator& coord
     });
     connect(&m_appState, &AppState::modelDownloadProgressChanged, this, &FileTranscriptionView::refresh);
     connect(&m_appState, &AppState::settingsChanged, this, &FileTranscriptionView::refresh);
-    SystemTTSEngine& system = m_speech.systemEngine();
-    for (auto signal : {&SystemTTSEngine::isSpeakingChanged, &SystemTTSEngine::isExportingChanged})
-        connect(&system, signal, this, &FileTranscriptionView::refreshSpeechState);
-    for (auto signal : {&TextToSpeechService::isGeneratingChanged, &TextToSpeechService::isQwen3PlayingChanged,
-                        &TextToSpeechService::isQwen3ExportingChanged, &TextToSpeechService::generationStatusTextChanged})
+    for (auto signal : {&TextToSpeechService::isGeneratingChanged, &TextToSpeechService::isPlayingChanged,
+                        &TextToSpeechService::isExportingChanged, &TextToSpeechService::generationStatusTextChanged})
         connect(&m_speech, signal, this, &FileTranscriptionView::refreshSpeechState);
     refresh();
 }
@@ -325,12 +322,11 @@ void FileTranscriptionView::refreshResultPane()
 void FileTranscriptionView::refreshSpeechState()
 {
     if (!m_resultView) return;
-    const SystemTTSEngine& system = m_speech.systemEngine();
     TranscriptionResultView::SpeechState state;
-    state.isPlaying = system.isSpeaking() || m_speech.isQwen3Playing();
+    state.isPlaying = m_speech.isPlaying();
     state.isGenerating = m_speech.isGenerating();
     state.generationStatusText = m_speech.generationStatusText();
-    state.isExportingAudio = system.isExporting() || m_speech.isQwen3Exporting();
+    state.isExportingAudio = m_speech.isExporting();
     state.exportSuccess = m_exportSuccess;
     m_resultView->setSpeechState(state);
 }
@@ -440,8 +436,7 @@ void FileTranscriptionView::offerLanguageModelDownload()
 
 void FileTranscriptionView::stopSpeech()
 {
-    m_speech.systemEngine().stop();
-    m_speech.stop();
+    m_speech.stopAll();
 }
 
 void FileTranscriptionView::showActionError()

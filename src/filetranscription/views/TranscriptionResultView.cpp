@@ -67,8 +67,7 @@ TranscriptionResultView::TranscriptionResultView(const TranscriptionFile& file, 
 {
     setObjectName(QStringLiteral("resultView"));
     buildLayout();
-    SystemTTSEngine& system = m_speech.systemEngine();
-    connect(&system, &SystemTTSEngine::highlightRangeChanged, this, &TranscriptionResultView::refreshHighlight);
+    connect(&m_speech, &TextToSpeechService::highlightRangeChanged, this, &TranscriptionResultView::refreshHighlight);
     connect(&m_speech, &TextToSpeechService::currentEngineTypeChanged, this, &TranscriptionResultView::refreshHighlight);
     refresh();
 }
@@ -366,7 +365,7 @@ void TranscriptionResultView::refreshHighlight()
     // as it stands, whatever text is being spoken.
     const bool systemSpeech = m_state.isPlaying && m_speech.currentEngineType() == TTSEngineType::System;
     SpeechViewStyle::shadeSpokenRange(m_text->document(), m_shownText,
-                                      systemSpeech ? m_speech.systemEngine().highlightRange() : std::nullopt);
+                                      systemSpeech ? m_speech.highlightRange() : std::nullopt);
 }
 
 void TranscriptionResultView::changeEvent(QEvent* event)

@@ -116,10 +116,8 @@ HistoryRowView::HistoryRowView(const TranscriptionRecord& record, TextToSpeechSe
 
     paintIcons();
 
-    SystemTTSEngine& system = m_speech.systemEngine();
-    connect(&system, &SystemTTSEngine::highlightRangeChanged, this, &HistoryRowView::refreshHighlight);
-    connect(&system, &SystemTTSEngine::isSpeakingChanged, this, &HistoryRowView::refreshHighlight);
-    connect(&m_speech, &TextToSpeechService::isQwen3PlayingChanged, this, &HistoryRowView::refreshHighlight);
+    connect(&m_speech, &TextToSpeechService::highlightRangeChanged, this, &HistoryRowView::refreshHighlight);
+    connect(&m_speech, &TextToSpeechService::isPlayingChanged, this, &HistoryRowView::refreshHighlight);
     connect(&m_speech, &TextToSpeechService::currentEngineTypeChanged, this, &HistoryRowView::refreshHighlight);
 }
 
@@ -235,12 +233,11 @@ bool HistoryRowView::isPlaying() const
 std::optional<ClampedTextView::Range> HistoryRowView::highlightRange() const
 {
     if (!isPlaying()) return std::nullopt;
-    const SystemTTSEngine& system = m_speech.systemEngine();
-    if (!system.isSpeaking() && !m_speech.isQwen3Playing()) return std::nullopt;
+    if (!m_speech.isPlaying()) return std::nullopt;
     // The range belongs to the system voice's text: when the service last chose the neural voice,
     // it cannot be trusted to describe this entry.
     if (m_speech.currentEngineType() != TTSEngineType::System) return std::nullopt;
-    const std::optional<SpokenRange>& range = system.highlightRange();
+    const std::optional<SpokenRange>& range = m_speech.highlightRange();
     if (!range || !fitsText(m_record.text, range->location, range->length)) return std::nullopt;
     return ClampedTextView::Range{range->location, range->length};
 }

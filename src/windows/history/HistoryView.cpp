@@ -289,15 +289,13 @@ void HistoryView::copyRecord(const TranscriptionRecord& record)
 
 void HistoryView::togglePlayback(const TranscriptionRecord& record)
 {
-    SystemTTSEngine& system = m_speech.systemEngine();
-    system.stop();
-    m_speech.stop();
+    m_speech.stopAll();
     if (m_playingRecordId == record.id) {
         setPlayingRecordId(std::nullopt);
         return;
     }
     setPlayingRecordId(record.id);
-    system.speak(record.text, record.language, m_appState.settings());
+    m_speech.speakWithSystemVoice(record.text, record.language, m_appState.settings());
 }
 
 void HistoryView::setPlayingRecordId(const std::optional<QUuid>& id)
@@ -311,7 +309,7 @@ void HistoryView::setPlayingRecordId(const std::optional<QUuid>& id)
 void HistoryView::monitorPlayback()
 {
     if (!m_playingRecordId) return;
-    if (!m_speech.systemEngine().isSpeaking() && !m_speech.isQwen3Playing()) {
+    if (!m_speech.isPlaying()) {
         setPlayingRecordId(std::nullopt);
         return;
     }
