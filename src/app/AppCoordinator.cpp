@@ -96,8 +96,7 @@ QCoro::Task<> AppCoordinator::setup()
     qCInfo(lcAppCoordinator) << "Accessibility enabled:" << trusted;
     m_permissionManager->checkAutomationPermission();
     if (!prompted) {
-        m_appState.updateSettings([](UserSettings& settings) { settings.hasPromptedForAccessibility = true; });
-        (void)m_appState.saveSettings();
+        m_appState.changeSettings([](UserSettings& settings) { settings.hasPromptedForAccessibility = true; });
     }
 
     co_await loadModel();

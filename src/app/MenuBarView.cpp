@@ -313,8 +313,7 @@ void MenuBarView::refreshTranscription()
 
 void MenuBarView::selectLanguage(TranscriptionLanguage language)
 {
-    m_appState.updateSettings([language](UserSettings& settings) { settings.language = language; });
-    (void)m_appState.saveSettings();
+    m_appState.changeSettings([language](UserSettings& settings) { settings.language = language; });
     qCInfo(lcMenu).noquote() << "Dictation language set to" << toString(language);
 }
 

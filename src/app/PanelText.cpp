@@ -1,17 +1,10 @@
 #include "app/PanelText.h"
 
+#include "base/TextCounts.h"
+
 #include <QStringList>
-#include <QTextBoundaryFinder>
 
 namespace {
-
-qsizetype graphemeCount(const QString& text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() != -1) ++count;
-    return count;
-}
 
 QString cssColor(const QColor& color)
 {
@@ -25,7 +18,7 @@ QString PanelText::maskedPendingText(const QString& pending)
 {
     QStringList runs;
     for (const QString& word : pending.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-        runs.append(QString(graphemeCount(word), QChar(0x2588)));
+        runs.append(QString(characterCount(word), QChar(0x2588)));
     return runs.join(QLatin1Char(' '));
 }
 

@@ -1,6 +1,7 @@
 #include "filetranscription/FileTranscriptionCoordinator.h"
 
 #include "base/L10n.h"
+#include "base/TextCounts.h"
 #include "dictation/TranscriptText.h"
 #include "dictation/WhisperEngine.h"
 #include "dictation/WindowedRecognition.h"
@@ -18,7 +19,6 @@
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QSet>
-#include <QTextBoundaryFinder>
 
 #include <cmath>
 
@@ -31,18 +31,6 @@ QString fileNameOf(const QUrl& url)
     return QFileInfo(url.path()).fileName();
 }
 
-qint64 wordCount(const QString& text)
-{
-    // Blanks only separate words: a line break or tab inside a piece keeps it one word.
-    return text.split(QLatin1Char(' '), Qt::SkipEmptyParts).size();
-}
-
-qint64 characterCount(const QString& text)
-{
-    qint64 count = 0;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    while (finder.toNextBoundary() != -1) ++count;
-    return count;
 }
 
 // The recognised segments with the dictionary's replacements and the clean-up every dictated

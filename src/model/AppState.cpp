@@ -70,6 +70,12 @@ void AppState::updateSettings(const std::function<void(UserSettings&)>& change)
     emit settingsChanged();
 }
 
+void AppState::changeSettings(const std::function<void(UserSettings&)>& edit)
+{
+    updateSettings(edit);
+    (void)saveSettings();
+}
+
 void AppState::setLLMDownloadProgress(double progress)
 {
     store(m_llmDownloadProgress, progress, &AppState::llmDownloadProgressChanged);

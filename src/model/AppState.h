@@ -17,8 +17,8 @@
 //
 // Each setter stores the value and emits the field's change signal only when the value differs by
 // its type's equality (an equal value is still stored). updateSettings() changes members of
-// `settings` in place and always notifies. Nothing here saves the settings by itself: a writer
-// calls saveSettings() after changing them.
+// `settings` in place and always notifies. A user's change goes through changeSettings(), which
+// also saves; the other setters never save by themselves.
 class AppState final : public QObject {
     Q_OBJECT
     Q_PROPERTY(PipelineStatus pipelineStatus READ pipelineStatus WRITE setPipelineStatus NOTIFY pipelineStatusChanged)
@@ -83,6 +83,9 @@ public:
     // Changes members of the live settings in place; always emits settingsChanged, even when
     // nothing changed.
     void updateSettings(const std::function<void(UserSettings&)>& change);
+    // updateSettings(edit), then saveSettings(). A failed save is told through saveFailed; the
+    // changed settings stay in force for this run either way.
+    void changeSettings(const std::function<void(UserSettings&)>& edit);
     void setLLMDownloadProgress(double progress);
     void setLLMDownloading(bool downloading);
     void setLLMDownloaded(bool downloaded);

@@ -2,13 +2,13 @@
 
 #include "modelsupport/HuggingFaceDownloader.h"
 #include "base/L10n.h"
+#include "base/TextCounts.h"
 #include "platform/text/SentenceTokenizer.h"
 
 #include <QCoreApplication>
 #include <QCoroFuture>
 #include <QLoggingCategory>
 #include <QPointer>
-#include <QTextBoundaryFinder>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -228,14 +228,6 @@ QString Qwen3TTSEngine::languageName(const std::optional<QString>& code)
     for (const auto& [key, name] : names)
         if (prefix == QLatin1String(key)) return QString::fromLatin1(name);
     return QStringLiteral("english");
-}
-
-int Qwen3TTSEngine::characterCount(const QString& text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    while (finder.toNextBoundary() > 0) ++count;
-    return count;
 }
 
 QStringList Qwen3TTSEngine::splitIntoChunks(const QString& text, const std::optional<QString>& code)

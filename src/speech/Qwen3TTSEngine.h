@@ -91,8 +91,6 @@ public:
     static QString languageName(const std::optional<QString>& code);
     static QStringList splitIntoChunks(const QString& text, const std::optional<QString>& code);
     static int tokenCap(const QString& chunk, const std::optional<QString>& code);
-    // User-perceived characters (grapheme clusters).
-    static int characterCount(const QString& text);
 
 signals:
     void isModelLoadedChanged();

@@ -288,8 +288,7 @@ QWidget* TextToSpeechSettingsTab::sliderRow(const QString& objectName, const cha
 
 void TextToSpeechSettingsTab::change(const std::function<void(UserSettings&)>& edit)
 {
-    m_appState.updateSettings(edit);
-    (void)m_appState.saveSettings();
+    m_appState.changeSettings(edit);
 }
 
 void TextToSpeechSettingsTab::refresh()
@@ -416,13 +415,12 @@ void TextToSpeechSettingsTab::previewVoice()
 
 void TextToSpeechSettingsTab::resetQwen3Parameters()
 {
-    m_appState.updateSettings([](UserSettings& s) {
+    m_appState.changeSettings([](UserSettings& s) {
         s.ttsTemperature = kTemperature;
         s.ttsTopP = kTopP;
         s.ttsRepetitionPenalty = kRepetitionPenalty;
         s.ttsEosLogitBias = kEosLogitBias;
     });
-    (void)m_appState.saveSettings();
 }
 
 bool TextToSpeechSettingsTab::qwen3ParametersAreDefault() const
@@ -433,13 +431,12 @@ bool TextToSpeechSettingsTab::qwen3ParametersAreDefault() const
 
 void TextToSpeechSettingsTab::resetSpeechParameters()
 {
-    m_appState.updateSettings([](UserSettings& s) {
+    m_appState.changeSettings([](UserSettings& s) {
         s.ttsRate = kRate;
         s.ttsPitch = kPitch;
         s.ttsVolume = kVolume;
         s.ttsParagraphPause = kParagraphPause;
     });
-    (void)m_appState.saveSettings();
 }
 
 bool TextToSpeechSettingsTab::speechParametersAreDefault() const

@@ -3,6 +3,7 @@
 #include "windows/common/FileDialogs.h"
 #include "model/AppState.h"
 #include "base/L10n.h"
+#include "base/TextCounts.h"
 #include "speech/Qwen3TTSEngine.h"
 #include "speech/Qwen3VoiceStatusView.h"
 #include "speech/SpeechViewStyle.h"
@@ -156,8 +157,7 @@ void TextToSpeechView::buildLayout()
     connect(m_voice, &QComboBox::activated, this, [this](int index) {
         const QString identifier = m_voice->itemData(index).toString();
         const bool russian = m_detectedLanguage && m_detectedLanguage->startsWith(QLatin1String("ru"));
-        m_appState.updateSettings([&](UserSettings& settings) { (russian ? settings.ttsVoiceRU : settings.ttsVoiceEN) = identifier; });
-        (void)m_appState.saveSettings();
+        m_appState.changeSettings([&](UserSettings& settings) { (russian ? settings.ttsVoiceRU : settings.ttsVoiceEN) = identifier; });
     });
     auto* voicePair = new QHBoxLayout;
     voicePair->setSpacing(6);
@@ -175,8 +175,7 @@ void TextToSpeechView::buildLayout()
     connect(m_speed, &QSlider::valueChanged, this, [this](int step) {
         const float rate = static_cast<float>(step) * 0.05f;
         if (m_appState.settings().ttsRate == rate) return;
-        m_appState.updateSettings([rate](UserSettings& settings) { settings.ttsRate = rate; });
-        (void)m_appState.saveSettings();
+        m_appState.changeSettings([rate](UserSettings& settings) { settings.ttsRate = rate; });
     });
     m_speedValue = new QLabel(m_systemControls);
     m_speedValue->setObjectName(QStringLiteral("ttsSpeedValue"));
@@ -266,7 +265,7 @@ void TextToSpeechView::refresh()
 
     m_counts->setVisible(!text.isEmpty());
     if (!text.isEmpty())
-        m_counts->setText(L10n::format(QT_TRID_NOOP("tts.chars %lld"), Qwen3TTSEngine::characterCount(text)) + QStringLiteral("   ")
+        m_counts->setText(L10n::format(QT_TRID_NOOP("tts.chars %lld"), characterCount(text)) + QStringLiteral("   ")
                           + L10n::format(QT_TRID_NOOP("tts.words %lld"), wordCount(text)));
 
     m_exportDone->setVisible(m_exportSuccess);
@@ -331,7 +330,7 @@ void TextToSpeechView::refreshVoices()
 void TextToSpeechView::textEdited()
 {
     const QString trimmed = m_editor->toPlainText().trimmed();
-    if (Qwen3TTSEngine::characterCount(trimmed) < kMinimumLanguageCharacters) m_detectedLanguage.reset();
+    if (characterCount(trimmed) < kMinimumLanguageCharacters) m_detectedLanguage.reset();
     else m_detectedLanguage = SystemTTSEngine::detectLanguage(trimmed);
     refresh();
 }
@@ -411,9 +410,4 @@ void TextToSpeechView::chooseAudioSaveLocation(QWidget* parent, const QString& s
 {
     FileDialogs::chooseSaveLocation(parent, suggestedName, QStringLiteral("MPEG-4 audio (*.m4a)"), QStringLiteral("m4a"),
                                     std::move(done));
-}
-
-int TextToSpeechView::wordCount(const QString& text)
-{
-    return static_cast<int>(text.split(QLatin1Char(' '), Qt::SkipEmptyParts).size());
 }

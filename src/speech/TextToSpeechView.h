@@ -41,7 +41,6 @@ public:
 
     // The standard save panel: M4A audio only, not blocking the window.
     static void chooseAudioSaveLocation(QWidget* parent, const QString& suggestedName, std::function<void(std::optional<QString>)> done);
-    static int wordCount(const QString& text);
 
 private:
     void buildLayout();

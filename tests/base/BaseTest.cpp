@@ -3,6 +3,7 @@
 #include "base/AtomicFile.h"
 #include "base/Result.h"
 #include "base/SerialExecutor.h"
+#include "base/TextCounts.h"
 #include "base/L10n.h"
 #include "base/Log.h"
 
@@ -183,6 +184,31 @@ private slots:
 
     // A private file is the user's alone whatever was there; an export that replaces a file keeps
     // the permissions the user gave it, and a new one follows the umask.
+    // Blanks alone part words; characters are what the user sees as one.
+    void textCounts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qsizetype>("words");
+        QTest::addColumn<qsizetype>("characters");
+        QTest::newRow("empty") << QString() << qsizetype(0) << qsizetype(0);
+        QTest::newRow("oneLetterWords") << "a b" << qsizetype(2) << qsizetype(3);
+        QTest::newRow("blanksAround") << "one  two " << qsizetype(2) << qsizetype(9);
+        QTest::newRow("blanksOnly") << "   " << qsizetype(0) << qsizetype(3);
+        QTest::newRow("twoBlanks") << "a  b" << qsizetype(2) << qsizetype(4);
+        QTest::newRow("lineBreakJoins") << "one\ntwo" << qsizetype(1) << qsizetype(7);
+        QTest::newRow("lineBreakThenBlank") << "one\ntwo three" << qsizetype(2) << qsizetype(13);
+        QTest::newRow("tabJoins") << "a\tb" << qsizetype(1) << qsizetype(3);
+        QTest::newRow("graphemes") << QString::fromUtf8("e\u0301 👍🏽") << qsizetype(2) << qsizetype(3);
+    }
+    void textCounts()
+    {
+        QFETCH(QString, text);
+        QFETCH(qsizetype, words);
+        QFETCH(qsizetype, characters);
+        QCOMPARE(wordCount(text), words);
+        QCOMPARE(characterCount(text), characters);
+    }
+
     void atomicWriteModes_data()
     {
         QTest::addColumn<bool>("shared");

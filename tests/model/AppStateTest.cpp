@@ -11,6 +11,8 @@
 
 #include <sys/stat.h>
 
+#include <optional>
+
 class AppStateTest : public QObject {
     Q_OBJECT
 private slots:
@@ -66,6 +68,37 @@ private slots:
         QCOMPARE(failed.count(), 1);
         QCOMPARE(failed[0][0].toString(), QStringLiteral("settings.json"));
         QCOMPARE(state.settings().dictionary.promptTerms.size(), 1);
+    }
+
+    // The change is in force and notified either way; the file takes it, or keeps what it had and
+    // the failure is told.
+    void changeSettingsAppliesSavesAndTellsAFailure_data()
+    {
+        QTest::addColumn<bool>("diskFull");
+        QTest::newRow("saved") << false;
+        QTest::newRow("diskFull") << true;
+    }
+    void changeSettingsAppliesSavesAndTellsAFailure()
+    {
+        QFETCH(bool, diskFull);
+        TempHome home;
+        AppState state;
+        QVERIFY(state.saveSettings());
+        const UserSettings before = UserSettings::load();
+        QSignalSpy changed(&state, &AppState::settingsChanged);
+        QSignalSpy failed(&state, &AppState::saveFailed);
+        {
+            std::optional<FileSizeLimit> limit;
+            if (diskFull) limit.emplace(TestFiles::read(UserSettings::fileURL()).size() + 16);
+            state.changeSettings([](UserSettings& settings) {
+                settings.language = TranscriptionLanguage::Spanish;
+                settings.dictionary.promptTerms.append(QString(4000, QLatin1Char('t')));
+            });
+        }
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(state.settings().language == TranscriptionLanguage::Spanish);
+        QCOMPARE(failed.count(), diskFull ? 1 : 0);
+        QVERIFY(UserSettings::load() == (diskFull ? before : state.settings()));
     }
 
     void storesNotifyOnlyWhenTheValueDiffers_data()

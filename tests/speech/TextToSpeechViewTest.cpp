@@ -111,23 +111,6 @@ private slots:
         QCOMPARE(child<QLabel>(view, "ttsCounts")->text().contains(QLatin1String("12 words")), true);
     }
 
-    void countsFollowTheText_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("words");
-        QTest::newRow("oneLetterWords") << "a b" << 2;
-        QTest::newRow("blanksAround") << "one  two " << 2;
-        QTest::newRow("lineBreakJoins") << "one\ntwo" << 1;
-        QTest::newRow("blanksOnly") << "   " << 0;
-    }
-
-    void countsFollowTheText()
-    {
-        QFETCH(QString, text);
-        QFETCH(int, words);
-        QCOMPARE(TextToSpeechView::wordCount(text), words);
-    }
-
     void playShowsTheSpokenWordAndStops()
     {
         TextToSpeechView view(*m_appState, *m_speech);

@@ -53,9 +53,8 @@ QString DictionaryEditor::trimBlanks(const QString& text)
 
 void DictionaryEditor::change(const std::function<void(DictionaryConfig&)>& edit)
 {
-    m_appState.updateSettings([&](UserSettings& settings) { edit(settings.dictionary); });
     // A failed save is told to the user by the application (AppState::saveFailed).
-    (void)m_appState.saveSettings();
+    m_appState.changeSettings([&](UserSettings& settings) { edit(settings.dictionary); });
 }
 
 bool DictionaryEditor::addTerm(const QString& text)

@@ -2,9 +2,8 @@
 
 #include "app/LabelStyle.h"
 #include "base/L10n.h"
-#include "speech/Qwen3TTSEngine.h"
+#include "base/TextCounts.h"
 #include "speech/TextToSpeechService.h"
-#include "speech/TextToSpeechView.h"
 #include "windows/common/Divider.h"
 #include "windows/common/WindowGlyphs.h"
 
@@ -301,14 +300,4 @@ void HistoryRowView::setFullTextShown(bool shown)
 bool HistoryRowView::isFullTextShown() const
 {
     return m_popup && m_popup->isVisible();
-}
-
-int HistoryRowView::wordCount(const QString& text)
-{
-    return TextToSpeechView::wordCount(text);
-}
-
-int HistoryRowView::characterCount(const QString& text)
-{
-    return Qwen3TTSEngine::characterCount(text);
 }

@@ -41,10 +41,6 @@ public:
     // The shaded range of the record's text, or none (see the highlight rules in the source).
     std::optional<ClampedTextView::Range> highlightRange() const;
 
-    // Words are separated by blanks (U+0020) only; characters are what the user sees as one.
-    static int wordCount(const QString& text);
-    static int characterCount(const QString& text);
-
 signals:
     void copyRequested();
     void playRequested();

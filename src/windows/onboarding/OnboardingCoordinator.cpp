@@ -148,9 +148,8 @@ QString OnboardingCoordinator::byHandHint(const ModelInfo& info) const
 
 void OnboardingCoordinator::finish()
 {
-    m_appState.updateSettings([](UserSettings& settings) { settings.hasCompletedOnboarding = true; });
     // A failed save is reported by the application state itself; the flag holds for this run.
-    (void)m_appState.saveSettings();
+    m_appState.changeSettings([](UserSettings& settings) { settings.hasCompletedOnboarding = true; });
     qCInfo(lcOnboardingCoordinator) << "Onboarding completed";
 }
 

@@ -144,14 +144,12 @@ void GeneralSettingsTab::setInsertionMode(int index)
     const QList<InsertionMode>& modes = allCases<InsertionMode>();
     if (index < 0 || index >= modes.size()) return;
     const InsertionMode mode = modes[index];
-    m_appState.updateSettings([mode](UserSettings& settings) { settings.insertionMode = mode; });
-    (void)m_appState.saveSettings();
+    m_appState.changeSettings([mode](UserSettings& settings) { settings.insertionMode = mode; });
 }
 
 void GeneralSettingsTab::setShowFloatingIndicator(bool show)
 {
-    m_appState.updateSettings([show](UserSettings& settings) { settings.showFloatingIndicator = show; });
-    (void)m_appState.saveSettings();
+    m_appState.changeSettings([show](UserSettings& settings) { settings.showFloatingIndicator = show; });
 }
 
 void GeneralSettingsTab::setLaunchAtLogin(bool on)
@@ -166,8 +164,7 @@ void GeneralSettingsTab::setLaunchAtLogin(bool on)
         return;
     }
     m_loginItemError.reset();
-    m_appState.updateSettings([on](UserSettings& settings) { settings.launchAtLogin = on; });
-    (void)m_appState.saveSettings();
+    m_appState.changeSettings([on](UserSettings& settings) { settings.launchAtLogin = on; });
 }
 
 void GeneralSettingsTab::refresh()

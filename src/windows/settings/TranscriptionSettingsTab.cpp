@@ -250,8 +250,7 @@ void TranscriptionSettingsTab::setLLMModelId(const QString& id)
 
 void TranscriptionSettingsTab::change(const std::function<void(UserSettings&)>& edit)
 {
-    m_appState.updateSettings(edit);
-    (void)m_appState.saveSettings();
+    m_appState.changeSettings(edit);
 }
 
 void TranscriptionSettingsTab::refresh()

@@ -171,26 +171,6 @@ private slots:
         rows[0]->setFullTextShown(false);
     }
 
-    void counts_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("words");
-        QTest::addColumn<int>("characters");
-        QTest::newRow("twoBlanks") << "a  b" << 2 << 4;
-        QTest::newRow("lineBreakJoins") << "a\nb" << 1 << 3;
-        QTest::newRow("lineBreakThenBlank") << "one\ntwo three" << 2 << 13;
-        QTest::newRow("tabJoins") << "a\tb" << 1 << 3;
-        QTest::newRow("graphemes") << QString::fromUtf8("e\u0301 👍🏽") << 2 << 3;
-    }
-    void counts()
-    {
-        QFETCH(QString, text);
-        QFETCH(int, words);
-        QFETCH(int, characters);
-        QCOMPARE(HistoryRowView::wordCount(text), words);
-        QCOMPARE(HistoryRowView::characterCount(text), characters);
-    }
-
     void copyMarkersClearTwoSecondsAfterTheirCopy()
     {
         addRecords();
