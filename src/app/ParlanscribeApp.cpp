@@ -1,7 +1,7 @@
 #include "app/ParlanscribeApp.h"
 
-#include "filetranscription/views/FileTranscriptionView.h"
-#include "speech/SpeechWindows.h"
+#include "windows/filetranscription/FileTranscriptionView.h"
+#include "windows/speech/SpeechWindows.h"
 #include "windows/dictionary/DictionarySettingsView.h"
 #include "windows/dictionary/DictionaryWindow.h"
 #include "windows/history/HistoryWindow.h"

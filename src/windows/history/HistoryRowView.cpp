@@ -4,7 +4,7 @@
 #include "base/L10n.h"
 #include "speech/Qwen3TTSEngine.h"
 #include "speech/TextToSpeechService.h"
-#include "speech/TextToSpeechView.h"
+#include "windows/speech/TextToSpeechView.h"
 #include "windows/common/Divider.h"
 #include "windows/common/WindowGlyphs.h"
 

@@ -2,7 +2,7 @@
 
 #include "model/AppState.h"
 #include "base/L10n.h"
-#include "speech/TextToSpeechSettingsTab.h"
+#include "windows/speech/TextToSpeechSettingsTab.h"
 #include "windows/settings/AboutTab.h"
 #include "windows/settings/GeneralSettingsTab.h"
 

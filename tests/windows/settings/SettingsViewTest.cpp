@@ -9,7 +9,7 @@
 #include "platform/autostart/AutostartEntry.h"
 #include "base/L10n.h"
 #include "speech/TextToSpeechService.h"
-#include "speech/TextToSpeechSettingsTab.h"
+#include "windows/speech/TextToSpeechSettingsTab.h"
 #include "windows/settings/AboutTab.h"
 #include "windows/settings/GeneralSettingsTab.h"
 #include "windows/settings/SettingsView.h"

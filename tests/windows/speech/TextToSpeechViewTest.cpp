@@ -1,14 +1,14 @@
 // The text-to-speech window and the speech settings tab, driven by object names, over a recording
 // system synthesiser (and real exports through the espeak-ng command and the FFmpeg libraries).
-#include "ScriptedSpeechModel.h"
+#include "speech/ScriptedSpeechModel.h"
 #include "model/AppState.h"
 #include "platform/audio/QtAudioOutput.h"
 #include "base/L10n.h"
 #include "platform/synth/RecordingSpeechSynthesizer.h"
-#include "speech/TextToSpeechSettingsTab.h"
+#include "windows/speech/TextToSpeechSettingsTab.h"
 #include "speech/Qwen3ModelAdapter.h"
-#include "speech/SpeechWindows.h"
-#include "speech/TextToSpeechView.h"
+#include "windows/speech/SpeechWindows.h"
+#include "windows/speech/TextToSpeechView.h"
 #include "support/LocalHttpServer.h"
 #include "support/TempHome.h"
 #include "support/TestFiles.h"

@@ -1,7 +1,7 @@
-#include "filetranscription/views/FileListView.h"
+#include "windows/filetranscription/FileListView.h"
 
-#include "filetranscription/views/FileListRow.h"
-#include "filetranscription/views/FileViewStyle.h"
+#include "windows/filetranscription/FileListRow.h"
+#include "windows/filetranscription/FileViewStyle.h"
 #include "base/L10n.h"
 
 #include <QEvent>

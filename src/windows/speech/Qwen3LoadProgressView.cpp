@@ -1,8 +1,8 @@
-#include "speech/Qwen3LoadProgressView.h"
+#include "windows/speech/Qwen3LoadProgressView.h"
 
 #include "base/L10n.h"
 #include "speech/Qwen3TTSEngine.h"
-#include "speech/SpeechViewStyle.h"
+#include "windows/speech/SpeechViewStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,9 +1,9 @@
-#include "speech/TextToSpeechSettingsTab.h"
+#include "windows/speech/TextToSpeechSettingsTab.h"
 
 #include "model/AppState.h"
 #include "base/L10n.h"
-#include "speech/Qwen3LoadProgressView.h"
-#include "speech/SpeechViewStyle.h"
+#include "windows/speech/Qwen3LoadProgressView.h"
+#include "windows/speech/SpeechViewStyle.h"
 #include "speech/TextToSpeechService.h"
 #include "windows/common/WheelGuard.h"
 

@@ -1,4 +1,4 @@
-#include "filetranscription/views/FilePanels.h"
+#include "windows/filetranscription/FilePanels.h"
 
 #include "model/AudioFileFormat.h"
 #include "base/L10n.h"

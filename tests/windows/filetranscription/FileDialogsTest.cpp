@@ -5,8 +5,8 @@
 #include "ViewTestSupport.h"
 #include "WindowFixture.h"
 #include "base/L10n.h"
-#include "filetranscription/views/FilePanels.h"
-#include "filetranscription/views/FileTranscriptionView.h"
+#include "windows/filetranscription/FilePanels.h"
+#include "windows/filetranscription/FileTranscriptionView.h"
 #include "support/TempHome.h"
 #include "windows/common/FileDialogs.h"
 

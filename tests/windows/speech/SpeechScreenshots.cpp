@@ -3,14 +3,14 @@
 //   parlanscribe-speech-screenshots OUTPUT_DIR [LANGUAGE]
 // Runs against a throw-away data folder; the system voice is a recording synthesiser, so states
 // can be shown without sound.
-#include "ScriptedSpeechModel.h"
+#include "speech/ScriptedSpeechModel.h"
 #include "model/AppState.h"
 #include "platform/audio/QtAudioOutput.h"
 #include "base/L10n.h"
 #include "platform/synth/EspeakSynthesizer.h"
 #include "platform/synth/RecordingSpeechSynthesizer.h"
-#include "speech/TextToSpeechSettingsTab.h"
-#include "speech/TextToSpeechView.h"
+#include "windows/speech/TextToSpeechSettingsTab.h"
+#include "windows/speech/TextToSpeechView.h"
 #include "support/Screenshots.h"
 
 #include <QApplication>

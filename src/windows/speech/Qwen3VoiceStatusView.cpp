@@ -1,9 +1,9 @@
-#include "speech/Qwen3VoiceStatusView.h"
+#include "windows/speech/Qwen3VoiceStatusView.h"
 
 #include "base/L10n.h"
-#include "speech/Qwen3LoadProgressView.h"
+#include "windows/speech/Qwen3LoadProgressView.h"
 #include "speech/Qwen3TTSEngine.h"
-#include "speech/SpeechViewStyle.h"
+#include "windows/speech/SpeechViewStyle.h"
 
 #include <QCoroTask>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "filetranscription/views/MediaDropTarget.h"
+#include "windows/filetranscription/MediaDropTarget.h"
 
 class QLabel;
 class QPushButton;

@@ -1,6 +1,6 @@
-#include "filetranscription/views/AddFilesTile.h"
+#include "windows/filetranscription/AddFilesTile.h"
 
-#include "filetranscription/views/FileViewStyle.h"
+#include "windows/filetranscription/FileViewStyle.h"
 #include "base/L10n.h"
 
 #include <QEvent>

@@ -1,7 +1,7 @@
-#include "filetranscription/views/FileListRow.h"
+#include "windows/filetranscription/FileListRow.h"
 
-#include "filetranscription/views/ElidedLabel.h"
-#include "filetranscription/views/FileViewStyle.h"
+#include "windows/filetranscription/ElidedLabel.h"
+#include "windows/filetranscription/FileViewStyle.h"
 #include "model/ClockText.h"
 #include "base/L10n.h"
 

@@ -1,4 +1,4 @@
-#include "speech/SpeechViewStyle.h"
+#include "windows/speech/SpeechViewStyle.h"
 
 #include <QLabel>
 #include <QTextCursor>

@@ -1,11 +1,11 @@
-#include "speech/TextToSpeechView.h"
+#include "windows/speech/TextToSpeechView.h"
 
 #include "windows/common/FileDialogs.h"
 #include "model/AppState.h"
 #include "base/L10n.h"
 #include "speech/Qwen3TTSEngine.h"
-#include "speech/Qwen3VoiceStatusView.h"
-#include "speech/SpeechViewStyle.h"
+#include "windows/speech/Qwen3VoiceStatusView.h"
+#include "windows/speech/SpeechViewStyle.h"
 
 #include <QApplication>
 #include <QClipboard>

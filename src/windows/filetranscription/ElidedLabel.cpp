@@ -1,4 +1,4 @@
-#include "filetranscription/views/ElidedLabel.h"
+#include "windows/filetranscription/ElidedLabel.h"
 
 #include <QEvent>
 

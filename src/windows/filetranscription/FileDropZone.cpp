@@ -1,6 +1,6 @@
-#include "filetranscription/views/FileDropZone.h"
+#include "windows/filetranscription/FileDropZone.h"
 
-#include "filetranscription/views/FileViewStyle.h"
+#include "windows/filetranscription/FileViewStyle.h"
 #include "model/AudioFileFormat.h"
 #include "base/L10n.h"
 

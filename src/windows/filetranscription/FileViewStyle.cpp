@@ -1,4 +1,4 @@
-#include "filetranscription/views/FileViewStyle.h"
+#include "windows/filetranscription/FileViewStyle.h"
 
 #include <QLabel>
 #include <QPainter>

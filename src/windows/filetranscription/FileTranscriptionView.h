@@ -1,6 +1,6 @@
 #pragma once
 
-#include "filetranscription/views/FilePanels.h"
+#include "windows/filetranscription/FilePanels.h"
 
 #include <QCoroTask>
 #include <QPointer>

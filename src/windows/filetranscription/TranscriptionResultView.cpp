@@ -1,9 +1,9 @@
-#include "filetranscription/views/TranscriptionResultView.h"
+#include "windows/filetranscription/TranscriptionResultView.h"
 
-#include "filetranscription/views/ElidedLabel.h"
-#include "filetranscription/views/FileViewStyle.h"
+#include "windows/filetranscription/ElidedLabel.h"
+#include "windows/filetranscription/FileViewStyle.h"
 #include "base/L10n.h"
-#include "speech/SpeechViewStyle.h"
+#include "windows/speech/SpeechViewStyle.h"
 #include "speech/TextToSpeechService.h"
 
 #include <QEvent>

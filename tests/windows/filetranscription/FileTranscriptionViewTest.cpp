@@ -4,11 +4,11 @@
 // screen.
 #include "ViewTestSupport.h"
 #include "WindowFixture.h"
-#include "filetranscription/views/ElidedLabel.h"
-#include "filetranscription/views/FileListRow.h"
-#include "filetranscription/views/FileListView.h"
-#include "filetranscription/views/FileTranscriptionView.h"
-#include "filetranscription/views/TranscriptionResultView.h"
+#include "windows/filetranscription/ElidedLabel.h"
+#include "windows/filetranscription/FileListRow.h"
+#include "windows/filetranscription/FileListView.h"
+#include "windows/filetranscription/FileTranscriptionView.h"
+#include "windows/filetranscription/TranscriptionResultView.h"
 #include "base/L10n.h"
 #include "support/TempHome.h"
 

@@ -1,6 +1,6 @@
-#include "filetranscription/views/MediaDropTarget.h"
+#include "windows/filetranscription/MediaDropTarget.h"
 
-#include "filetranscription/views/FilePanels.h"
+#include "windows/filetranscription/FilePanels.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>

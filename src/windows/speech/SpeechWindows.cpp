@@ -1,6 +1,6 @@
-#include "speech/SpeechWindows.h"
+#include "windows/speech/SpeechWindows.h"
 
-#include "speech/TextToSpeechView.h"
+#include "windows/speech/TextToSpeechView.h"
 #include "windows/WindowRegistry.h"
 
 void registerSpeechWindows(WindowRegistry& registry, AppState& appState, TextToSpeechService& speech)

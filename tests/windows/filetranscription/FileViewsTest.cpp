@@ -3,11 +3,11 @@
 // text, button rules and spoken-word shading. Driven by object names.
 #include "RecordingSpeech.h"
 #include "ViewTestSupport.h"
-#include "filetranscription/views/ElidedLabel.h"
-#include "filetranscription/views/FileDropZone.h"
-#include "filetranscription/views/FileListRow.h"
-#include "filetranscription/views/FileListView.h"
-#include "filetranscription/views/TranscriptionResultView.h"
+#include "windows/filetranscription/ElidedLabel.h"
+#include "windows/filetranscription/FileDropZone.h"
+#include "windows/filetranscription/FileListRow.h"
+#include "windows/filetranscription/FileListView.h"
+#include "windows/filetranscription/TranscriptionResultView.h"
 #include "base/L10n.h"
 
 #include <QComboBox>
