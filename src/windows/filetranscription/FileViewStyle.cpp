@@ -1,5 +1,8 @@
 #include "windows/filetranscription/FileViewStyle.h"
 
+#include "windows/common/Divider.h"
+#include "windows/common/WindowPalette.h"
+
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -9,23 +12,12 @@
 namespace FileViewStyle {
 
 QColor blue() { return QColor(0x2f, 0x7d, 0xe1); }
-QColor green() { return QColor(0x2e, 0x9d, 0x4a); }
+QColor green() { return WindowPalette::kGreen; }
 QColor red() { return QColor(0xd6, 0x3c, 0x33); }
 QColor orange() { return QColor(0xe0, 0x80, 0x10); }
 
-namespace {
-
-QColor faded(const QWidget* widget, float alpha)
-{
-    QColor text = widget->palette().color(QPalette::WindowText);
-    text.setAlphaF(alpha);
-    return text;
-}
-
-}  // namespace
-
-QColor secondary(const QWidget* widget) { return faded(widget, 0.65f); }
-QColor tertiary(const QWidget* widget) { return faded(widget, 0.45f); }
+QColor secondary(const QWidget* widget) { return WindowPalette::secondaryText(widget->palette()); }
+QColor tertiary(const QWidget* widget) { return WindowPalette::tertiaryText(widget->palette()); }
 QColor accent(const QWidget* widget) { return widget->palette().color(QPalette::Highlight); }
 
 void setTextColor(QWidget* widget, const QColor& color)
@@ -81,25 +73,6 @@ QProgressBar* spinner(const QString& objectName, QWidget* parent)
     bar->setFixedSize(40, 8);
     return bar;
 }
-
-namespace {
-
-// A hairline in the faded text colour, so it reads on light and dark themes alike.
-class Divider final : public QWidget {
-public:
-    explicit Divider(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        QColor line = palette().color(QPalette::WindowText);
-        line.setAlphaF(0.18f);
-        painter.fillRect(rect(), line);
-    }
-};
-
-}  // namespace
 
 QWidget* divider(QWidget* parent)
 {

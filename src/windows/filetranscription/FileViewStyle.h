@@ -20,7 +20,7 @@ QColor blue();
 QColor green();
 QColor red();
 QColor orange();
-// The palette's window text faded: secondary (0.65) and tertiary (0.45) text.
+// The palette's window text faded to the secondary and tertiary levels.
 QColor secondary(const QWidget* widget);
 QColor tertiary(const QWidget* widget);
 QColor accent(const QWidget* widget);

@@ -3,8 +3,9 @@
 #include "windows/filetranscription/ElidedLabel.h"
 #include "windows/filetranscription/FileViewStyle.h"
 #include "base/L10n.h"
-#include "windows/speech/SpeechViewStyle.h"
+#include "speech/SystemTTSEngine.h"
 #include "speech/TextToSpeechService.h"
+#include "windows/common/SpokenWordShade.h"
 
 #include <QEvent>
 #include <QFontDatabase>
@@ -365,8 +366,8 @@ void TranscriptionResultView::refreshHighlight()
     // The neural voice reports no words; the system voice's range is applied to the shown text
     // as it stands, whatever text is being spoken.
     const bool systemSpeech = m_state.isPlaying && m_speech.currentEngineType() == TTSEngineType::System;
-    SpeechViewStyle::shadeSpokenRange(m_text->document(), m_shownText,
-                                      systemSpeech ? m_speech.systemEngine().highlightRange() : std::nullopt);
+    const std::optional<SpokenRange> range = systemSpeech ? m_speech.systemEngine().highlightRange() : std::nullopt;
+    SpokenWordShade::apply(m_text->document(), m_shownText, range ? range->location : -1, range ? range->length : 0);
 }
 
 void TranscriptionResultView::changeEvent(QEvent* event)

@@ -14,7 +14,6 @@ class AppState;
 class QButtonGroup;
 class QStackedWidget;
 class QToolButton;
-class TextToSpeechService;
 class TranscriptionHistoryManager;
 class UpdateManager;
 
@@ -29,7 +28,6 @@ public:
         AppState& appState;
         TranscriptionHistoryManager& historyManager;
         UpdateManager& updateManager;
-        TextToSpeechService& speech;
         std::unique_ptr<AutostartEntry> autostart;  // the login entry the general tab writes
     };
     struct Options {
@@ -40,8 +38,9 @@ public:
         std::function<void()> onAppear;
         // The recognition model this run loaded.
         QString modelInUse = QStringLiteral("large-v3-turbo");
-        // Builds the dictionary tab's content; none leaves the tab empty.
+        // Build the dictionary and the text-to-speech tabs' content; none leaves that tab empty.
         std::function<QWidget*(QWidget* parent)> dictionaryTab;
+        std::function<QWidget*(QWidget* parent)> speechTab;
     };
 
     static constexpr int kWidth = 540;

@@ -7,7 +7,6 @@
 class AppState;
 class LLMDownloadHandlers;
 class QWidget;
-class TextToSpeechService;
 class TranscriptionHistoryManager;
 class UpdateManager;
 
@@ -18,11 +17,12 @@ struct SettingsWindowServices {
     TranscriptionHistoryManager& historyManager;
     LLMDownloadHandlers& llmDownloads;
     UpdateManager& updateManager;
-    TextToSpeechService& speech;
     std::function<void(const QString& sceneId)> openWindow;
     QString modelInUse;  // the recognition model this run loaded
-    // Builds the dictionary tab's content (the dictionary editor); none leaves the tab empty.
+    // Build the tabs other areas own: the dictionary editor and the text-to-speech settings; none
+    // leaves that tab empty.
     std::function<QWidget*(QWidget* parent)> dictionaryTab = {};
+    std::function<QWidget*(QWidget* parent)> speechTab = {};
 };
 
 QWidget* createSettingsWindow(const SettingsWindowServices& services);

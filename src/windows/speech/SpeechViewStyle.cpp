@@ -1,17 +1,15 @@
 #include "windows/speech/SpeechViewStyle.h"
 
+#include "windows/common/SpokenWordShade.h"
+
 #include <QLabel>
-#include <QTextCursor>
-#include <QTextDocument>
 
 namespace SpeechViewStyle {
 
 void secondary(QLabel* label, double fontScale)
 {
     QPalette palette = label->palette();
-    QColor text = palette.color(QPalette::WindowText);
-    text.setAlphaF(0.65f);
-    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::WindowText, WindowPalette::secondaryText(palette));
     label->setPalette(palette);
     if (fontScale != 1.0) {
         QFont font = label->font();
@@ -29,22 +27,7 @@ void coloured(QLabel* label, const QColor& color)
 
 void shadeSpokenRange(QTextDocument* document, const QString& text, const std::optional<SpokenRange>& range)
 {
-    QTextCursor all(document);
-    all.select(QTextCursor::Document);
-    all.setCharFormat(QTextCharFormat());
-    if (!range || range->location < 0 || range->length < 0) return;
-    const qsizetype end = static_cast<qsizetype>(range->location) + range->length;
-    if (end > text.size()) return;
-    if (range->location < text.size() && text.at(range->location).isLowSurrogate()) return;
-    if (end < text.size() && text.at(end).isLowSurrogate()) return;
-    QTextCursor word(document);
-    word.setPosition(range->location);
-    word.setPosition(static_cast<int>(end), QTextCursor::KeepAnchor);
-    QTextCharFormat shade;
-    QColor yellow(Qt::yellow);
-    yellow.setAlphaF(0.3f);
-    shade.setBackground(yellow);
-    word.setCharFormat(shade);
+    SpokenWordShade::apply(document, text, range ? range->location : -1, range ? range->length : 0);
 }
 
 }  // namespace SpeechViewStyle

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "speech/SystemTTSEngine.h"
+#include "windows/common/WindowPalette.h"
 
 #include <QColor>
 
@@ -15,7 +16,7 @@ class QTextDocument;
 namespace SpeechViewStyle {
 
 inline const QColor kRed(0xd0, 0x34, 0x2c);
-inline const QColor kGreen(0x2e, 0x9d, 0x4a);
+inline const QColor& kGreen = WindowPalette::kGreen;
 
 void secondary(QLabel* label, double fontScale = 1.0);
 // Text in `color` (errors in kRed, success in kGreen).

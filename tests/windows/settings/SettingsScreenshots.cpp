@@ -9,6 +9,7 @@
 #include "platform/autostart/AutostartEntry.h"
 #include "base/L10n.h"
 #include "speech/TextToSpeechService.h"
+#include "windows/speech/SpeechWindows.h"
 #include "windows/settings/AboutTab.h"
 #include "windows/settings/SettingsView.h"
 
@@ -49,7 +50,8 @@ void renderAll(AppState& appState, TranscriptionHistoryManager& history, TextToS
 
     SettingsView::Options options;
     options.openWindow = [](const QString&) {};
-    SettingsView view({appState, history, updates, speech,
+    options.speechTab = speechSettingsTab(appState, speech);
+    SettingsView view({appState, history, updates,
                        std::make_unique<XdgAutostartEntry>(QStringLiteral("parlanscribe"), QStringLiteral("Parlanscribe"),
                                                            QStringList{QStringLiteral("/usr/bin/parlanscribe")}, QString())},
                       std::move(options));

@@ -9,6 +9,7 @@
 #include "platform/autostart/AutostartEntry.h"
 #include "base/L10n.h"
 #include "speech/TextToSpeechService.h"
+#include "windows/speech/SpeechWindows.h"
 #include "windows/speech/TextToSpeechSettingsTab.h"
 #include "windows/settings/AboutTab.h"
 #include "windows/settings/GeneralSettingsTab.h"
@@ -168,9 +169,10 @@ private:
             editor->setObjectName(QStringLiteral("dictionaryEditor"));
             return editor;
         };
+        options.speechTab = speechSettingsTab(*m_state, m_speech);
         m_view.reset();
         m_view = std::make_unique<SettingsView>(
-            SettingsView::Services{*m_state, *m_history, *m_updates, m_speech,
+            SettingsView::Services{*m_state, *m_history, *m_updates,
                                    std::make_unique<XdgAutostartEntry>(QStringLiteral("parlanscribe"), QStringLiteral("Parlanscribe"),
                                                                        QStringList{QStringLiteral("parlanscribe")}, QString())},
             std::move(options));

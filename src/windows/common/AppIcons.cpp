@@ -1,4 +1,4 @@
-#include "app/AppIcons.h"
+#include "windows/common/AppIcons.h"
 
 #include <QFile>
 

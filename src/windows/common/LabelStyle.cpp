@@ -1,4 +1,4 @@
-#include "app/LabelStyle.h"
+#include "windows/common/LabelStyle.h"
 
 #include <QLabel>
 
