@@ -2,8 +2,9 @@
 
 class QLabel;
 
-// Secondary text in the menu and the launcher: a smaller font and the window text colour faded,
-// so it reads as belonging to the theme rather than as a fixed grey.
+// Secondary text in the menu, the launcher and the windows: a smaller font and the window text
+// colour faded (WindowPalette's levels), so it reads as belonging to the theme rather than as a
+// fixed grey.
 namespace LabelStyle {
 
 void fade(QLabel* label, double sizeFactor, double opacity);
