@@ -219,16 +219,19 @@ private slots:
         QCOMPARE(guide.stepState(), OnboardingStepState::failed(f.appState->lastError()->errorDescription()));
     }
 
-    // Stopping the test dictation, or leaving its step, while nothing records asks nothing of
+    // Stopping the test dictation, or leaving its step, while nothing records starts no stop of
     // dictation.
     void stopWhileNothingRecords()
     {
         OnboardingFixture f;
-        OnboardingCoordinator guide(f.makeAppCoordinator(), *f.appState);
+        AppCoordinator& dictation = f.makeAppCoordinator();
+        OnboardingCoordinator guide(dictation, *f.appState);
+        QSignalSpy stops(&dictation, &AppCoordinator::liveRecognitionEnded);
         goTo(guide, OnboardingStep::TestTranscription);
         guide.stopTestRecording();
         guide.advance();
         QCOMPARE(guide.currentStep(), OnboardingStep::Complete);
+        QCOMPARE(stops.count(), 0);
         QCOMPARE(f.appState->pipelineStatus(), PipelineStatus::idle());
         QVERIFY(!f.appState->lastError().has_value());
     }
