@@ -2,6 +2,7 @@
 
 #include "base/CancelFlag.h"
 #include "dictation/AudioEngine.h"
+#include "dictation/DictationControl.h"
 #include "dictation/FinalRetranscriber.h"
 #include "dictation/HotkeyManager.h"
 #include "dictation/ModelManager.h"
@@ -31,7 +32,7 @@ class TranscriptionHistoryManager;
 // dictation fields of AppState and runs at most one dictation at a time.
 //
 // Main thread only. Its tasks hold it through QPointer and end quietly when it is gone.
-class AppCoordinator final : public QObject {
+class AppCoordinator final : public QObject, public DictationControl {
     Q_OBJECT
 public:
     // The dictation's pieces; those left null are made for the desktop session (the hotkey from
@@ -50,35 +51,35 @@ public:
     ~AppCoordinator() override;
 
     AppState& appState() const { return m_appState; }
-    PermissionManager& permissionManager() const { return *m_permissionManager; }
+    PermissionManager& permissionManager() const override { return *m_permissionManager; }
     HotkeyManager& hotkeyManager() const { return *m_hotkeyManager; }
     TextInserter& textInserter() const { return *m_textInserter; }
-    ModelManager& modelManager() const { return *m_modelManager; }
+    ModelManager& modelManager() const override { return *m_modelManager; }
     // The engine of the loaded model; null until one is loaded.
     const std::shared_ptr<WhisperEngine>& whisperEngine() const { return m_recognitionModel.engine(); }
 
     // The recognition model to load; the settings' model at construction unless a test says otherwise.
     void setModelInfo(ModelInfo info) { m_modelInfo = std::move(info); }
-    const ModelInfo& modelInfo() const { return m_modelInfo; }
+    const ModelInfo& modelInfo() const override { return m_modelInfo; }
     // The microphone to record from (QAudioDevice::id()); empty is the default input.
     void setAudioDeviceId(QByteArray id) { m_audioDeviceId = std::move(id); }
 
     // The start/stop toggle of the hotkey, the menu, the panel and onboarding's test step.
-    void handleHotkey();
+    void handleHotkey() override;
     // Microphone, accessibility and automation checks, model loading, hotkey start. Never fails.
     QCoro::Task<> setup();
     // Loads the recognition model, checking its file first and downloading a verified copy when
     // it is missing or fails the check; the menu's and the guide's retry. The outcome shows in
     // AppState only; download progress goes to AppState and to `onProgress`. Loads run one after
     // another, never two at once.
-    QCoro::Task<> loadModel(ModelManager::ProgressHandler onProgress = {});
+    QCoro::Task<> loadModel(ModelManager::ProgressHandler onProgress = {}) override;
 
     // Starts the global hotkey, or tries again after a failure. A failure shows in the status line
     // while nothing else is shown there, and is reported through hotkeyUnavailable().
     void startHotkey();
 
     void startRecording();
-    void stopRecording();
+    void stopRecording() override;
     void skipRetranscription();
     void promotePendingText();
     QCoro::Task<> insertText();

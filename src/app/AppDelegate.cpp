@@ -1,6 +1,6 @@
 #include "app/AppDelegate.h"
 
-#include "app/AppIcons.h"
+#include "windows/common/AppIcons.h"
 #include "app/FloatingPanel.h"
 #include "dictation/UpdateManager.h"
 

@@ -1,7 +1,7 @@
 #include "app/LauncherWindow.h"
 
-#include "app/AppIcons.h"
-#include "app/LabelStyle.h"
+#include "windows/common/AppIcons.h"
+#include "windows/common/LabelStyle.h"
 #include "app/MenuBarView.h"
 #include "model/AppState.h"
 #include "base/L10n.h"

@@ -1,6 +1,6 @@
 #include "app/MenuBarExtra.h"
 
-#include "app/AppIcons.h"
+#include "windows/common/AppIcons.h"
 #include "app/LauncherWindow.h"
 #include "app/MenuBarView.h"
 #include "model/AppState.h"

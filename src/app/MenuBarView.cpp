@@ -1,6 +1,6 @@
 #include "app/MenuBarView.h"
 
-#include "app/LabelStyle.h"
+#include "windows/common/LabelStyle.h"
 #include "base/L10n.h"
 #include "base/Log.h"
 #include "dictation/HotkeyManager.h"

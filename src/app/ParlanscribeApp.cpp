@@ -1,12 +1,11 @@
 #include "app/ParlanscribeApp.h"
 
-#include "filetranscription/views/FileTranscriptionView.h"
-#include "speech/SpeechWindows.h"
-#include "windows/dictionary/DictionarySettingsView.h"
-#include "windows/dictionary/DictionaryWindow.h"
-#include "windows/history/HistoryWindow.h"
-#include "windows/onboarding/OnboardingWindow.h"
-#include "windows/settings/SettingsWindow.h"
+#include "windows/dictionary/DictionaryWindows.h"
+#include "windows/filetranscription/FileTranscriptionWindows.h"
+#include "windows/history/HistoryWindows.h"
+#include "windows/onboarding/OnboardingWindows.h"
+#include "windows/settings/SettingsWindows.h"
+#include "windows/speech/SpeechWindows.h"
 
 #include <QCoreApplication>
 #include <QSystemTrayIcon>
@@ -20,23 +19,13 @@ ParlanscribeApp::ParlanscribeApp(QObject* parent)
     AppServices& s = m_services;
     registerSpeechWindows(m_windows, s.appState(), s.speech());
     // Finishing the first-run guide starts the hotkey, as the set-up would have.
-    m_windows.registerWindow(QStringLiteral("onboarding"), [&s] {
-        return createOnboardingWindow(s.appState(), s.coordinator(), [&s] { s.coordinator().startHotkey(); });
-    });
-    m_windows.registerWindow(QStringLiteral("settings"), [this, &s] {
-        return createSettingsWindow({s.appState(), s.historyManager(), s.llmDownloads(), s.updateManager(), s.speech(),
-                                     s.coordinator().hotkeyManager(),
-                                     [this](const QString& sceneId) { m_windows.openAndBringToFront(sceneId); },
-                                     s.coordinator().modelInfo().name,
-                                     [&s](QWidget* parent) { return new DictionarySettingsView(s.appState(), {}, {}, parent); }});
-    });
-    m_windows.registerWindow(QStringLiteral("dictionary"), [&s] { return createDictionaryWindow(s.appState()); });
-    m_windows.registerWindow(QStringLiteral("history"), [&s] {
-        return createHistoryWindow(s.appState(), s.historyManager(), s.speech());
-    });
-    m_windows.registerWindow(QStringLiteral("fileTranscription"), [&s] {
-        return createFileTranscriptionWindow(s.fileTranscriptionCoordinator(), s.appState(), s.speech());
-    });
+    registerOnboardingWindows(m_windows, s.appState(), s.coordinator(), [&s] { s.coordinator().startHotkey(); });
+    registerSettingsWindows(m_windows, {s.appState(), s.historyManager(), s.llmDownloads(), s.updateManager(),
+                                        s.coordinator().hotkeyManager(), {}, s.coordinator().modelInfo().name,
+                                        dictionaryTab(s.appState()), speechSettingsTab(s.appState(), s.speech())});
+    registerDictionaryWindows(m_windows, s.appState());
+    registerHistoryWindows(m_windows, s.appState(), s.historyManager(), s.speech());
+    registerFileTranscriptionWindows(m_windows, s.fileTranscriptionCoordinator(), s.appState(), s.speech());
 
     // The language-model server is ours: it never outlives the application.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { m_services.llamaServerManager().shutdown(); });

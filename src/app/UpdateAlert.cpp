@@ -1,6 +1,6 @@
 #include "app/UpdateAlert.h"
 
-#include "app/AppIcons.h"
+#include "windows/common/AppIcons.h"
 #include "base/L10n.h"
 
 #include <QMessageBox>

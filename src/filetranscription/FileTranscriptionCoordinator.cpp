@@ -31,8 +31,6 @@ QString fileNameOf(const QUrl& url)
     return QFileInfo(url.path()).fileName();
 }
 
-}
-
 // The recognised segments with the dictionary's replacements and the clean-up every dictated
 // text gets; the text is the segments read in order, so the timed lines say what the text says.
 FileTranscriptionResult polishedResult(const QList<TranscriptionSegment>& recognised,

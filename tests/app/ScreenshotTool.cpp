@@ -3,7 +3,7 @@
 // Runs against a throw-away data folder, so the user's settings and history are never touched.
 
 #include "app/AppDelegate.h"
-#include "app/AppIcons.h"
+#include "windows/common/AppIcons.h"
 #include "app/FloatingPanel.h"
 #include "app/LauncherWindow.h"
 #include "app/MenuBarExtra.h"

@@ -1,5 +1,7 @@
 #include "windows/common/Divider.h"
 
+#include "windows/common/WindowPalette.h"
+
 #include <QPainter>
 
 Divider::Divider(QWidget* parent) : QWidget(parent)
@@ -11,7 +13,5 @@ Divider::Divider(QWidget* parent) : QWidget(parent)
 void Divider::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    QColor line = palette().color(QPalette::WindowText);
-    line.setAlphaF(0.18f);
-    painter.fillRect(rect(), line);
+    painter.fillRect(rect(), WindowPalette::fadedText(palette(), WindowPalette::kHairline));
 }

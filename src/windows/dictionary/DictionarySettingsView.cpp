@@ -1,10 +1,11 @@
 #include "windows/dictionary/DictionarySettingsView.h"
 
-#include "app/LabelStyle.h"
+#include "windows/common/LabelStyle.h"
 #include "model/AppState.h"
 #include "base/L10n.h"
 #include "windows/common/Divider.h"
 #include "windows/common/WindowGlyphs.h"
+#include "windows/common/WindowPalette.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -39,7 +40,7 @@ QLabel* caption(const char* key, QWidget* parent)
 {
     auto* label = new QLabel(L10n::text(key), parent);
     label->setWordWrap(true);
-    LabelStyle::fade(label, 0.88, 0.65);
+    LabelStyle::fade(label, 0.88, WindowPalette::kSecondaryText);
     return label;
 }
 
@@ -187,7 +188,7 @@ void DictionarySettingsView::buildLayout()
     connect(exportButton, &QPushButton::clicked, this, &DictionarySettingsView::exportDictionary);
     m_stats = new QLabel(this);
     m_stats->setObjectName(QStringLiteral("dictionaryStats"));
-    LabelStyle::fade(m_stats, 0.88, 0.65);
+    LabelStyle::fade(m_stats, 0.88, WindowPalette::kSecondaryText);
     buttons->addWidget(importButton);
     buttons->addWidget(exportButton);
     buttons->addStretch();
@@ -383,7 +384,7 @@ void DictionarySettingsView::showMessage(const QString& text, bool error)
 {
     QPalette palette = m_message->palette();
     QColor color = error ? WindowGlyphs::destructive(this->palette()) : this->palette().color(QPalette::WindowText);
-    if (!error) color.setAlphaF(0.65f);
+    if (!error) color.setAlphaF(WindowPalette::kSecondaryText);
     palette.setColor(QPalette::WindowText, color);
     m_message->setPalette(palette);
     m_message->setProperty("isError", error);

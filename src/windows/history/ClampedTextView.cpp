@@ -1,5 +1,7 @@
 #include "windows/history/ClampedTextView.h"
 
+#include "windows/common/SpokenWordShade.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextLayout>
@@ -25,9 +27,7 @@ QList<QTextLayout::FormatRange> shading(const std::optional<ClampedTextView::Ran
     QTextLayout::FormatRange format;
     format.start = range->start;
     format.length = range->length;
-    QColor yellow(Qt::yellow);
-    yellow.setAlphaF(0.3f);
-    format.format.setBackground(yellow);
+    format.format.setBackground(SpokenWordShade::colour());
     return {format};
 }
 

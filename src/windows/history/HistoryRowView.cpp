@@ -1,11 +1,13 @@
 #include "windows/history/HistoryRowView.h"
 
-#include "app/LabelStyle.h"
+#include "windows/common/LabelStyle.h"
 #include "base/L10n.h"
 #include "base/TextCounts.h"
 #include "speech/TextToSpeechService.h"
 #include "windows/common/Divider.h"
+#include "windows/common/SpokenWordShade.h"
 #include "windows/common/WindowGlyphs.h"
+#include "windows/common/WindowPalette.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -65,12 +67,12 @@ HistoryRowView::HistoryRowView(const TranscriptionRecord& record, TextToSpeechSe
     auto* time = new QLabel(QLocale().toString(local.time(), QLocale::ShortFormat), this);
     time->setObjectName(QStringLiteral("historyTime"));
     for (QLabel* label : {date, time}) {
-        LabelStyle::fade(label, 0.88, 0.65);
+        LabelStyle::fade(label, 0.88, WindowPalette::kSecondaryText);
         header->addWidget(label);
     }
     m_badge = new QLabel(this);
     m_badge->setObjectName(QStringLiteral("historyLanguage"));
-    LabelStyle::fade(m_badge, 0.82, 0.65);
+    LabelStyle::fade(m_badge, 0.82, WindowPalette::kSecondaryText);
     m_badge->setVisible(m_record.language.has_value());
     if (m_record.language) m_badge->setText(m_record.language->toUpper());
     header->addWidget(m_badge, 0, Qt::AlignVCenter);
@@ -84,7 +86,7 @@ HistoryRowView::HistoryRowView(const TranscriptionRecord& record, TextToSpeechSe
         auto* file = new QLabel(this);
         file->setObjectName(QStringLiteral("historyFileName"));
         file->setTextFormat(Qt::PlainText);
-        LabelStyle::fade(file, 0.88, 0.65);
+        LabelStyle::fade(file, 0.88, WindowPalette::kSecondaryText);
         file->setText(file->fontMetrics().elidedText(*m_record.fileName, Qt::ElideMiddle, kFileNameWidth));
         file->setToolTip(*m_record.fileName);
         header->addWidget(file);
@@ -147,7 +149,7 @@ void HistoryRowView::buildPopup()
     auto* characters = new QLabel(L10n::text(QT_TRID_NOOP("history.chars %lld")).arg(characterCount(m_record.text)), m_popup);
     characters->setObjectName(QStringLiteral("historyChars"));
     for (QLabel* label : {words, characters}) {
-        LabelStyle::fade(label, 0.88, 0.65);
+        LabelStyle::fade(label, 0.88, WindowPalette::kSecondaryText);
         counts->addWidget(label);
     }
     counts->addStretch();
@@ -168,8 +170,7 @@ bool HistoryRowView::eventFilter(QObject* watched, QEvent* event)
 void HistoryRowView::paintIcons()
 {
     const QPalette& colors = palette();
-    QColor secondary = colors.color(QPalette::WindowText);
-    secondary.setAlphaF(0.65f);
+    const QColor secondary = WindowPalette::secondaryText(colors);
     const bool playing = isPlaying();
     m_copy->setIcon(WindowGlyphs::icon(m_copied ? Glyph::Check : Glyph::Copy, colors.color(QPalette::ButtonText)));
     m_play->setIcon(WindowGlyphs::icon(playing ? Glyph::Stop : Glyph::Speaker, colors.color(QPalette::ButtonText)));
@@ -246,18 +247,7 @@ void HistoryRowView::refreshHighlight()
     const std::optional<ClampedTextView::Range> range = highlightRange();
     m_text->setHighlight(range);
     if (!m_fullText) return;
-    QTextCursor all(m_fullText->document());
-    all.select(QTextCursor::Document);
-    all.setCharFormat(QTextCharFormat());
-    if (!range) return;
-    QTextCursor word(m_fullText->document());
-    word.setPosition(range->start);
-    word.setPosition(range->start + range->length, QTextCursor::KeepAnchor);
-    QTextCharFormat shade;
-    QColor yellow(Qt::yellow);
-    yellow.setAlphaF(0.3f);
-    shade.setBackground(yellow);
-    word.setCharFormat(shade);
+    SpokenWordShade::apply(m_fullText->document(), m_record.text, range ? range->start : -1, range ? range->length : 0);
 }
 
 void HistoryRowView::toggleFullText()

@@ -1,13 +1,14 @@
 #include "windows/history/HistoryView.h"
 
 #include "windows/common/ClearHistoryConfirmation.h"
-#include "app/LabelStyle.h"
+#include "windows/common/LabelStyle.h"
 #include "model/AppState.h"
 #include "model/TranscriptionHistoryManager.h"
 #include "base/L10n.h"
 #include "speech/TextToSpeechService.h"
 #include "windows/common/Divider.h"
 #include "windows/common/WindowGlyphs.h"
+#include "windows/common/WindowPalette.h"
 #include "windows/history/HistoryRowView.h"
 
 #include <QEvent>
@@ -133,7 +134,7 @@ void HistoryView::buildLayout()
     font.setBold(true);
     font.setPointSizeF(font.pointSizeF() * 1.2);
     emptyText->setFont(font);
-    LabelStyle::fade(emptyText, 1.0, 0.65);
+    LabelStyle::fade(emptyText, 1.0, WindowPalette::kSecondaryText);
     empty->addWidget(emptyText);
     empty->addStretch();
     m_content->addWidget(m_placeholder);
@@ -144,7 +145,7 @@ void HistoryView::buildLayout()
     footer->setContentsMargins(12, 8, 12, 8);
     m_count = new QLabel(this);
     m_count->setObjectName(QStringLiteral("historyCount"));
-    LabelStyle::fade(m_count, 0.88, 0.65);
+    LabelStyle::fade(m_count, 0.88, WindowPalette::kSecondaryText);
     footer->addWidget(m_count);
     footer->addStretch();
     column->addLayout(footer);
@@ -156,9 +157,7 @@ void HistoryView::changeEvent(QEvent* event)
 {
     if (event) QWidget::changeEvent(event);
     if (event && event->type() != QEvent::PaletteChange) return;
-    QColor faded = palette().color(QPalette::WindowText);
-    faded.setAlphaF(0.45f);
-    m_placeholderIcon->setPixmap(WindowGlyphs::pixmap(Glyph::Clock, faded, 44, devicePixelRatioF()));
+    m_placeholderIcon->setPixmap(WindowGlyphs::pixmap(Glyph::Clock, WindowPalette::tertiaryText(palette()), 44, devicePixelRatioF()));
     if (m_error->isVisible()) showError(m_error->text());
 }
 

@@ -1,6 +1,5 @@
 #include "windows/onboarding/OnboardingCoordinator.h"
 
-#include "app/AppCoordinator.h"
 #include "dictation/ModelManager.h"
 #include "dictation/PermissionManager.h"
 #include "model/AppState.h"
@@ -29,17 +28,9 @@ QString logTitle(OnboardingStep step)
 
 }  // namespace
 
-OnboardingCoordinator::OnboardingCoordinator(PermissionManager& permissionManager, ModelManager& modelManager,
-                                             AppState& appState, QObject* parent)
-    : QObject(parent), m_permissionManager(permissionManager), m_modelManager(modelManager), m_appState(appState)
+OnboardingCoordinator::OnboardingCoordinator(DictationControl& dictation, AppState& appState, QObject* parent)
+    : QObject(parent), m_dictation(dictation), m_appState(appState)
 {
-}
-
-void OnboardingCoordinator::setAppCoordinator(AppCoordinator* coordinator)
-{
-    if (m_appCoordinator == coordinator) return;
-    m_appCoordinator = coordinator;
-    emit appCoordinatorChanged();
 }
 
 void OnboardingCoordinator::setStepState(const OnboardingStepState& state)
@@ -78,7 +69,7 @@ QCoro::Task<> OnboardingCoordinator::performCurrentStep()
         setStepState(OnboardingStepState::completed());
         break;
     case OnboardingStep::Microphone: {
-        auto request = m_permissionManager.requestMicrophoneAccess();
+        auto request = permissionManager().requestMicrophoneAccess();
         const bool granted = co_await std::move(request);
         if (!self || m_currentStep != step) co_return;
         setStepState(granted ? OnboardingStepState::completed()
@@ -87,7 +78,7 @@ QCoro::Task<> OnboardingCoordinator::performCurrentStep()
     }
     case OnboardingStep::Accessibility:
         // Not trusted: the step stays in progress until the window's periodic check finds it is.
-        if (m_permissionManager.checkAccessibility(true)) setStepState(OnboardingStepState::completed());
+        if (permissionManager().checkAccessibility(true)) setStepState(OnboardingStepState::completed());
         break;
     case OnboardingStep::DownloadModel: {
         auto download = downloadModelStep();
@@ -108,11 +99,6 @@ QCoro::Task<> OnboardingCoordinator::performCurrentStep()
     }
 }
 
-ModelInfo OnboardingCoordinator::modelInfo() const
-{
-    return m_appCoordinator ? m_appCoordinator->modelInfo() : ModelInfo::named(m_appState.settings().modelName);
-}
-
 QCoro::Task<std::optional<QString>> OnboardingCoordinator::downloadModelStep()
 {
     QPointer self(this);
@@ -120,16 +106,9 @@ QCoro::Task<std::optional<QString>> OnboardingCoordinator::downloadModelStep()
     ModelManager::ProgressHandler onProgress = [self](double fraction) {
         if (self) self->setDownloadProgress(fraction);
     };
-    if (!m_appCoordinator) {
-        auto ensuring = m_modelManager.ensureModel(info, std::move(onProgress));
-        const auto ensured = co_await std::move(ensuring);
-        if (!self || ensured) co_return std::nullopt;
-        co_return ensured.error().errorDescription() + QLatin1Char('\n') + byHandHint(info);
-    }
-
     // The dictation coordinator's load is the menu's retry too: the file is checked, replaced by
     // a verified download when missing or refused, and loaded, with the status line following.
-    auto loading = m_appCoordinator->loadModel(std::move(onProgress));
+    auto loading = m_dictation.loadModel(std::move(onProgress));
     co_await std::move(loading);
     if (!self || m_appState.isModelLoaded()) co_return std::nullopt;
     // A load that failed says why in the application state; the guide shows it rather than
@@ -143,7 +122,7 @@ QString OnboardingCoordinator::byHandHint(const ModelInfo& info) const
 {
     // Without the network the file can come another way; say which file, how big, and where.
     return L10n::format(QT_TRID_NOOP("onboarding.download.byHand %@ %@ %@"), info.filename, info.sizeText(),
-                        QDir::toNativeSeparators(m_modelManager.modelsDirectory()));
+                        QDir::toNativeSeparators(m_dictation.modelManager().modelsDirectory()));
 }
 
 void OnboardingCoordinator::finish()
@@ -156,13 +135,12 @@ void OnboardingCoordinator::finish()
 void OnboardingCoordinator::toggleTestRecording()
 {
     // The hotkey's own dispatch: after a failed start (status error) a press tries again.
-    if (m_appCoordinator) m_appCoordinator->handleHotkey();
+    m_dictation.handleHotkey();
 }
 
 void OnboardingCoordinator::stopTestRecording()
 {
-    if (!m_appCoordinator) return;
     const PipelineStatus::Kind status = m_appState.pipelineStatus().kind();
     if (status == PipelineStatus::Kind::Recording || status == PipelineStatus::Kind::Transcribing)
-        m_appCoordinator->stopRecording();
+        m_dictation.stopRecording();
 }

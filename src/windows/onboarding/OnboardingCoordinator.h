@@ -1,28 +1,25 @@
 #pragma once
 
-#include "app/AppCoordinator.h"
+#include "dictation/DictationControl.h"
 #include "model/ModelInfo.h"
 #include "model/OnboardingStep.h"
 #include "model/OnboardingStepState.h"
 
 #include <QCoroTask>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 #include <optional>
 
 class AppState;
-class ModelManager;
-class PermissionManager;
 
 // Drives the first-run guide: six steps in a fixed order (welcome, microphone, hotkey and paste,
 // the recognition model, a test dictation, completion), each step's action, and the state of the
 // current step for the onboarding window. Finishing records in the settings that the guide is
 // done, so later starts skip it; an unfinished guide starts over on the next launch.
 //
-// Main thread only. Borrows the dictation coordinator's permission manager and model store and the
-// application's state, all of which outlive it; the dictation coordinator is watched, never owned.
+// Main thread only. Drives dictation (its toggle, model loading, permission manager and model
+// store) through `dictation` and borrows the application's state; both outlive it.
 class OnboardingCoordinator final : public QObject {
     Q_OBJECT
     Q_PROPERTY(OnboardingStep currentStep READ currentStep NOTIFY currentStepChanged)
@@ -30,19 +27,16 @@ class OnboardingCoordinator final : public QObject {
     Q_PROPERTY(double downloadProgress READ downloadProgress NOTIFY downloadProgressChanged)
 
 public:
-    OnboardingCoordinator(PermissionManager& permissionManager, ModelManager& modelManager, AppState& appState,
-                          QObject* parent = nullptr);
+    OnboardingCoordinator(DictationControl& dictation, AppState& appState, QObject* parent = nullptr);
 
     OnboardingStep currentStep() const { return m_currentStep; }
     const OnboardingStepState& stepState() const { return m_stepState; }
     double downloadProgress() const { return m_downloadProgress; }
-    AppCoordinator* appCoordinator() const { return m_appCoordinator; }
-    PermissionManager& permissionManager() const { return m_permissionManager; }
+    PermissionManager& permissionManager() const { return m_dictation.permissionManager(); }
     AppState& appState() const { return m_appState; }
     // The recognition model the guide fetches and loads: the dictation coordinator's.
-    ModelInfo modelInfo() const;
+    ModelInfo modelInfo() const { return m_dictation.modelInfo(); }
 
-    void setAppCoordinator(AppCoordinator* coordinator);
     // Also written by the window's periodic accessibility check.
     void setStepState(const OnboardingStepState& state);
 
@@ -61,7 +55,6 @@ signals:
     void currentStepChanged();
     void stepStateChanged();
     void downloadProgressChanged();
-    void appCoordinatorChanged();
 
 private:
     // Verifies the model file (downloading it when missing or damaged) and loads it; the failure's
@@ -75,8 +68,6 @@ private:
     OnboardingStep m_currentStep = OnboardingStep::Welcome;
     OnboardingStepState m_stepState;
     double m_downloadProgress = 0.0;
-    PermissionManager& m_permissionManager;
-    ModelManager& m_modelManager;
+    DictationControl& m_dictation;
     AppState& m_appState;
-    QPointer<AppCoordinator> m_appCoordinator;
 };

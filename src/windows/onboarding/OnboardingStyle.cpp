@@ -1,6 +1,7 @@
 #include "windows/onboarding/OnboardingStyle.h"
 
 #include "base/L10n.h"
+#include "windows/common/WindowPalette.h"
 
 #include <QLabel>
 #include <QPalette>
@@ -11,13 +12,6 @@
 namespace OnboardingStyle {
 
 namespace {
-
-QColor fade(const QPalette& palette, double opacity)
-{
-    QColor colour = palette.color(QPalette::WindowText);
-    colour.setAlphaF(float(opacity));
-    return colour;
-}
 
 void setTextColour(QLabel* label, const QColor& colour)
 {
@@ -53,14 +47,14 @@ static_assert(std::size(kAccents) == std::size_t(Accent::Gray), "one row per col
 
 QColor fill(Accent accent, const QPalette& palette)
 {
-    if (accent == Accent::Gray) return fade(palette, 0.3);
+    if (accent == Accent::Gray) return WindowPalette::fadedText(palette, 0.3f);
     const AccentColours& c = kAccents[std::size_t(accent)];
     return QColor::fromRgb(isDark(palette) ? c.darkFill : c.lightFill);
 }
 
 QColor text(Accent accent, const QPalette& palette)
 {
-    if (accent == Accent::Gray) return fade(palette, 0.45);
+    if (accent == Accent::Gray) return WindowPalette::tertiaryText(palette);
     const AccentColours& c = kAccents[std::size_t(accent)];
     return QColor::fromRgb(isDark(palette) ? c.darkText : c.lightText);
 }
@@ -96,12 +90,12 @@ void setFont(QWidget* widget, Font font)
 
 void secondary(QLabel* label)
 {
-    setTextColour(label, fade(label->palette(), 0.65));
+    setTextColour(label, WindowPalette::secondaryText(label->palette()));
 }
 
 void tertiary(QLabel* label)
 {
-    setTextColour(label, fade(label->palette(), 0.45));
+    setTextColour(label, WindowPalette::tertiaryText(label->palette()));
 }
 
 void colour(QLabel* label, Accent accent)

@@ -23,7 +23,7 @@ bool isDark(const QPalette& palette);
 enum class Font { LargeTitle, Title, Title3, Headline, Body, Caption };
 void setFont(QWidget* widget, Font font);
 
-// The window text faded to the secondary (0.65) or tertiary (0.45) level.
+// The window text faded to the secondary or tertiary level.
 void secondary(QLabel* label);
 void tertiary(QLabel* label);
 void colour(QLabel* label, Accent accent);

@@ -1,6 +1,5 @@
 #include "windows/onboarding/OnboardingWindow.h"
 
-#include "app/AppCoordinator.h"
 #include "windows/onboarding/OnboardingCoordinator.h"
 #include "windows/onboarding/OnboardingView.h"
 
@@ -8,10 +7,9 @@
 #include <QPointer>
 #include <QScreen>
 
-QWidget* createOnboardingWindow(AppState& appState, AppCoordinator& appCoordinator, std::function<void()> onFinished)
+QWidget* createOnboardingWindow(AppState& appState, DictationControl& dictation, std::function<void()> onFinished)
 {
-    auto* coordinator = new OnboardingCoordinator(appCoordinator.permissionManager(), appCoordinator.modelManager(), appState);
-    coordinator->setAppCoordinator(&appCoordinator);
+    auto* coordinator = new OnboardingCoordinator(dictation, appState);
     auto window = std::make_shared<QPointer<QWidget>>();
     auto* view = new OnboardingView(*coordinator, [window, onFinished = std::move(onFinished)] {
         if (*window) (*window)->close();

@@ -1,6 +1,6 @@
 #include "windows/settings/AboutTab.h"
 
-#include "app/AppIcons.h"
+#include "windows/common/AppIcons.h"
 #include "dictation/UpdateManager.h"
 #include "base/L10n.h"
 #include "windows/settings/SettingsStyle.h"

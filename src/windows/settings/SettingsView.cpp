@@ -2,7 +2,7 @@
 
 #include "model/AppState.h"
 #include "base/L10n.h"
-#include "speech/TextToSpeechSettingsTab.h"
+#include "windows/common/Divider.h"
 #include "windows/settings/AboutTab.h"
 #include "windows/settings/GeneralSettingsTab.h"
 
@@ -32,21 +32,6 @@ constexpr TabRow kTabs[] = {
 static_assert(std::size(kTabs) == 5);
 
 constexpr int kIconSize = 22;
-
-// The line under the tab strip: a faint stroke of the text colour, which a sunken frame's light
-// edge is not on a dark window.
-class Rule final : public QWidget {
-public:
-    explicit Rule(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QColor stroke = palette().color(QPalette::WindowText);
-        stroke.setAlphaF(0.18f);
-        QPainter(this).fillRect(rect(), stroke);
-    }
-};
 
 // A theme icon redrawn in one colour, so the outlined symbols suit light and dark windows alike.
 QIcon tinted(const char* name, const QColor& color, qreal ratio)
@@ -98,17 +83,19 @@ SettingsView::SettingsView(Services services, Options options, QWidget* parent)
     }
     stripLayout->addStretch(1);
     column->addWidget(strip);
-    column->addWidget(new Rule(this));
+    column->addWidget(new Divider(this));  // under the tab strip
 
     m_pages = new QStackedWidget(this);
     m_pageOf[SettingsTab::General] = new GeneralSettingsTab(services.appState, services.historyManager, *m_autostart,
                                                             services.hotkeys, std::move(options.openWindow), m_pages);
     m_pageOf[SettingsTab::Transcription] =
         new TranscriptionSettingsTab(services.appState, std::move(options.llmActions), options.modelInUse, m_pages);
-    QWidget* dictionary = options.dictionaryTab ? options.dictionaryTab(m_pages) : nullptr;
-    if (!dictionary) dictionary = new QWidget(m_pages);
-    m_pageOf[SettingsTab::Dictionary] = dictionary;
-    m_pageOf[SettingsTab::Tts] = new TextToSpeechSettingsTab(services.appState, services.speech, m_pages);
+    const auto hosted = [this](const std::function<QWidget*(QWidget*)>& build) {
+        QWidget* page = build ? build(m_pages) : nullptr;
+        return page ? page : new QWidget(m_pages);
+    };
+    m_pageOf[SettingsTab::Dictionary] = hosted(options.dictionaryTab);
+    m_pageOf[SettingsTab::Tts] = hosted(options.speechTab);
     m_pageOf[SettingsTab::About] = new AboutTab(services.updateManager, m_pages);
     for (const TabRow& row : kTabs) m_pages->addWidget(m_pageOf[row.tab]);
     column->addWidget(m_pages, 1);

@@ -15,7 +15,6 @@ class HotkeyManager;
 class QButtonGroup;
 class QStackedWidget;
 class QToolButton;
-class TextToSpeechService;
 class TranscriptionHistoryManager;
 class UpdateManager;
 
@@ -30,7 +29,6 @@ public:
         AppState& appState;
         TranscriptionHistoryManager& historyManager;
         UpdateManager& updateManager;
-        TextToSpeechService& speech;
         const HotkeyManager& hotkeys;  // names the general tab's hotkey
         std::unique_ptr<AutostartEntry> autostart;  // the login entry the general tab writes
     };
@@ -42,8 +40,9 @@ public:
         std::function<void()> onAppear;
         // The recognition model this run loaded.
         QString modelInUse = QStringLiteral("large-v3-turbo");
-        // Builds the dictionary tab's content; none leaves the tab empty.
+        // Build the dictionary and the text-to-speech tabs' content; none leaves that tab empty.
         std::function<QWidget*(QWidget* parent)> dictionaryTab;
+        std::function<QWidget*(QWidget* parent)> speechTab;
     };
 
     static constexpr int kWidth = 540;

@@ -25,12 +25,13 @@ QWidget* createSettingsWindow(const SettingsWindowServices& services)
     };
     options.openWindow = services.openWindow;
     options.dictionaryTab = services.dictionaryTab;
+    options.speechTab = services.speechTab;
     if (!services.modelInUse.isEmpty()) options.modelInUse = services.modelInUse;
     // The login entry starts this very program, wherever it is installed.
     auto autostart = std::make_unique<XdgAutostartEntry>(QStringLiteral("parlanscribe"), QStringLiteral("Parlanscribe"),
                                                          QStringList{QCoreApplication::applicationFilePath()},
                                                          QStringLiteral("parlanscribe"));
-    return new SettingsView({services.appState, services.historyManager, services.updateManager, services.speech, services.hotkeys,
+    return new SettingsView({services.appState, services.historyManager, services.updateManager, services.hotkeys,
                              std::move(autostart)},
                             std::move(options));
 }

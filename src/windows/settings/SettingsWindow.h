@@ -8,7 +8,6 @@ class AppState;
 class HotkeyManager;
 class LLMDownloadHandlers;
 class QWidget;
-class TextToSpeechService;
 class TranscriptionHistoryManager;
 class UpdateManager;
 
@@ -19,12 +18,13 @@ struct SettingsWindowServices {
     TranscriptionHistoryManager& historyManager;
     LLMDownloadHandlers& llmDownloads;
     UpdateManager& updateManager;
-    TextToSpeechService& speech;
     const HotkeyManager& hotkeys;
     std::function<void(const QString& sceneId)> openWindow;
     QString modelInUse;  // the recognition model this run loaded
-    // Builds the dictionary tab's content (the dictionary editor); none leaves the tab empty.
+    // Build the tabs other areas own: the dictionary editor and the text-to-speech settings; none
+    // leaves that tab empty.
     std::function<QWidget*(QWidget* parent)> dictionaryTab = {};
+    std::function<QWidget*(QWidget* parent)> speechTab = {};
 };
 
 QWidget* createSettingsWindow(const SettingsWindowServices& services);

@@ -1,6 +1,6 @@
 // The first-run guide's steps with the real application state and settings file, the real model
 // store downloading from a local hub, the real permission checks (test display and microphone)
-// and, where loading matters, the real dictation coordinator.
+// and the real dictation coordinator.
 #include "OnboardingFixture.h"
 
 #include "base/L10n.h"
@@ -43,7 +43,7 @@ private slots:
     void advanceWalksTheStepsInOrder()
     {
         OnboardingFixture f;
-        OnboardingCoordinator guide(f.permissions, *f.models, *f.appState);
+        OnboardingCoordinator guide(f.makeAppCoordinator(), *f.appState);
         QList<std::pair<OnboardingStep, Kind>> seen;
         connect(&guide, &OnboardingCoordinator::currentStepChanged, this,
                 [&] { seen.append({guide.currentStep(), guide.stepState().kind()}); });
@@ -86,7 +86,7 @@ private slots:
         QFETCH(Kind, expected);
         ScopedEnv session("WAYLAND_DISPLAY", wayland);
         OnboardingFixture f;
-        OnboardingCoordinator guide(f.permissions, *f.models, *f.appState);
+        OnboardingCoordinator guide(f.makeAppCoordinator(), *f.appState);
         goTo(guide, step);
         QCoro::waitFor(guide.performCurrentStep());
         QCOMPARE(guide.stepState().kind(), expected);
@@ -96,7 +96,7 @@ private slots:
     void completionIsRecordedInTheSettingsFile()
     {
         OnboardingFixture f;
-        OnboardingCoordinator guide(f.permissions, *f.models, *f.appState);
+        OnboardingCoordinator guide(f.makeAppCoordinator(), *f.appState);
         goTo(guide, OnboardingStep::Complete);
         QVERIFY(!OnboardingFixture::storedSettings().hasCompletedOnboarding);
         QCoro::waitFor(guide.performCurrentStep());
@@ -150,8 +150,7 @@ private slots:
             f.hub.setResponse(OnboardingFixture::kModelPath, failure);
         }
         f.makeAppCoordinator();
-        OnboardingCoordinator guide(f.permissionManager(), f.modelManager(), *f.appState);
-        guide.setAppCoordinator(f.appCoordinator.get());
+        OnboardingCoordinator guide(*f.appCoordinator, *f.appState);
         goTo(guide, OnboardingStep::DownloadModel);
 
         QCoro::waitFor(guide.performCurrentStep());
@@ -187,8 +186,7 @@ private slots:
         f.hub.setResponse(OnboardingFixture::kModelPath, unavailable);
         f.makeAppCoordinator();
         {
-            OnboardingCoordinator guide(f.permissionManager(), f.modelManager(), *f.appState);
-            guide.setAppCoordinator(f.appCoordinator.get());
+            OnboardingCoordinator guide(*f.appCoordinator, *f.appState);
             goTo(guide, OnboardingStep::DownloadModel);
             QCoro::waitFor(guide.performCurrentStep());
             QCOMPARE(guide.stepState().kind(), Kind::Failed);
@@ -213,8 +211,7 @@ private slots:
     {
         OnboardingFixture f(QByteArray(4096, 'x'));
         f.makeAppCoordinator();
-        OnboardingCoordinator guide(f.permissionManager(), f.modelManager(), *f.appState);
-        guide.setAppCoordinator(f.appCoordinator.get());
+        OnboardingCoordinator guide(*f.appCoordinator, *f.appState);
         goTo(guide, OnboardingStep::DownloadModel);
         QCoro::waitFor(guide.performCurrentStep());
         QVERIFY(!f.appState->isModelLoaded());
@@ -222,13 +219,19 @@ private slots:
         QCOMPARE(guide.stepState(), OnboardingStepState::failed(f.appState->lastError()->errorDescription()));
     }
 
-    // Without the dictation coordinator the test toggle does nothing.
-    void toggleWithoutTheDictationCoordinator()
+    // Stopping the test dictation, or leaving its step, while nothing records starts no stop of
+    // dictation.
+    void stopWhileNothingRecords()
     {
         OnboardingFixture f;
-        OnboardingCoordinator guide(f.permissions, *f.models, *f.appState);
+        AppCoordinator& dictation = f.makeAppCoordinator();
+        OnboardingCoordinator guide(dictation, *f.appState);
+        QSignalSpy stops(&dictation, &AppCoordinator::liveRecognitionEnded);
         goTo(guide, OnboardingStep::TestTranscription);
-        guide.toggleTestRecording();
+        guide.stopTestRecording();
+        guide.advance();
+        QCOMPARE(guide.currentStep(), OnboardingStep::Complete);
+        QCOMPARE(stops.count(), 0);
         QCOMPARE(f.appState->pipelineStatus(), PipelineStatus::idle());
         QVERIFY(!f.appState->lastError().has_value());
     }
@@ -246,8 +249,7 @@ private slots:
         QFETCH(PipelineStatus, status);
         OnboardingFixture f;
         f.makeAppCoordinator();
-        OnboardingCoordinator guide(f.permissionManager(), f.modelManager(), *f.appState);
-        guide.setAppCoordinator(f.appCoordinator.get());
+        OnboardingCoordinator guide(*f.appCoordinator, *f.appState);
         f.appState->setPipelineStatus(status);
         guide.toggleTestRecording();
         QCOMPARE(f.appState->pipelineStatus(), status);
@@ -264,8 +266,7 @@ private slots:
         slow.delayPerPiece = std::chrono::milliseconds(20);
         f.hub.setResponse(OnboardingFixture::kModelPath, slow);
         f.makeAppCoordinator();
-        OnboardingCoordinator guide(f.permissionManager(), f.modelManager(), *f.appState);
-        guide.setAppCoordinator(f.appCoordinator.get());
+        OnboardingCoordinator guide(*f.appCoordinator, *f.appState);
         goTo(guide, OnboardingStep::DownloadModel);
         auto step = guide.performCurrentStep();
         QCOMPARE(guide.stepState(), OnboardingStepState::inProgress());

@@ -32,9 +32,9 @@ private:
 };
 
 // What the first-run guide works with, on a fresh data folder: the application state and its
-// settings file, the history, the real permission manager and model store, a local model hub on
-// 127.0.0.1 serving `modelBytes` as the recognition model, and, when asked for, the real dictation
-// coordinator bound to that model.
+// settings file, the history, the real model store, a local model hub on 127.0.0.1 serving
+// `modelBytes` as the recognition model, and, when asked for, the real dictation coordinator (with
+// its permission manager) bound to that model.
 struct OnboardingFixture {
     static constexpr const char* kModelPath = "/models/ggml-onboarding-test.bin";
 
@@ -50,7 +50,6 @@ struct OnboardingFixture {
     std::unique_ptr<TranscriptionHistoryManager> history;
     std::unique_ptr<TextToSpeechService> speech;
     std::unique_ptr<DesktopSession> session = createDesktopSession();
-    PermissionManager permissions{*session};
     RecognitionModel recognitionModel;  // outlives the coordinator that loads it
     std::unique_ptr<ModelManager> models;
     std::unique_ptr<AppCoordinator> appCoordinator;
@@ -58,11 +57,9 @@ struct OnboardingFixture {
     // Serves `bytes` (the scripted model by default) with its digest as the model's.
     explicit OnboardingFixture(QByteArray bytes = scriptedModel());
 
-    // The dictation coordinator, loading `modelInfo`; its permission manager and model store are
-    // then the ones the guide must use.
+    // The dictation coordinator, loading `modelInfo` with the model store `models`; the guide
+    // drives it.
     AppCoordinator& makeAppCoordinator();
-    PermissionManager& permissionManager() { return appCoordinator ? appCoordinator->permissionManager() : permissions; }
-    ModelManager& modelManager() { return appCoordinator ? appCoordinator->modelManager() : *models; }
 
     QString modelFile() const;
     int downloads() const { return hub.requestCount(kModelPath); }

@@ -1,12 +1,15 @@
 // Renders every screen of the first-run guide in its states, light and dark, to PNG files:
 //   parlanscribe-onboarding-screenshots OUTPUT_DIR [LANGUAGE]
-// Runs against a throw-away data folder; states are set on the guide and the application state
-// directly, so nothing is recorded or downloaded.
-#include "dictation/ModelManager.h"
+// Runs against a throw-away data folder with the real dictation coordinator; states are set on the
+// guide and the application state directly, so nothing is recorded or downloaded.
+#include "app/AppCoordinator.h"
 #include "dictation/PermissionManager.h"
+#include "dictation/RecognitionModel.h"
 #include "platform/session/DesktopSession.h"
 #include "model/AppState.h"
+#include "model/TranscriptionHistoryManager.h"
 #include "base/L10n.h"
+#include "speech/TextToSpeechService.h"
 #include "support/Screenshots.h"
 #include "windows/onboarding/AccessibilityStepView.h"
 #include "windows/onboarding/DownloadModelStepView.h"
@@ -28,10 +31,10 @@ void save(QWidget& widget, const QString& name)
     Screenshots::save(widget, name);
 }
 
-void renderAll(AppState& appState, PermissionManager& permissions, ModelManager& models)
+void renderAll(AppState& appState, AppCoordinator& dictation)
 {
     using Problem = PermissionManager::AccessibilityProblem;
-    OnboardingCoordinator guide(permissions, models, appState);
+    OnboardingCoordinator guide(dictation, appState);
     OnboardingView view(guide, {});
     view.show();
     view.activateWindow();  // so the focused button shows as it does for a keyboard user
@@ -88,11 +91,12 @@ void renderAll(AppState& appState, PermissionManager& permissions, ModelManager&
 
 // The model step with the small model chosen, then its failure with no hub to reach: the real
 // store's answer, from a closed port on this machine.
-void renderTinyOffline(AppState& appState, PermissionManager& permissions, ModelManager& models)
+void renderTinyOffline(AppState& appState, AppCoordinator& dictation)
 {
     qputenv("PARLANSCRIBE_HUB_URL", "http://127.0.0.1:9");
     appState.updateSettings([](UserSettings& settings) { settings.modelName = QStringLiteral("tiny"); });
-    OnboardingCoordinator guide(permissions, models, appState);
+    dictation.setModelInfo(ModelInfo::named(QStringLiteral("tiny")));
+    OnboardingCoordinator guide(dictation, appState);
     OnboardingView view(guide, {});
     view.show();
     while (guide.currentStep() != OnboardingStep::DownloadModel) guide.advance();
@@ -108,10 +112,12 @@ int main(int argc, char** argv)
 {
     return Screenshots::run(argc, argv, [] {
         AppState appState;
+        TranscriptionHistoryManager history;
+        TextToSpeechService speech;
+        RecognitionModel recognitionModel;
         const std::unique_ptr<DesktopSession> session = createDesktopSession();
-        PermissionManager permissions(*session);
-        ModelManager models;
-        renderAll(appState, permissions, models);
-        renderTinyOffline(appState, permissions, models);
+        AppCoordinator dictation(appState, history, speech, recognitionModel, *session);
+        renderAll(appState, dictation);
+        renderTinyOffline(appState, dictation);
     });
 }

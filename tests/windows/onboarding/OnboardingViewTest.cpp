@@ -1,6 +1,6 @@
 // The onboarding window driven by object names, as a user would click through it, over the real
-// guide, application state and settings file (no dictation coordinator: its part is in the end to
-// end test).
+// guide, dictation coordinator, application state and settings file (dictating itself is in the end
+// to end test).
 #include "OnboardingFixture.h"
 
 #include "base/L10n.h"
@@ -24,7 +24,8 @@ using Accent = OnboardingStyle::Accent;
 
 struct Window {
     OnboardingFixture f;
-    OnboardingCoordinator guide{f.permissions, *f.models, *f.appState};
+    AppCoordinator& dictation = f.makeAppCoordinator();
+    OnboardingCoordinator guide{dictation, *f.appState};
     int completions = 0;
     OnboardingView view{guide, [this] { ++completions; }};
 
@@ -237,8 +238,8 @@ private slots:
         QCOMPARE(w.click("downloadNextButton"), nextShown);
     }
 
-    // The screen names the model the dictation will load, the one chosen in the settings, and
-    // that model's own size.
+    // The screen names the model dictation will load (the one chosen in the settings when it
+    // started) and that model's own size.
     void modelScreenNamesTheChosenModel_data()
     {
         QTest::addColumn<QString>("modelName");
@@ -254,6 +255,7 @@ private slots:
         QFETCH(QString, size);
         Window w;
         w.f.appState->updateSettings([&](UserSettings& settings) { settings.modelName = modelName; });
+        w.dictation.setModelInfo(ModelInfo::named(modelName));
         w.goTo(OnboardingStep::DownloadModel);
         QCOMPARE(w.text("downloadModelName"), name);
         QCOMPARE(w.text("downloadModelSize"), size);

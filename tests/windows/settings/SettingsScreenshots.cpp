@@ -11,6 +11,7 @@
 #include "platform/session/DesktopSession.h"
 #include "base/L10n.h"
 #include "speech/TextToSpeechService.h"
+#include "windows/speech/SpeechWindows.h"
 #include "windows/settings/AboutTab.h"
 #include "windows/settings/SettingsView.h"
 
@@ -53,7 +54,8 @@ void renderAll(AppState& appState, TranscriptionHistoryManager& history, TextToS
 
     SettingsView::Options options;
     options.openWindow = [](const QString&) {};
-    SettingsView view({appState, history, updates, speech, hotkeys,
+    options.speechTab = speechSettingsTab(appState, speech);
+    SettingsView view({appState, history, updates, hotkeys,
                        std::make_unique<XdgAutostartEntry>(QStringLiteral("parlanscribe"), QStringLiteral("Parlanscribe"),
                                                            QStringList{QStringLiteral("/usr/bin/parlanscribe")}, QString())},
                       std::move(options));

@@ -11,7 +11,8 @@
 #include "platform/session/DesktopSession.h"
 #include "base/L10n.h"
 #include "speech/TextToSpeechService.h"
-#include "speech/TextToSpeechSettingsTab.h"
+#include "windows/speech/SpeechWindows.h"
+#include "windows/speech/TextToSpeechSettingsTab.h"
 #include "windows/settings/AboutTab.h"
 #include "windows/settings/GeneralSettingsTab.h"
 #include "windows/settings/SettingsView.h"
@@ -170,9 +171,10 @@ private:
             editor->setObjectName(QStringLiteral("dictionaryEditor"));
             return editor;
         };
+        options.speechTab = speechSettingsTab(*m_state, m_speech);
         m_view.reset();
         m_view = std::make_unique<SettingsView>(
-            SettingsView::Services{*m_state, *m_history, *m_updates, m_speech, m_hotkeys,
+            SettingsView::Services{*m_state, *m_history, *m_updates, m_hotkeys,
                                    std::make_unique<XdgAutostartEntry>(QStringLiteral("parlanscribe"), QStringLiteral("Parlanscribe"),
                                                                        QStringList{QStringLiteral("parlanscribe")}, QString())},
             std::move(options));

@@ -1,0 +1,182 @@
+// Every file dialog of the program, real: it is opened, a file is chosen in it and it is
+// accepted as the user does, and the caller must receive the choice. Run once with Qt's own
+// widget dialog and once with the desktop's (GTK) dialog through its platform theme: the two
+// report a choice through different signals.
+#include "ViewTestSupport.h"
+#include "WindowFixture.h"
+#include "base/L10n.h"
+#include "windows/filetranscription/FilePanels.h"
+#include "windows/filetranscription/FileTranscriptionView.h"
+#include "support/TempHome.h"
+#include "windows/common/FileDialogs.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+
+namespace {
+
+// Which dialog to open; what it hands back is written as a list of local paths ("none": it
+// reported that nothing was chosen).
+using Opener = std::function<void(QWidget* parent, std::function<void(const QStringList&)> answer)>;
+
+Opener opener(const QString& operation)
+{
+    const FilePanels panels = FilePanels::standard();
+    const auto one = [](std::function<void(const QStringList&)> answer) {
+        return [answer](const std::optional<QUrl>& url) { answer(url ? QStringList{url->toLocalFile()} : QStringList{"none"}); };
+    };
+    const auto path = [](std::function<void(const QStringList&)> answer) {
+        return [answer](const std::optional<QString>& file) { answer(file ? QStringList{*file} : QStringList{"none"}); };
+    };
+    if (operation == QLatin1String("media files"))
+        return [panels](QWidget* parent, auto answer) {
+            panels.chooseMediaFiles(parent, [answer](const QList<QUrl>& urls) {
+                QStringList files;
+                for (const QUrl& url : urls) files << url.toLocalFile();
+                answer(files);
+            });
+        };
+    if (operation == QLatin1String("text save"))
+        return [panels, one](QWidget* parent, auto answer) { panels.chooseTextSaveURL(parent, QStringLiteral("talk.txt"), one(answer)); };
+    if (operation == QLatin1String("audio save"))
+        return [panels, one](QWidget* parent, auto answer) { panels.chooseAudioSaveURL(parent, QStringLiteral("talk.m4a"), one(answer)); };
+    if (operation == QLatin1String("folder"))
+        return [panels, one](QWidget* parent, auto answer) { panels.chooseFolder(parent, one(answer)); };
+    if (operation == QLatin1String("save location"))  // history and dictionary export, spoken-text export
+        return [path](QWidget* parent, auto answer) {
+            FileDialogs::chooseSaveLocation(parent, QStringLiteral("transcription-history.json"), QStringLiteral("JSON (*.json)"),
+                                            QStringLiteral("json"), path(answer));
+        };
+    if (operation == QLatin1String("file to open"))  // dictionary import
+        return [path](QWidget* parent, auto answer) {
+            FileDialogs::chooseFileToOpen(parent, QStringLiteral("JSON (*.json)"), path(answer));
+        };
+    qFatal("unknown dialog %s", qPrintable(operation));
+}
+
+// Whether the desktop's own dialog is expected in place of Qt's widget dialog.
+bool platformDialog()
+{
+    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORMTHEME");
+}
+
+// Chooses `path` in the dialog open under `parent` and accepts it, as the Open or Save button
+// does; or cancels it. The desktop's dialog takes the choice a moment later, so acceptance is
+// tried until the dialog has closed.
+void answerDialog(QWidget& parent, const QString& path, bool accept)
+{
+    QPointer<QFileDialog> dialog;
+    QTRY_VERIFY((dialog = parent.findChild<QFileDialog*>()) && dialog->isVisible());
+    // A dialog shown by the platform leaves the Qt one off the screen.
+    QCOMPARE(dialog->testAttribute(Qt::WA_DontShowOnScreen), platformDialog());
+    if (!accept) {
+        dialog->reject();
+        return;
+    }
+    if (platformDialog()) {
+        // A folder chooser answers with the folder it shows, as the user opens it and presses Select.
+        if (QFileInfo(path).isDir()) dialog->setDirectory(path);
+        else dialog->selectFile(path);
+    } else {
+        // Typed into the name field, as the user does (selectFile leaves a focused field alone).
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        name->setText(path);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            if (dialog && dialog->isVisible()) static_cast<QDialog*>(dialog.data())->accept();  // what Open and Save do
+            return !dialog || !dialog->isVisible();
+        }(),
+        20000);
+}
+
+}  // namespace
+
+class FileDialogsTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+private slots:
+    void initTestCase()
+    {
+        L10n::install(QLocale(QLocale::English));
+        QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("exports")));
+        for (const char* name : {"talk.wav", "words.json"}) {
+            QFile file(m_dir.filePath(QLatin1String(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+    }
+
+    void chosenFileReachesTheCaller_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("chosen");  // relative to the test folder
+        QTest::addColumn<bool>("accept");
+        QTest::addColumn<QString>("expected");  // relative to the test folder; "none" or empty as they stand
+        QTest::newRow("media files") << "media files" << "talk.wav" << true << "talk.wav";
+        QTest::newRow("text save") << "text save" << "result.txt" << true << "result.txt";
+        QTest::newRow("audio save") << "audio save" << "spoken.m4a" << true << "spoken.m4a";
+        QTest::newRow("folder") << "folder" << "exports" << true << "exports";
+        QTest::newRow("save location") << "save location" << "history.json" << true << "history.json";
+        QTest::newRow("file to open") << "file to open" << "words.json" << true << "words.json";
+        QTest::newRow("save location cancelled") << "save location" << "history.json" << false << "none";
+        QTest::newRow("folder cancelled") << "folder" << "exports" << false << "none";
+    }
+
+    void chosenFileReachesTheCaller()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, chosen);
+        QFETCH(bool, accept);
+        QFETCH(QString, expected);
+        QWidget window;
+        window.resize(640, 480);
+        window.show();
+        QList<QStringList> answers;
+        opener(operation)(&window, [&](const QStringList& files) { answers << files; });
+        answerDialog(window, m_dir.filePath(chosen), accept);
+        if (QTest::currentTestFailed()) return;
+        const QString want = expected == QLatin1String("none") ? expected : m_dir.filePath(expected);
+        QTRY_COMPARE(answers, QList<QStringList>{QStringList{want}});
+        QTRY_VERIFY(!window.findChild<QFileDialog*>());  // gone once answered
+    }
+
+    // A cancelled media panel answers nothing at all: the window waits for no answer.
+    void cancelledMediaPanelAnswersNothing()
+    {
+        QWidget window;
+        window.show();
+        int answers = 0;
+        opener(QStringLiteral("media files"))(&window, [&](const QStringList&) { ++answers; });
+        answerDialog(window, QString(), false);
+        QTRY_VERIFY(!window.findChild<QFileDialog*>());
+        QCOMPARE(answers, 0);
+    }
+
+    // What the user meets: Select Files in the file window, a file chosen, Open: it is queued.
+    void selectFilesQueuesTheChosenFile()
+    {
+        TempHome home;
+        WindowFixture fixture;
+        const QString speech = fixture.speechFile(QStringLiteral("greeting.wav"), QStringLiteral("Hello there."));
+        QVERIFY(!speech.isEmpty());
+        FileTranscriptionView window(*fixture.coordinator, fixture.appState, *fixture.speech.service);
+        window.show();
+        QTest::mouseClick(child<QAbstractButton>(window, "selectFilesButton"), Qt::LeftButton);
+        answerDialog(window, speech, true);
+        if (QTest::currentTestFailed()) return;
+        QTRY_COMPARE(fixture.coordinator->files().size(), 1);
+        QCOMPARE(fixture.coordinator->files().first().filename(), QStringLiteral("greeting.wav"));
+        QTRY_VERIFY(shown(window, "fileList"));
+    }
+};
+
+QTEST_MAIN(FileDialogsTest)
+#include "FileDialogsTest.moc"
