@@ -1,6 +1,5 @@
 #include "windows/speech/SpeechViewStyle.h"
 
-#include "windows/common/SpokenWordShade.h"
 
 #include <QLabel>
 
@@ -23,11 +22,6 @@ void coloured(QLabel* label, const QColor& color)
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);
     label->setPalette(palette);
-}
-
-void shadeSpokenRange(QTextDocument* document, const QString& text, const std::optional<SpokenRange>& range)
-{
-    SpokenWordShade::apply(document, text, range ? range->location : -1, range ? range->length : 0);
 }
 
 }  // namespace SpeechViewStyle

@@ -1,6 +1,7 @@
 #include "windows/speech/TextToSpeechView.h"
 
 #include "windows/common/FileDialogs.h"
+#include "windows/common/SpokenWordShade.h"
 #include "model/AppState.h"
 #include "base/L10n.h"
 #include "base/TextCounts.h"
@@ -306,7 +307,8 @@ void TextToSpeechView::refreshOverlay()
     // The spoken text, with the word being heard shaded.
     const QString& spoken = m_speech.spokenText();
     if (m_spokenView->toPlainText() != spoken) m_spokenView->setPlainText(spoken);
-    SpeechViewStyle::shadeSpokenRange(m_spokenView->document(), spoken, m_speech.highlightRange());
+    const std::optional<SpokenRange>& range = m_speech.highlightRange();
+    SpokenWordShade::apply(m_spokenView->document(), spoken, range ? range->location : -1, range ? range->length : 0);
 }
 
 void TextToSpeechView::refreshVoices()
