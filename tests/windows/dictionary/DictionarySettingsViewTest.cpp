@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -272,6 +273,18 @@ private slots:
         QLineEdit* lastTo = inRows<QLineEdit>(*view, "dictionaryReplacements", "dictionaryTo").last();
         QTest::keyClicks(lastTo, QStringLiteral("!"));
         QCOMPARE(m_appState->settings().dictionary.replacements.last().to, QStringLiteral("Written 1999!"));
+        // The row being edited keeps its widget when scrolled out of view.
+        view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+        lastTo->setFocus();
+        QTRY_VERIFY(lastTo->hasFocus());
+        const QPointer<QLineEdit> editing(lastTo);
+        replacements->scrollToTop();
+        QVERIFY(replacements->itemWidget(replacements->item(0)));
+        QVERIFY(editing && editing->hasFocus());
+        QTest::keyClicks(editing, QStringLiteral("?"));
+        QCOMPARE(m_appState->settings().dictionary.replacements.last().to, QStringLiteral("Written 1999!?"));
+        replacements->scrollToBottom();
         QTest::mouseClick(inRows<QToolButton>(*view, "dictionaryTerms", "dictionaryRemoveTerm").last(), Qt::LeftButton);
         QTRY_COMPARE(m_appState->settings().dictionary.promptTerms.size(), kCount - 1);
         QCOMPARE(m_appState->settings().dictionary.promptTerms.last(), QStringLiteral("term 1998"));
