@@ -1,10 +1,10 @@
 #include "windows/dictionary/ViewportRows.h"
 
 #include <QEvent>
-
-#include <algorithm>
 #include <QListWidget>
 #include <QScrollBar>
+
+#include <algorithm>
 
 ViewportRows::ViewportRows(QListWidget* list, std::function<QWidget*(int row)> makeRow)
     : QObject(list), m_list(list), m_makeRow(std::move(makeRow))
