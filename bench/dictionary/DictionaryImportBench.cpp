@@ -1,6 +1,7 @@
 // Import of a large dictionary file (about 5.6 MB: 34,000 terms and 44,000 replacements) into a
 // dictionary that already holds 2,000 of each: the editor's merge and save alone, and the whole
-// click in the view (the merge, the save and the rows drawn again), offscreen.
+// click in the view (the merge, the save and the rows made again), and the click until the window
+// has been laid out and drawn: the time the GUI thread is blocked. Offscreen.
 //   bench-dictionary-import [TERMS REPLACEMENTS]
 #include "base/L10n.h"
 #include "model/AppState.h"
@@ -79,6 +80,9 @@ int main(int argc, char** argv)
         timer.start();
         view.findChild<QPushButton*>(QStringLiteral("dictionaryImport"))->click();
         std::printf("%-28s %10.2f\n", "view: the whole click", timer.nsecsElapsed() / 1e9);
+        QApplication::processEvents();
+        (void)view.grab();
+        std::printf("%-28s %10.2f\n", "view: click until drawn", timer.nsecsElapsed() / 1e9);
         if (state->settings().dictionary.promptTerms.size() != terms + 2000) return 1;
     }
     return 0;

@@ -6,8 +6,10 @@
 #include "windows/common/Divider.h"
 #include "windows/common/WindowGlyphs.h"
 #include "windows/common/WindowPalette.h"
+#include "windows/dictionary/ViewportRows.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,7 +20,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <functional>
+#include <memory>
 
 using WindowGlyphs::Glyph;
 
@@ -55,22 +57,50 @@ QListWidget* makeList(const QString& objectName, QWidget* parent)
     return list;
 }
 
-// Fills the list with one row widget per entry. The items come first and the widgets after: a
-// widget set on an item lays out the items above it, so adding them in turn cost time growing
-// with the square of the rows (minutes for some thousands).
-void fillRows(QListWidget* list, int count, const std::function<QWidget*(int)>& makeRow)
+// The view is at least 480 pixels wide, so its lists' viewports are wider than this, and a row
+// asking for less is stretched to the list's width whatever it asks for.
+constexpr int kNarrowerThanAnyList = 320;
+
+// The size each term row asks for, without making a row per term: a term shown as one line of the
+// label's own font and surely narrower than the list takes the size of a one-letter row; any other
+// is measured on `sample` (a line break, a glyph from another font, or a long text).
+QList<QSize> termRowSizes(const QStringList& terms, QWidget* sample)
 {
-    list->clear();
-    QList<QWidget*> rows;
-    rows.reserve(count);
-    for (int i = 0; i < count; ++i) {
-        QWidget* row = makeRow(i);
-        auto* item = new QListWidgetItem(list);
-        item->setFlags(Qt::ItemIsEnabled);
-        item->setSizeHint(row->sizeHint());
-        rows.append(row);
+    auto* label = sample->findChild<QLabel*>(QStringLiteral("dictionaryTerm"));
+    const QFontMetrics metrics = label->fontMetrics();
+    label->setText(QStringLiteral("x"));
+    const QSize oneLetter = sample->sizeHint();
+    const int widthLeft = kNarrowerThanAnyList - (oneLetter.width() - metrics.horizontalAdvance(QLatin1Char('x')));
+    constexpr int kUnmeasured = -2;
+    constexpr int kNotPlain = -1;
+    QList<int> advances(0x10000, kUnmeasured);
+    // The width of a text that is one line of the label's font, or -1.
+    const auto plainWidth = [&](const QString& text) {
+        int width = 0;
+        for (const QChar c : text) {
+            int& advance = advances[c.unicode()];
+            if (advance == kUnmeasured) {
+                const bool plain = c.unicode() >= 0x20 && c != QChar::LineSeparator && c != QChar::ParagraphSeparator
+                                   && !c.isSurrogate() && metrics.inFont(c);
+                advance = plain ? metrics.horizontalAdvance(c) : kNotPlain;
+            }
+            if (advance == kNotPlain) return kNotPlain;
+            width += advance;
+        }
+        return width;
+    };
+    QList<QSize> sizes;
+    sizes.reserve(terms.size());
+    for (const QString& term : terms) {
+        const int width = plainWidth(term);
+        if (width >= 0 && width <= widthLeft) {
+            sizes.append(oneLetter);
+        } else {
+            label->setText(term);
+            sizes.append(sample->sizeHint());
+        }
     }
-    for (int i = 0; i < count; ++i) list->setItemWidget(list->item(i), rows.at(i));
+    return sizes;
 }
 
 QToolButton* removeButton(const QString& objectName, const char* tooltip, const QPalette& palette, QWidget* parent)
@@ -124,6 +154,9 @@ void DictionarySettingsView::buildLayout()
     terms->addWidget(headline(QT_TRID_NOOP("dictionary.promptTerms.title"), this));
     terms->addWidget(caption(QT_TRID_NOOP("dictionary.promptTerms.description"), this));
     m_terms = makeList(QStringLiteral("dictionaryTerms"), this);
+    m_termRows = new ViewportRows(m_terms, [this](int position) {
+        return position < m_shownTerms.size() ? makeTermRow(position, m_shownTerms.at(position)) : nullptr;
+    });
     terms->addWidget(m_terms, 1);
     auto* addTermRow = new QHBoxLayout;
     m_newTerm = new QLineEdit(this);
@@ -149,6 +182,10 @@ void DictionarySettingsView::buildLayout()
     replacements->addWidget(headline(QT_TRID_NOOP("dictionary.replacements.title"), this));
     replacements->addWidget(caption(QT_TRID_NOOP("dictionary.replacements.description"), this));
     m_replacements = makeList(QStringLiteral("dictionaryReplacements"), this);
+    m_replacementRows = new ViewportRows(m_replacements, [this](int row) -> QWidget* {
+        const QList<DictionaryEntry>& entries = m_editor.dictionary().replacements;
+        return row < entries.size() ? makeReplacementRow(entries.at(row)) : nullptr;
+    });
     replacements->addWidget(m_replacements, 1);
     auto* addReplacementRow = new QHBoxLayout;
     m_newFrom = new QLineEdit(this);
@@ -240,8 +277,7 @@ void DictionarySettingsView::refresh()
     } else {
         // Same rows: take over texts changed in the other open editor, leaving alone a find
         // field whose blank text was refused until the user leaves it.
-        for (int row = 0; row < m_replacements->count(); ++row) {
-            QWidget* widget = m_replacements->itemWidget(m_replacements->item(row));
+        for (auto [row, widget] : m_replacementRows->attached().asKeyValueRange()) {
             const DictionaryEntry& entry = dictionary.replacements.at(row);
             auto* from = widget->findChild<QLineEdit*>(QStringLiteral("dictionaryFrom"));
             auto* to = widget->findChild<QLineEdit*>(QStringLiteral("dictionaryTo"));
@@ -261,7 +297,8 @@ void DictionarySettingsView::refresh()
 void DictionarySettingsView::rebuildTerms()
 {
     m_shownTerms = m_editor.dictionary().promptTerms;
-    fillRows(m_terms, int(m_shownTerms.size()), [this](int position) { return makeTermRow(position, m_shownTerms.at(position)); });
+    const std::unique_ptr<QWidget> sample(makeTermRow(0, QString()));
+    m_termRows->reset(termRowSizes(m_shownTerms, sample.get()));
 }
 
 void DictionarySettingsView::rebuildReplacements()
@@ -269,7 +306,9 @@ void DictionarySettingsView::rebuildReplacements()
     const QList<DictionaryEntry>& entries = m_editor.dictionary().replacements;
     m_shownIds.clear();
     for (const DictionaryEntry& entry : entries) m_shownIds.append(entry.id);
-    fillRows(m_replacements, int(entries.size()), [this, &entries](int row) { return makeReplacementRow(entries.at(row)); });
+    // The fields ask for the same size whatever their texts.
+    const std::unique_ptr<QWidget> sample(makeReplacementRow(DictionaryEntry{}));
+    m_replacementRows->reset(QList<QSize>(entries.size(), sample->sizeHint()));
 }
 
 QWidget* DictionarySettingsView::makeTermRow(int position, const QString& term)

@@ -13,6 +13,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+class ViewportRows;
 
 // The dictionary editor: prompt terms and replacements of the live dictionary, added, edited and
 // removed in place, with import from and export to "dictionary.json". The content of the
@@ -51,9 +52,11 @@ private:
     QList<QUuid> m_shownIds;
 
     QListWidget* m_terms = nullptr;
+    ViewportRows* m_termRows = nullptr;
     QLineEdit* m_newTerm = nullptr;
     QPushButton* m_addTerm = nullptr;
     QListWidget* m_replacements = nullptr;
+    ViewportRows* m_replacementRows = nullptr;
     QLineEdit* m_newFrom = nullptr;
     QLineEdit* m_newTo = nullptr;
     QPushButton* m_addReplacement = nullptr;

@@ -1,6 +1,6 @@
 // The dictionary editor view under the test X display, driven by object names: adding with the
 // fields, two open editors on one dictionary (the window and the settings tab), a refused blank
-// find text, and import and export through real files.
+// find text, import and export through real files, and lists far longer than the window.
 #include "model/AppState.h"
 #include "base/L10n.h"
 #include "support/TempHome.h"
@@ -9,10 +9,13 @@
 #include "windows/dictionary/DictionarySettingsView.h"
 
 #include <QApplication>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -28,15 +31,31 @@ class DictionarySettingsViewTest : public QObject {
     std::optional<QString> m_answer;  // what the stand-in file panels answer
     QStringList m_suggested;
 
-    // The widgets named `name` inside the rows of the list `list`, in row order.
+    // The widgets named `name` inside the rows of the list `list`, in row order; null for a row
+    // out of view, which has no widget.
     template <typename T>
     static QList<T*> inRows(QWidget& view, const char* list, const char* name)
     {
         auto* widget = child<QListWidget>(view, list);
         QList<T*> found;
-        for (int row = 0; row < widget->count(); ++row)
-            found << widget->itemWidget(widget->item(row))->findChild<T*>(QString::fromLatin1(name));
+        for (int row = 0; row < widget->count(); ++row) {
+            QWidget* rowWidget = widget->itemWidget(widget->item(row));
+            found << (rowWidget ? rowWidget->findChild<T*>(QString::fromLatin1(name)) : nullptr);
+        }
         return found;
+    }
+
+    // A dictionary file of `count` terms and `count` replacements, numbered from 0.
+    QString writeNumberedDictionary(int count, const QString& lastTerm = {})
+    {
+        DictionaryConfig config;
+        for (int i = 0; i < count; ++i) {
+            config.promptTerms << QStringLiteral("term %1").arg(i);
+            config.replacements << DictionaryEntry{QUuid::createUuid(), QStringLiteral("spoken %1").arg(i), QStringLiteral("Written %1").arg(i)};
+        }
+        if (!lastTerm.isNull()) config.promptTerms.last() = lastTerm;
+        const QString path = m_home->filePath(QStringLiteral("numbered.json"));
+        return TestFiles::write(path, QJsonDocument(config.toJson()).toJson(QJsonDocument::Compact)) ? path : QString();
     }
 
     std::unique_ptr<DictionarySettingsView> makeView()
@@ -222,6 +241,91 @@ private slots:
         QVERIFY(message->property("isError").toBool());
         QCOMPARE(message->text(), L10n::text("dictionary.error.notAFile %1").arg(QStringLiteral("pipe.json")));
         QVERIFY(m_appState->settings().dictionary.promptTerms.isEmpty());
+    }
+
+    // An imported dictionary of thousands of entries gets row widgets only for the rows in view, and
+    // every entry stays reachable: scrolled to, the last rows show their entries and edit them.
+    void longListsMakeRowsOnlyForWhatIsInView()
+    {
+        constexpr int kCount = 2000;
+        auto view = makeView();
+        m_answer = writeNumberedDictionary(kCount);
+        QTest::mouseClick(child(*view, "dictionaryImport"), Qt::LeftButton);
+        QCOMPARE(child<QLabel>(*view, "dictionaryStats")->text(), QStringLiteral("Terms: 2000 · Replacements: 2000"));
+        auto* terms = child<QListWidget>(*view, "dictionaryTerms");
+        auto* replacements = child<QListWidget>(*view, "dictionaryReplacements");
+        QCOMPARE(terms->count(), kCount);
+        QCOMPARE(replacements->count(), kCount);
+        const auto fewRows = [&view] {
+            return view->findChildren<QWidget*>(QStringLiteral("dictionaryTermRow")).size() < 50
+                   && view->findChildren<QWidget*>(QStringLiteral("dictionaryReplacementRow")).size() < 50;
+        };
+        QVERIFY(fewRows());
+        QCOMPARE(inRows<QLabel>(*view, "dictionaryTerms", "dictionaryTerm").first()->text(), QStringLiteral("term 0"));
+
+        terms->scrollToBottom();
+        replacements->scrollToBottom();
+        QVERIFY(fewRows());
+        QVERIFY(!terms->itemWidget(terms->item(0)));
+        QCOMPARE(inRows<QLabel>(*view, "dictionaryTerms", "dictionaryTerm").last()->text(), QStringLiteral("term 1999"));
+        QLineEdit* lastFrom = inRows<QLineEdit>(*view, "dictionaryReplacements", "dictionaryFrom").last();
+        QCOMPARE(lastFrom->text(), QStringLiteral("spoken 1999"));
+        QLineEdit* lastTo = inRows<QLineEdit>(*view, "dictionaryReplacements", "dictionaryTo").last();
+        QTest::keyClicks(lastTo, QStringLiteral("!"));
+        QCOMPARE(m_appState->settings().dictionary.replacements.last().to, QStringLiteral("Written 1999!"));
+        // The row being edited keeps its widget when scrolled out of view.
+        view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+        lastTo->setFocus();
+        QTRY_VERIFY(lastTo->hasFocus());
+        const QPointer<QLineEdit> editing(lastTo);
+        replacements->scrollToTop();
+        QVERIFY(replacements->itemWidget(replacements->item(0)));
+        QVERIFY(editing && editing->hasFocus());
+        QTest::keyClicks(editing, QStringLiteral("?"));
+        QCOMPARE(m_appState->settings().dictionary.replacements.last().to, QStringLiteral("Written 1999!?"));
+        replacements->scrollToBottom();
+        QTest::mouseClick(inRows<QToolButton>(*view, "dictionaryTerms", "dictionaryRemoveTerm").last(), Qt::LeftButton);
+        QTRY_COMPARE(m_appState->settings().dictionary.promptTerms.size(), kCount - 1);
+        QCOMPARE(m_appState->settings().dictionary.promptTerms.last(), QStringLiteral("term 1998"));
+        QCOMPARE(terms->count(), kCount - 1);
+        QVERIFY(fewRows());
+    }
+
+    // Rows keep the size their widgets ask for, also a term row out of view whose text is not one
+    // short line of the list's font.
+    void termRowsKeepTheirOwnSize_data()
+    {
+        QTest::addColumn<QString>("term");
+        QTest::addColumn<bool>("widerThanTheList");
+        QTest::newRow("one line") << QStringLiteral("photon") << false;
+        QTest::newRow("line break") << QStringLiteral("first line\nsecond line\nthird line") << false;
+        QTest::newRow("long") << QString(150, QLatin1Char('W')) << true;
+        QTest::newRow("another script") << QStringLiteral("東京 Ωmega \U0001F680") << false;
+    }
+    void termRowsKeepTheirOwnSize()
+    {
+        QFETCH(QString, term);
+        QFETCH(bool, widerThanTheList);
+        auto view = makeView();
+        m_answer = writeNumberedDictionary(300, term);
+        QTest::mouseClick(child(*view, "dictionaryImport"), Qt::LeftButton);
+        auto* terms = child<QListWidget>(*view, "dictionaryTerms");
+        QCOMPARE(terms->count(), 300);
+        QVERIFY(!terms->itemWidget(terms->item(299)));
+        QTRY_COMPARE(terms->horizontalScrollBar()->maximum() > 0, widerThanTheList);
+
+        terms->scrollToBottom();
+        for (int row : {0, 299}) {
+            terms->scrollToItem(terms->item(row));
+            QWidget* rowWidget = terms->itemWidget(terms->item(row));
+            QVERIFY(rowWidget);
+            const QRect rect = terms->visualItemRect(terms->item(row));
+            QCOMPARE(rect.height(), rowWidget->sizeHint().height());
+            QVERIFY(rect.width() >= rowWidget->sizeHint().width());
+            QTRY_COMPARE(rowWidget->geometry(), rect);
+        }
+        QCOMPARE(inRows<QLabel>(*view, "dictionaryTerms", "dictionaryTerm").last()->text(), term);
     }
 };
 

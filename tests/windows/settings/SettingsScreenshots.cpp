@@ -11,6 +11,7 @@
 #include "platform/session/DesktopSession.h"
 #include "base/L10n.h"
 #include "speech/TextToSpeechService.h"
+#include "windows/dictionary/DictionaryWindows.h"
 #include "windows/speech/SpeechWindows.h"
 #include "windows/settings/AboutTab.h"
 #include "windows/settings/SettingsView.h"
@@ -54,6 +55,7 @@ void renderAll(AppState& appState, TranscriptionHistoryManager& history, TextToS
 
     SettingsView::Options options;
     options.openWindow = [](const QString&) {};
+    options.dictionaryTab = dictionaryTab(appState);
     options.speechTab = speechSettingsTab(appState, speech);
     SettingsView view({appState, history, updates, hotkeys,
                        std::make_unique<XdgAutostartEntry>(QStringLiteral("parlanscribe"), QStringLiteral("Parlanscribe"),
