@@ -105,7 +105,8 @@ QCoro::Task<> TextToSpeechService::runQwen3Speech(QString text, std::optional<QS
     if (!self) co_return;
     if (!speech) {
         if (speech.error() == Qwen3TTSError::Cancelled) {
-            if (m_qwen3Generation == generation) setGenerating(false);
+            // An export that took the engine over keeps it generating.
+            if (m_qwen3Generation == generation) setGenerating(m_qwen3Engine->isGenerating());
             qCInfo(lcTextToSpeechService) << "Qwen3 speak cancelled";
         } else {
             failed(errorDescription(speech.error()));
@@ -198,7 +199,8 @@ QCoro::Task<Result<void, TTSExportError>> TextToSpeechService::exportQwen3ToFile
     auto finish = [self, cancel](Result<void, TTSExportError> result) {
         if (self && self->m_exportCancel == cancel) {
             self->m_exportCancel.reset();
-            self->setGenerating(false);
+            // A speech that took the engine over keeps it generating.
+            self->setGenerating(self->m_qwen3Engine->isGenerating());
             self->setQwen3Exporting(false);
         }
         return result;
@@ -258,8 +260,8 @@ void TextToSpeechService::cancelExport()
     if (m_isQwen3Exporting) {
         if (m_exportCancel) m_exportCancel->cancel();  // the engine's generation too, when the export is in it
         setQwen3Exporting(false);
+        setGenerating(false);
     }
-    setGenerating(false);
 }
 
 QByteArray TextToSpeechService::makeWAVData(std::span<const float> samples, int sampleRate)

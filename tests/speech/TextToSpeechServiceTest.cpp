@@ -180,6 +180,29 @@ private slots:
         }
     }
 
+    // A speech started during a neural export takes the engine over: the export ends cancelled, the
+    // speech is shown as generating until it plays, and cancelling the export afterwards spares it.
+    void speechThatReplacesAnExportRunsOn()
+    {
+        QVERIFY(QCoro::waitFor(m_service->qwen3Engine().loadModel()));
+        m_gate->model->steps = 100;
+        auto exporting = m_service->exportQwen3ToFile(QStringLiteral("Exported."), QStringLiteral("en"), neural(),
+                                                      m_home->filePath(QStringLiteral("replaced.m4a")));
+        QTRY_VERIFY(m_service->isGenerating());
+        m_service->speak(QStringLiteral("Spoken instead."), QStringLiteral("en"), neural());
+        const auto exported = QCoro::waitFor(std::move(exporting));
+        QVERIFY(!exported);
+        QVERIFY(exported.error().isCancelled());
+        QCOMPARE(m_service->isGenerating(), m_service->qwen3Engine().isGenerating());
+        m_service->cancelExport();
+        QCOMPARE(m_service->isGenerating(), m_service->qwen3Engine().isGenerating());
+        QTRY_VERIFY_WITH_TIMEOUT(m_service->isQwen3Playing(), 5000);
+        const auto calls = m_gate->model->callsSoFar();
+        QCOMPARE(calls.back().text, std::string("Spoken instead."));
+        QVERIFY(!calls.back().cancelled);
+        m_service->stop();
+    }
+
     // Windows ask the service alone whether anything is heard, and stop both engines through it.
     void oneFaceForBothEngines()
     {
