@@ -14,11 +14,10 @@ Q_LOGGING_CATEGORY(lcFileResultActions, "com.parlanscribe.FileResultActions")
 
 namespace {
 
-// The name of the text file a source is exported to: its last component without the last
-// extension, then ".txt" (talk.final.mp3 gives talk.final.txt).
-QString exportBaseName(const QUrl& url)
+// The name of the text file a source is exported to: its file name without the last extension,
+// then ".txt" (talk.final.mp3 gives talk.final.txt).
+QString exportBaseName(const QString& name)
 {
-    const QString name = QFileInfo(url.path()).fileName();
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     return dot > 0 ? name.left(dot) : name;
 }
@@ -61,7 +60,7 @@ Result<QStringList, FileResultError> FileResultActions::exportAll(const QList<Tr
     QSet<QString> taken;  // names this export has written, so two sources never share one
     for (const TranscriptionFile& entry : files) {
         if (!entry.result) continue;
-        const QString base = exportBaseName(entry.url());
+        const QString base = exportBaseName(entry.filename());
         QString name = base + QStringLiteral(".txt");
         for (int n = 2; taken.contains(name) || QFileInfo::exists(directory.filePath(name)); ++n)
             name = QStringLiteral("%1 (%2).txt").arg(base).arg(n);
