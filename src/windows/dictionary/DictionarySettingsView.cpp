@@ -247,8 +247,7 @@ void DictionarySettingsView::paintIcons()
     const QColor accent = palette().color(QPalette::Highlight);
     m_addTerm->setIcon(WindowGlyphs::icon(Glyph::PlusCircle, accent));
     m_addReplacement->setIcon(WindowGlyphs::icon(Glyph::PlusCircle, accent));
-    QColor faded = palette().color(QPalette::WindowText);
-    faded.setAlphaF(0.6f);
+    const QColor faded = WindowPalette::fadedText(palette(), 0.6f);
     m_newArrow->setPixmap(WindowGlyphs::pixmap(Glyph::ArrowRight, faded, 16, devicePixelRatioF()));
 }
 
@@ -422,9 +421,8 @@ void DictionarySettingsView::exportDictionary()
 void DictionarySettingsView::showMessage(const QString& text, bool error)
 {
     QPalette palette = m_message->palette();
-    QColor color = error ? WindowGlyphs::destructive(this->palette()) : this->palette().color(QPalette::WindowText);
-    if (!error) color.setAlphaF(WindowPalette::kSecondaryText);
-    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::WindowText, error ? WindowGlyphs::destructive(this->palette())
+                                                 : WindowPalette::secondaryText(this->palette()));
     m_message->setPalette(palette);
     m_message->setProperty("isError", error);
     m_message->setText(text);

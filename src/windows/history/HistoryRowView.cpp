@@ -197,9 +197,7 @@ void HistoryRowView::paintEvent(QPaintEvent*)
 {
     // A faint separator under the entry, inset like the text.
     QPainter painter(this);
-    QColor line = palette().color(QPalette::WindowText);
-    line.setAlphaF(0.12f);
-    painter.setPen(line);
+    painter.setPen(WindowPalette::fadedText(palette(), 0.12f));
     const int margin = layout()->contentsMargins().left();
     painter.drawLine(margin, height() - 1, width() - margin, height() - 1);
 }

@@ -1,6 +1,7 @@
 #include "windows/onboarding/TestTranscriptionStepView.h"
 
 #include "base/L10n.h"
+#include "windows/common/WindowPalette.h"
 #include "windows/onboarding/StatusRow.h"
 
 #include <QHBoxLayout>
@@ -67,8 +68,7 @@ TestTranscriptionStepView::TestTranscriptionStepView(Action onToggleRecording, A
 
 void TestTranscriptionStepView::styleTextArea()
 {
-    QColor tint = palette().color(QPalette::WindowText);
-    tint.setAlphaF(0.1f);
+    const QColor tint = WindowPalette::fadedText(palette(), 0.1f);
     m_textArea->setStyleSheet(QStringLiteral("QScrollArea#testTranscriptionArea { background-color: rgba(%1,%2,%3,%4);"
                                              " border-radius: 8px; }"
                                              "QScrollArea#testTranscriptionArea > QWidget > QWidget { background: transparent; }")

@@ -1,6 +1,7 @@
 #include "windows/settings/GeneralSettingsTab.h"
 
 #include "windows/common/ClearHistoryConfirmation.h"
+#include "windows/common/WindowPalette.h"
 #include "dictation/HotkeyManager.h"
 #include "model/AppState.h"
 #include "model/InsertionMode.h"
@@ -39,10 +40,8 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        QColor fill = palette().color(QPalette::WindowText);
-        fill.setAlphaF(0.13f);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(fill);
+        painter.setBrush(WindowPalette::fadedText(palette(), 0.13f));
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
         painter.end();
         QLabel::paintEvent(event);

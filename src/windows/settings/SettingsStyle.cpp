@@ -43,10 +43,10 @@ void ToneLabel::applyTone()
     // The label's own text role is overridden, so the theme is read from its surroundings.
     const QPalette base = parentWidget() ? parentWidget()->palette() : QApplication::palette();
     const bool dark = isDark(base);
-    QColor color = base.color(QPalette::WindowText);
+    QColor color;
     switch (m_tone) {
-    case Tone::Secondary: color.setAlphaF(WindowPalette::kSecondaryText); break;
-    case Tone::Tertiary: color.setAlphaF(WindowPalette::kTertiaryText); break;
+    case Tone::Secondary: color = WindowPalette::secondaryText(base); break;
+    case Tone::Tertiary: color = WindowPalette::tertiaryText(base); break;
     case Tone::Error: color = dark ? QColor(0xff, 0x7b, 0x6e) : QColor(0xc6, 0x28, 0x28); break;
     case Tone::Warning: color = dark ? QColor(0xff, 0xb3, 0x4d) : QColor(0xb4, 0x5a, 0x00); break;
     case Tone::Success: color = dark ? QColor(0x6f, 0xcf, 0x7c) : QColor(0x2e, 0x7d, 0x32); break;
