@@ -1,5 +1,6 @@
 #include "windows/speech/TextToSpeechView.h"
 
+#include "windows/common/Divider.h"
 #include "windows/common/FileDialogs.h"
 #include "windows/common/SpokenWordShade.h"
 #include "model/AppState.h"
@@ -13,7 +14,6 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QCoroTimer>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -38,14 +38,6 @@ QPushButton* makeButton(const char* key, const char* icon, const QString& object
     auto* button = new QPushButton(QIcon::fromTheme(QString::fromLatin1(icon)), L10n::text(key), parent);
     button->setObjectName(objectName);
     return button;
-}
-
-QFrame* divider(QWidget* parent)
-{
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    return line;
 }
 
 // A small indeterminate progress indicator.
@@ -140,7 +132,7 @@ void TextToSpeechView::buildLayout()
     editRow->addWidget(m_clear);
     editRow->addStretch();
     column->addLayout(editRow);
-    column->addWidget(divider(this));
+    column->addWidget(new Divider(this));
 
     // Voice and speed of the system engine, or the neural engine's badge.
     auto* voiceRow = new QHBoxLayout;
@@ -192,7 +184,7 @@ void TextToSpeechView::buildLayout()
     voiceRow->addWidget(m_qwen3Status, 1);
     voiceRow->addStretch();
     column->addLayout(voiceRow);
-    column->addWidget(divider(this));
+    column->addWidget(new Divider(this));
 
     // Counts, export and playback.
     auto* actions = new QHBoxLayout;
