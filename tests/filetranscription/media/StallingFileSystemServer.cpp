@@ -34,6 +34,9 @@ struct File {
 
 namespace {
 
+volatile sig_atomic_t stopping = 0;
+void stop(int) { stopping = 1; }
+
 constexpr fuse_ino_t kRoot = FUSE_ROOT_ID;
 // A file's inode is kFirstFile + its index; its pipe, once it has become one, kPipeBase + index.
 constexpr fuse_ino_t kFirstFile = 2;
@@ -135,12 +138,13 @@ struct Server {
         fuse_buf buffer{};
         // Until standard input ends: the test closes it, or it ended (a dead test's pipe closes).
         pollfd waits[2] = {{fuse_session_fd(session), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
-        while (!fuse_session_exited(session)) {
-            if (::poll(waits, 2, -1) < 0) {
+        while (!fuse_session_exited(session) && !stopping) {
+            if (::poll(waits, 2, 500) < 0) {
                 if (errno == EINTR) continue;
                 break;
             }
             if (waits[1].revents != 0) break;
+            if ((waits[0].revents & POLLIN) == 0) continue;
             const int received = fuse_session_receive_buf(session, &buffer);
             if (received == -EINTR) continue;
             if (received <= 0) break;
@@ -152,8 +156,9 @@ struct Server {
 
 int main(int argc, char** argv)
 {
-    // Ends with the test, whatever way the test ends.
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // Ends with the test, whatever way the test ends, and takes its mount along.
+    ::signal(SIGTERM, &stop);
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (argc < 3 || (argc - 3) % 3 != 0 || ::getppid() != std::atoi(argv[2])) return 2;
     Server server;
     for (int i = 3; i < argc; i += 3) {
