@@ -3,6 +3,7 @@
 #include "base/AtomicFile.h"
 #include "base/Result.h"
 #include "base/SerialExecutor.h"
+#include "base/AbandonableExecutor.h"
 #include "base/TextCounts.h"
 #include "base/L10n.h"
 #include "base/Log.h"
@@ -149,6 +150,39 @@ private slots:
         QCoro::waitFor(std::move(first));
         QVERIFY(afterFirst);
         QVERIFY(onWorker);
+    }
+
+    // A job that never returns by itself: given up, it settles at once with none and the jobs
+    // after it run on a fresh thread; destruction leaves such a job behind after its short wait,
+    // and drops the queue.
+    void abandonableExecutorLeavesAStuckJobBehind()
+    {
+        auto release = std::make_shared<std::atomic<bool>>(false);
+        auto blocking = [release](int value) {
+            return [release, value] {
+                while (!*release) QThread::msleep(1);
+                return value;
+            };
+        };
+        auto executor = std::make_unique<AbandonableExecutor>(std::chrono::milliseconds(100));
+        auto stuck = executor->submit(blocking(1));
+        auto next = executor->submit([] { return 2; });
+        stuck.started().waitForFinished();
+        stuck.giveUp();
+        stuck.settled().waitForFinished();
+        QCOMPARE(stuck.take(), std::nullopt);
+        next.settled().waitForFinished();
+        QCOMPARE(next.take(), std::optional(2));
+
+        auto running = executor->submit(blocking(3));
+        auto queued = executor->submit([] { return 4; });
+        running.started().waitForFinished();
+        executor.reset();
+        QVERIFY(running.settled().isFinished());
+        QVERIFY(queued.settled().isFinished());
+        QCOMPARE(running.take(), std::nullopt);
+        QCOMPARE(queued.take(), std::nullopt);
+        *release = true;
     }
 
     // The engines' share follows the cores this process may use (taskset), leaving two, never none.

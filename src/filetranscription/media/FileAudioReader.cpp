@@ -5,6 +5,7 @@
 #include "model/AudioFileFormat.h"
 #include "base/UniqueCPtr.h"
 
+#include <QCoroFuture>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QTimer>
@@ -20,6 +21,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 Q_LOGGING_CATEGORY(lcFileAudioReader, "com.parlanscribe.FileAudioReader")
 
@@ -226,8 +228,32 @@ Result<std::vector<float>, FileAudioError> readAudioFile(const std::filesystem::
 
 }  // namespace
 
+class FileAudioReader::Roads {
+public:
+    Roads(FFmpegConverter converter, MediaLimits limits) : m_limits(limits), m_videoExtractor(limits), m_ffmpegConverter(std::move(converter)) {}
+
+    Result<double, FileAudioError> durationNow(const std::filesystem::path& file, const std::atomic<bool>& cancel) const;
+    Result<std::vector<float>, FileAudioError> readSamplesNow(const std::filesystem::path& file, const MediaProgress& progress,
+                                                              const std::atomic<bool>& cancel) const;
+
+private:
+    Result<double, FileAudioError> checkedDuration(const std::filesystem::path& file, const Checked& checked, const std::atomic<bool>& cancel) const;
+    Result<std::vector<float>, FileAudioError> checkedSamples(const std::filesystem::path& file, const Checked& checked,
+                                                              const MediaProgress& progress, const std::atomic<bool>& cancel) const;
+    Result<double, FileAudioError> probedDuration(const std::filesystem::path& file, const std::atomic<bool>& cancel) const;
+    Result<std::vector<float>, FileAudioError> readViaFFmpeg(const std::filesystem::path& file, const MediaProgress& progress,
+                                                             const std::atomic<bool>& cancel) const;
+
+    MediaLimits m_limits;
+    VideoAudioExtractor m_videoExtractor;
+    FFmpegConverter m_ffmpegConverter;
+};
+
 FileAudioReader::FileAudioReader(FFmpegConverter converter, MediaLimits limits)
-    : m_limits(limits), m_videoExtractor(limits), m_ffmpegConverter(std::move(converter))
+    : m_roads(std::make_shared<const Roads>(std::move(converter), limits)),
+      m_limits(limits),
+      m_durationExecutor(limits.stopWait),
+      m_readExecutor(limits.stopWait)
 {
 }
 
@@ -245,39 +271,53 @@ bool FileAudioReader::isTransportStream(const std::filesystem::path& file)
 
 // A failure of every decoder on a file that no demuxer recognises says what the file is: no media.
 template <typename T>
-Result<T, FileAudioError> namingNoMedia(Result<T, FileAudioError> result, const std::filesystem::path& file)
+Result<T, FileAudioError> namingNoMedia(Result<T, FileAudioError> result, const std::filesystem::path& file, const Checked& checked)
 {
     if (result) return result;
     const Kind kind = result.error().kind;
     if ((kind != Kind::ReadFailed && kind != Kind::Video && kind != Kind::FFmpeg) || result.error().isFinal()) return result;
-    if (VideoAudioExtractor::recognisesContent(file)) return result;
+    if (VideoAudioExtractor::recognisesContent(checked.file->fd)) return result;
     qCCritical(lcFileAudioReader).noquote() << QStringLiteral("%1 holds no recognisable media: %2").arg(fileName(file), L10n::logText(result.error()));
     return failure(Kind::NotMediaFile);
 }
 
 Result<double, FileAudioError> FileAudioReader::durationNow(const std::filesystem::path& file, const std::atomic<bool>& cancel) const
 {
-    return namingNoMedia(checkedDuration(file, cancel), file);
+    return m_roads->durationNow(file, cancel);
 }
 
 Result<std::vector<float>, FileAudioError> FileAudioReader::readSamplesNow(const std::filesystem::path& file, const MediaProgress& progress,
                                                                            const std::atomic<bool>& cancel) const
 {
-    return namingNoMedia(checkedSamples(file, progress, cancel), file);
+    return m_roads->readSamplesNow(file, progress, cancel);
 }
 
-Result<double, FileAudioError> FileAudioReader::checkedDuration(const std::filesystem::path& file, const std::atomic<bool>& cancel) const
+Result<double, FileAudioError> FileAudioReader::Roads::durationNow(const std::filesystem::path& file, const std::atomic<bool>& cancel) const
 {
     auto checked = check(file);
     if (!checked) return unexpected(checked.error());
-    const Road road = roadOf(checked->format);
+    return namingNoMedia(checkedDuration(file, *checked, cancel), file, *checked);
+}
+
+Result<std::vector<float>, FileAudioError> FileAudioReader::Roads::readSamplesNow(const std::filesystem::path& file, const MediaProgress& progress,
+                                                                                  const std::atomic<bool>& cancel) const
+{
+    auto checked = check(file);
+    if (!checked) return unexpected(checked.error());
+    return namingNoMedia(checkedSamples(file, *checked, progress, cancel), file, *checked);
+}
+
+Result<double, FileAudioError> FileAudioReader::Roads::checkedDuration(const std::filesystem::path& file, const Checked& checked,
+                                                                       const std::atomic<bool>& cancel) const
+{
+    const Road road = roadOf(checked.format);
     if (road == Road::ConverterOnly) {
-        if (!m_ffmpegConverter.isInstalled()) return failure(Kind::RequiresFFmpeg, checked->extension.toUpper());
+        if (!m_ffmpegConverter.isInstalled()) return failure(Kind::RequiresFFmpeg, checked.extension.toUpper());
         return probedDuration(file, cancel);
     }
     Result<double, FileAudioError> seconds = [&]() -> Result<double, FileAudioError> {
-        if (road == Road::Library) return libraryDuration(file, checked->file->fd, m_limits);
-        auto info = m_videoExtractor.audioTrackInfo(file, cancel);
+        if (road == Road::Library) return libraryDuration(file, checked.file->fd, m_limits);
+        auto info = m_videoExtractor.audioTrackInfo(checked.file->fd, file, cancel);
         if (!info) return unexpected(FileAudioError::fromVideo(info.error()));
         return info->duration;
     }();
@@ -288,7 +328,7 @@ Result<double, FileAudioError> FileAudioReader::checkedDuration(const std::files
     return probedDuration(file, cancel);
 }
 
-Result<double, FileAudioError> FileAudioReader::probedDuration(const std::filesystem::path& file, const std::atomic<bool>& cancel) const
+Result<double, FileAudioError> FileAudioReader::Roads::probedDuration(const std::filesystem::path& file, const std::atomic<bool>& cancel) const
 {
     auto seconds = m_ffmpegConverter.duration(file, cancel);
     if (!seconds) return unexpected(FileAudioError::fromFFmpeg(seconds.error()));
@@ -296,20 +336,18 @@ Result<double, FileAudioError> FileAudioReader::probedDuration(const std::filesy
     return *seconds;
 }
 
-Result<std::vector<float>, FileAudioError> FileAudioReader::checkedSamples(const std::filesystem::path& file, const MediaProgress& progress,
-                                                                           const std::atomic<bool>& cancel) const
+Result<std::vector<float>, FileAudioError> FileAudioReader::Roads::checkedSamples(const std::filesystem::path& file, const Checked& checked,
+                                                                                  const MediaProgress& progress, const std::atomic<bool>& cancel) const
 {
-    auto checked = check(file);
-    if (!checked) return unexpected(checked.error());
-    const Road road = roadOf(checked->format);
+    const Road road = roadOf(checked.format);
     if (road == Road::ConverterOnly) {
-        if (!m_ffmpegConverter.isInstalled()) return failure(Kind::RequiresFFmpeg, checked->extension.toUpper());
+        if (!m_ffmpegConverter.isInstalled()) return failure(Kind::RequiresFFmpeg, checked.extension.toUpper());
         return readViaFFmpeg(file, progress, cancel);
     }
     Result<std::vector<float>, FileAudioError> samples = [&]() -> Result<std::vector<float>, FileAudioError> {
-        if (road == Road::Library) return readAudioFile(file, checked->file->fd, checked->bytes, m_limits, progress, cancel);
+        if (road == Road::Library) return readAudioFile(file, checked.file->fd, checked.bytes, m_limits, progress, cancel);
         qCInfo(lcFileAudioReader).noquote() << QStringLiteral("Extracting audio from video: %1").arg(fileName(file));
-        auto extracted = m_videoExtractor.extractSamples(file, progress, cancel);
+        auto extracted = m_videoExtractor.extractSamples(checked.file->fd, file, progress, cancel);
         if (!extracted) return unexpected(FileAudioError::fromVideo(extracted.error()));
         return std::move(*extracted);
     }();
@@ -324,8 +362,8 @@ Result<std::vector<float>, FileAudioError> FileAudioReader::checkedSamples(const
     return readViaFFmpeg(file, progress, cancel);
 }
 
-Result<std::vector<float>, FileAudioError> FileAudioReader::readViaFFmpeg(const std::filesystem::path& file, const MediaProgress& progress,
-                                                                          const std::atomic<bool>& cancel) const
+Result<std::vector<float>, FileAudioError> FileAudioReader::Roads::readViaFFmpeg(const std::filesystem::path& file, const MediaProgress& progress,
+                                                                                 const std::atomic<bool>& cancel) const
 {
     qCInfo(lcFileAudioReader).noquote() << QStringLiteral("Reading %1 via ffmpeg").arg(fileName(file));
     MediaProgress converting;
@@ -348,32 +386,68 @@ Result<std::vector<float>, FileAudioError> FileAudioReader::readViaFFmpeg(const 
 
 namespace {
 
+// Progress reports end for good when the caller's wait does: a job left behind at its deadline
+// never calls back into a caller that has moved on (or is gone).
+struct ProgressGate {
+    std::mutex mutex;
+    bool open = true;
+    MediaProgress progress;
+
+    static MediaProgress guarding(const std::shared_ptr<ProgressGate>& gate)
+    {
+        if (!gate->progress) return {};
+        return [gate](double fraction) {
+            const std::lock_guard lock(gate->mutex);
+            if (gate->open) gate->progress(fraction);
+        };
+    }
+    void close()
+    {
+        const std::lock_guard lock(mutex);
+        open = false;
+    }
+};
+
 // Runs `job` on `executor` with a cancel flag that `token` raises. Apart from the public
 // operations because GCC 12 destroys a temporary of a co_await expression twice (a lambda holding
 // a std::filesystem::path made a double free): the job is built outside any coroutine.
-// The job's flag is raised by the caller's token, by the reader's teardown and by the deadline.
+// The job's flag is raised by the caller's token, by the reader's teardown and by the deadline,
+// which counts from the job's start. Past the deadline, or `stopWait` after a cancel, the wait
+// ends whether or not the job has: a job stuck in a read is left to its thread.
 template <typename T>
-QCoro::Task<Result<T, FileAudioError>> runCancellable(SerialExecutor& executor, std::function<Result<T, FileAudioError>()> job,
-                                                      CancelFlag cancel, CancellationToken token,
-                                                      CancellationToken teardown, std::chrono::milliseconds deadline)
+QCoro::Task<Result<T, FileAudioError>> runCancellable(AbandonableExecutor& executor, std::function<Result<T, FileAudioError>()> job,
+                                                      CancelFlag cancel, CancellationToken token, CancellationToken teardown,
+                                                      std::chrono::milliseconds deadline, std::chrono::milliseconds stopWait,
+                                                      std::shared_ptr<ProgressGate> gate)
 {
-    const auto registration = token.onCancel([cancel] { cancel.cancel(); });
-    const auto closing = teardown.onCancel([cancel] { cancel.cancel(); });
+    const auto submission = executor.submit(std::move(job));
     const CancelFlag timedOut;
     QTimer timer;
     timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, [cancel, timedOut] {
-        timedOut.cancel();
+    QObject::connect(&timer, &QTimer::timeout, [cancel, timedOut, submission] {
+        if (!cancel.isCancelled()) timedOut.cancel();
         cancel.cancel();
+        submission.giveUp();
     });
-    timer.start(deadline);
-    auto result = co_await executor.run(std::move(job));
+    const auto stop = [cancel, &timer, stopWait] {
+        cancel.cancel();
+        if (!timer.isActive() || timer.remainingTime() > stopWait.count()) timer.start(stopWait);
+    };
+    const auto registration = token.onCancel(stop);
+    const auto closing = teardown.onCancel([cancel] { cancel.cancel(); });
+    const QFuture<void> started = submission.started();
+    const QFuture<void> settled = submission.settled();
+    co_await started;
+    if (!cancel.isCancelled()) timer.start(deadline);
+    co_await settled;
+    if (gate) gate->close();
+    auto result = submission.take();
     if (timedOut.isCancelled()) {
-        qCCritical(lcFileAudioReader).noquote() << QStringLiteral("Reading a file ran past its deadline of %1 s").arg(deadline.count() / 1000);
+        qCCritical(lcFileAudioReader).noquote() << QStringLiteral("Reading a file ran past its deadline of %1 s").arg(deadline.count() / 1000.0);
         co_return failure(Kind::TimedOut);
     }
-    if (cancel.isCancelled()) co_return failure(Kind::Cancelled);
-    co_return result;
+    if (cancel.isCancelled() || !result) co_return failure(Kind::Cancelled);
+    co_return std::move(*result);
 }
 
 }  // namespace
@@ -381,15 +455,20 @@ QCoro::Task<Result<T, FileAudioError>> runCancellable(SerialExecutor& executor, 
 QCoro::Task<Result<double, FileAudioError>> FileAudioReader::duration(std::filesystem::path file, CancellationToken token)
 {
     const CancelFlag cancel;
-    return runCancellable<double>(m_durationExecutor, [this, file = std::move(file), cancel] { return durationNow(file, cancel.raised()); }, cancel,
-                                  std::move(token), m_teardown.token(), m_limits.durationDeadline);
+    return runCancellable<double>(m_durationExecutor, [roads = m_roads, file = std::move(file), cancel] { return roads->durationNow(file, cancel.raised()); },
+                                  cancel, std::move(token), m_teardown.token(), m_limits.durationDeadline, m_limits.stopWait, nullptr);
 }
 
 QCoro::Task<Result<std::vector<float>, FileAudioError>> FileAudioReader::readSamples(std::filesystem::path file, MediaProgress progress,
                                                                                      CancellationToken token)
 {
     const CancelFlag cancel;
+    auto gate = std::make_shared<ProgressGate>();
+    gate->progress = std::move(progress);
     return runCancellable<std::vector<float>>(
-        m_readExecutor, [this, file = std::move(file), progress = std::move(progress), cancel] { return readSamplesNow(file, progress, cancel.raised()); },
-        cancel, std::move(token), m_teardown.token(), m_limits.readDeadline);
+        m_readExecutor,
+        [roads = m_roads, file = std::move(file), progress = ProgressGate::guarding(gate), cancel] {
+            return roads->readSamplesNow(file, progress, cancel.raised());
+        },
+        cancel, std::move(token), m_teardown.token(), m_limits.readDeadline, m_limits.stopWait, gate);
 }

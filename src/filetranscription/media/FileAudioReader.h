@@ -7,14 +7,15 @@
 #include "filetranscription/media/VideoAudioExtractor.h"
 #include "base/CancelFlag.h"
 #include "base/CancellationToken.h"
+#include "base/AbandonableExecutor.h"
 #include "base/Result.h"
-#include "base/SerialExecutor.h"
 
 #include <QCoroTask>
 #include <QString>
 
 #include <atomic>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 // The one way file transcription gets at the sound of a media file: its length in seconds, and
@@ -25,13 +26,17 @@
 // through the converter instead.
 //
 // Only regular files are read (after following links), opened without blocking, so a named pipe
-// or a device under a media name is refused at once. Every road is bounded by MediaLimits: a
+// or a device under a media name is refused at once; the libraries then read the descriptor that
+// was checked, never the path again. Every road is bounded by MediaLimits: a
 // source rate below the floor or a claimed length past the cap is refused before decoding, and
 // decoding stops at the cap (TooLong) whatever the header said.
 //
 // The awaitable operations are called from the main thread; durations and sample reads run on
-// two worker threads of their own, so a new file's duration never waits for a long read. Each
-// runs under a deadline (TimedOut), and destroying the reader cancels what still runs.
+// two worker queues of their own, so a new file's duration never waits for a long read. Each job
+// runs under a deadline from its start (TimedOut) that holds even when the job is stuck in a read
+// that never returns (a dead network share): the job is left to its thread and the files after it
+// go on on a fresh one. A cancel or the reader's destruction waits MediaLimits::stopWait for a
+// job, then leaves it behind the same way.
 class FileAudioReader final {
 public:
     static constexpr int sampleRate = 16000;
@@ -59,19 +64,14 @@ public:
     static std::filesystem::path localPath(const QString& path);
 
 private:
-    Result<double, FileAudioError> checkedDuration(const std::filesystem::path& file, const std::atomic<bool>& cancel) const;
-    Result<std::vector<float>, FileAudioError> checkedSamples(const std::filesystem::path& file, const MediaProgress& progress,
-                                                              const std::atomic<bool>& cancel) const;
-    Result<double, FileAudioError> probedDuration(const std::filesystem::path& file, const std::atomic<bool>& cancel) const;
-    Result<std::vector<float>, FileAudioError> readViaFFmpeg(const std::filesystem::path& file, const MediaProgress& progress,
-                                                             const std::atomic<bool>& cancel) const;
+    // The reading itself, shared with the jobs: one left behind may run on after the reader is gone.
+    class Roads;
 
+    std::shared_ptr<const Roads> m_roads;
     MediaLimits m_limits;
-    VideoAudioExtractor m_videoExtractor;
-    FFmpegConverter m_ffmpegConverter;
     // Cancelled first thing on destruction: the workers' jobs end before the executors wait for them.
     CancellationSource m_teardown;
-    // Last, so that they are destroyed first: each waits for its running job, which uses the above.
-    SerialExecutor m_durationExecutor;
-    SerialExecutor m_readExecutor;
+    // Last, so that they are destroyed first: each waits a bounded time for its running job.
+    AbandonableExecutor m_durationExecutor;
+    AbandonableExecutor m_readExecutor;
 };

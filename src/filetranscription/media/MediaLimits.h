@@ -14,10 +14,13 @@ struct MediaLimits {
     std::size_t maxSamples = std::size_t{1} << 28;
     // Real recordings are sampled at 8 kHz or more; a lower rate is a damaged or hostile header.
     int minSourceRate = 4000;
-    // How long a duration and a read may take before they are stopped: a file on a hung network
-    // share or a tool stuck on hostile input must not hold the queue (or the quit) for ever.
+    // How long a duration and a read may take from their start before they are given up: a file
+    // on a hung network share or a tool stuck on hostile input must not hold the queue (or the
+    // quit) for ever.
     std::chrono::milliseconds durationDeadline{std::chrono::minutes(1)};
     std::chrono::milliseconds readDeadline{std::chrono::minutes(30)};
+    // How long a cancel or the reader's destruction waits for a job before leaving it behind.
+    std::chrono::milliseconds stopWait{std::chrono::seconds(3)};
 
     bool acceptsRate(double rate) const { return rate >= minSourceRate; }
     // Whether `seconds` of sound fit in maxSamples at 16 kHz.

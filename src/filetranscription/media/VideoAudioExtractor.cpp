@@ -1,6 +1,5 @@
 #include "filetranscription/media/VideoAudioExtractor.h"
 
-#include "filetranscription/media/FFmpegConverter.h"
 #include "filetranscription/media/MonoResampler.h"
 #include "base/UniqueCPtr.h"
 
@@ -11,9 +10,15 @@ extern "C" {
 
 #include <QLoggingCategory>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
-#include <fstream>
+#include <cstdint>
+#include <limits>
+#include <memory>
 #include <optional>
 
 Q_LOGGING_CATEGORY(lcVideoAudioExtractor, "com.parlanscribe.VideoAudioExtractor")
@@ -73,26 +78,83 @@ Codec codecOf(const AVCodecParameters& parameters)
     return {QString::fromUtf8(avcodec_get_name(parameters.codec_id)).toUpper(), false};
 }
 
-// The container opened for reading, only through the "file" protocol, with its first sound stream.
+int interrupted(void* cancel) { return static_cast<const std::atomic<bool>*>(cancel)->load() ? 1 : 0; }
+
+// libavformat's reads and seeks, served by positioned reads of the checked descriptor: its own
+// offset, so nothing else that reads the descriptor moves it.
+struct DescriptorInput {
+    int fd = -1;
+    std::int64_t position = 0;
+    const std::atomic<bool>* cancel = nullptr;
+
+    static int read(void* opaque, std::uint8_t* buffer, int size)
+    {
+        auto& input = *static_cast<DescriptorInput*>(opaque);
+        if (input.cancel->load()) return AVERROR_EXIT;
+        ssize_t count = 0;
+        do count = ::pread(input.fd, buffer, static_cast<std::size_t>(size), static_cast<off_t>(input.position));
+        while (count < 0 && errno == EINTR);
+        if (count < 0) return AVERROR(errno);
+        if (count == 0) return AVERROR_EOF;
+        input.position += count;
+        return static_cast<int>(count);
+    }
+
+    static std::int64_t seek(void* opaque, std::int64_t offset, int whence)
+    {
+        auto& input = *static_cast<DescriptorInput*>(opaque);
+        struct stat status {};
+        if (whence & AVSEEK_SIZE) return ::fstat(input.fd, &status) == 0 ? status.st_size : AVERROR(errno);
+        std::int64_t base = 0;
+        switch (whence & ~AVSEEK_FORCE) {
+        case SEEK_SET: break;
+        case SEEK_CUR: base = input.position; break;
+        case SEEK_END:
+            if (::fstat(input.fd, &status) != 0) return AVERROR(errno);
+            base = status.st_size;
+            break;
+        default: return AVERROR(EINVAL);
+        }
+        if (offset > std::numeric_limits<std::int64_t>::max() - base || base + offset < 0) return AVERROR(EINVAL);
+        input.position = base + offset;
+        return input.position;
+    }
+};
+
+void freeIO(AVIOContext* io)
+{
+    if (io) av_freep(&io->buffer);
+    avio_context_free(&io);
+}
+
+// A container may name further files (a QuickTime reference, a playlist): none is opened.
+int refuseOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) { return AVERROR(EPERM); }
+
+// The container opened for reading through the checked descriptor, with its first sound stream.
+// Destroyed in reverse: the container, then the I/O context it read through, then its input.
 struct OpenedFile {
+    std::unique_ptr<DescriptorInput> input;
+    UniqueCPtr<AVIOContext, freeIO> io;
     UniqueCPtr<AVFormatContext, closeInput> format;
     AVStream* stream = nullptr;
 };
 
-int interrupted(void* cancel) { return static_cast<const std::atomic<bool>*>(cancel)->load() ? 1 : 0; }
-
-Result<OpenedFile, VideoAudioError> openFile(const std::filesystem::path& file, QString openFailure, const std::atomic<bool>& cancel)
+Result<OpenedFile, VideoAudioError> openFile(int fd, const std::filesystem::path& file, QString openFailure, const std::atomic<bool>& cancel)
 {
-    const std::string url = FFmpegConverter::inputArgument(file);
-    AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    AVFormatContext* context = avformat_alloc_context();
+    constexpr int kBufferBytes = 1 << 16;
+    OpenedFile opened;
+    opened.input = std::make_unique<DescriptorInput>(DescriptorInput{fd, 0, &cancel});
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferBytes));
+    if (buffer) opened.io.reset(avio_alloc_context(buffer, kBufferBytes, 0, opened.input.get(), &DescriptorInput::read, nullptr, &DescriptorInput::seek));
+    if (!opened.io) av_free(buffer);
+    AVFormatContext* context = opened.io ? avformat_alloc_context() : nullptr;
     if (!context) return failure(Kind::ExtractionFailed, QStringLiteral("Out of memory"));
+    context->pb = opened.io.get();
+    context->io_open = &refuseOpen;
     // Probing and reading stop at the cancel flag, not only between packets.
     context->interrupt_callback = {&interrupted, const_cast<std::atomic<bool>*>(&cancel)};
-    int code = avformat_open_input(&context, url.c_str(), nullptr, &options);
-    av_dict_free(&options);
-    OpenedFile opened;
+    // The name only hints the format to the probe (as ".ts" does); nothing is opened by it.
+    int code = avformat_open_input(&context, file.filename().c_str(), nullptr, nullptr);
     if (code >= 0) {
         opened.format.reset(context);
         code = avformat_find_stream_info(context, nullptr);
@@ -255,9 +317,10 @@ private:
 
 }  // namespace
 
-Result<AudioTrackInfo, VideoAudioError> VideoAudioExtractor::audioTrackInfo(const std::filesystem::path& file, const std::atomic<bool>& cancel) const
+Result<AudioTrackInfo, VideoAudioError> VideoAudioExtractor::audioTrackInfo(int fd, const std::filesystem::path& file,
+                                                                            const std::atomic<bool>& cancel) const
 {
-    auto opened = openFile(file, QStringLiteral("Cannot read video file. The container or codec may not be supported."), cancel);
+    auto opened = openFile(fd, file, QStringLiteral("Cannot read video file. The container or codec may not be supported."), cancel);
     if (!opened) return unexpected(opened.error());
     const AVCodecParameters& parameters = *opened->stream->codecpar;
     const Codec codec = codecOf(parameters);
@@ -279,12 +342,12 @@ Result<AudioTrackInfo, VideoAudioError> VideoAudioExtractor::audioTrackInfo(cons
     return info;
 }
 
-Result<std::vector<float>, VideoAudioError> VideoAudioExtractor::extractSamples(const std::filesystem::path& file, const MediaProgress& progress,
-                                                                                const std::atomic<bool>& cancel) const
+Result<std::vector<float>, VideoAudioError> VideoAudioExtractor::extractSamples(int fd, const std::filesystem::path& file,
+                                                                                const MediaProgress& progress, const std::atomic<bool>& cancel) const
 {
     qCInfo(lcVideoAudioExtractor).noquote() << QStringLiteral("Extracting audio from video: %1").arg(fileName(file));
     if (cancel.load()) return failure(Kind::Cancelled);
-    auto opened = openFile(file, {}, cancel);
+    auto opened = openFile(fd, file, {}, cancel);
     if (!opened) return unexpected(opened.error());
     const AVCodecParameters& parameters = *opened->stream->codecpar;
     const Codec codec = codecOf(parameters);
@@ -300,9 +363,9 @@ Result<std::vector<float>, VideoAudioError> VideoAudioExtractor::extractSamples(
 
     std::vector<float> samples;
     // Reserved from the duration only as far as the file's size makes it plausible.
-    std::error_code noSize;
-    const auto bytes = std::filesystem::file_size(file, noSize);
-    if (seconds && !noSize) samples.reserve(std::min(static_cast<std::size_t>(*seconds * kTargetRate), m_limits.plausibleSamples(bytes)));
+    struct stat status {};
+    if (seconds && ::fstat(fd, &status) == 0)
+        samples.reserve(std::min(static_cast<std::size_t>(*seconds * kTargetRate), m_limits.plausibleSamples(static_cast<std::uintmax_t>(status.st_size))));
     std::optional<double> start;
     if (opened->format->start_time != AV_NOPTS_VALUE) start = static_cast<double>(opened->format->start_time) / AV_TIME_BASE;
     Decoder decoder(parameters, opened->stream->time_base, start, samples, m_limits, cancel);
@@ -347,21 +410,26 @@ Result<std::vector<float>, VideoAudioError> VideoAudioExtractor::extractSamples(
     return samples;
 }
 
-bool VideoAudioExtractor::recognisesContent(const std::filesystem::path& file)
+bool VideoAudioExtractor::recognisesContent(int fd)
 {
     // What libavformat probes with before it gives up on a format.
     constexpr std::size_t kProbeBytes = 1 << 20;
-    std::error_code noSize;
-    const std::size_t size = std::min<std::uintmax_t>(std::filesystem::file_size(file, noSize), kProbeBytes);
-    if (noSize || size == 0) return false;
-    std::ifstream stream(file, std::ios::binary);
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || status.st_size <= 0) return false;
+    const std::size_t size = std::min<std::uintmax_t>(static_cast<std::uintmax_t>(status.st_size), kProbeBytes);
     std::vector<unsigned char> bytes(size + AVPROBE_PADDING_SIZE, 0);
-    stream.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
+    std::size_t count = 0;
+    while (count < size) {
+        const ssize_t n = ::pread(fd, bytes.data() + count, size - count, static_cast<off_t>(count));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        count += static_cast<std::size_t>(n);
+    }
+    if (count == 0) return false;
     AVProbeData probe{};
     probe.filename = "";
     probe.buf = bytes.data();
-    probe.buf_size = static_cast<int>(stream.gcount());
-    if (probe.buf_size <= 0) return false;
+    probe.buf_size = static_cast<int>(count);
     int score = 0;
     return av_probe_input_format3(&probe, 1, &score) != nullptr && score > AVPROBE_SCORE_RETRY;
 }

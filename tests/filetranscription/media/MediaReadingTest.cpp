@@ -1,4 +1,5 @@
 #include "MediaFixtures.h"
+#include "StallingFileSystem.h"
 #include "filetranscription/media/FileAudioReader.h"
 #include "filetranscription/media/MonoResampler.h"
 #include "base/L10n.h"
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -579,6 +581,144 @@ TEST_F(MediaReadingTest, HungDurationEndsAtItsDeadlineAndAtTeardown)
     processEventsUntil([&] { return pending.has_value(); });
     ASSERT_FALSE(*pending);
     EXPECT_TRUE(pending->error().isCancelled());
+}
+
+template <typename T>
+QCoro::Task<> storeResult(QCoro::Task<T> task, std::shared_ptr<std::optional<T>> into)
+{
+    *into = co_await std::move(task);
+}
+
+// Runs the event loop until `task` has finished or `limit` has passed; none then. The limit only
+// keeps a fault from hanging the suite: it is far above every deadline the tests set.
+template <typename T>
+std::optional<T> settledWithin(QCoro::Task<T> task, std::chrono::seconds limit = std::chrono::seconds(60))
+{
+    auto into = std::make_shared<std::optional<T>>();
+    auto waiting = storeResult(std::move(task), into);
+    const auto end = std::chrono::steady_clock::now() + limit;
+    processEventsUntil([&] { return into->has_value() || std::chrono::steady_clock::now() > end; });
+    // A wait that never ended keeps its coroutine: the result may still come, into `into`.
+    if (!into->has_value()) new QCoro::Task<>(std::move(waiting));
+    return std::move(*into);
+}
+
+class StallingMediaTest : public MediaReadingTest {
+protected:
+    void SetUp() override
+    {
+        if (!StallingFileSystem::available()) GTEST_SKIP() << "FUSE cannot be mounted here (needs root and /dev/fuse)";
+        application();
+        m_mountPoint = s_folder->path() / ("share-" + std::to_string(++s_mounts));
+        fs::create_directory(m_mountPoint);
+    }
+    std::unique_ptr<StallingFileSystem> mount(const std::vector<StallingFileSystem::File>& files)
+    {
+        auto share = std::make_unique<StallingFileSystem>(m_mountPoint, files);
+        EXPECT_TRUE(share->mounted());
+        return share;
+    }
+    // Without tools: no converter fallback opens the path again behind the reader's back.
+    static std::unique_ptr<FileAudioReader> reader(MediaLimits limits)
+    {
+        return std::make_unique<FileAudioReader>(FFmpegConverter(noTools(s_folder->path() / "no-tools")), limits);
+    }
+    static MediaLimits impatient()
+    {
+        MediaLimits limits;
+        limits.durationDeadline = std::chrono::seconds(1);
+        limits.readDeadline = std::chrono::seconds(1);
+        limits.stopWait = std::chrono::milliseconds(200);
+        return limits;
+    }
+    fs::path m_mountPoint;
+    static inline int s_mounts = 0;
+};
+
+// A file checked as a regular file and then swapped for a named pipe (here by the file system
+// itself, the moment it has been opened) is read as it was checked: no library opens the name
+// again, where a pipe without a writer would block it for good.
+TEST_F(StallingMediaTest, FileSwappedForAPipeIsReadAsChecked)
+{
+    using Behaviour = StallingFileSystem::Behaviour;
+    const fs::path noiseBytes = s_folder->path() / "noise.bin";
+    std::ofstream(noiseBytes) << std::string(4096, 'x');
+    auto share = mount({{"duration.m4a", Behaviour::BecomesPipeOnceOpen, fixture("tone.m4a")},
+                        {"samples.m4a", Behaviour::BecomesPipeOnceOpen, fixture("tone.m4a")},
+                        {"samples.ts", Behaviour::BecomesPipeOnceOpen, fixture("tone.ts")},
+                        {"noise.mp4", Behaviour::BecomesPipeOnceOpen, noiseBytes}});
+    auto limits = impatient();
+    limits.readDeadline = std::chrono::seconds(30);
+    limits.durationDeadline = std::chrono::seconds(30);
+    auto swapped = reader(limits);
+
+    auto seconds = settledWithin(swapped->duration(share->path() / "duration.m4a"));
+    ASSERT_TRUE(seconds.has_value());
+    ASSERT_TRUE(*seconds) << L10n::logText(seconds->error()).toStdString();
+    EXPECT_NEAR(**seconds, kLength, 0.1);
+    for (const char* name : {"samples.m4a", "samples.ts"}) {
+        SCOPED_TRACE(name);
+        auto samples = settledWithin(swapped->readSamples(share->path() / name));
+        ASSERT_TRUE(samples.has_value());
+        ASSERT_TRUE(*samples) << L10n::logText(samples->error()).toStdString();
+        expectTone(**samples, false);
+    }
+    // A failed decode looks at the content it failed on, through the same descriptor.
+    auto noise = settledWithin(swapped->readSamples(share->path() / "noise.mp4"));
+    ASSERT_TRUE(noise.has_value());
+    ASSERT_FALSE(*noise);
+    EXPECT_EQ((*noise).error().kind, Kind::NotMediaFile);
+}
+
+// A file whose open or read never answers (a dead network share) fails at its deadline with a
+// message of its own, while the files after it go on: they are not queued behind the stuck worker,
+// and their own deadlines count from their start. A reader destroyed while a job is stuck returns
+// after a short wait, the job cancelled; the stuck thread is left to the process's exit.
+TEST_F(StallingMediaTest, NeverAnsweringFileEndsAtItsDeadlineAndTheOthersGoOn)
+{
+    using Behaviour = StallingFileSystem::Behaviour;
+    auto share = mount({{"open.wav", Behaviour::OpenNeverAnswers, fixture("tone.wav")},
+                        {"read.wav", Behaviour::ReadNeverAnswers, fixture("tone.wav")},
+                        {"read.m4a", Behaviour::ReadNeverAnswers, fixture("tone.m4a")}});
+    for (const char* name : {"open.wav", "read.wav", "read.m4a"}) {
+        SCOPED_TRACE(name);
+        const fs::path stuck = share->path() / name;
+        auto patient = reader(impatient());
+        std::optional<Result<double, FileAudioError>> later;
+        auto first = storeDuration(*patient, stuck, later);
+        auto next = settledWithin(patient->duration(fixture("tone.wav")));
+        ASSERT_TRUE(next.has_value()) << "a later file's duration waited for the stuck one";
+        ASSERT_TRUE(*next) << L10n::logText(next->error()).toStdString();
+        EXPECT_NEAR(**next, kLength, 0.01);
+        processEventsUntil([&] { return later.has_value(); });
+        ASSERT_FALSE(*later);
+        EXPECT_EQ(later->error().kind, Kind::TimedOut);
+        EXPECT_FALSE(later->error().errorDescription().isEmpty());
+
+        auto samples = settledWithin(patient->readSamples(stuck, [](double) {}));
+        ASSERT_TRUE(samples.has_value());
+        ASSERT_FALSE(*samples);
+        EXPECT_EQ(samples->error().kind, Kind::TimedOut);
+        auto tone = settledWithin(patient->readSamples(fixture("tone.wav")));
+        ASSERT_TRUE(tone.has_value());
+        ASSERT_TRUE(*tone);
+        expectTone(**tone, true);
+
+        MediaLimits slow = impatient();
+        slow.durationDeadline = std::chrono::minutes(10);
+        auto closing = reader(slow);
+        std::optional<Result<double, FileAudioError>> pending;
+        auto waiting = storeDuration(*closing, stuck, pending);
+        auto destroyed = std::async(std::launch::async, [&closing] { closing.reset(); });
+        if (destroyed.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+            ADD_FAILURE() << "destroying the reader waited for the stuck job";
+            share->unmount();  // fails the stuck request, so the wait ends
+        }
+        destroyed.get();
+        processEventsUntil([&] { return pending.has_value(); });
+        ASSERT_FALSE(*pending);
+        EXPECT_TRUE(pending->error().isCancelled());
+    }
 }
 
 TEST_F(MediaReadingTest, CancelledReadNeverFallsBack)
