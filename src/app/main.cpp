@@ -1,5 +1,6 @@
 #include "app/ParlanscribeApp.h"
 #include "base/AppPaths.h"
+#include "base/TemporaryRecord.h"
 #include "base/L10n.h"
 #include "base/Log.h"
 #include "base/ProcessSignals.h"
@@ -10,6 +11,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFile>
 #include <QLoggingCategory>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -142,6 +144,13 @@ int main(int argc, char** argv)
     quitOnTerminationSignals(app);
     // What a killed run of ours left in its scratch folder (a conversion's WAV can be large).
     if (const std::size_t removed = ScratchFolder::removeStale()) qCInfo(lcApp) << "Removed" << removed << "stale temporary files.";
+    // Saves and exports on file systems without unnamed files (FAT, network, FUSE) go through
+    // named temporaries: those a killed run left, wherever they are, go now; this run's are
+    // written down until they are gone. Kept until every writer has ended.
+    const AtomicFile::TemporaryRecord temporaries(
+        QFile::encodeName(QDir(AppPaths::dataDirectory()).filePath(QStringLiteral("pending-temporaries"))).toStdString());
+    if (temporaries.removedAtStart())
+        qCInfo(lcApp) << "Removed" << temporaries.removedAtStart() << "temporary files of an interrupted save or export.";
 
     qCInfo(lcApp) << "Parlanscribe" << PARLANSCRIBE_VERSION << "started.";
     ParlanscribeApp parlanscribe;

@@ -1,5 +1,7 @@
 #include "base/AtomicFile.h"
 
+#include "base/TemporaryRecord.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,9 +14,6 @@
 namespace AtomicFile {
 
 namespace {
-
-constexpr std::string_view kTemporaryMark = ".tmp-";
-constexpr std::size_t kSuffixDigits = 16;
 
 std::string failure(const std::filesystem::path& path, int error)
 {
@@ -30,44 +29,53 @@ std::filesystem::path folderOf(const std::filesystem::path& path)
 std::string temporaryName(const std::filesystem::path& path)
 {
     static thread_local std::mt19937_64 random{std::random_device{}()};
-    char suffix[kSuffixDigits + 1];
+    char suffix[record::kSuffixDigits + 1];
     std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(random()));
-    return path.string() + std::string(kTemporaryMark) + suffix;
+    return path.string() + std::string(record::kTemporaryMark) + suffix;
 }
 
-// Opens a new named temporary file beside `path`; -1 and errno on failure.
-int createNamed(const std::filesystem::path& path, mode_t mode, std::string& name)
+// Gives a file a fresh temporary name beside `path` through `make` (false and errno when it could
+// not), written down in the record first. False and errno on failure; on success the name holds
+// one count in the record until record::release().
+template <typename Make>
+bool makeNamed(const std::filesystem::path& path, std::string& name, Make make)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = temporaryName(path);
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    errno = EEXIST;
-    return -1;
-}
-
-// Gives the unnamed file behind `procPath` a temporary name beside `path`; false and errno on failure.
-bool linkNamed(const std::filesystem::path& procPath, const std::filesystem::path& path, std::string& name)
-{
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        name = temporaryName(path);
-        if (::linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
-        if (errno != EEXIST) return false;
+        if (!record::add(name)) return false;
+        if (make(name)) return true;
+        const int error = errno;
+        record::release();
+        errno = error;
+        if (error != EEXIST) return false;
     }
     errno = EEXIST;
     return false;
 }
 
+// Opens a new named temporary file beside `path`; -1 and errno on failure.
+int createNamed(const std::filesystem::path& path, mode_t mode, std::string& name)
+{
+    int fd = -1;
+    makeNamed(path, name, [&](const std::string& candidate) {
+        fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        return fd >= 0;
+    });
+    return fd;
+}
+
+// Gives the unnamed file behind `procPath` a temporary name beside `path`; false and errno on failure.
+bool linkNamed(const std::filesystem::path& procPath, const std::filesystem::path& path, std::string& name)
+{
+    return makeNamed(path, name, [&](const std::string& candidate) {
+        return ::linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    });
+}
+
 bool isTemporaryOf(const std::string& entry, const std::string& fileName)
 {
-    const std::string prefix = fileName + std::string(kTemporaryMark);
-    if (entry.size() != prefix.size() + kSuffixDigits || entry.compare(0, prefix.size(), prefix) != 0) return false;
-    for (std::size_t i = prefix.size(); i < entry.size(); ++i) {
-        const char c = entry[i];
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-    }
-    return true;
+    return entry.size() == fileName.size() + record::kTemporaryMark.size() + record::kSuffixDigits
+           && entry.starts_with(fileName) && record::isTemporaryName(entry);
 }
 
 void syncFolder(const std::filesystem::path& path)
@@ -97,7 +105,8 @@ Result<Pending, std::string> Pending::create(const std::filesystem::path& destin
 
     Pending pending;
     pending.m_destination = destination;
-    pending.m_fd = ::open(folderOf(destination).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (!record::namedTemporariesForced())
+        pending.m_fd = ::open(folderOf(destination).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
     if (pending.m_fd >= 0) {
         pending.m_path = "/proc/self/fd/" + std::to_string(pending.m_fd);
         // Without /proc the file could neither be named later nor opened by another writer.
@@ -148,7 +157,10 @@ void Pending::discard()
 {
     if (m_fd >= 0) ::close(m_fd);
     m_fd = -1;
-    if (!m_named.empty()) ::unlink(m_named.c_str());
+    if (!m_named.empty()) {
+        ::unlink(m_named.c_str());
+        record::release();
+    }
     m_named.clear();
 }
 
@@ -185,6 +197,7 @@ Result<void, std::string> Pending::commit()
     if (closed != 0) return fail(errno);
     if (::rename(m_named.c_str(), m_destination.c_str()) != 0) return fail(errno);
     m_named.clear();
+    record::release();
     syncFolder(m_destination);
     return {};
 }

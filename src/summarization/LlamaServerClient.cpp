@@ -145,6 +145,7 @@ QCoro::Task<Result<ChatCompletion, ChatFailure>> LlamaServerClient::streamChatCo
     if (!apiKey.isEmpty()) request.headers.append(qMakePair(QByteArray("Authorization"), "Bearer " + apiKey.toUtf8()));
     request.body = chatRequestBody(messages, options);
     request.inactivityTimeout = m_timing.chatTimeout;
+    request.maxReceivedBytes = m_limits.maxReceivedBytes;
 
     const QDeadlineTimer deadline(m_timing.deadline);
     // Why a wait that did not end with data failed.
@@ -161,12 +162,16 @@ QCoro::Task<Result<ChatCompletion, ChatFailure>> LlamaServerClient::streamChatCo
         return generationFailed(QStringLiteral("llama-server did not complete its answer within %1 s")
                                     .arg(std::chrono::duration_cast<std::chrono::seconds>(m_timing.deadline).count()));
     };
+    const auto tooLarge = [this] {
+        return generationFailed(QStringLiteral("The answer from llama-server is larger than %1 bytes").arg(m_limits.maxReceivedBytes));
+    };
     for (int attempt = 1;; ++attempt) {
         if (cancel.isCancelled()) co_return unexpected(cancelled());
         if (deadline.hasExpired()) co_return unexpected(waitFailure(LoopbackHttpStream::Wait::Overdue));
         LoopbackHttpStream http(request, cancel);
         const LoopbackHttpStream::Wait answered = co_await http.waitForHeaders(deadline);
         if (answered != LoopbackHttpStream::Wait::Ready) co_return unexpected(waitFailure(answered));
+        if (http.tooLarge()) co_return unexpected(tooLarge());
         const int status = http.status();
         if (status == 0) {
             if (http.notHttp()) co_return unexpected(generationFailed(QStringLiteral("Invalid response")));
@@ -181,15 +186,11 @@ QCoro::Task<Result<ChatCompletion, ChatFailure>> LlamaServerClient::streamChatCo
         if (status != 200) co_return unexpected(generationFailed(QStringLiteral("llama-server returned status %1").arg(status)));
 
         ChatStreamReader stream(m_limits.maxAnswerChars, m_limits.maxLineBytes);
-        qint64 bodyBytes = 0;
         while (stream.state() == ChatStreamReader::State::Reading) {
             const LoopbackHttpStream::Wait wait = co_await http.waitForBody(deadline);
             if (wait != LoopbackHttpStream::Wait::Ready) co_return unexpected(waitFailure(wait));
             const QByteArray piece = http.readBody(kPieceBytes);
-            bodyBytes += piece.size();
-            if (bodyBytes > m_limits.maxBodyBytes)
-                co_return unexpected(generationFailed(
-                    QStringLiteral("The answer from llama-server is larger than %1 bytes").arg(m_limits.maxBodyBytes)));
+            if (http.tooLarge()) co_return unexpected(tooLarge());
             const QString added = stream.feed(piece);
             if (onText && !added.isEmpty()) onText(added);
             if (stream.state() != ChatStreamReader::State::Reading || !(http.bodyEnded() || http.failed())) continue;

@@ -67,7 +67,8 @@ struct ChatTiming {
 struct ChatLimits {
     qsizetype maxAnswerChars = 1 << 20;        // the text collected
     qsizetype maxLineBytes = 1 << 20;          // one line of the event stream
-    qint64 maxBodyBytes = qint64(64) << 20;    // the whole body, blank lines and all
+    // Every byte received: status line, headers, chunked framing (extensions, trailers) and body.
+    qint64 maxReceivedBytes = qint64(64) << 20;
 };
 
 // The HTTP interface of the local llama-server on 127.0.0.1: the health probe and streamed chat

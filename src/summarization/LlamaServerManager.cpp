@@ -116,22 +116,31 @@ QString LlamaServerManager::serverBinaryPath()
 
 std::optional<int> LlamaServerManager::findAvailablePort(int first)
 {
-    for (int port = first; port < first + kPortCandidates; ++port) {
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd < 0) continue;
-        // Address reuse, as the server itself binds: a port whose last connections linger in
-        // TIME_WAIT after a stop is free for the server, and must not look taken.
-        const int reuse = 1;
-        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<uint16_t>(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-        ::close(fd);
-        if (bound) return port;
-    }
+    return firstFreePort(first, first + kPortCandidates - 1);
+}
+
+std::optional<int> LlamaServerManager::firstFreePort(int from, int last)
+{
+    for (int port = from; port <= last; ++port)
+        if (portIsFree(port)) return port;
     return std::nullopt;
+}
+
+bool LlamaServerManager::portIsFree(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    // Address reuse, as the server itself binds: a port whose last connections linger in
+    // TIME_WAIT after a stop is free for the server, and must not look taken.
+    const int reuse = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return bound;
 }
 
 QStringList LlamaServerManager::serverArguments(const QString& modelPath, int port)
@@ -173,17 +182,35 @@ QCoro::Task<Result<void, LlamaServerError>> LlamaServerManager::launchAndWait(QS
     const QString executable = m_config.executable.isEmpty() ? serverBinaryPath() : m_config.executable;
     if (executable.isEmpty() || !isExecutableFile(executable)) co_return unexpected(serverError(Kind::BinaryNotFound));
 
-    // Every port taken: another program's server could answer our requests, so none starts.
-    const std::optional<int> port = findAvailablePort(m_config.firstPort);
-    if (!port)
-        co_return unexpected(serverError(Kind::LaunchFailed, QStringLiteral("No free local port from %1 to %2")
-                                                                 .arg(m_config.firstPort)
-                                                                 .arg(m_config.firstPort + kPortCandidates - 1)));
-    setPort(*port);
+    // The port is free only at the moment of the probe: another program (another user's, too)
+    // may bind it before the server does, which then exits at once. The next free candidate is
+    // tried then, so the tries end with the last candidate.
+    const int lastPort = m_config.firstPort + kPortCandidates - 1;
+    for (int from = m_config.firstPort;;) {
+        // Every port taken: another program's server could answer our requests, so none starts.
+        const std::optional<int> port = firstFreePort(from, lastPort);
+        if (!port)
+            co_return unexpected(serverError(Kind::LaunchFailed,
+                                             QStringLiteral("No free local port from %1 to %2").arg(m_config.firstPort).arg(lastPort)));
+        auto launch = launchOnPort(executable, modelPath, *port, cancel);
+        Launch launched = co_await std::move(launch);
+        if (!self || !launched.portTaken) co_return std::move(launched.result);
+        qCWarning(lcLlamaServerManager) << "Port" << *port << "was taken before llama-server could bind it; trying the next one";
+        from = *port + 1;
+    }
+}
+
+QCoro::Task<LlamaServerManager::Launch> LlamaServerManager::launchOnPort(QString executable, QString modelPath, int port,
+                                                                        CancellationToken cancel)
+{
+    using Kind = LlamaServerError::Kind;
+    QPointer self(this);
+    const auto failed = [](Kind kind, QString message = {}) { return Launch{unexpected(serverError(kind, std::move(message)))}; };
+    setPort(port);
 
     QPointer<QProcess> process = new QProcess(this);
     process->setProgram(executable);
-    process->setArguments(serverArguments(modelPath, *port));
+    process->setArguments(serverArguments(modelPath, port));
     process->setStandardInputFile(QProcess::nullDevice());
     process->setStandardOutputFile(QProcess::nullDevice());
     const QString apiKey = newApiKey();
@@ -212,14 +239,14 @@ QCoro::Task<Result<void, LlamaServerError>> LlamaServerManager::launchAndWait(QS
         wakeup.wakeOn(raw, &QProcess::errorOccurred);
         while (process && process->state() == QProcess::Starting) co_await wakeup.wait();
     }
-    if (!self) co_return unexpected(serverError(Kind::Cancelled));
+    if (!self) co_return failed(Kind::Cancelled);
     if (!process || process->state() != QProcess::Running) {
         const QString reason = process ? process->errorString() : QStringLiteral("The process is gone");
         if (process) {
             process->disconnect(this);
             process->deleteLater();
         }
-        co_return unexpected(serverError(Kind::LaunchFailed, reason));
+        co_return failed(Kind::LaunchFailed, reason);
     }
 
     if (m_process) {  // an ended server of ours, kept until now
@@ -232,7 +259,7 @@ QCoro::Task<Result<void, LlamaServerError>> LlamaServerManager::launchAndWait(QS
     setCurrentModelPath(modelPath);
     const quint64 generation = ++m_generation;
     qCInfo(lcLlamaServerManager).noquote() << QStringLiteral("llama-server launched on port %1, pid: %2, model: %3")
-                                                  .arg(*port).arg(process->processId()).arg(modelPath);
+                                                  .arg(port).arg(process->processId()).arg(modelPath);
 
     // Ends this launch's server when the start does not succeed, unless something newer owns
     // the manager's state by now.
@@ -242,31 +269,34 @@ QCoro::Task<Result<void, LlamaServerError>> LlamaServerManager::launchAndWait(QS
     for (int attempt = 1; attempt <= m_config.healthAttempts; ++attempt) {
         auto pause = sleepFor(m_config.healthInterval, cancel);
         const bool slept = co_await std::move(pause);
-        if (!self || m_generation != generation) co_return unexpected(serverError(Kind::Cancelled));
+        if (!self || m_generation != generation) co_return failed(Kind::Cancelled);
         if (!slept) {
             abandon();
-            co_return unexpected(serverError(Kind::Cancelled));
+            co_return failed(Kind::Cancelled);
         }
         if (!process || process->state() == QProcess::NotRunning) {
             const int code = process ? process->exitCode() : -1;
-            co_return unexpected(serverError(Kind::LaunchFailed, QStringLiteral("Process exited with code %1").arg(code)));
+            Launch ended = failed(Kind::LaunchFailed, QStringLiteral("Process exited with code %1").arg(code));
+            // Gone before it answered, and its port is bound now: someone took it before the server.
+            ended.portTaken = !portIsFree(port);
+            co_return ended;
         }
-        auto probeTask = m_client.probeHealth(*port, m_config.healthProbeTimeout, cancel);
+        auto probeTask = m_client.probeHealth(port, m_config.healthProbeTimeout, cancel);
         const HealthProbe probe = co_await std::move(probeTask);
-        if (!self || m_generation != generation) co_return unexpected(serverError(Kind::Cancelled));
+        if (!self || m_generation != generation) co_return failed(Kind::Cancelled);
         if (cancel.isCancelled()) {
             abandon();
-            co_return unexpected(serverError(Kind::Cancelled));
+            co_return failed(Kind::Cancelled);
         }
         if (probe.isHealthy()) {
             qCInfo(lcLlamaServerManager) << "llama-server is healthy";
             setRunning(true);
             startHealthMonitor();
-            co_return {};
+            co_return Launch{};
         }
     }
     abandon();
-    co_return unexpected(serverError(Kind::StartupTimeout));
+    co_return failed(Kind::StartupTimeout);
 }
 
 void LlamaServerManager::stop()

@@ -105,7 +105,16 @@ signals:
     void startSettled();
 
 private:
+    // How one launch on one port ended; `portTaken` when the server could not bind it.
+    struct Launch {
+        Result<void, LlamaServerError> result;
+        bool portTaken = false;
+    };
+
+    static std::optional<int> firstFreePort(int from, int last);
+    static bool portIsFree(int port);
     QCoro::Task<Result<void, LlamaServerError>> launchAndWait(QString modelPath, CancellationToken cancel);
+    QCoro::Task<Launch> launchOnPort(QString executable, QString modelPath, int port, CancellationToken cancel);
     void setRunning(bool running);
     void setCurrentModelPath(const QString& path);
     void setPort(int port);

@@ -84,6 +84,7 @@ bool LoopbackHttpStream::headersReady()
     while (m_phase == Phase::Headers) {
         const qsizetype before = m_raw.size();
         pull();
+        if (m_phase == Phase::Failed) break;
         const qsizetype end = m_raw.indexOf("\r\n\r\n");
         if (end >= 0) {
             parseHeaders(end);
@@ -152,7 +153,19 @@ bool LoopbackHttpStream::bodyReady()
 
 void LoopbackHttpStream::pull()
 {
-    if (m_raw.size() < kPullBytes) m_raw += m_socket->read(kPullBytes - m_raw.size());
+    if (m_raw.size() >= kPullBytes || m_phase == Phase::Failed) return;
+    // Every byte counts, framing too: chunk extensions or trailers without end carry no body.
+    const qint64 room = m_request.maxReceivedBytes - m_received;
+    if (room <= 0) {
+        if (m_socket->bytesAvailable() > 0) {
+            m_tooLarge = true;
+            fail(QStringLiteral("The answer is larger than %1 bytes").arg(m_request.maxReceivedBytes));
+        }
+        return;
+    }
+    const QByteArray bytes = m_socket->read(std::min<qint64>(kPullBytes - m_raw.size(), room));
+    m_received += bytes.size();
+    m_raw += bytes;
 }
 
 QByteArray LoopbackHttpStream::readBody(qint64 maxBytes)

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <chrono>
+#include <limits>
 #include <memory>
 
 class QTcpSocket;
@@ -32,6 +33,9 @@ public:
         QByteArray body;
         // The longest wait for the next bytes of the answer.
         std::chrono::milliseconds inactivityTimeout{120'000};
+        // The most bytes taken from the connection: status line, headers, framing and body.
+        // One more fails the exchange (see tooLarge()) before it is read.
+        qint64 maxReceivedBytes = std::numeric_limits<qint64>::max();
     };
 
     enum class Wait {
@@ -61,6 +65,8 @@ public:
     bool bodyEnded() const { return m_phase == Phase::Done; }
     // The connection or the answer's framing broke; errorString() says how.
     bool failed() const { return m_phase == Phase::Failed; }
+    // It failed because the answer outgrew the request's maxReceivedBytes.
+    bool tooLarge() const { return m_tooLarge; }
     const QString& errorString() const { return m_error; }
 
 private:
@@ -92,6 +98,8 @@ private:
     bool m_pending = false;  // decodable bytes in hand
     bool m_disconnected = false;
     bool m_notHttp = false;
+    bool m_tooLarge = false;
+    qint64 m_received = 0;    // bytes taken from the socket
     int m_status = 0;
     QString m_error;
     QString m_socketError;    // a transport error other than the server closing

@@ -4,6 +4,7 @@
 #include "base/Result.h"
 #include "base/SerialExecutor.h"
 #include "base/AbandonableExecutor.h"
+#include "base/TemporaryRecord.h"
 #include "base/TextCounts.h"
 #include "base/L10n.h"
 #include "base/Log.h"
@@ -11,12 +12,16 @@
 #include <QCoroTask>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
+#include <fcntl.h>
 #include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <sys/stat.h>
@@ -304,6 +309,70 @@ private slots:
     }
 
     // Only what an interrupted write of that very file leaves is swept.
+    // A file system without unnamed files (FAT, network, FUSE): the export's temporary has a name
+    // while it is written. The process is killed before it commits; the next start removes the
+    // file, or, when its stick is unplugged then, the start after it is plugged in again.
+    void namedTemporaryOfAKilledExportIsSwept_data()
+    {
+        QTest::addColumn<bool>("unplugged");
+        QTest::newRow("folder there") << false;
+        QTest::newRow("folder gone at the next start") << true;
+    }
+    void namedTemporaryOfAKilledExportIsSwept()
+    {
+        QFETCH(bool, unplugged);
+        QTemporaryDir data;
+        QTemporaryDir mounts;
+        QVERIFY(QDir(mounts.path()).mkdir(QStringLiteral("stick")));
+        const QString stick = mounts.filePath(QStringLiteral("stick"));
+        const std::string record = data.filePath(QStringLiteral("pending-temporaries")).toStdString();
+        const QStringList kept{QStringLiteral("saved.txt")};
+
+        int ready[2];
+        QCOMPARE(::pipe2(ready, O_CLOEXEC), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            // The exporting process: one save completes, then an export is under way when it dies.
+            ::close(ready[0]);
+            AtomicFile::forceNamedTemporaries(true);
+            const AtomicFile::TemporaryRecord temporaries(record);
+            const bool saved = AtomicFile::write((stick + "/saved.txt").toStdString(), "kept", AtomicFile::Access::Shared).has_value();
+            auto pending = AtomicFile::Pending::create((stick + "/out.m4a").toStdString(), AtomicFile::Access::Shared);
+            const bool ok = temporaries.isKept() && saved && pending && pending->append(std::string(1 << 20, 's'));
+            (void)!::write(ready[1], ok ? "1" : "0", 1);
+            for (;;) ::pause();
+        }
+        ::close(ready[1]);
+        char answer = 0;
+        const ssize_t got = ::read(ready[0], &answer, 1);
+        ::close(ready[0]);
+        const QStringList during = QDir(stick).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        QCOMPARE(::kill(child, SIGKILL), 0);
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        QCOMPARE(got, ssize_t(1));
+        QCOMPARE(answer, '1');
+        QCOMPARE(during.size(), 2);
+        QVERIFY(during.first().startsWith(QStringLiteral("out.m4a.tmp-")));
+
+        if (unplugged) {
+            QVERIFY(QDir(mounts.path()).rename(QStringLiteral("stick"), QStringLiteral("away")));
+            const AtomicFile::TemporaryRecord unpluggedStart(record);
+            QVERIFY(unpluggedStart.isKept());
+            QCOMPARE(unpluggedStart.removedAtStart(), std::size_t(0));
+            QVERIFY(QDir(mounts.path()).rename(QStringLiteral("away"), QStringLiteral("stick")));
+        }
+        {
+            const AtomicFile::TemporaryRecord nextStart(record);
+            QVERIFY(nextStart.isKept());
+            QCOMPARE(nextStart.removedAtStart(), std::size_t(1));
+        }
+        QCOMPARE(QDir(stick).entryList(QDir::Files | QDir::Hidden, QDir::Name), kept);
+        QCOMPARE(contentOf(stick + "/saved.txt"), QByteArray("kept"));
+        QCOMPARE(QFileInfo(QString::fromStdString(record)).size(), qint64(0));
+    }
+
     void cancellationIsSeenFromAnotherThread()
     {
         const CancelFlag flag;

@@ -169,19 +169,31 @@ void LlamaServerClientTest::cancelStopsTheStream()
 void LlamaServerClientTest::hostileAnswersEndInAFailure_data()
 {
     QTest::addColumn<Answer>("answer");
+    QTest::addColumn<QString>("failure");
+    const QString tooLarge = QStringLiteral("The answer from llama-server is larger than 4194304 bytes");
     const std::string chunk = "data: {\"choices\":[{\"delta\":{\"content\":\"more \"}}]}\n\n";
-    QTest::newRow("endless answer") << Answer{200, {}, 0ms, chunk};
+    QTest::newRow("endless answer") << Answer{200, {}, 0ms, chunk}
+                                     << QStringLiteral("The answer from llama-server is longer than 65536 characters");
     QTest::newRow("huge line without newline")
-        << Answer{200, {"data: {\"choices\":[{\"delta\":{\"content\":\""}, 0ms, std::string(64 * 1024, 'x')};
-    QTest::newRow("endless blank lines") << Answer{200, {}, 0ms, std::string(64 * 1024, '\n')};
-    QTest::newRow("slow bytes") << Answer{200, {"data: "}, 100ms, "a"};
+        << Answer{200, {"data: {\"choices\":[{\"delta\":{\"content\":\""}, 0ms, std::string(64 * 1024, 'x')}
+        << QStringLiteral("llama-server sent a line longer than 65536 bytes");
+    QTest::newRow("endless blank lines") << Answer{200, {}, 0ms, std::string(64 * 1024, '\n')} << tooLarge;
+    QTest::newRow("slow bytes") << Answer{200, {"data: "}, 100ms, "a"}
+                                 << QStringLiteral("llama-server did not complete its answer within 3 s");
     QTest::newRow("only malformed chunks")
-        << Answer{200, {"data: {not json\n\n", "data: {\"choices\":[{\"text\":\"no delta\"}]}\n\n", "data: [DONE]\n\n"}, 0ms, {}};
+        << Answer{200, {"data: {not json\n\n", "data: {\"choices\":[{\"text\":\"no delta\"}]}\n\n", "data: [DONE]\n\n"}, 0ms, {}}
+        << QStringLiteral("llama-server sent 2 chunk(s) and none could be read");
+    // Chunked framing that carries (almost) no body: one byte of data per 4 KB of extensions, or
+    // trailers after the last chunk without end.
+    QTest::newRow("endless chunk extensions") << Answer{200, {}, 0ms, "1;" + std::string(4000, 'x') + "\r\n\n\r\n", true} << tooLarge;
+    QTest::newRow("endless trailers") << Answer{200, {"0\r\n"}, 0ms, "X-Padding: " + std::string(4000, 'x') + "\r\n", true}
+                                      << tooLarge;
 }
 
 void LlamaServerClientTest::hostileAnswersEndInAFailure()
 {
     QFETCH(Answer, answer);
+    QFETCH(QString, failure);
     ScriptedLlamaServer server;
     server.queueChatAnswer(answer);
     LlamaServerClient client(lcClientTest(), hostileTiming, hostileLimits);
@@ -191,7 +203,7 @@ void LlamaServerClientTest::hostileAnswersEndInAFailure()
     const auto result = chat(client, server.port(), guard.token());
     QVERIFY(!result);
     QCOMPARE(result.error().kind, ChatFailure::Kind::GenerationFailed);
-    QVERIFY(!result.error().message.isEmpty());
+    QCOMPARE(result.error().message, failure);
 }
 
 void LlamaServerClientTest::cancelEndsAnEndlessRunOfBlankLines()

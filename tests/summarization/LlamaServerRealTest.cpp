@@ -10,6 +10,7 @@
 #include <QCoroTask>
 #include <QDir>
 #include <QFile>
+#include <QTcpServer>
 #include <QTest>
 #include <QTimer>
 
@@ -23,6 +24,7 @@ private slots:
     void cleanup();
     void summarisesOnTheChosenModel();
     void anotherModelReplacesTheServer();
+    void startMovesOnWhenItsPortIsTakenBeforeTheServerBindsIt();
     void randomOutputFailsOrSucceedsButNeverTruncates();
     void cancellingASummaryLeavesTheServerUsable();
     void onlyOurClientMayChat();
@@ -112,6 +114,32 @@ void LlamaServerRealTest::anotherModelReplacesTheServer()
     QVERIFY(m_server->currentModelPath().endsWith(QStringLiteral("Qwen3-8B-Q4_K_M.gguf")));
     QTRY_VERIFY_WITH_TIMEOUT(!isProcessAlive(first), 5'000);
     QVERIFY(m_server->isRunning());
+}
+
+void LlamaServerRealTest::startMovesOnWhenItsPortIsTakenBeforeTheServerBindsIt()
+{
+    // Another program holds the first candidate, and binds the port the probe picks the moment
+    // it is picked, before the server can: the server cannot bind it and exits.
+    QTcpServer holder;
+    QVERIFY(holder.listen(QHostAddress::LocalHost, LlamaServerManager::kFirstPort));
+    QTcpServer thief;
+    QList<int> ports;
+    bool taken = false;
+    connect(m_server.get(), &LlamaServerManager::portChanged, &thief, [&] {
+        ports << m_server->port();
+        if (ports.size() == 1) taken = thief.listen(QHostAddress::LocalHost, static_cast<quint16>(m_server->port()));
+    });
+    const auto prepared = prepare(QStringLiteral("qwen3-4b-q4km"));
+    remember();
+    QVERIFY2(prepared, prepared ? "" : qPrintable(prepared.error().errorDescription()));
+    QVERIFY(taken);
+    QCOMPARE(ports.size(), 2);
+    QCOMPARE(ports.first(), LlamaServerManager::kFirstPort + 1);
+    QVERIFY(ports.last() > ports.first());
+    QCOMPARE(m_server->port(), ports.last());
+    QVERIFY(m_server->isRunning());
+    LlamaServerClient client(*QLoggingCategory::defaultCategory());
+    QVERIFY(QCoro::waitFor(client.probeHealth(m_server->port(), 5s)).isHealthy());
 }
 
 void LlamaServerRealTest::randomOutputFailsOrSucceedsButNeverTruncates()

@@ -33,22 +33,29 @@ ScriptedLlamaServer::ScriptedLlamaServer() : m_server(std::make_unique<httplib::
         const auto delay = script.delayPerPiece;
         auto index = std::make_shared<std::size_t>(0);
         auto endless = std::make_shared<std::string>(std::move(script.repeatForever));
-        answer.set_chunked_content_provider("text/event-stream",
-            [this, pieces, index, delay, endless](std::size_t, httplib::DataSink& sink) {
-                if (*index >= pieces->size() && endless->empty()) {
-                    sink.done();
-                    return true;
-                }
-                if (delay.count() > 0) std::this_thread::sleep_for(delay);
-                {
-                    std::lock_guard lock(m_mutex);
-                    if (m_stopping) return false;
-                }
-                const std::string& piece = *index < pieces->size() ? (*pieces)[(*index)++] : *endless;
-                // An empty piece cuts the connection: a stream that breaks off.
-                if (piece.empty()) return false;
-                return sink.write(piece.data(), piece.size());
-            });
+        auto provide = [this, pieces, index, delay, endless](std::size_t, httplib::DataSink& sink) {
+            if (*index >= pieces->size() && endless->empty()) {
+                sink.done();
+                return true;
+            }
+            if (delay.count() > 0) std::this_thread::sleep_for(delay);
+            {
+                std::lock_guard lock(m_mutex);
+                if (m_stopping) return false;
+            }
+            const std::string& piece = *index < pieces->size() ? (*pieces)[(*index)++] : *endless;
+            // An empty piece cuts the connection: a stream that breaks off.
+            if (piece.empty()) return false;
+            return sink.write(piece.data(), piece.size());
+        };
+        if (!script.ownFraming) {
+            answer.set_chunked_content_provider("text/event-stream", provide);
+            return;
+        }
+        // Announced as chunked, sent without a length of its own: the bytes reach the client as
+        // the pieces have them.
+        answer.set_header("Transfer-Encoding", "chunked");
+        answer.set_content_provider("text/event-stream", provide);
     });
     m_port = m_server->bind_to_any_port("127.0.0.1");
     if (m_port <= 0) throw std::runtime_error("ScriptedLlamaServer: cannot bind a port on 127.0.0.1");

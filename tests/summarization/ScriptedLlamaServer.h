@@ -24,6 +24,9 @@ public:
         // When not empty, sent again and again after the pieces until the client goes: an answer
         // that never ends.
         std::string repeatForever;
+        // The pieces carry their own chunked framing (sizes, extensions, trailers) and go out as
+        // they are.
+        bool ownFraming = false;
     };
 
     ScriptedLlamaServer();
