@@ -12,6 +12,7 @@
 #include <QUuid>
 
 #include <optional>
+#include <cmath>
 
 // One queued media file of the file-transcription window, held in memory only. The identity,
 // location, name and duration are fixed when the entry is made; the rest is the entry's state.
@@ -49,8 +50,8 @@ public:
     // The result's language when it carries one; otherwise the chosen language's code (none for Auto).
     std::optional<QString> effectiveLanguage() const;
     QString formattedDuration() const;
-    // Seconds its transcription is assumed to take: a twentieth of the duration.
-    double estimatedProcessingSeconds() const { return m_duration / 20.0; }
+    // Seconds its transcription is assumed to take: a twentieth of the duration (none when unknown).
+    double estimatedProcessingSeconds() const { return std::isfinite(m_duration) ? m_duration / 20.0 : 0.0; }
     // That estimate as "m:ss", minutes unlimited.
     QString estimatedProcessingTime() const;
 

@@ -19,6 +19,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <new>
 #include <memory>
 
 Q_LOGGING_CATEGORY(lcFileAudioReader, "com.parlanscribe.FileAudioReader")
@@ -46,10 +48,12 @@ Road roadOf(AudioFileFormat format)
 {
     switch (format) {
     case AudioFileFormat::Wav:
-    case AudioFileFormat::Mp3:
     case AudioFileFormat::Flac:
     case AudioFileFormat::Ogg: return Road::Library;
     // libsndfile reads no MP4 container: M4A takes the FFmpeg libraries' road, as video does.
+    // Nor MP3: libsndfile stops where its Xing header says, and a header that understates the
+    // length would cut a five-hour file to seconds; the libraries read frames to the end.
+    case AudioFileFormat::Mp3:
     case AudioFileFormat::M4a:
     case AudioFileFormat::Mp4:
     case AudioFileFormat::Mov:
@@ -169,6 +173,8 @@ Result<double, FileAudioError> libraryDuration(const std::filesystem::path& file
 {
     auto opened = openSndfile(file, fd, limits);
     if (!opened) return unexpected(opened.error());
+    // A stream that doesn't say its length (a FLAC without its total): unknown, shown as such.
+    if (opened->info.frames == SF_COUNT_MAX) return std::numeric_limits<double>::infinity();
     const double seconds = static_cast<double>(opened->info.frames) / opened->info.samplerate;
     if (!std::isfinite(seconds) || seconds <= 0) return failure(Kind::ReadFailed, QStringLiteral("Cannot read file duration"));
     return seconds;
@@ -255,15 +261,28 @@ Result<T, FileAudioError> namingNoMedia(Result<T, FileAudioError> result, const 
     return failure(Kind::NotMediaFile);
 }
 
+// A failed allocation fails the file, not the worker: an exception would leave the file
+// "Processing" and stop the queue.
+template <typename Job>
+auto failingOnBadAlloc(const std::filesystem::path& file, Job job) -> decltype(job())
+{
+    try {
+        return job();
+    } catch (const std::bad_alloc&) {
+        qCCritical(lcFileAudioReader).noquote() << QStringLiteral("Out of memory reading %1").arg(fileName(file));
+        return failure(Kind::OutOfMemory);
+    }
+}
+
 Result<double, FileAudioError> FileAudioReader::durationNow(const std::filesystem::path& file, const std::atomic<bool>& cancel) const
 {
-    return namingNoMedia(checkedDuration(file, cancel), file);
+    return failingOnBadAlloc(file, [&] { return namingNoMedia(checkedDuration(file, cancel), file); });
 }
 
 Result<std::vector<float>, FileAudioError> FileAudioReader::readSamplesNow(const std::filesystem::path& file, const MediaProgress& progress,
                                                                            const std::atomic<bool>& cancel) const
 {
-    return namingNoMedia(checkedSamples(file, progress, cancel), file);
+    return failingOnBadAlloc(file, [&] { return namingNoMedia(checkedSamples(file, progress, cancel), file); });
 }
 
 Result<double, FileAudioError> FileAudioReader::checkedDuration(const std::filesystem::path& file, const std::atomic<bool>& cancel) const

@@ -20,7 +20,8 @@
 // cancel flag also interrupts libavformat's own reads.
 class VideoAudioExtractor final {
 public:
-    explicit VideoAudioExtractor(MediaLimits limits = {}) : m_limits(limits) {}
+    // Sets the FFmpeg libraries' largest single allocation to the limits' (for the whole process).
+    explicit VideoAudioExtractor(MediaLimits limits = {});
 
     Result<AudioTrackInfo, VideoAudioError> audioTrackInfo(const std::filesystem::path& file, const std::atomic<bool>& cancel) const;
     // Progress is samples so far against the duration (at most 1), and 1.0 at the end. The
