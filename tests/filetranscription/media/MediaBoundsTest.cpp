@@ -147,14 +147,18 @@ TEST(MediaBoundsTest, LyingHeadersEndRefusedOrReadWholeWithinBounds)
     // A minute of AAC whose movie and track headers say one second.
     ffmpeg({"-f", "lavfi", "-i", "sine=f=440:r=16000:d=60", "-c:a", "aac", "-b:a", "16k", (dir / "one-second.m4a").string()});
     std::string m4a = readAll(dir / "one-second.m4a");
-    patch(m4a, "mvhd", 12, 1000);
-    patch(m4a, "mvhd", 16, 1000);
-    patch(m4a, "mdhd", 12, 1000);
-    patch(m4a, "mdhd", 16, 1000);
+    for (const char* header : {"mvhd", "mdhd"}) {
+        const std::size_t at = m4a.find(header);
+        ASSERT_NE(at, std::string::npos);
+        const std::uint32_t timescale = std::uint32_t(std::uint8_t(m4a[at + 16])) << 24 | std::uint32_t(std::uint8_t(m4a[at + 17])) << 16
+                                        | std::uint32_t(std::uint8_t(m4a[at + 18])) << 8 | std::uint8_t(m4a[at + 19]);
+        patch(m4a, header, 20, timescale);
+    }
     writeAll(dir / "one-second.m4a", m4a);
 
     constexpr double unknown = std::numeric_limits<double>::infinity();
-    // The FLAC is refused at the cap: its 2^28 samples (1 GiB) are its bound.
+    // The FLAC is refused at the cap: its 2^28 samples (1 GiB) are its bound, or, when this
+    // process's own address space leaves no room for them, at the failed allocation.
     for (const BoundsCase& c : {BoundsCase{"no-total.flac", BoundsCase::Refused, Kind::TooLong, 0, unknown, 1250},
                                 BoundsCase{"gigahertz.wav", BoundsCase::Refused, Kind::UnsupportedSampleRate, 0, std::nullopt, 300},
                                 BoundsCase{"table.m4a", BoundsCase::Either, {}, 0, std::nullopt, 300},
@@ -165,7 +169,8 @@ TEST(MediaBoundsTest, LyingHeadersEndRefusedOrReadWholeWithinBounds)
         ASSERT_TRUE(outcome) << "the reader died";
         if (c.end == BoundsCase::Refused) {
             EXPECT_FALSE(outcome->read) << outcome->samples << " samples";
-            if (!outcome->read) EXPECT_EQ(outcome->refusal, c.refusal);
+            // Under the limit, reaching the cap may fail its allocation first: refused all the same.
+            if (!outcome->read) EXPECT_TRUE(outcome->refusal == c.refusal || outcome->refusal == Kind::OutOfMemory) << int(outcome->refusal);
         } else if (c.end == BoundsCase::Read) {
             ASSERT_TRUE(outcome->read) << "refused: " << int(outcome->refusal);
             EXPECT_GE(outcome->samples / 16000.0, c.atLeastSeconds);
