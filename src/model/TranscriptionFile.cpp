@@ -31,13 +31,13 @@ std::optional<QString> TranscriptionFile::effectiveLanguage() const
 
 QString TranscriptionFile::formattedDuration() const
 {
-    // A stream that doesn't say its length (infinite) is read all the same.
-    if (!std::isfinite(m_duration)) return L10n::text(QT_TRID_NOOP("fileTranscription.duration.unknown"));
+    // A stream that doesn't say its length (infinite) is read all the same; its length is unknown.
+    if (std::isinf(m_duration)) return L10n::text(QT_TRID_NOOP("fileTranscription.duration.unknown"));
     return ClockText::format(m_duration);
 }
 
 QString TranscriptionFile::estimatedProcessingTime() const
 {
-    if (!std::isfinite(m_duration)) return L10n::text(QT_TRID_NOOP("fileTranscription.duration.unknown"));
+    if (std::isinf(m_duration)) return L10n::text(QT_TRID_NOOP("fileTranscription.duration.unknown"));
     return ClockText::minutesAndSeconds(estimatedProcessingSeconds());
 }

@@ -51,7 +51,7 @@ public:
     std::optional<QString> effectiveLanguage() const;
     QString formattedDuration() const;
     // Seconds its transcription is assumed to take: a twentieth of the duration (none when unknown).
-    double estimatedProcessingSeconds() const { return std::isfinite(m_duration) ? m_duration / 20.0 : 0.0; }
+    double estimatedProcessingSeconds() const { return std::isinf(m_duration) ? 0.0 : m_duration / 20.0; }
     // That estimate as "m:ss", minutes unlimited.
     QString estimatedProcessingTime() const;
 
