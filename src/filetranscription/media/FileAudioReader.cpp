@@ -208,7 +208,8 @@ Result<std::vector<float>, FileAudioError> readAudioFile(const std::filesystem::
     std::vector<float> samples;
     // The header's length counts only as far as the file's size makes it plausible.
     const double claimed = static_cast<double>(std::max<sf_count_t>(info.frames, 0)) / info.samplerate * FileAudioReader::sampleRate;
-    samples.reserve(static_cast<std::size_t>(std::min(claimed, static_cast<double>(limits.plausibleSamples(bytes)))));
+    const auto reserved = static_cast<std::size_t>(std::min(claimed, static_cast<double>(limits.plausibleSamples(bytes))));
+    MonoResampler::reserveWithin(samples, reserved, limits.maxSamples);
     const sf_count_t blockFrames = std::max<sf_count_t>(1, std::min(kBlockFrames, kBlockSamples / info.channels));
     std::vector<float> block(static_cast<std::size_t>(blockFrames * info.channels));
     sf_count_t framesRead = 0;
@@ -340,7 +341,11 @@ Result<std::vector<float>, FileAudioError> FileAudioReader::checkedSamples(const
     if (samples.error().isFinal() || !m_ffmpegConverter.isInstalled()) return samples;
     qCCritical(lcFileAudioReader).noquote()
         << QStringLiteral("Library decoding failed for %1, falling back to ffmpeg: %2").arg(fileName(file), L10n::logText(samples.error()));
-    return readViaFFmpeg(file, progress, cancel);
+    auto converted = readViaFFmpeg(file, progress, cancel);
+    // Where the libraries found no sound, a converter that makes none confirms them: their
+    // failure stands, rather than an empty transcript of a file that holds something.
+    if (converted && converted->empty()) return samples;
+    return converted;
 }
 
 Result<std::vector<float>, FileAudioError> FileAudioReader::readViaFFmpeg(const std::filesystem::path& file, const MediaProgress& progress,

@@ -82,6 +82,8 @@ bool MonoResampler::reserveWithin(std::vector<float>& into, std::size_t needed, 
 {
     if (needed > cap) return false;
     if (needed <= into.capacity()) return true;
+    // Capacities stay at most a sixteenth of the cap, or are the cap itself: any growth then holds
+    // at most cap + cap / 16 at once (the old array beside the new), never twice the cap.
     std::size_t next = std::max(needed, into.capacity() * 2);
     if (next > cap / 16) next = cap;
     into.reserve(next);

@@ -41,10 +41,11 @@ public:
     [[nodiscard]] Status finish(std::vector<float>& into);
 
     // Makes room for `needed` samples in `into` without its capacity ever passing `cap`; false
-    // (and nothing allocated) when `needed` passes it. A small array grows geometrically; once it
-    // passes a sixteenth of the cap it takes the whole cap at once, so that no growth holds an
-    // old array of half the cap beside a new one of the whole (the reservation's untouched pages
-    // cost address space, not memory).
+    // (and nothing allocated) when `needed` passes it. Up to a sixteenth of the cap the array
+    // doubles; past it, it takes the whole cap at once. So no growth holds more than cap + cap/16
+    // (the old array beside the new), whatever the header claimed or the reservation it began
+    // with (which goes through here too); a reservation's untouched pages cost address space, not
+    // memory.
     static bool reserveWithin(std::vector<float>& into, std::size_t needed, std::size_t cap);
 
 private:

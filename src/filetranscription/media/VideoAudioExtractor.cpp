@@ -16,6 +16,7 @@ extern "C" {
 #include <cmath>
 #include <fstream>
 #include <optional>
+#include <string_view>
 
 Q_LOGGING_CATEGORY(lcVideoAudioExtractor, "com.parlanscribe.VideoAudioExtractor")
 
@@ -113,6 +114,14 @@ Result<OpenedFile, VideoAudioError> openFile(const std::filesystem::path& file, 
         else context->streams[i]->discard = AVDISCARD_ALL;  // demux the sound track alone
     }
     if (!opened.stream) return failure(Kind::NoAudioTrack);
+    // An MP4 or MOV sample table that claims more samples than av_max_alloc lets libavformat
+    // index (80 million in a 7 KB file) leaves the track without an index, silently: it would
+    // read as no sound. The table asked for more memory than a read may take.
+    const bool quickTime = std::string_view(context->iformat->name).find("mov") != std::string_view::npos;
+    if (quickTime && opened.stream->nb_frames > 0 && avformat_index_get_entries_count(opened.stream) == 0) {
+        qCCritical(lcVideoAudioExtractor).noquote() << QStringLiteral("Refusing %1: its sample table could not be indexed").arg(fileName(file));
+        return failure(Kind::OutOfMemory);
+    }
     return opened;
 }
 
@@ -315,7 +324,9 @@ Result<std::vector<float>, VideoAudioError> VideoAudioExtractor::extractSamples(
     // Reserved from the duration only as far as the file's size makes it plausible.
     std::error_code noSize;
     const auto bytes = std::filesystem::file_size(file, noSize);
-    if (seconds && !noSize) samples.reserve(std::min(static_cast<std::size_t>(*seconds * kTargetRate), m_limits.plausibleSamples(bytes)));
+    if (seconds && !noSize)
+        MonoResampler::reserveWithin(samples, std::min(static_cast<std::size_t>(*seconds * kTargetRate), m_limits.plausibleSamples(bytes)),
+                                     m_limits.maxSamples);
     std::optional<double> start;
     if (opened->format->start_time != AV_NOPTS_VALUE) start = static_cast<double>(opened->format->start_time) / AV_TIME_BASE;
     Decoder decoder(parameters, opened->stream->time_base, start, samples, m_limits, cancel);

@@ -3,7 +3,10 @@
 // ends refused or read whole, and neither the reader nor an ffmpeg it starts takes more memory
 // than its row allows.
 #include "MediaFixtures.h"
+#include "base/L10n.h"
 #include "filetranscription/media/FileAudioReader.h"
+
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +27,14 @@ using Kind = FileAudioError::Kind;
 namespace fs = std::filesystem;
 
 constexpr rlim_t kAddressSpace = 1'500'000'000;
+
+#if defined(__has_feature)
+constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
+#elif defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
 
 std::string readAll(const fs::path& file)
 {
@@ -63,6 +74,7 @@ void ffmpeg(std::vector<std::string> arguments)
 struct Outcome {
     bool read = false;
     Kind refusal = Kind::ReadFailed;
+    char message[512] = {};  // the refusal as the user reads it
     std::size_t samples = 0;
     bool hasDuration = false;
     double duration = 0;
@@ -87,8 +99,13 @@ std::optional<Outcome> readInChild(const fs::path& file)
             const FileAudioReader reader;
             auto samples = reader.readSamplesNow(file, {}, notCancelled);
             outcome.read = samples.has_value();
-            if (samples) outcome.samples = samples->size();
-            else outcome.refusal = samples.error().kind;
+            if (samples) {
+                outcome.samples = samples->size();
+            } else {
+                outcome.refusal = samples.error().kind;
+                const QByteArray text = samples.error().errorDescription().toUtf8().left(sizeof outcome.message - 1);
+                std::copy(text.begin(), text.end(), outcome.message);
+            }
             auto seconds = reader.durationNow(file, notCancelled);
             outcome.hasDuration = seconds.has_value();
             if (seconds) outcome.duration = *seconds;
@@ -113,15 +130,22 @@ std::optional<Outcome> readInChild(const fs::path& file)
 
 struct BoundsCase {
     const char* file;
-    enum End { Read, Refused, Either } end;
-    Kind refusal;                    // when refused
+    std::optional<Kind> refusal;     // none: read whole
+    QString detail;                  // of the refusal
     double atLeastSeconds;           // of samples, when read
-    std::optional<double> duration;  // none: refused; infinity: unknown (not checked for Either)
+    std::optional<double> duration;  // none: refused; infinity: unknown
     long peakMB;                     // of the reader's process and of the tools it starts
 };
 
 TEST(MediaBoundsTest, LyingHeadersEndRefusedOrReadWholeWithinBounds)
 {
+    if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer's shadow memory fills any address-space limit";
+    // The refusals' texts as the user reads them; the child inherits the catalogue.
+    static int argc = 1;
+    static char name[] = "MediaBoundsTest";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication application(argc, argv);
+    L10n::install(QLocale(QLocale::English));
     const TempFolder folder;
     const fs::path& dir = folder.path();
     // 17,000 s of silence (past the cap of 4:39:37) in 4 MB of FLAC whose header gives no total.
@@ -157,25 +181,29 @@ TEST(MediaBoundsTest, LyingHeadersEndRefusedOrReadWholeWithinBounds)
     writeAll(dir / "one-second.m4a", m4a);
 
     constexpr double unknown = std::numeric_limits<double>::infinity();
-    // The FLAC is refused at the cap: its 2^28 samples (1 GiB) are its bound, or, when this
-    // process's own address space leaves no room for them, at the failed allocation.
-    for (const BoundsCase& c : {BoundsCase{"no-total.flac", BoundsCase::Refused, Kind::TooLong, 0, unknown, 1250},
-                                BoundsCase{"gigahertz.wav", BoundsCase::Refused, Kind::UnsupportedSampleRate, 0, std::nullopt, 300},
-                                BoundsCase{"table.m4a", BoundsCase::Either, {}, 0, std::nullopt, 300},
-                                BoundsCase{"understated.mp3", BoundsCase::Read, {}, 599, 7, 300},
-                                BoundsCase{"one-second.m4a", BoundsCase::Read, {}, 59, 1, 300}}) {
+    const QString cap = QString::fromStdString(MediaLimits{}.maxDurationText());
+    // The FLAC is read up to the cap, 2^28 samples (1 GiB), and refused there; growing to it never
+    // holds more than a sixteenth of the cap beside it. The sample table is refused when opened.
+    for (const BoundsCase& c : {BoundsCase{"no-total.flac", Kind::TooLong, cap, 0, unknown, 1250},
+                                BoundsCase{"gigahertz.wav", Kind::UnsupportedSampleRate, QStringLiteral("1020000000"), 0, std::nullopt, 300},
+                                BoundsCase{"table.m4a", Kind::OutOfMemory, {}, 0, std::nullopt, 300},
+                                BoundsCase{"understated.mp3", std::nullopt, {}, 599, 7, 300},
+                                BoundsCase{"one-second.m4a", std::nullopt, {}, 59, 1, 300}}) {
         SCOPED_TRACE(c.file);
         const auto outcome = readInChild(dir / c.file);
         ASSERT_TRUE(outcome) << "the reader died";
-        if (c.end == BoundsCase::Refused) {
-            EXPECT_FALSE(outcome->read) << outcome->samples << " samples";
-            // Under the limit, reaching the cap may fail its allocation first: refused all the same.
-            if (!outcome->read) EXPECT_TRUE(outcome->refusal == c.refusal || outcome->refusal == Kind::OutOfMemory) << int(outcome->refusal);
-        } else if (c.end == BoundsCase::Read) {
-            ASSERT_TRUE(outcome->read) << "refused: " << int(outcome->refusal);
+        if (c.refusal) {
+            ASSERT_FALSE(outcome->read) << outcome->samples << " samples";
+            EXPECT_EQ(int(outcome->refusal), int(*c.refusal));
+            FileAudioError expected;
+            expected.kind = *c.refusal;
+            expected.detail = c.detail;
+            EXPECT_EQ(std::string(outcome->message), expected.errorDescription().toStdString());
+        } else {
+            ASSERT_TRUE(outcome->read) << "refused: " << outcome->message;
             EXPECT_GE(outcome->samples / 16000.0, c.atLeastSeconds);
         }
-        if (c.end != BoundsCase::Either) EXPECT_EQ(outcome->hasDuration, c.duration.has_value());
+        EXPECT_EQ(outcome->hasDuration, c.duration.has_value());
         if (outcome->hasDuration && c.duration) {
             if (std::isinf(*c.duration)) EXPECT_TRUE(std::isinf(outcome->duration)) << outcome->duration;
             else EXPECT_GT(outcome->duration, 0);
