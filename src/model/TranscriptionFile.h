@@ -15,7 +15,7 @@
 #include <cmath>
 
 // One queued media file of the file-transcription window, held in memory only. The identity,
-// location, name and duration are fixed when the entry is made; the rest is the entry's state.
+// location and name are fixed when the entry is made; the rest is the entry's state.
 // Two entries are equal when their ids are, whatever their state.
 class TranscriptionFile final {
 public:
@@ -25,7 +25,10 @@ public:
     const QUuid& id() const { return m_id; }
     const QUrl& url() const { return m_url; }
     const QString& filename() const { return m_filename; }  // the URL's last path component, as it is
-    double duration() const { return m_duration; }          // seconds
+    // Seconds: the header's claim when the entry is made, the length actually read once the
+    // samples are in (a header may understate it, or not say it).
+    double duration() const { return m_duration; }
+    void setDuration(double seconds) { m_duration = seconds; }
 
     TranscriptionFileStatus status = TranscriptionFileStatus::Pending;
     double progress = 0.0;  // 0 to 1
