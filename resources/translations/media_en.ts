@@ -43,6 +43,10 @@
             <source>fileAudio.error.notTransportStream</source>
             <translation>The file is not an MPEG transport stream.</translation>
         </message>
+        <message id="fileAudio.error.outOfMemory">
+            <source>fileAudio.error.outOfMemory</source>
+            <translation>Reading this file would take more memory than it may use.</translation>
+        </message>
         <message id="fileAudio.error.readFailed %@">
             <source>fileAudio.error.readFailed %@</source>
             <translation>Cannot read the audio: %1</translation>
@@ -53,7 +57,7 @@
         </message>
         <message id="fileAudio.error.sampleRate %@">
             <source>fileAudio.error.sampleRate %@</source>
-            <translation>The file's sample rate (%1 Hz) is too low to be real audio.</translation>
+            <translation>The file's sample rate (%1 Hz) is outside what real audio uses.</translation>
         </message>
         <message id="fileAudio.error.timedOut">
             <source>fileAudio.error.timedOut</source>

@@ -43,6 +43,10 @@
             <source>fileAudio.error.notTransportStream</source>
             <translation>El archivo no es un flujo de transporte MPEG.</translation>
         </message>
+        <message id="fileAudio.error.outOfMemory">
+            <source>fileAudio.error.outOfMemory</source>
+            <translation>Leer este archivo requeriría más memoria de la que puede usar.</translation>
+        </message>
         <message id="fileAudio.error.readFailed %@">
             <source>fileAudio.error.readFailed %@</source>
             <translation>No se puede leer el audio: %1</translation>
@@ -53,7 +57,7 @@
         </message>
         <message id="fileAudio.error.sampleRate %@">
             <source>fileAudio.error.sampleRate %@</source>
-            <translation>La frecuencia de muestreo del archivo (%1 Hz) es demasiado baja para ser audio real.</translation>
+            <translation>La frecuencia de muestreo del archivo (%1 Hz) está fuera de lo que usa el audio real.</translation>
         </message>
         <message id="fileAudio.error.timedOut">
             <source>fileAudio.error.timedOut</source>

@@ -43,6 +43,10 @@
             <source>fileAudio.error.notTransportStream</source>
             <translation>Файл не является транспортным потоком MPEG.</translation>
         </message>
+        <message id="fileAudio.error.outOfMemory">
+            <source>fileAudio.error.outOfMemory</source>
+            <translation>Для чтения этого файла нужно больше памяти, чем ему разрешено.</translation>
+        </message>
         <message id="fileAudio.error.readFailed %@">
             <source>fileAudio.error.readFailed %@</source>
             <translation>Не удалось прочитать звук: %1</translation>
@@ -53,7 +57,7 @@
         </message>
         <message id="fileAudio.error.sampleRate %@">
             <source>fileAudio.error.sampleRate %@</source>
-            <translation>Частота дискретизации файла (%1 Гц) слишком мала для настоящего звука.</translation>
+            <translation>Частота дискретизации файла (%1 Гц) вне диапазона настоящего звука.</translation>
         </message>
         <message id="fileAudio.error.timedOut">
             <source>fileAudio.error.timedOut</source>

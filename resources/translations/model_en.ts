@@ -3,6 +3,10 @@
 <TS version="2.1" language="en">
     <context>
         <name />
+        <message id="fileTranscription.duration.unknown">
+            <source>fileTranscription.duration.unknown</source>
+            <translation>unknown</translation>
+        </message>
         <message id="error.accessibilityDenied">
             <source>error.accessibilityDenied</source>
             <translation>Permission to control the keyboard was denied, so text can't be pasted into other applications.</translation>

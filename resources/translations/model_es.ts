@@ -3,6 +3,10 @@
 <TS version="2.1" language="es">
     <context>
         <name />
+        <message id="fileTranscription.duration.unknown">
+            <source>fileTranscription.duration.unknown</source>
+            <translation>desconocida</translation>
+        </message>
         <message id="error.accessibilityDenied">
             <source>error.accessibilityDenied</source>
             <translation>Se denegó el permiso para controlar el teclado, así que el texto no se puede pegar en otras aplicaciones.</translation>

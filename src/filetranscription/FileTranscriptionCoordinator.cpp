@@ -366,7 +366,12 @@ QCoro::Task<> FileTranscriptionCoordinator::processFile(TranscriptionFile copy, 
         }
         co_return;
     }
-    changeFile(id, [](TranscriptionFile& f) { f.progress = readShare; });
+    // The row shows the length read, not what the header claimed.
+    const double secondsRead = double(samples->size()) / FileAudioReader::sampleRate;
+    changeFile(id, [secondsRead](TranscriptionFile& f) {
+        f.setDuration(secondsRead);
+        f.progress = readShare;
+    });
 
     // The language asked for, never a detected one; none for Auto.
     std::optional<QString> language;

@@ -1,6 +1,9 @@
 #include "model/TranscriptionFile.h"
 
 #include "model/ClockText.h"
+#include "base/L10n.h"
+
+#include <cmath>
 
 TranscriptionFile::TranscriptionFile(const QUrl& url, double duration)
     : m_id(QUuid::createUuid()), m_url(url), m_filename(url.fileName()), m_duration(duration)
@@ -28,10 +31,13 @@ std::optional<QString> TranscriptionFile::effectiveLanguage() const
 
 QString TranscriptionFile::formattedDuration() const
 {
+    // A stream that doesn't say its length (infinite) is read all the same; its length is unknown.
+    if (std::isinf(m_duration)) return L10n::text(QT_TRID_NOOP("fileTranscription.duration.unknown"));
     return ClockText::format(m_duration);
 }
 
 QString TranscriptionFile::estimatedProcessingTime() const
 {
+    if (std::isinf(m_duration)) return L10n::text(QT_TRID_NOOP("fileTranscription.duration.unknown"));
     return ClockText::minutesAndSeconds(estimatedProcessingSeconds());
 }

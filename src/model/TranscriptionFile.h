@@ -12,9 +12,10 @@
 #include <QUuid>
 
 #include <optional>
+#include <cmath>
 
 // One queued media file of the file-transcription window, held in memory only. The identity,
-// location, name and duration are fixed when the entry is made; the rest is the entry's state.
+// location and name are fixed when the entry is made; the rest is the entry's state.
 // Two entries are equal when their ids are, whatever their state.
 class TranscriptionFile final {
 public:
@@ -24,7 +25,10 @@ public:
     const QUuid& id() const { return m_id; }
     const QUrl& url() const { return m_url; }
     const QString& filename() const { return m_filename; }  // the URL's last path component, as it is
-    double duration() const { return m_duration; }          // seconds
+    // Seconds: the header's claim when the entry is made, the length actually read once the
+    // samples are in (a header may understate it, or not say it).
+    double duration() const { return m_duration; }
+    void setDuration(double seconds) { m_duration = seconds; }
 
     TranscriptionFileStatus status = TranscriptionFileStatus::Pending;
     double progress = 0.0;  // 0 to 1
@@ -49,8 +53,8 @@ public:
     // The result's language when it carries one; otherwise the chosen language's code (none for Auto).
     std::optional<QString> effectiveLanguage() const;
     QString formattedDuration() const;
-    // Seconds its transcription is assumed to take: a twentieth of the duration.
-    double estimatedProcessingSeconds() const { return m_duration / 20.0; }
+    // Seconds its transcription is assumed to take: a twentieth of the duration (none when unknown).
+    double estimatedProcessingSeconds() const { return std::isinf(m_duration) ? 0.0 : m_duration / 20.0; }
     // That estimate as "m:ss", minutes unlimited.
     QString estimatedProcessingTime() const;
 

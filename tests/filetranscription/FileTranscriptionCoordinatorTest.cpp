@@ -131,6 +131,32 @@ private slots:
         QCOMPARE(rig.history.records().first().text, file.result->text);
     }
 
+    // An MP3 whose Info header counts 50 frames (3.6 s) of a 40 s file: listed with the header's
+    // length, read to its end, and shown with the length read once its samples are in.
+    void shownLengthIsTheLengthRead()
+    {
+        CoordinatorRig rig;
+        const QString path = rig.make(QStringLiteral("understated.mp3"), QStringLiteral("ffmpeg"),
+                                      {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                                       QStringLiteral("-i"), QStringLiteral("sine=f=440:r=8000:d=40"), QStringLiteral("-c:a"),
+                                       QStringLiteral("libmp3lame"), QStringLiteral("-b:a"), QStringLiteral("8k"), QStringLiteral("{out}")});
+        QVERIFY(!path.isEmpty());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        const qsizetype info = bytes.indexOf("Info");
+        QVERIFY(info >= 0);
+        for (int i = 0; i < 4; ++i) bytes[info + 8 + i] = char(i == 3 ? 50 : 0);
+        QVERIFY(file.seek(0) && file.write(bytes) == bytes.size());
+        file.close();
+
+        rig.add({path});
+        QVERIFY(rig.at(0).duration() < 5);
+        QVERIFY(rig.runToEnd());
+        QCOMPARE(rig.at(0).status, TranscriptionFileStatus::Completed);
+        QVERIFY2(rig.at(0).duration() > 39.5 && rig.at(0).duration() < 40.5, qPrintable(QString::number(rig.at(0).duration())));
+    }
+
     // Marked processing at the start itself: a second start before the run's first step adds
     // no second run over the same queue (one history record per file).
     void oneRunAtATime()

@@ -31,13 +31,9 @@ const char* extensionFor(std::string_view bytes)
 
 FileAudioReader& reader()
 {
-    // No tools: the fuzzer never starts ffmpeg. A cap of ten minutes keeps a hostile input's
-    // decoding inside the fuzzer's memory limit.
-    static FileAudioReader instance = [] {
-        MediaLimits limits;
-        limits.maxSamples = 16000 * 600;
-        return FileAudioReader(FFmpegConverter({{}, ""}), limits);
-    }();
+    // No tools: the fuzzer never starts ffmpeg. The program's own limits: they must hold a
+    // hostile input inside the fuzzer's memory limit as they hold it inside the user's memory.
+    static FileAudioReader instance{FFmpegConverter({{}, ""})};
     return instance;
 }
 

@@ -1,5 +1,6 @@
 #include "model/ClockText.h"
 #include "model/TranscriptionFile.h"
+#include "base/L10n.h"
 
 #include <QTest>
 
@@ -60,8 +61,9 @@ private slots:
         QTest::newRow("a day") << 86400.0 << "24:00:00" << "72:00";
         QTest::newRow("NaN") << std::numeric_limits<double>::quiet_NaN() << "0:00" << "0:00";
         QTest::newRow("negative") << -5.0 << "0:00" << "0:00";
-        QTest::newRow("infinite") << std::numeric_limits<double>::infinity() << "2562047788015215:30:07"
-                                  << "153722867280912930:07";
+        // A stream that doesn't say its length.
+        const QString unknown = L10n::text(QT_TRID_NOOP("fileTranscription.duration.unknown"));
+        QTest::newRow("infinite") << std::numeric_limits<double>::infinity() << unknown << unknown;
         QTest::newRow("1e300") << 1e300 << "2562047788015215:30:07" << "153722867280912930:07";
     }
 

@@ -190,6 +190,7 @@ Result<double, FFmpegError> FFmpegConverter::duration(const std::filesystem::pat
     if (const auto ffprobe = m_search.find("ffprobe")) {
         ProcessRunner::Options options;
         options.cancel = &cancel;
+        options.addressSpaceLimit = kToolAddressSpace;
         options.deadline = m_deadlines.probe;
         auto probed = ProcessRunner::run(*ffprobe, probeArguments(file), options);
         if (!probed) return unexpected(fromProcess(probed.error(), options.deadline));
@@ -204,6 +205,7 @@ Result<double, FFmpegError> FFmpegConverter::duration(const std::filesystem::pat
     if (!ffmpeg) return failure(Kind::NotInstalled);
     ProcessRunner::Options options;
     options.cancel = &cancel;
+    options.addressSpaceLimit = kToolAddressSpace;
     options.deadline = m_deadlines.probe;
     auto banner = ProcessRunner::run(*ffmpeg, bannerArguments(file), options);
     if (!banner) return unexpected(fromProcess(banner.error(), options.deadline));
@@ -242,6 +244,7 @@ Result<std::filesystem::path, FFmpegError> FFmpegConverter::convertToWAV(const s
     qCInfo(lcFFmpegConverter).noquote() << QStringLiteral("Converting %1 via ffmpeg (%2)").arg(fileName(file), QString::fromStdString(ffmpeg->string()));
     ProcessRunner::Options options;
     options.cancel = &cancel;
+    options.addressSpaceLimit = kToolAddressSpace;
     options.deadline = seconds > 0 ? m_deadlines.conversionBase + std::chrono::milliseconds(static_cast<qint64>(seconds * 1000))
                                    : m_deadlines.conversionUnknown;
     // Reported only when it has grown by a thousandth: a tool that floods its progress output

@@ -46,6 +46,11 @@ public:
         std::chrono::milliseconds conversionUnknown = std::chrono::hours(4);
     };
 
+    // The address space each tool may take: a hostile header (a sample table of 80 million
+    // entries) makes it fail an allocation instead of taking 2 GB; converting real files takes
+    // far less.
+    static constexpr std::size_t kToolAddressSpace = std::size_t{1} << 30;
+
     // No media file lasts longer than this: a tool that says otherwise is not believed.
     static constexpr double kMaxDurationSeconds = 7 * 24 * 3600;
 

@@ -9,6 +9,7 @@ FileAudioError FileAudioError::fromVideo(VideoAudioError error)
     case VideoAudioError::Kind::Cancelled: result.kind = Kind::Cancelled; break;
     case VideoAudioError::Kind::TooLong: result.kind = Kind::TooLong; break;
     case VideoAudioError::Kind::UnsupportedSampleRate: result.kind = Kind::UnsupportedSampleRate; break;
+    case VideoAudioError::Kind::OutOfMemory: result.kind = Kind::OutOfMemory; break;
     default: result.kind = Kind::Video; break;
     }
     result.detail = error.detail;
@@ -44,7 +45,8 @@ bool FileAudioError::isFinal() const
     case Kind::NotMediaFile:
     case Kind::TooLong:
     case Kind::UnsupportedSampleRate:
-    case Kind::TimedOut: return true;
+    case Kind::TimedOut:
+    case Kind::OutOfMemory: return true;
     case Kind::Video: return video.kind == VideoAudioError::Kind::NoAudioTrack;
     default: return false;
     }
@@ -66,6 +68,7 @@ QString FileAudioError::errorDescription() const
     case Kind::TooLong: return L10n::format(QT_TRID_NOOP("fileAudio.error.tooLong %@"), detail);
     case Kind::UnsupportedSampleRate: return L10n::format(QT_TRID_NOOP("fileAudio.error.sampleRate %@"), detail);
     case Kind::TimedOut: return L10n::text(QT_TRID_NOOP("fileAudio.error.timedOut"));
+    case Kind::OutOfMemory: return L10n::text(QT_TRID_NOOP("fileAudio.error.outOfMemory"));
     }
     return {};
 }

@@ -22,6 +22,7 @@ struct FileAudioError {
         TooLong,             // detail: the longest sound a file may hold ("4:39:37")
         UnsupportedSampleRate,  // detail: the rate the file claims, in Hz
         TimedOut,            // the operation ran past its deadline and was stopped
+        OutOfMemory,         // an allocation failed, or the file asks for more than a read may take
     };
     Kind kind = Kind::ReadFailed;
     QString detail;

@@ -20,6 +20,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <new>
 #include <memory>
 #include <mutex>
 
@@ -48,10 +50,12 @@ Road roadOf(AudioFileFormat format)
 {
     switch (format) {
     case AudioFileFormat::Wav:
-    case AudioFileFormat::Mp3:
     case AudioFileFormat::Flac:
     case AudioFileFormat::Ogg: return Road::Library;
     // libsndfile reads no MP4 container: M4A takes the FFmpeg libraries' road, as video does.
+    // Nor MP3: libsndfile stops where its Xing header says, and a header that understates the
+    // length would cut a five-hour file to seconds; the libraries read frames to the end.
+    case AudioFileFormat::Mp3:
     case AudioFileFormat::M4a:
     case AudioFileFormat::Mp4:
     case AudioFileFormat::Mov:
@@ -171,6 +175,8 @@ Result<double, FileAudioError> libraryDuration(const std::filesystem::path& file
 {
     auto opened = openSndfile(file, fd, limits);
     if (!opened) return unexpected(opened.error());
+    // A stream that doesn't say its length (a FLAC without its total): unknown, shown as such.
+    if (opened->info.frames == SF_COUNT_MAX) return std::numeric_limits<double>::infinity();
     const double seconds = static_cast<double>(opened->info.frames) / opened->info.samplerate;
     if (!std::isfinite(seconds) || seconds <= 0) return failure(Kind::ReadFailed, QStringLiteral("Cannot read file duration"));
     return seconds;
@@ -204,7 +210,8 @@ Result<std::vector<float>, FileAudioError> readAudioFile(const std::filesystem::
     std::vector<float> samples;
     // The header's length counts only as far as the file's size makes it plausible.
     const double claimed = static_cast<double>(std::max<sf_count_t>(info.frames, 0)) / info.samplerate * FileAudioReader::sampleRate;
-    samples.reserve(static_cast<std::size_t>(std::min(claimed, static_cast<double>(limits.plausibleSamples(bytes)))));
+    const auto reserved = static_cast<std::size_t>(std::min(claimed, static_cast<double>(limits.plausibleSamples(bytes))));
+    MonoResampler::reserveWithin(samples, reserved, limits.maxSamples);
     const sf_count_t blockFrames = std::max<sf_count_t>(1, std::min(kBlockFrames, kBlockSamples / info.channels));
     std::vector<float> block(static_cast<std::size_t>(blockFrames * info.channels));
     sf_count_t framesRead = 0;
@@ -281,6 +288,19 @@ Result<T, FileAudioError> namingNoMedia(Result<T, FileAudioError> result, const 
     return failure(Kind::NotMediaFile);
 }
 
+// A failed allocation fails the file, not the worker: an exception would leave the file
+// "Processing" and stop the queue.
+template <typename Job>
+auto failingOnBadAlloc(const std::filesystem::path& file, Job job) -> decltype(job())
+{
+    try {
+        return job();
+    } catch (const std::bad_alloc&) {
+        qCCritical(lcFileAudioReader).noquote() << QStringLiteral("Out of memory reading %1").arg(fileName(file));
+        return failure(Kind::OutOfMemory);
+    }
+}
+
 Result<double, FileAudioError> FileAudioReader::durationNow(const std::filesystem::path& file, const std::atomic<bool>& cancel) const
 {
     return m_roads->durationNow(file, cancel);
@@ -294,17 +314,21 @@ Result<std::vector<float>, FileAudioError> FileAudioReader::readSamplesNow(const
 
 Result<double, FileAudioError> FileAudioReader::Roads::durationNow(const std::filesystem::path& file, const std::atomic<bool>& cancel) const
 {
-    auto checked = check(file);
-    if (!checked) return unexpected(checked.error());
-    return namingNoMedia(checkedDuration(file, *checked, cancel), file, *checked);
+    return failingOnBadAlloc(file, [&]() -> Result<double, FileAudioError> {
+        auto checked = check(file);
+        if (!checked) return unexpected(checked.error());
+        return namingNoMedia(checkedDuration(file, *checked, cancel), file, *checked);
+    });
 }
 
 Result<std::vector<float>, FileAudioError> FileAudioReader::Roads::readSamplesNow(const std::filesystem::path& file, const MediaProgress& progress,
                                                                                   const std::atomic<bool>& cancel) const
 {
-    auto checked = check(file);
-    if (!checked) return unexpected(checked.error());
-    return namingNoMedia(checkedSamples(file, *checked, progress, cancel), file, *checked);
+    return failingOnBadAlloc(file, [&]() -> Result<std::vector<float>, FileAudioError> {
+        auto checked = check(file);
+        if (!checked) return unexpected(checked.error());
+        return namingNoMedia(checkedSamples(file, *checked, progress, cancel), file, *checked);
+    });
 }
 
 Result<double, FileAudioError> FileAudioReader::Roads::checkedDuration(const std::filesystem::path& file, const Checked& checked,
@@ -359,7 +383,11 @@ Result<std::vector<float>, FileAudioError> FileAudioReader::Roads::checkedSample
     if (samples.error().isFinal() || !m_ffmpegConverter.isInstalled()) return samples;
     qCCritical(lcFileAudioReader).noquote()
         << QStringLiteral("Library decoding failed for %1, falling back to ffmpeg: %2").arg(fileName(file), L10n::logText(samples.error()));
-    return readViaFFmpeg(file, progress, cancel);
+    auto converted = readViaFFmpeg(file, progress, cancel);
+    // Where the libraries found no sound, a converter that makes none confirms them: their
+    // failure stands, rather than an empty transcript of a file that holds something.
+    if (converted && converted->empty()) return samples;
+    return converted;
 }
 
 Result<std::vector<float>, FileAudioError> FileAudioReader::Roads::readViaFFmpeg(const std::filesystem::path& file, const MediaProgress& progress,

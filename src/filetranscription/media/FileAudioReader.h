@@ -20,7 +20,7 @@
 
 // The one way file transcription gets at the sound of a media file: its length in seconds, and
 // all of it as 16 kHz mono 32-bit float samples. The file's extension chooses the road:
-//   wav, mp3, flac, ogg: libsndfile;  m4a, mp4, mov, ts: the FFmpeg libraries (VideoAudioExtractor);
+//   wav, flac, ogg: libsndfile;  mp3, m4a, mp4, mov, ts: the FFmpeg libraries (VideoAudioExtractor);
 //   mkv, webm: the ffmpeg converter only.
 // When a library road fails (other than by cancelling) and ffmpeg is installed, the file is read
 // through the converter instead.
@@ -29,7 +29,8 @@
 // or a device under a media name is refused at once; the libraries then read the descriptor that
 // was checked, never the path again. Every road is bounded by MediaLimits: a
 // source rate below the floor or a claimed length past the cap is refused before decoding, and
-// decoding stops at the cap (TooLong) whatever the header said.
+// decoding stops at the cap (TooLong) whatever the header said. A failed allocation fails the
+// file (OutOfMemory) rather than throwing.
 //
 // The awaitable operations are called from the main thread; durations and sample reads run on
 // two worker queues of their own, so a new file's duration never waits for a long read. Each job
@@ -46,7 +47,7 @@ public:
     FileAudioReader(const FileAudioReader&) = delete;
     FileAudioReader& operator=(const FileAudioReader&) = delete;
 
-    // Seconds, finite and above zero.
+    // Seconds above zero; infinite when the file doesn't say (a FLAC stream without its total).
     QCoro::Task<Result<double, FileAudioError>> duration(std::filesystem::path file, CancellationToken token = {});
     // `progress` is called on the worker thread with fractions from 0 to 1; it may start again from
     // a lower value when the reader falls back to the converter. A cancelled token gives Cancelled.

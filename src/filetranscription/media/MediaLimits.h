@@ -14,6 +14,13 @@ struct MediaLimits {
     std::size_t maxSamples = std::size_t{1} << 28;
     // Real recordings are sampled at 8 kHz or more; a lower rate is a damaged or hostile header.
     int minSourceRate = 4000;
+    // The highest rate studio formats use. Past it a header is hostile: resampling 1 GHz to 16 kHz
+    // builds a filter bank of gigabytes before the first sample.
+    int maxSourceRate = 384000;
+    // The most the FFmpeg libraries may allocate at once (process-wide, set by the extractor): a
+    // 13 KB MP4 whose sample table claims 80 million samples would otherwise have them allocate
+    // 2 GB for its index before anything is decoded.
+    std::size_t maxLibraryAllocation = std::size_t{256} << 20;
     // How long a duration and a read may take from their start before they are given up: a file
     // on a hung network share or a tool stuck on hostile input must not hold the queue (or the
     // quit) for ever.
@@ -22,7 +29,7 @@ struct MediaLimits {
     // How long a cancel or the reader's destruction waits for a job before leaving it behind.
     std::chrono::milliseconds stopWait{std::chrono::seconds(3)};
 
-    bool acceptsRate(double rate) const { return rate >= minSourceRate; }
+    bool acceptsRate(double rate) const { return rate >= minSourceRate && rate <= maxSourceRate; }
     // Whether `seconds` of sound fit in maxSamples at 16 kHz.
     bool acceptsSeconds(double seconds) const { return !(seconds * 16000.0 > static_cast<double>(maxSamples)); }
     // maxSamples as a length, "4:39:37".
@@ -43,6 +50,7 @@ struct MediaLimits {
 };
 
 // The limits and the cancel flag a decoding loop checks between slices of its work.
+// maxSamples bounds the array's capacity, not only its length: it is checked before each growth.
 struct DecodeBounds {
     std::size_t maxSamples = static_cast<std::size_t>(-1);
     const std::atomic<bool>* cancel = nullptr;

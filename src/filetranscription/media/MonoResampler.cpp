@@ -64,12 +64,12 @@ MonoResampler::Status MonoResampler::convert(const std::uint8_t* const* data, in
             if (data)
                 for (int p = 0; p < planes; ++p) in[static_cast<std::size_t>(p)] = data[p] + static_cast<std::size_t>(done) * frameBytes;
             const std::size_t start = into.size();
+            if (!reserveWithin(into, start + static_cast<std::size_t>(capacity), m_bounds.maxSamples)) return Status::TooLong;
             into.resize(start + static_cast<std::size_t>(capacity));
             std::uint8_t* out[1] = {reinterpret_cast<std::uint8_t*>(into.data() + start)};
             const int made = swr_convert(m_context.get(), out, capacity, data ? in.data() : nullptr, slice);
             into.resize(start + static_cast<std::size_t>(std::max(made, 0)));
             if (made < 0) return Status::Failed;
-            if (into.size() > m_bounds.maxSamples) return Status::TooLong;
         }
         done += slice;
     } while (done < frames);
@@ -77,3 +77,15 @@ MonoResampler::Status MonoResampler::convert(const std::uint8_t* const* data, in
 }
 
 MonoResampler::Status MonoResampler::finish(std::vector<float>& into) { return convert(nullptr, 0, into); }
+
+bool MonoResampler::reserveWithin(std::vector<float>& into, std::size_t needed, std::size_t cap)
+{
+    if (needed > cap) return false;
+    if (needed <= into.capacity()) return true;
+    // Capacities stay at most a sixteenth of the cap, or are the cap itself: any growth then holds
+    // at most cap + cap / 16 at once (the old array beside the new), never twice the cap.
+    std::size_t next = std::max(needed, into.capacity() * 2);
+    if (next > cap / 16) next = cap;
+    into.reserve(next);
+    return true;
+}

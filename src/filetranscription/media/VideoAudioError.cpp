@@ -11,6 +11,7 @@ QString VideoAudioError::errorDescription() const
     case Kind::Cancelled: return L10n::text(QT_TRID_NOOP("videoAudio.error.cancelled"));
     case Kind::TooLong: return L10n::format(QT_TRID_NOOP("fileAudio.error.tooLong %@"), detail);
     case Kind::UnsupportedSampleRate: return L10n::format(QT_TRID_NOOP("fileAudio.error.sampleRate %@"), detail);
+    case Kind::OutOfMemory: return L10n::text(QT_TRID_NOOP("fileAudio.error.outOfMemory"));
     }
     return {};
 }

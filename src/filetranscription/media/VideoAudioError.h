@@ -11,6 +11,7 @@ struct VideoAudioError {
         Cancelled,
         TooLong,                // detail: the longest sound a file may hold ("4:39:37")
         UnsupportedSampleRate,  // detail: the rate the track claims, in Hz
+        OutOfMemory,            // the file asks for more memory than a read may take
     };
     Kind kind = Kind::ExtractionFailed;
     QString detail;

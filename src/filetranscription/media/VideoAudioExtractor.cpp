@@ -6,6 +6,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/mem.h>
 }
 
 #include <QLoggingCategory>
@@ -20,6 +21,7 @@ extern "C" {
 #include <limits>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 Q_LOGGING_CATEGORY(lcVideoAudioExtractor, "com.parlanscribe.VideoAudioExtractor")
 
@@ -160,6 +162,11 @@ Result<OpenedFile, VideoAudioError> openFile(int fd, const std::filesystem::path
         code = avformat_find_stream_info(context, nullptr);
     }
     if (code == AVERROR_EXIT || cancel.load()) return failure(Kind::Cancelled);
+    // Past av_max_alloc: the header asks for more than any real file needs.
+    if (code == AVERROR(ENOMEM)) {
+        qCCritical(lcVideoAudioExtractor).noquote() << QStringLiteral("Refusing %1: its header asks for too much memory").arg(fileName(file));
+        return failure(Kind::OutOfMemory);
+    }
     if (code < 0) {
         qCCritical(lcVideoAudioExtractor).noquote() << QStringLiteral("Cannot read audio tracks from %1: %2").arg(fileName(file), averror(code));
         return failure(Kind::ExtractionFailed, openFailure.isEmpty() ? averror(code) : openFailure);
@@ -169,6 +176,14 @@ Result<OpenedFile, VideoAudioError> openFile(int fd, const std::filesystem::path
         else context->streams[i]->discard = AVDISCARD_ALL;  // demux the sound track alone
     }
     if (!opened.stream) return failure(Kind::NoAudioTrack);
+    // An MP4 or MOV sample table that claims more samples than av_max_alloc lets libavformat
+    // index (80 million in a 7 KB file) leaves the track without an index, silently: it would
+    // read as no sound. The table asked for more memory than a read may take.
+    const bool quickTime = std::string_view(context->iformat->name).find("mov") != std::string_view::npos;
+    if (quickTime && opened.stream->nb_frames > 0 && avformat_index_get_entries_count(opened.stream) == 0) {
+        qCCritical(lcVideoAudioExtractor).noquote() << QStringLiteral("Refusing %1: its sample table could not be indexed").arg(fileName(file));
+        return failure(Kind::OutOfMemory);
+    }
     return opened;
 }
 
@@ -280,7 +295,7 @@ private:
         }
         // The decoder's rate may differ from the one the container declared.
         if (!m_limits.acceptsRate(frame.sample_rate)) return failure(Kind::UnsupportedSampleRate, QString::number(frame.sample_rate));
-        if (m_decodedFrames == 0) padLeadingGap(frame);
+        if (m_decodedFrames == 0 && !padLeadingGap(frame)) return failureOf(MonoResampler::Status::TooLong, m_limits);
         if (!m_resampler) {
             m_resampler = MonoResampler::create(frame.ch_layout, format, frame.sample_rate, {m_limits.maxSamples, &m_cancel});
             if (!m_resampler) return failure(Kind::ExtractionFailed, QStringLiteral("Cannot resample %1 Hz audio").arg(frame.sample_rate));
@@ -293,13 +308,18 @@ private:
 
     // A sound track that starts after the film does (a late recording, a cut broadcast) begins
     // with that much silence, so that the transcript's times are the film's times.
-    void padLeadingGap(const AVFrame& frame)
+    // False when the silence would pass the sample cap.
+    bool padLeadingGap(const AVFrame& frame)
     {
-        if (!m_start || frame.best_effort_timestamp == AV_NOPTS_VALUE) return;
+        if (!m_start || frame.best_effort_timestamp == AV_NOPTS_VALUE) return true;
         const double gap = static_cast<double>(frame.best_effort_timestamp) * av_q2d(m_timeBase) - *m_start;
         // Beyond this the timestamps are broken rather than late.
         constexpr double kMaxGap = 600;
-        if (gap * kTargetRate >= 1 && gap <= kMaxGap) m_samples.insert(m_samples.end(), static_cast<std::size_t>(gap * kTargetRate + 0.5), 0.0f);
+        if (!(gap * kTargetRate >= 1 && gap <= kMaxGap)) return true;
+        const auto silence = static_cast<std::size_t>(gap * kTargetRate + 0.5);
+        if (!MonoResampler::reserveWithin(m_samples, m_samples.size() + silence, m_limits.maxSamples)) return false;
+        m_samples.insert(m_samples.end(), silence, 0.0f);
+        return true;
     }
 
     const AVCodecParameters& m_parameters;
@@ -316,6 +336,8 @@ private:
 };
 
 }  // namespace
+
+VideoAudioExtractor::VideoAudioExtractor(MediaLimits limits) : m_limits(limits) { av_max_alloc(m_limits.maxLibraryAllocation); }
 
 Result<AudioTrackInfo, VideoAudioError> VideoAudioExtractor::audioTrackInfo(int fd, const std::filesystem::path& file,
                                                                             const std::atomic<bool>& cancel) const
@@ -365,7 +387,10 @@ Result<std::vector<float>, VideoAudioError> VideoAudioExtractor::extractSamples(
     // Reserved from the duration only as far as the file's size makes it plausible.
     struct stat status {};
     if (seconds && ::fstat(fd, &status) == 0)
-        samples.reserve(std::min(static_cast<std::size_t>(*seconds * kTargetRate), m_limits.plausibleSamples(static_cast<std::uintmax_t>(status.st_size))));
+        MonoResampler::reserveWithin(samples,
+                                     std::min(static_cast<std::size_t>(*seconds * kTargetRate),
+                                              m_limits.plausibleSamples(static_cast<std::uintmax_t>(status.st_size))),
+                                     m_limits.maxSamples);
     std::optional<double> start;
     if (opened->format->start_time != AV_NOPTS_VALUE) start = static_cast<double>(opened->format->start_time) / AV_TIME_BASE;
     Decoder decoder(parameters, opened->stream->time_base, start, samples, m_limits, cancel);

@@ -24,7 +24,8 @@
 // been swapped for a named pipe since. `file` only names it in messages.
 class VideoAudioExtractor final {
 public:
-    explicit VideoAudioExtractor(MediaLimits limits = {}) : m_limits(limits) {}
+    // Sets the FFmpeg libraries' largest single allocation to the limits' (for the whole process).
+    explicit VideoAudioExtractor(MediaLimits limits = {});
 
     Result<AudioTrackInfo, VideoAudioError> audioTrackInfo(int fd, const std::filesystem::path& file, const std::atomic<bool>& cancel) const;
     // Progress is samples so far against the duration (at most 1), and 1.0 at the end. The

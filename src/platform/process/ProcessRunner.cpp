@@ -12,6 +12,7 @@
 #include <linux/close_range.h>
 #include <poll.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <pthread.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -58,7 +59,8 @@ bool aboveStandardStreams(FileDescriptor& fd)
 
 // Between fork and exec: async-signal-safe calls only, nothing allocated. A failure's errno goes
 // through `report`, which is close-on-exec, so a successful exec closes it without a word.
-[[noreturn]] void startChild(pid_t parent, const char* program, char* const* argv, int input, int output, int error, int report)
+[[noreturn]] void startChild(pid_t parent, const char* program, char* const* argv, int input, int output, int error, int report,
+                             std::size_t addressSpaceLimit)
 {
     auto fail = [report](int code) {
         [[maybe_unused]] const auto written = ::write(report, &code, sizeof code);
@@ -80,6 +82,10 @@ bool aboveStandardStreams(FileDescriptor& fd)
     if (::syscall(SYS_close_range, STDERR_FILENO + 1, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
         const long last = ::sysconf(_SC_OPEN_MAX);
         for (int fd = STDERR_FILENO + 1; fd < last; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+    if (addressSpaceLimit > 0) {
+        const struct rlimit limit{addressSpaceLimit, addressSpaceLimit};
+        if (::setrlimit(RLIMIT_AS, &limit) != 0) fail(errno);
     }
     ::execve(program, argv, environ);
     fail(errno);
@@ -163,7 +169,8 @@ Result<ProcessOutput, ProcessError> run(const std::filesystem::path& executable,
     // _Fork runs no other library's fork handlers: the child only sets up and execs. execve, not
     // execvp: the path is used as given, never searched.
     const pid_t pid = ::_Fork();
-    if (pid == 0) startChild(parent, executable.c_str(), argv.data(), input.get(), out.write.get(), err.write.get(), report.write.get());
+    if (pid == 0) startChild(parent, executable.c_str(), argv.data(), input.get(), out.write.get(), err.write.get(), report.write.get(),
+                               options.addressSpaceLimit);
     const int forkError = errno;
     ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     if (pid < 0) return launchError(forkError, "cannot start " + executable.string());

@@ -74,6 +74,9 @@ struct Options {
     // A descriptor the child's standard output goes to instead of a pipe (a file the caller owns);
     // then nothing of it is kept and `onStdoutLine` is not called. Negative: a pipe, as usual.
     int standardOutputFile = -1;
+    // The child's address-space limit (RLIMIT_AS) in bytes, so that a tool fed hostile input fails
+    // its allocation instead of taking the machine's memory. Zero: inherited.
+    std::size_t addressSpaceLimit = 0;
 };
 
 // A non-zero status or a signal is not an error here: read `status`. A run whose cancel flag was

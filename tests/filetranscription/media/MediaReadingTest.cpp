@@ -764,7 +764,7 @@ TEST(MediaErrorTextTest, EveryErrorHasCatalogueTexts)
     std::vector<FileAudioError> errors;
     for (auto kind : {Kind::ReadFailed, Kind::RequiresFFmpeg, Kind::FileNotFound, Kind::UnsupportedFormat, Kind::ConversionFailed,
                       Kind::NotTransportStream, Kind::Cancelled, Kind::NotMediaFile, Kind::TooLong, Kind::UnsupportedSampleRate,
-                      Kind::TimedOut}) {
+                      Kind::TimedOut, Kind::OutOfMemory}) {
         FileAudioError error;
         error.kind = kind;
         error.detail = QStringLiteral("DETAIL");
@@ -774,7 +774,7 @@ TEST(MediaErrorTextTest, EveryErrorHasCatalogueTexts)
         errors.push_back(FileAudioError::fromVideo({kind, QStringLiteral("DETAIL")}));
     for (auto kind : {FFmpegError::Kind::Failed, FFmpegError::Kind::NotInstalled, FFmpegError::Kind::LaunchFailed})
         errors.push_back(FileAudioError::fromFFmpeg({kind, QStringLiteral("DETAIL")}));
-    const bool carriesDetail[] = {true, true, false, false, false, false, false, false, true, true, false,
+    const bool carriesDetail[] = {true, true, false, false, false, false, false, false, true, true, false, false,
                                   true, true, false, true, false, true};
     for (const char* language : {"en", "ru", "es"}) {
         L10n::install(QLocale(QString::fromLatin1(language)));
