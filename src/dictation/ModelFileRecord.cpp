@@ -46,7 +46,8 @@ struct FileStamp {
     {
         const QJsonObject fields = toJson();
         for (auto field = fields.begin(); field != fields.end(); ++field)
-            if (!record.contains(field.key()) || record.value(field.key()).toInteger(-1) != field.value().toInteger()) return false;
+            if (!record.contains(field.key()) || record.value(field.key()).toInteger(-1) != field.value().toInteger())
+                return false;
         return true;
     }
 };

@@ -191,9 +191,11 @@ PromptBudget WhisperEngine::promptBudget() const
     const int kept = std::min(fullParams(1, nullptr, nullptr).n_max_text_ctx, whisper_n_text_ctx(context) / 2) - 1;
     // Reading the vocabulary only: safe beside a recognition on the same context.
     auto count = [model = m_model](const QByteArray& utf8) {
-        // A token stands for one byte at least: the buffer always suffices.
+        // A token stands for one byte at least, so the buffer suffices; a short one would be
+        // answered with the count needed, negated.
         std::vector<whisper_token> tokens(size_t(utf8.size()) + 1);
-        return std::max(0, whisper_tokenize(model->context.get(), utf8.constData(), tokens.data(), int(tokens.size())));
+        const int count = whisper_tokenize(model->context.get(), utf8.constData(), tokens.data(), int(tokens.size()));
+        return count < 0 ? -count : count;
     };
     return {std::max(0, kept), m_model->longestTokenBytes, std::move(count)};
 }
