@@ -111,15 +111,8 @@ QCoro::Task<Figures> dictate(std::shared_ptr<WhisperEngine> engine, const std::v
 
 QCoro::Task<int> bench(QString directory, QString shape, double seconds, int rounds, int largest, int threads)
 {
-    QDir().mkpath(directory);
-    const QString model = QDir(directory).filePath(QStringLiteral("bench-%1.bin").arg(shape));
-    if (!QFile::exists(model)) {
-        std::string error;
-        if (!writeWhisperModel(model.toStdString(), scriptedBenchSpec(shape), error)) {
-            std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(model), error.c_str());
-            co_return 1;
-        }
-    }
+    const QString model = scriptedBenchModel(directory, shape);
+    if (model.isEmpty()) co_return 1;
     auto loaded = WhisperEngine::load(model, threads);
     if (!loaded) co_return 1;
     const std::shared_ptr<WhisperEngine> engine = *loaded;
