@@ -154,15 +154,8 @@ QCoro::Task<Figures> dictate(std::shared_ptr<WhisperEngine> engine, const std::v
 
 QCoro::Task<int> bench(QString directory, QString shape, QList<double> lengths, QList<int> threadCounts, QList<int> sweep)
 {
-    QDir().mkpath(directory);
-    const QString model = QDir(directory).filePath(QStringLiteral("bench-%1.bin").arg(shape));
-    if (!QFile::exists(model)) {
-        std::string error;
-        if (!writeWhisperModel(model.toStdString(), scriptedBenchSpec(shape), error)) {
-            std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(model), error.c_str());
-            co_return 1;
-        }
-    }
+    const QString model = scriptedBenchModel(directory, shape);
+    if (model.isEmpty()) co_return 1;
     whisper_context* bare = whisper_init_from_file_with_params(QFile::encodeName(model).constData(),
                                                                 whisper_context_default_params());
     if (!bare) co_return 1;

@@ -2,8 +2,13 @@
 
 #include "TestAudio.h"
 #include "WhisperModelSpec.h"
+#include "WhisperModelWriter.h"
 
+#include <QDir>
+#include <QFile>
 #include <QString>
+
+#include <cstdio>
 
 #include <cmath>
 #include <random>
@@ -21,6 +26,19 @@ inline WhisperModelSpec scriptedBenchSpec(const QString& shape)
     spec.wordsPerSegment = 8;
     spec.segmentSeconds = 3.0;
     return spec;
+}
+
+// The path of the scripted model of `shape` in `directory`, written there unless it already is;
+// empty when it can't be written (the reason is printed).
+inline QString scriptedBenchModel(const QString& directory, const QString& shape)
+{
+    QDir().mkpath(directory);
+    const QString model = QDir(directory).filePath(QStringLiteral("bench-%1.bin").arg(shape));
+    if (QFile::exists(model)) return model;
+    std::string error;
+    if (writeWhisperModel(model.toStdString(), scriptedBenchSpec(shape), error)) return model;
+    std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(model), error.c_str());
+    return QString();
 }
 
 // Speech-like audio: a few drifting tones with noise, well above the silence threshold. Its

@@ -40,7 +40,8 @@ QCoro::Task<Result<QString, WhisperError>> FinalRetranscriber::run(std::vector<f
     const auto count = qsizetype(samples.size());
     qCInfo(lcFinalRetranscriber).noquote()
         << QString::asprintf("Starting retranscription: %lld samples (%fs)", qlonglong(count), double(count) / 16000.0);
-    const std::optional<QString> prompt = TranscriptText::buildInitialPrompt(language, dictionary.promptTerms);
+    const std::optional<QString> prompt =
+        TranscriptText::buildInitialPrompt(language, dictionary.promptTerms, engine->promptBudget());
     auto recognised = recogniseStretch(samples, 0, count, language ? language : detectedLanguage, prompt, engine,
                                        WhisperEngine::AudioContext::Full, cancelled, std::move(onProgress));
     Result<QString, WhisperError> text = co_await std::move(recognised);
@@ -80,7 +81,8 @@ QCoro::Task<Result<QString, WhisperError>> FinalRetranscriber::complete(Transcri
 {
     const CancelFlag cancelled = m_cancelled;
     m_engine = engine;
-    const std::optional<QString> prompt = TranscriptText::buildInitialPrompt(language, dictionary.promptTerms);
+    const std::optional<QString> prompt =
+        TranscriptText::buildInitialPrompt(language, dictionary.promptTerms, engine->promptBudget());
     QString text = live.text;
     qsizetype recognised = 0;
     // From the last gap to the first, so the offsets of the earlier ones stay where they were.

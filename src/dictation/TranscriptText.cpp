@@ -4,7 +4,9 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace TranscriptText {
 namespace {
@@ -146,14 +148,53 @@ QString filterHallucinations(const QString& text)
     return collapseBlanks(result).trimmed();
 }
 
-std::optional<QString> buildInitialPrompt(const std::optional<QString>& language, const QStringList& promptTerms)
+std::optional<QString> buildInitialPrompt(const std::optional<QString>& language, const QStringList& promptTerms,
+                                          const PromptBudget& budget)
 {
-    QStringList parts;
-    if (language == QLatin1String("ru")) parts.append(QStringLiteral("Привет, это русский текст."));
-    else if (language == QLatin1String("en")) parts.append(QStringLiteral("Hello, this is English text."));
-    if (!promptTerms.isEmpty()) parts.append(promptTerms.join(QLatin1String(", ")));
-    if (parts.isEmpty()) return std::nullopt;
-    return parts.join(QLatin1Char(' '));
+    QString sentence;
+    if (language == QLatin1String("ru")) sentence = QStringLiteral("Привет, это русский текст.");
+    else if (language == QLatin1String("en")) sentence = QStringLiteral("Hello, this is English text.");
+
+    // Bytes of the prompt with the first k terms, for each k whose prompt could fit at all: the
+    // terms past them are never looked at.
+    const qsizetype mostBytes = qsizetype(budget.tokens) * std::max(1, budget.longestTokenBytes);
+    std::vector<qsizetype> ends{sentence.toUtf8().size()};
+    for (const QString& term : promptTerms) {
+        const qsizetype separator = ends.size() > 1 ? 2 : sentence.isEmpty() ? 0 : 1;
+        const qsizetype end = ends.back() + separator + term.toUtf8().size();
+        if (end > mostBytes) break;
+        ends.push_back(end);
+    }
+    const auto prompt = [&](qsizetype terms) {
+        QStringList parts;
+        if (!sentence.isEmpty()) parts.append(sentence);
+        if (terms > 0) parts.append(promptTerms.mid(0, terms).join(QLatin1String(", ")));
+        return parts.join(QLatin1Char(' '));
+    };
+    const auto fits = [&](qsizetype terms) { return budget.count(prompt(terms).toUtf8()) <= budget.tokens; };
+
+    // The most terms that fit. Tokenising costs as the text is long, so the prompts tried grow
+    // from about what the budget holds in ordinary text, doubling, and then narrow down.
+    const qsizetype candidates = qsizetype(ends.size()) - 1;
+    qsizetype fitting = 0;  // the sentence alone is always kept
+    qsizetype tooMany = candidates + 1;
+    for (qsizetype bytes = 4 * qsizetype(budget.tokens); fitting < candidates;) {
+        const auto within = qsizetype(std::upper_bound(ends.begin(), ends.end(), bytes) - ends.begin()) - 1;
+        const qsizetype terms = std::max(fitting + 1, within);
+        if (!fits(terms)) {
+            tooMany = terms;
+            break;
+        }
+        fitting = terms;
+        bytes *= 2;
+    }
+    while (tooMany - fitting > 1) {
+        const qsizetype middle = fitting + (tooMany - fitting) / 2;
+        (fits(middle) ? fitting : tooMany) = middle;
+    }
+    const QString result = prompt(fitting);
+    if (result.isEmpty()) return std::nullopt;
+    return result;
 }
 
 QString applyReplacements(const QString& text, const QList<DictionaryEntry>& replacements)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dictation/PromptBudget.h"
 #include "model/TranscriptionSegment.h"
 #include "model/DictionaryEntry.h"
 
@@ -21,8 +22,11 @@ QStringList splitWords(const QString& text);
 QString filterHallucinations(const QString& text);
 
 // The recogniser's prompt: a sample sentence in the language ("ru", "en"), then the dictionary's
-// terms joined by ", "; none when there is neither.
-std::optional<QString> buildInitialPrompt(const std::optional<QString>& language, const QStringList& promptTerms);
+// terms joined by ", "; none when there is neither. Terms are taken in order while the prompt
+// stays within `budget`, so the first term that doesn't fit ends the list; the cost follows what
+// fits, not the dictionary's size.
+std::optional<QString> buildInitialPrompt(const std::optional<QString>& language, const QStringList& promptTerms,
+                                          const PromptBudget& budget);
 
 // Each replacement in order, on the result of the one before: whole-word occurrences of `from`,
 // compared ignoring case, become `to`. An empty `from` is skipped.

@@ -102,6 +102,7 @@ void TranscriptionPipeline::start(std::shared_ptr<AudioBufferStream> buffers, st
     m_detectedLanguage.reset();
     m_detectionTried = false;
     m_dictionary = std::move(dictionary);
+    m_prompt = TranscriptText::buildInitialPrompt(m_language, m_dictionary.promptTerms, m_engine->promptBudget());
     m_onResult = std::move(onResult);
     m_silenceThreshold = silenceThreshold;
     m_stream = buffers;
@@ -236,7 +237,7 @@ QCoro::Task<> TranscriptionPipeline::recogniseChunk(std::vector<float> chunk, qs
     QPointer self(this);
     const std::shared_ptr<WhisperEngine> engine = m_engine;
     const std::optional<QString> language = m_language ? m_language : m_detectedLanguage;
-    const std::optional<QString> prompt = TranscriptText::buildInitialPrompt(m_language, m_dictionary.promptTerms);
+    const std::optional<QString> prompt = m_prompt;
     const auto samples = qsizetype(chunk.size());
     QElapsedTimer timer;
     timer.start();

@@ -158,6 +158,8 @@ private:
     std::optional<QString> m_detectedLanguage;
     bool m_detectionTried = false;
     DictionaryConfig m_dictionary;
+    // Built once a dictation: it stays the same for every chunk.
+    std::optional<QString> m_prompt;
     float m_silenceThreshold = silenceThreshold;
     ResultHandler m_onResult;
 };

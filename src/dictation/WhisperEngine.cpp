@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <mutex>
 
 Q_LOGGING_CATEGORY(lcWhisperEngine, "com.parlanscribe.WhisperEngine")
@@ -23,6 +24,7 @@ struct WhisperEngine::Model {
     QString path;
     QString device;
     UniqueCPtr<whisper_context, whisper_free> context;
+    int longestTokenBytes = 1;
 };
 
 namespace {
@@ -49,6 +51,15 @@ bool hasWhisperShape(whisper_context* context)
 {
     return whisper_model_n_vocab(context) >= 51864 && whisper_model_n_audio_layer(context) > 0
            && whisper_model_n_text_layer(context) > 0 && whisper_model_n_mels(context) > 0;
+}
+
+// The longest text token in bytes; the special tokens after them never come out of tokenising.
+int longestTokenBytes(whisper_context* context)
+{
+    size_t longest = 1;
+    for (whisper_token token = 0; token < whisper_token_eot(context); ++token)
+        if (const char* text = whisper_token_to_str(context, token)) longest = std::max(longest, std::strlen(text));
+    return int(longest);
 }
 
 bool isSoftwareDevice(ggml_backend_dev_t device)
@@ -149,6 +160,7 @@ Result<std::shared_ptr<WhisperEngine>, WhisperError> WhisperEngine::load(const Q
         qCWarning(lcWhisperEngine).noquote() << "Model load failed:" << QFileInfo(path).fileName();
         return unexpected(WhisperError{WhisperError::Kind::ModelLoadFailed, path});
     }
+    model->longestTokenBytes = longestTokenBytes(model->context.get());
     qCInfo(lcWhisperEngine).noquote() << "Model loaded:" << QFileInfo(path).fileName();
     qCInfo(lcWhisperEngine).noquote() << "Recognition runs on:" << model->device;
     return std::shared_ptr<WhisperEngine>(new WhisperEngine(std::move(model), state, threads > 0 ? threads : computeThreads()));
@@ -169,6 +181,23 @@ WhisperEngine::WhisperEngine(std::shared_ptr<Model> model, whisper_state* state,
 WhisperEngine::~WhisperEngine()
 {
     abort();  // the executor's destructor then waits only for a run that is ending
+}
+
+PromptBudget WhisperEngine::promptBudget() const
+{
+    whisper_context* context = m_model->context.get();
+    // whisper.cpp conditions on at most half its text context, the previous-text marker
+    // included, and keeps the last tokens of a longer prompt.
+    const int kept = std::min(fullParams(1, nullptr, nullptr).n_max_text_ctx, whisper_n_text_ctx(context) / 2) - 1;
+    // Reading the vocabulary only: safe beside a recognition on the same context.
+    auto count = [model = m_model](const QByteArray& utf8) {
+        // A token stands for one byte at least, so the buffer suffices; a short one would be
+        // answered with the count needed, negated.
+        std::vector<whisper_token> tokens(size_t(utf8.size()) + 1);
+        const int count = whisper_tokenize(model->context.get(), utf8.constData(), tokens.data(), int(tokens.size()));
+        return count < 0 ? -count : count;
+    };
+    return {std::max(0, kept), m_model->longestTokenBytes, std::move(count)};
 }
 
 QString WhisperEngine::modelPath() const

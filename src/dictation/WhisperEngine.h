@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dictation/PromptBudget.h"
 #include "dictation/WhisperError.h"
 #include "dictation/WhisperTranscript.h"
 #include "base/Result.h"
@@ -80,6 +81,10 @@ public:
     // Blocks until every recognition asked for so far has ended. With abort() first, this is how
     // an owner that is going away makes sure no recognition outlives it.
     void waitUntilIdle();
+
+    // What a recognition keeps of its prompt, counted by this model's tokeniser. The counting may
+    // run on any thread, also while the engine recognises, and outlive the engine.
+    PromptBudget promptBudget() const;
 
     QString modelPath() const;
     // The device that recognises: a GPU's description, or "CPU".

@@ -11,8 +11,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 #include <QThread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <optional>
 
@@ -236,8 +241,9 @@ private slots:
     }
 
     // A file is hashed once and its digest kept beside it; a start after that trusts the record
-    // while the file's size and modification time are the recorded ones, and hashes a file that
-    // was touched, rewritten or cut short (a damaged one is then replaced).
+    // while the file's size, times and inode are the recorded ones, and hashes a file that was
+    // touched, rewritten (also in place with its modification time set back) or cut short (a
+    // damaged one is then replaced), and one whose record lacks a field.
     void checkIsRememberedUntilTheFileChanges_data()
     {
         QTest::addColumn<QString>("change");
@@ -247,6 +253,8 @@ private slots:
         QTest::newRow("touched") << "touch" << true << 0;
         QTest::newRow("rewritten, same size") << "rewrite" << true << 1;
         QTest::newRow("cut short") << "truncate" << true << 1;
+        QTest::newRow("rewritten in place, time set back") << "inPlace" << true << 1;
+        QTest::newRow("record without inode and change time") << "oldRecord" << true << 0;
     }
     void checkIsRememberedUntilTheFileChanges()
     {
@@ -270,7 +278,33 @@ private slots:
         const QDateTime recorded = QFileInfo(path).lastModified();
         if (change == QLatin1String("rewrite")) QVERIFY(TestFiles::write(path, QByteArray(f.body.size(), 'r')));
         if (change == QLatin1String("truncate")) QVERIFY(TestFiles::write(path, f.body.left(f.body.size() / 2)));
-        if (change != QLatin1String("none")) {
+        if (change == QLatin1String("inPlace")) {
+            struct stat recordedStatus {};
+            QVERIFY(::stat(QFile::encodeName(path).constData(), &recordedStatus) == 0);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QCOMPARE(file.write(QByteArray(f.body.size(), 'r')), f.body.size());
+            file.close();
+            const timespec times[2] = {recordedStatus.st_atim, recordedStatus.st_mtim};
+            // The status change time moves with the clock's tick: set the time back until it shows.
+            const auto setBack = [&] {
+                struct stat status {};
+                return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0
+                       && ::stat(QFile::encodeName(path).constData(), &status) == 0
+                       && status.st_mtim.tv_sec == recordedStatus.st_mtim.tv_sec
+                       && status.st_mtim.tv_nsec == recordedStatus.st_mtim.tv_nsec
+                       && status.st_ino == recordedStatus.st_ino
+                       && (status.st_ctim.tv_sec != recordedStatus.st_ctim.tv_sec
+                           || status.st_ctim.tv_nsec != recordedStatus.st_ctim.tv_nsec);
+            };
+            QTRY_VERIFY(setBack());
+        } else if (change == QLatin1String("oldRecord")) {
+            const QString record = path + QStringLiteral(".verified");
+            QJsonObject fields = QJsonDocument::fromJson(TestFiles::read(record)).object();
+            QVERIFY(fields.contains(QStringLiteral("sha256")));
+            fields.remove(QStringLiteral("inode"));
+            fields.remove(QStringLiteral("changed"));
+            QVERIFY(TestFiles::write(record, QJsonDocument(fields).toJson()));
+        } else if (change != QLatin1String("none")) {
             QVERIFY(file.open(QIODevice::ReadWrite));
             QVERIFY(file.setFileTime(recorded.addSecs(-3600), QFileDevice::FileModificationTime));
             file.close();

@@ -120,25 +120,51 @@ private slots:
         QCOMPARE(TranscriptText::cleanupTranscript(replaced), QStringLiteral("Well hello"));
     }
 
+    // Terms are taken in order while the prompt fits (here a token per UTF-8 byte): the first
+    // that doesn't fit ends the list, even when a later one would.
     void buildInitialPrompt_data()
     {
         QTest::addColumn<std::optional<QString>>("language");
         QTest::addColumn<QStringList>("terms");
+        QTest::addColumn<int>("tokens");
         QTest::addColumn<std::optional<QString>>("expected");
         const QStringList terms = {"alpha", "beta"};
-        QTest::newRow("nothing") << std::optional<QString>() << QStringList() << std::optional<QString>();
-        QTest::newRow("es terms") << std::optional<QString>("es") << terms << std::optional<QString>("alpha, beta");
-        QTest::newRow("en terms") << std::optional<QString>("en") << terms
+        QTest::newRow("nothing") << std::optional<QString>() << QStringList() << 1000 << std::optional<QString>();
+        QTest::newRow("es terms") << std::optional<QString>("es") << terms << 1000 << std::optional<QString>("alpha, beta");
+        QTest::newRow("en terms") << std::optional<QString>("en") << terms << 1000
                                   << std::optional<QString>("Hello, this is English text. alpha, beta");
-        QTest::newRow("ru alone") << std::optional<QString>("ru") << QStringList()
+        QTest::newRow("ru alone") << std::optional<QString>("ru") << QStringList() << 1000
                                   << std::optional<QString>("Привет, это русский текст.");
+        const QStringList three = {"alpha", "beta", "gamma"};
+        QTest::newRow("exactly full") << std::optional<QString>() << three << 11 << std::optional<QString>("alpha, beta");
+        QTest::newRow("one short") << std::optional<QString>() << three << 10 << std::optional<QString>("alpha");
+        QTest::newRow("sentence, no term fits") << std::optional<QString>("en") << three << 30
+                                                << std::optional<QString>("Hello, this is English text.");
+        QTest::newRow("counted in bytes") << std::optional<QString>() << QStringList{"ёж", "ab", "c"} << 9
+                                          << std::optional<QString>("ёж, ab");
+        QTest::newRow("a long term ends the list") << std::optional<QString>() << QStringList{"a", "abcdefghij", "b"} << 8
+                                                   << std::optional<QString>("a");
+        QTest::newRow("first term too long") << std::optional<QString>("es") << QStringList{"abcdefghij", "b"} << 8
+                                             << std::optional<QString>();
+        QStringList many;
+        for (int i = 0; i < 200000; ++i) many << QStringLiteral("t%1").arg(i % 10);
+        QTest::newRow("a large dictionary") << std::optional<QString>() << many << 22
+                                            << std::optional<QString>("t0, t1, t2, t3, t4, t5");
     }
     void buildInitialPrompt()
     {
         QFETCH(std::optional<QString>, language);
         QFETCH(QStringList, terms);
+        QFETCH(int, tokens);
         QFETCH(std::optional<QString>, expected);
-        QCOMPARE(TranscriptText::buildInitialPrompt(language, terms), expected);
+        qsizetype counted = 0;
+        const PromptBudget bytes{tokens, 1, [&counted](const QByteArray& utf8) {
+                                     counted += utf8.size();
+                                     return int(utf8.size());
+                                 }};
+        QCOMPARE(TranscriptText::buildInitialPrompt(language, terms, bytes), expected);
+        // What is tokenised follows what fits, not the dictionary's size.
+        QVERIFY2(counted <= 16 * (tokens + 2), qPrintable(QString::number(counted)));
     }
 
     // Where a window meets the one before (here at 29 s, sharing 29 to 30 s), its first words

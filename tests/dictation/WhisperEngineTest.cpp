@@ -1,5 +1,6 @@
 // The recognition engine on real whisper.cpp with scripted models: exact texts and segment times,
 // the filters, abort, shared models and load failures.
+#include "dictation/TranscriptText.h"
 #include "dictation/WhisperEngine.h"
 #include "base/Log.h"
 
@@ -333,6 +334,41 @@ private slots:
         QVERIFY(capture.contains(
             QStringLiteral("WhisperEngine.transcribe called with language='en' prompt='<12 characters>'")));
         QVERIFY(!capture.contains(QStringLiteral("secret")));
+    }
+
+    // A dictionary far larger than the recogniser keeps: the prompt holds its first terms, in
+    // order, as many as fit in the tokens whisper.cpp conditions on (half its text context, less
+    // the previous-text marker). This model tokenises such text a byte a token.
+    void promptHoldsTheFirstTermsThatFit_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("sentence");
+        QTest::addColumn<QString>("term");
+        QTest::newRow("en") << "en" << "Hello, this is English text." << "term %1";
+        QTest::newRow("ru") << "ru" << "Привет, это русский текст." << "термин %1";
+    }
+    void promptHoldsTheFirstTermsThatFit()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, sentence);
+        QFETCH(QString, term);
+        QStringList terms;
+        for (int i = 0; i < 200000; ++i) terms << term.arg(i);
+        const PromptBudget budget = m_engine->promptBudget();
+        QCOMPARE(budget.tokens, 448 / 2 - 1);
+
+        const std::optional<QString> prompt = TranscriptText::buildInitialPrompt(language, terms, budget);
+        QString expected = sentence;
+        for (qsizetype i = 0; i < terms.size(); ++i) {
+            const QString longer = expected + (i == 0 ? QStringLiteral(" ") : QStringLiteral(", ")) + terms[i];
+            if (longer.toUtf8().size() > budget.tokens) break;
+            expected = longer;
+        }
+        QCOMPARE(prompt, std::optional<QString>(expected));
+        QVERIFY(expected.toUtf8().size() > budget.tokens - 20);
+        QCOMPARE(budget.count(prompt->toUtf8()), expected.toUtf8().size());
+        QCOMPARE(QCoro::waitFor(m_engine->transcribe(speech(1.0), language, prompt)).value_or(QString()),
+                 QStringLiteral("hello world"));
     }
 };
 
