@@ -1,6 +1,7 @@
 #include "dictation/ModelFileRecord.h"
 
 #include "base/AtomicFile.h"
+#include "base/RegularFile.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -65,9 +66,10 @@ std::optional<QString> rememberedDigest(const QString& modelPath)
 {
     const std::optional<FileStamp> stamp = FileStamp::of(modelPath);
     if (!stamp) return std::nullopt;
-    QFile file(recordPath(modelPath));
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    const QJsonObject record = QJsonDocument::fromJson(file.read(4096)).object();
+    // Read only when it is a regular file: a FIFO in its place would block the model store.
+    const Result<QByteArray, RegularFile::ReadError> bytes = RegularFile::read(recordPath(modelPath), 4096);
+    if (!bytes) return std::nullopt;
+    const QJsonObject record = QJsonDocument::fromJson(*bytes).object();
     const QString digest = record.value(QLatin1String("sha256")).toString();
     if (digest.size() != 64 || !stamp->matches(record)) return std::nullopt;
     return digest;

@@ -3,6 +3,7 @@
 #include "model/JsonArraySplitter.h"
 #include "model/StoredFile.h"
 #include "base/AppPaths.h"
+#include "base/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -67,16 +68,15 @@ void TranscriptionHistoryManager::load()
 {
     const QString path = historyFileURL();
     removeStaleTemporaries();
-    QFile file(path);
-    if (!file.exists()) return;
+    if (!QFile::exists(path)) return;
 
     bool damaged = false;
     QList<QJsonValue> elements;
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Anything but a regular file in its place (a FIFO would block the start) counts as unreadable.
+    if (const Result<QByteArray, RegularFile::ReadError> read = RegularFile::read(path); !read) {
         damaged = true;
     } else {
-        const QByteArray bytes = file.readAll();
-        file.close();
+        const QByteArray& bytes = *read;
         QJsonParseError error;
         const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
         if (error.error == QJsonParseError::NoError && document.isArray()) {

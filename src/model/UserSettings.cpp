@@ -3,6 +3,7 @@
 #include "model/JsonFields.h"
 #include "model/StoredFile.h"
 #include "base/AppPaths.h"
+#include "base/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -178,11 +179,10 @@ UserSettings UserSettings::load(std::optional<QString>* keptAsideAs)
     // Left by a process killed while it saved.
     if (const int removed = StoredFile::removeStaleTemporaries(path))
         qCInfo(lcUserSettings).noquote() << QStringLiteral("Removed %1 unfinished copies of settings.json").arg(removed);
-    QFile file(path);
-    if (!file.exists()) return UserSettings();
-    if (file.open(QIODevice::ReadOnly)) {
-        if (std::optional<UserSettings> stored = decode(file.readAll())) return *stored;
-        file.close();
+    if (!QFile::exists(path)) return UserSettings();
+    // Anything but a regular file in its place (a FIFO would block the start) counts as unreadable.
+    if (const Result<QByteArray, RegularFile::ReadError> bytes = RegularFile::read(path)) {
+        if (std::optional<UserSettings> stored = decode(*bytes)) return *stored;
     }
     // The defaults take over for this run; the user's file must survive the next save.
     if (const std::optional<QString> kept = StoredFile::keepAside(path, StoredFile::AsideMode::Move)) {

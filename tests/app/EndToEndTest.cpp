@@ -29,6 +29,7 @@
 #include <memory>
 #include <optional>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -346,6 +347,35 @@ private slots:
                  qPrintable(app.log()));
         const QStringList kept = QDir(home.dataDirectory()).entryList({QStringLiteral("settings.json.invalid-*")});
         QCOMPARE(kept.size(), 1);
+        QVERIFY2(app.terminate(), qPrintable(app.log().right(2000)));
+    }
+
+    // A FIFO where a data file belongs would block whoever opens it for reading: it counts as an
+    // unreadable file (kept aside where a damaged one is), and start and quit go on.
+    void dataFileAsFifoBlocksNothing_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("startedWhen");  // logged once the start went past the file
+        QTest::addColumn<bool>("keptAside");
+        QTest::newRow("settings") << "settings.json" << "shown in the menu's place: Settings could not be read" << true;
+        QTest::newRow("history") << "history.json" << "Model loaded successfully" << true;
+        // Unchecked, the scripted model no longer counts as the published one.
+        QTest::newRow("model check") << "ggml-large-v3-turbo.bin.verified" << "Model loading failed" << false;
+    }
+    void dataFileAsFifoBlocksNothing()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, startedWhen);
+        QFETCH(bool, keptAside);
+        TempHome home;
+        QVERIFY(prepareDictationHome(home));
+        const QString path = QDir(home.dataDirectory()).filePath(file);
+        QFile::remove(path);
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+
+        AppProcess app(home);
+        QVERIFY2(app.waitForLog(startedWhen, 60000), qPrintable(app.log()));
+        QCOMPARE(QDir(home.dataDirectory()).entryList({file + QStringLiteral(".invalid-*")}, QDir::Files | QDir::System).size(), keptAside ? 1 : 0);
         QVERIFY2(app.terminate(), qPrintable(app.log().right(2000)));
     }
 

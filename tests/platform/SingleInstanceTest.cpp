@@ -1,16 +1,22 @@
 // One running copy per user, on real lock files and local sockets: a later start in the same
 // session brings the first forward, one in another session (another runtime folder) is told so,
-// a holder that never listens does not answer, and a silent connection is not held for good.
+// a holder that never listens does not answer, a silent connection is not held for good, and a
+// flood of connections that exhausts the holder's descriptors does not leave it unreachable.
 #include "platform/instance/SingleInstance.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLocalSocket>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <memory>
 #include <optional>
+#include <vector>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -104,6 +110,41 @@ private slots:
         }
         QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, 30000);
         QCOMPARE(asked.count(), 0);
+    }
+
+    // More connections at once than the holder has descriptors for: an accept fails, which
+    // closes the server's socket. Once the flood is over, a later start reaches it again.
+    void floodOfConnectionsLeavesItReachable()
+    {
+        RuntimeFolder runtime(folder(QStringLiteral("session-flood")));
+        const QString lock = m_dir.filePath(QStringLiteral("flood.lock"));
+        QProcess holder;
+        holder.setProcessChannelMode(QProcess::ForwardedErrorChannel);  // its log, for a failure
+        const auto stop = qScopeGuard([&] {
+            holder.kill();
+            holder.waitForFinished(10000);
+        });
+        QByteArray said;
+        const auto output = [&] { return said += holder.readAllStandardOutput(); };
+        holder.start(QStringLiteral(INSTANCE_HOLDER), {lock, QStringLiteral("32")});
+        QTRY_VERIFY_WITH_TIMEOUT(output().contains("ready\n"), 30000);
+
+        SingleInstance later(lock);
+        // Fewer than the listening backlog holds, so none waits to be let in; more than the
+        // holder's free descriptors.
+        std::vector<std::unique_ptr<QLocalSocket>> flood;
+        for (int i = 0; i < 48; ++i) {
+            flood.push_back(std::make_unique<QLocalSocket>());
+            flood.back()->connectToServer(later.socketPath());
+        }
+        // Each one ends: closed as silent, or dropped with the socket it waited on.
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(flood.cbegin(), flood.cend(),
+                                             [](const auto& socket) { return socket->state() == QLocalSocket::UnconnectedState; }),
+                                 60000);
+
+        QCOMPARE(later.acquire(), SingleInstance::Role::Secondary);
+        QCOMPARE(later.activateRunning(std::chrono::seconds(15)), SingleInstance::Activation::Activated);
+        QTRY_VERIFY_WITH_TIMEOUT(output().contains("activated\n"), 15000);
     }
 };
 

@@ -91,6 +91,13 @@ Result<void, AutostartError> XdgAutostartEntry::setEnabled(bool enabled)
             return unexpected(AutostartError{AutostartError::Kind::WriteFailed,
                                              QStringLiteral("%1: the path is not valid UTF-8").arg(QFileInfo(*notUtf8).fileName())});
         }
+        // Before it starts an entry, GLib looks for its program under the Exec key's first word
+        // with "%%" not yet undone: a program path holding "%" is never found, so never started.
+        if (!m_command.isEmpty() && m_command.first().contains(QLatin1Char('%'))) {
+            qCWarning(lcAutostartEntry) << "The autostart entry was not written: the program's path holds a %.";
+            return unexpected(AutostartError{AutostartError::Kind::WriteFailed,
+                                             QStringLiteral("%1: a path holding %, which login sessions do not start").arg(m_command.first())});
+        }
         const QString folder = QFileInfo(file).absolutePath();
         if (!QDir().mkpath(folder)) {
             qCWarning(lcAutostartEntry).noquote() << "Cannot create the autostart folder.";

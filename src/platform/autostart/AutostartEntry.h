@@ -23,7 +23,8 @@ public:
     virtual ~AutostartEntry() = default;
     // Writes the entry (enabled) or removes it (disabled). Removing an entry that is not there
     // succeeds; a failure leaves what was on disk unchanged. A path that is not valid UTF-8 (the
-    // program's or the entry's own) is refused: the entry could not hold it.
+    // program's or the entry's own) is refused: the entry could not hold it. So is a program path
+    // holding "%": the entry would hold it, but the session would not start it.
     virtual Result<void, AutostartError> setEnabled(bool enabled) = 0;
 };
 

@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
@@ -40,11 +41,17 @@ QString socketPathFor(const QString& lockPath)
 SingleInstance::SingleInstance(QString lockPath, QObject* parent)
     : QObject(parent), m_lockPath(std::move(lockPath)), m_socketPath(socketPathFor(m_lockPath))
 {
+    m_relistenTimer.setSingleShot(true);
+    m_relistenTimer.setInterval(kRelistenDelay);
+    connect(&m_relistenTimer, &QTimer::timeout, this, &SingleInstance::listen);
 }
 
 SingleInstance::~SingleInstance()
 {
-    if (m_server) m_server->close();
+    if (m_server) {
+        m_server->removeEventFilter(this);
+        m_server->close();
+    }
     if (m_lockFd >= 0) ::close(m_lockFd);  // releases the lock
 }
 
@@ -78,15 +85,43 @@ SingleInstance::Role SingleInstance::acquire()
 
 void SingleInstance::listen()
 {
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!m_server) {
+        m_server = new QLocalServer(this);
+        m_server->setSocketOptions(QLocalServer::UserAccessOption);
+        connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::acceptConnections);
+        // A failed accept (no descriptor left) makes the server close its socket and remove the
+        // file, without a signal; it drops its socket notifier then, and the connections it had
+        // accepted end, which shows as child events. (Its socketDescriptor() must not be asked
+        // then: it reads the dropped notifier.)
+        m_server->installEventFilter(this);
+    }
+    m_server->close();
     // Holding the lock makes any socket file left at this path a leftover of a process that ended.
     QLocalServer::removeServer(m_socketPath);
     if (!m_server->listen(m_socketPath)) {
-        qCWarning(lcSingleInstance).noquote() << "Later starts cannot reach this instance:" << m_server->errorString();
+        if (m_relistening)
+            m_relistenTimer.start();  // told once already
+        else
+            qCWarning(lcSingleInstance).noquote() << "Later starts cannot reach this instance:" << m_server->errorString();
         return;
     }
-    connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::acceptConnections);
+    if (m_relistening) qCInfo(lcSingleInstance) << "Later starts can reach this instance again.";
+    m_listening = true;
+    m_relistening = false;
+}
+
+bool SingleInstance::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_server && event->type() == QEvent::ChildRemoved && m_listening
+        && (!m_server->isListening() || !QFileInfo::exists(m_socketPath))) {
+        qCWarning(lcSingleInstance).noquote() << "The instance socket closed:" << m_server->errorString()
+                                              << "- listening again shortly.";
+        m_listening = false;
+        m_relistening = true;
+        // Not at once: while descriptors stay short, each new socket would fail the same way.
+        m_relistenTimer.start();
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void SingleInstance::acceptConnections()

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <chrono>
 
@@ -26,6 +27,9 @@ public:
     // (another runtime folder) can tell. A connection that does not ask within kIdleTimeout is
     // closed.
     static constexpr std::chrono::milliseconds kIdleTimeout{2000};
+    // When the socket closes under the instance (an accept failed for want of descriptors), it
+    // listens again after this pause, and again until that succeeds.
+    static constexpr std::chrono::milliseconds kRelistenDelay{1000};
 
     explicit SingleInstance(QString lockPath, QObject* parent = nullptr);
     ~SingleInstance() override;  // releases the lock
@@ -46,6 +50,9 @@ signals:
     // Primary: a later start asked this instance to come forward.
     void activationRequested();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QString holderSocketPath() const;
     void listen();
@@ -55,4 +62,7 @@ private:
     QString m_socketPath;
     int m_lockFd = -1;
     QLocalServer* m_server = nullptr;
+    QTimer m_relistenTimer;
+    bool m_listening = false;
+    bool m_relistening = false;  // since the socket closed under it, until it listens again
 };

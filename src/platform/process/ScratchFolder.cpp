@@ -2,11 +2,13 @@
 
 #include "platform/process/FileDescriptor.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -65,6 +67,34 @@ FileDescriptor openOwnFolder(int at, const char* name, bool create)
     return folder;
 }
 
+// The process folders this process made, removed at its normal end where they are empty; what is
+// still in one is left to removeStale() at a later start.
+class MadeFolders final {
+public:
+    void add(std::filesystem::path folder)
+    {
+        const std::lock_guard lock(m_mutex);
+        if (std::find(m_folders.cbegin(), m_folders.cend(), folder) == m_folders.cend()) m_folders.push_back(std::move(folder));
+    }
+    ~MadeFolders()
+    {
+        if (::getpid() != m_owner) return;  // a forked child ending through exit()
+        for (const std::filesystem::path& folder : m_folders) ::rmdir(folder.c_str());
+    }
+
+private:
+    const pid_t m_owner = ::getpid();
+    std::mutex m_mutex;
+    std::vector<std::filesystem::path> m_folders;
+};
+
+// Made on first use and destroyed at exit, like any static.
+MadeFolders& madeFolders()
+{
+    static MadeFolders folders;
+    return folders;
+}
+
 std::vector<std::string> entries(int folder)
 {
     std::vector<std::string> names;
@@ -101,6 +131,7 @@ std::optional<std::filesystem::path> ofThisProcess(const std::filesystem::path& 
     if (!rootFolder) return std::nullopt;
     const std::string name = folderName(::getpid(), *ticks);
     if (!openOwnFolder(rootFolder.get(), name.c_str(), true)) return std::nullopt;
+    madeFolders().add(root / name);
     return root / name;
 }
 

@@ -21,7 +21,8 @@ inline constexpr std::string_view kFilePrefix = "parlanscribe-";
 std::filesystem::path defaultRoot();
 
 // This process's folder under `root`, made (with `root`) when missing. None when it cannot be
-// made safely: `root` or the folder is a link, not a folder, or someone else's.
+// made safely: `root` or the folder is a link, not a folder, or someone else's. The folder is
+// removed when the process ends normally (returns from main, or calls exit()) while it is empty.
 std::optional<std::filesystem::path> ofThisProcess(const std::filesystem::path& root = defaultRoot());
 
 // Removes our files (named with kFilePrefix, regular, owned by us) from the folders of processes

@@ -2,19 +2,14 @@
 
 #include "model/AppState.h"
 #include "model/StoredFile.h"
+#include "base/RegularFile.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QSet>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcDictionaryEditor, "com.parlanscribe.DictionaryEditor")
 
@@ -149,30 +144,19 @@ DictionaryEditor::ImportSummary DictionaryEditor::merge(DictionaryConfig& into, 
 
 Result<QByteArray, DictionaryError> DictionaryEditor::readImportFile(const QString& path)
 {
-    const QString name = QFileInfo(path).fileName();
-    // Non-blocking, so that opening a FIFO returns at once; only a regular file is then read.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return unexpected(DictionaryError{DictionaryError::Kind::Unreadable, name + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno))});
-    QFile file;
-    file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
-    struct stat info {};
-    const int statError = ::fstat(fd, &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : 0;
-    if (statError != 0)
-        return unexpected(DictionaryError{DictionaryError::Kind::Unreadable, name + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(statError))});
-    if (!S_ISREG(info.st_mode)) {
-        qCInfo(lcDictionaryEditor).noquote() << "Not a regular file, not imported:" << name;
-        return unexpected(DictionaryError{DictionaryError::Kind::NotAFile, name});
+    Result<QByteArray, RegularFile::ReadError> bytes = RegularFile::read(path, kMaxImportBytes);
+    if (bytes) return std::move(*bytes);
+    const RegularFile::ReadError& error = bytes.error();
+    switch (error.kind) {
+    case RegularFile::ReadError::Kind::Unreadable: return unexpected(DictionaryError{DictionaryError::Kind::Unreadable, error.detail});
+    case RegularFile::ReadError::Kind::NotAFile:
+        qCInfo(lcDictionaryEditor).noquote() << "Not a regular file, not imported:" << error.detail;
+        return unexpected(DictionaryError{DictionaryError::Kind::NotAFile, error.detail});
+    case RegularFile::ReadError::Kind::TooLarge:
+        qCInfo(lcDictionaryEditor).noquote() << "Too large, not imported:" << error.detail;
+        return unexpected(DictionaryError{DictionaryError::Kind::TooLarge, error.detail});
     }
-    // A file that grows while it is read is caught by reading one byte past the limit.
-    const QByteArray bytes = info.st_size > kMaxImportBytes ? QByteArray() : file.read(kMaxImportBytes + 1);
-    if (info.st_size > kMaxImportBytes || bytes.size() > kMaxImportBytes) {
-        qCInfo(lcDictionaryEditor).noquote() << "Too large, not imported:" << name;
-        return unexpected(DictionaryError{DictionaryError::Kind::TooLarge, name});
-    }
-    if (file.error() != QFileDevice::NoError)
-        return unexpected(DictionaryError{DictionaryError::Kind::Unreadable, name + QStringLiteral(": ") + file.errorString()});
-    return bytes;
+    return unexpected(DictionaryError{DictionaryError::Kind::Unreadable, error.detail});
 }
 
 Result<DictionaryEditor::ImportSummary, DictionaryError> DictionaryEditor::importFile(const QString& path)

@@ -3,6 +3,9 @@
 //   process-helper scratch ROOT READY          makes its scratch folder under ROOT with one of our
 //                                              temporary files in it, writes its pid to READY, and
 //                                              waits to be killed
+//   process-helper scratch-exit ROOT CONTENT   makes its scratch folder under ROOT, with one of our
+//                                              temporary files in it when CONTENT is "file", and
+//                                              ends normally
 #include "platform/process/ProcessRunner.h"
 #include "platform/process/ScratchFolder.h"
 
@@ -25,6 +28,12 @@ int main(int argc, char** argv)
         std::ofstream(std::string(argv[3]) + ".part") << ::getpid() << "\n";
         std::rename((std::string(argv[3]) + ".part").c_str(), argv[3]);
         for (;;) ::pause();
+    }
+    if (argc == 4 && std::strcmp(argv[1], "scratch-exit") == 0) {
+        const auto folder = ScratchFolder::ofThisProcess(argv[2]);
+        if (!folder) return 1;
+        if (std::strcmp(argv[3], "file") == 0) std::ofstream(*folder / "parlanscribe-converted.wav") << "RIFF";
+        return 0;
     }
     return 2;
 }

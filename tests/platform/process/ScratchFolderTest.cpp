@@ -6,6 +6,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <sys/stat.h>
 #include <thread>
@@ -128,6 +129,20 @@ TEST_F(ScratchFolderTest, StaleFilesOfEndedProcessesAreRemoved)
     EXPECT_TRUE(fs::exists(m_root / "not-a-process" / "parlanscribe-x.wav"));
     EXPECT_EQ(ScratchFolder::removeStale(m_root), 0u);
     EXPECT_EQ(ScratchFolder::removeStale(m_base / "missing"), 0u);
+}
+
+// A process that ends normally takes its folder along when nothing is left in it; a file left
+// behind keeps it there for removeStale().
+TEST_F(ScratchFolderTest, EmptyFolderEndsWithItsProcess)
+{
+    for (const std::string content : {"empty", "file"}) {
+        const fs::path root = m_base / content;
+        const auto ended = ProcessRunner::run(PROCESS_HELPER, {"scratch-exit", root.string(), content});
+        ASSERT_TRUE(ended) << ended.error().detail;
+        ASSERT_TRUE(!ended->signalled && ended->status == 0) << content;
+        ASSERT_TRUE(fs::is_directory(root)) << content;
+        EXPECT_EQ(std::distance(fs::directory_iterator(root), fs::directory_iterator()), content == "file" ? 1 : 0) << content;
+    }
 }
 
 }  // namespace

@@ -86,18 +86,22 @@ private slots:
     }
 
     // A path that is not UTF-8 cannot stand in a Desktop Entry file: written with the replacement
-    // character in its place, the entry would start nothing (or lie in a folder nobody reads).
-    void pathsThatAreNotUtf8AreRefused_data()
+    // character in its place, the entry would start nothing (or lie in a folder nobody reads). A
+    // program path holding "%" can be written, but the session never finds that program.
+    void pathsTheEntryCannotHoldAreRefused_data()
     {
         QTest::addColumn<QByteArray>("program");
         QTest::addColumn<QByteArray>("configFolder");  // under the fixture's config folder
-        QTest::newRow("program") << QByteArray("/opt/caf\xe9/parlanscribe") << QByteArray();
-        QTest::newRow("config folder") << QByteArray("/usr/bin/parlanscribe") << QByteArray("/caf\xe9");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("program") << QByteArray("/opt/caf\xe9/parlanscribe") << QByteArray() << "not valid UTF-8";
+        QTest::newRow("config folder") << QByteArray("/usr/bin/parlanscribe") << QByteArray("/caf\xe9") << "not valid UTF-8";
+        QTest::newRow("percent in program") << QByteArray("/opt/100%/parlanscribe") << QByteArray() << "/opt/100%/parlanscribe: a path holding %";
     }
-    void pathsThatAreNotUtf8AreRefused()
+    void pathsTheEntryCannotHoldAreRefused()
     {
         QFETCH(QByteArray, program);
         QFETCH(QByteArray, configFolder);
+        QFETCH(QString, refusal);
         SettingsFixture home;
         QVERIFY(QDir().mkpath(home.configHome()));
         if (!configFolder.isEmpty()) qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.configHome()) + configFolder);
@@ -105,7 +109,7 @@ private slots:
         const Result<void, AutostartError> changed = entry.setEnabled(true);
         QVERIFY(!changed);
         QCOMPARE(changed.error().kind, AutostartError::Kind::WriteFailed);
-        QVERIFY2(changed.error().detail.contains(QStringLiteral("not valid UTF-8")), qPrintable(changed.error().detail));
+        QVERIFY2(changed.error().detail.contains(refusal), qPrintable(changed.error().detail));
         // Neither under the folder's own bytes nor under their decoded form.
         const QByteArray raw = QFile::encodeName(home.configHome()) + configFolder + "/autostart/parlanscribe.desktop";
         QVERIFY(::access(raw.constData(), F_OK) != 0);
