@@ -16,7 +16,7 @@ Result<bool, PasteError> TimedPasteKeystroke::modifiersHeld()
     return held;
 }
 
-Result<WindowClass, PasteError> TimedPasteKeystroke::focusedWindow()
+Result<FocusedWindow, PasteError> TimedPasteKeystroke::focusedWindow()
 {
     Call call{monotonicMicroseconds(), 0};
     auto window = m_inner->focusedWindow();

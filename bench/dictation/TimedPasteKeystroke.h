@@ -19,7 +19,7 @@ public:
     explicit TimedPasteKeystroke(std::unique_ptr<PasteKeystroke> inner);
 
     Result<bool, PasteError> modifiersHeld() override;
-    Result<WindowClass, PasteError> focusedWindow() override;
+    Result<FocusedWindow, PasteError> focusedWindow() override;
     Result<void, PasteError> send(PasteKey key) override;
 
     // Calls made since the last clear.

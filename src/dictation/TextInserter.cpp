@@ -56,18 +56,30 @@ Result<void, PasteError> TextInserter::sendPasteKeystroke(const QString& text,
                                                           std::optional<ClipboardSnapshot>& previousPrimary)
 {
     // Asked just before the keystroke: the user may have moved on during the waits.
-    const Result<WindowClass, PasteError> target = m_keystroke->focusedWindow();
+    const Result<FocusedWindow, PasteError> target = m_keystroke->focusedWindow();
     if (!target) return unexpected(target.error());
-    const PasteKey key = pasteKeyFor(*target);
+    const QString pasted = separatedFromPrevious(text, target->id);
+    // Unless someone else took the clipboard meanwhile: their contents are what gets pasted then.
+    if (pasted != text && m_clipboard.holdsLastWrite()) m_clipboard.writeConcealed(pasted);
+    const PasteKey key = pasteKeyFor(target->windowClass);
     if (key == PasteKey::ShiftInsert) {
         if (!m_primary.isAvailable()) return unexpected(PasteError::NoPrimarySelection);
         previousPrimary = m_primary.snapshot();
-        m_primary.writeConcealed(text);
+        m_primary.writeConcealed(pasted);
     }
+    const QString& className = target->windowClass.className;
     qCInfo(lcTextInserter).noquote() << "Simulating" << toString(key) << "paste into"
-                                     << (target->className.isEmpty() ? QStringLiteral("a window without a class")
-                                                                     : target->className);
-    return m_keystroke->send(key);
+                                     << (className.isEmpty() ? QStringLiteral("a window without a class") : className)
+                                     << (pasted != text ? "after a blank" : "");
+    Result<void, PasteError> sent = m_keystroke->send(key);
+    if (sent) m_lastPaste = LastPaste{target->id, !pasted.back().isSpace()};
+    return sent;
+}
+
+QString TextInserter::separatedFromPrevious(const QString& text, std::uint64_t window) const
+{
+    const bool follows = m_lastPaste && m_lastPaste->window == window && m_lastPaste->endedInNonBlank;
+    return follows && text.front().isLetterOrNumber() ? QLatin1Char(' ') + text : text;
 }
 
 void TextInserter::restore(ClipboardManager& selection, const ClipboardSnapshot& previous, const char* name)

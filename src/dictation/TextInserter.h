@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -17,7 +18,8 @@
 // clipboard (text marked as concealed), sends the paste keystroke that application understands
 // (Ctrl+V; in terminals Ctrl+Shift+V, or Shift+Insert with the PRIMARY selection borrowed too),
 // then gives each borrowed selection back its previous contents, every format, unless someone
-// wrote to it in the meantime. Main thread only; the selections are served from this thread's
+// wrote to it in the meantime. A dictation pasted into the window that took the previous one
+// follows it after a blank, as typed text would. Main thread only; the selections are served from this thread's
 // event loop, which the waits leave free.
 class TextInserter final : public QObject {
     Q_OBJECT
@@ -53,13 +55,23 @@ signals:
 
 private:
     QCoro::Task<void> waitForModifierRelease();
-    // Picks the keystroke for the focused window, borrows PRIMARY when that keystroke pastes it
-    // (its previous contents go to previousPrimary), and sends it.
+    // Picks the keystroke for the focused window, puts the blank before text that the previous
+    // paste calls for, borrows PRIMARY when that keystroke pastes it (its previous contents go to
+    // previousPrimary), and sends it.
     Result<void, PasteError> sendPasteKeystroke(const QString& text, std::optional<ClipboardSnapshot>& previousPrimary);
+    // text as pasted into window: after a blank when the previous paste went to that window and
+    // ended in a non-blank, and text starts with a letter or digit.
+    QString separatedFromPrevious(const QString& text, std::uint64_t window) const;
     // Puts previous back unless someone wrote to the selection since this object did.
     static void restore(ClipboardManager& selection, const ClipboardSnapshot& previous, const char* name);
 
     ClipboardManager m_clipboard;
     ClipboardManager m_primary{ClipboardManager::Selection::Primary};
     std::unique_ptr<PasteKeystroke> m_keystroke;
+
+    struct LastPaste {
+        std::uint64_t window = 0;
+        bool endedInNonBlank = false;
+    };
+    std::optional<LastPaste> m_lastPaste;  // none before the first paste
 };

@@ -373,6 +373,32 @@ private slots:
         QTRY_COMPARE(window.text(), f.history->records().first().text);
     }
 
+    // Two dictations into one window, the second through the panel's Insert: one blank between
+    // them in the window.
+    void twoDictationsIntoOneWindowAreSeparatedByOneBlank()
+    {
+        Fixture f(InsertionMode::AutoInsert);
+        QVERIFY(f.loadModel());
+        TargetWindowProcess window;
+        QVERIFY(window.start());
+        QSignalSpy finished(f.coordinator.get(), &AppCoordinator::dictationFinished);
+
+        QVERIFY(f.record(1.5));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kTimeoutMs);
+        QCOMPARE(f.history->records().size(), 1);
+        const QString first = f.history->records().first().text;
+        QTRY_COMPARE(window.text(), first);
+
+        f.appState->updateSettings([](UserSettings& s) { s.insertionMode = InsertionMode::InsertOnButton; });
+        QVERIFY(f.record(1.5));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, kTimeoutMs);
+        QCoro::waitFor(f.coordinator->insertText());
+        QCOMPARE(f.history->records().size(), 2);
+        const QString second = f.appState->confirmedText();
+        QVERIFY2(second.front().isLetterOrNumber() && !first.back().isSpace(), qPrintable(first + '|' + second));
+        QTRY_COMPARE(window.text(), first + QLatin1Char(' ') + second);
+    }
+
     // Quitting while a recognition runs on the coordinator's engine (a task of it may hold the
     // engine longer than the coordinator): that recognition has ended when the coordinator is gone,
     // so it cannot still compute while the process tears down.

@@ -7,6 +7,7 @@
 #include "model/ModelInfo.h"
 #include "support/MicFeeder.h"
 #include "support/TempHome.h"
+#include "HelperFocusWindow.h"
 #include "TargetWindowFormats.h"
 #include "TargetWindowProcess.h"
 #include "TerminalProcess.h"
@@ -245,14 +246,26 @@ private slots:
         QVERIFY2(app.terminate(), qPrintable(app.log().right(2000)));
     }
 
-    // No window has the keyboard focus when the paste is due: a keystroke would reach nobody. The
-    // user is told, and the text waits on the clipboard.
+    // No application's window has the keyboard focus when the paste is due: a keystroke would
+    // reach nobody. The user is told, and the text waits on the clipboard.
+    void pasteWithNoFocusedWindowIsToldToTheUser_data()
+    {
+        QTest::addColumn<bool>("helperWindow");
+        QTest::newRow("pointer over the empty desktop") << false;
+        // Where a window manager puts the focus while every window is minimised.
+        QTest::newRow("window manager's helper window") << true;
+    }
     void pasteWithNoFocusedWindowIsToldToTheUser()
     {
+        QFETCH(bool, helperWindow);
         TempHome home;
         QVERIFY(prepareDictationHome(home));
         AppProcess app(home);
-        dictate(app, focusTheEmptyDesktop);  // the launcher window may have had the focus
+        std::optional<HelperFocusWindow> helper;
+        dictate(app, [&] {
+            focusTheEmptyDesktop();  // the launcher window may have had the focus
+            if (helperWindow) QVERIFY(helper.emplace().hasFocus());
+        });
         if (QTest::currentTestFailed()) return;
 
         QVERIFY2(app.waitForLog(QStringLiteral("shown in the menu's place: The dictation was not pasted"), 60000),

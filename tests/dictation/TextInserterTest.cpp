@@ -2,6 +2,7 @@
 #include "dictation/TextInserter.h"
 #include "platform/session/DesktopSession.h"
 
+#include "HelperFocusWindow.h"
 #include "TargetWindowFormats.h"
 #include "TargetWindowProcess.h"
 #include "TerminalProcess.h"
@@ -13,6 +14,8 @@
 #include <QGuiApplication>
 #include <QSet>
 #include <QTest>
+
+#include <optional>
 
 using Formats = std::vector<std::pair<QString, QByteArray>>;
 Q_DECLARE_METATYPE(Formats)
@@ -137,16 +140,59 @@ private slots:
         QCOMPARE(primaryData(), primary.isEmpty() ? QByteArrayLiteral("<not available>") : primary);
     }
 
-    // A keystroke now would reach no window: the user is told, and the text waits on the clipboard.
+    // A keystroke now would reach no application's window: the user is told, and the text waits
+    // on the clipboard.
+    void noFocusedWindowFailsAndLeavesTheText_data()
+    {
+        QTest::addColumn<bool>("helperWindow");
+        QTest::newRow("pointer over the empty desktop") << false;
+        // What a window manager focuses while every window is minimised.
+        QTest::newRow("unmanaged input-only window without a class") << true;
+    }
     void noFocusedWindowFailsAndLeavesTheText()
     {
+        QFETCH(bool, helperWindow);
         QVERIFY(ownByXclip("copied before"));
         focusTheEmptyDesktop();
+        std::optional<HelperFocusWindow> helper;
+        if (helperWindow) QVERIFY(helper.emplace().hasFocus());
         TextInserter inserter(m_session->createPasteKeystroke());
         const auto inserted = QCoro::waitFor(inserter.insertText(QStringLiteral("dictated words")));
         QVERIFY(!inserted);
         QCOMPARE(inserted.error(), PasteError::NoFocusedWindow);
         QCOMPARE(clipboardData(QStringLiteral("UTF8_STRING")), QByteArray("dictated words"));
+    }
+
+    // Two pastes into one window read like typed sentences, not glued together; the first into
+    // another window comes as it is.
+    void pastesIntoOneWindowAreSeparatedByOneBlank_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QString>("together");
+        QTest::newRow("letter after letter") << "this works" << "Hello world" << "this works Hello world";
+        QTest::newRow("digit after letter") << "page" << "42 of them" << "page 42 of them";
+        QTest::newRow("after a blank") << "ends in a blank " << "Hello" << "ends in a blank Hello";
+        QTest::newRow("punctuation") << "this works" << ", and more" << "this works, and more";
+    }
+    void pastesIntoOneWindowAreSeparatedByOneBlank()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(QString, together);
+        TargetWindowProcess window;
+        QVERIFY(window.start());
+        TextInserter inserter(m_session->createPasteKeystroke());
+        QVERIFY(QCoro::waitFor(inserter.insertText(first)).has_value());
+        QTRY_COMPARE(window.text(), first);
+        QVERIFY(QCoro::waitFor(inserter.insertText(second)).has_value());
+        QTRY_COMPARE(window.text(), together);
+
+        TargetWindowProcess other;  // takes the focus
+        QVERIFY(other.start());
+        QVERIFY(QCoro::waitFor(inserter.insertText(second)).has_value());
+        QTRY_COMPARE(other.text(), second);
+        QCOMPARE(window.text(), together);
     }
 
     void writeAfterThePasteIsKept()

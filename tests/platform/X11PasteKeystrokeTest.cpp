@@ -3,16 +3,20 @@
 #include "platform/session/PasteKeystroke.h"
 #include "platform/x11/X11PasteKeystroke.h"
 
+#include "HelperFocusWindow.h"
 #include "TargetWindowProcess.h"
 #include "X11TestMain.h"
 
+#include <QHash>
 #include <QTest>
 
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 Q_DECLARE_METATYPE(PasteKey)
@@ -132,24 +136,32 @@ private slots:
         QCOMPARE(x11ModifierState() & ~0x12u, 0u);  // lit Num Lock (Mod2) or Caps Lock may stay
     }
 
-    // Which window a keystroke would reach, and what it calls itself.
+    // Which window a keystroke would reach, and what it calls itself. A window without a class
+    // counts only when the window manager names it (or a window inside it) active; the focus on
+    // any other, such as the window manager's own helper while every window is minimised, reaches
+    // no application.
     void focusedWindowIsTheTopLevelThatHoldsTheFocus_data()
     {
         QTest::addColumn<QString>("focus");
         QTest::addColumn<QString>("className");  // empty: no class; "-": no focused window
-        QTest::newRow("top-level window") << "app" << "App";
-        QTest::newRow("child of a top-level window") << "app child" << "App";
-        QTest::newRow("window manager's frame, client named active") << "frame" << "Framed";
-        QTest::newRow("window without WM_CLASS") << "bare" << "";
-        QTest::newRow("focus follows the pointer, over a window") << "pointer over app" << "App";
-        QTest::newRow("root focused, pointer over a window") << "root, pointer over app" << "App";
-        QTest::newRow("focus follows the pointer, over the desktop") << "pointer over desktop" << "-";
-        QTest::newRow("no focus") << "none" << "-";
+        QTest::addColumn<QString>("reached");    // the window whose id is given
+        QTest::newRow("top-level window") << "app" << "App" << "app";
+        QTest::newRow("child of a top-level window") << "app child" << "App" << "app child";
+        QTest::newRow("window manager's frame, client named active") << "frame" << "Framed" << "frame";
+        QTest::newRow("window without WM_CLASS, named active") << "bare, active" << "" << "bare";
+        QTest::newRow("window without WM_CLASS, none named active") << "bare" << "-" << "";
+        QTest::newRow("window manager's helper, none named active") << "helper" << "-" << "";
+        QTest::newRow("window manager's helper, another named active") << "helper, app active" << "-" << "";
+        QTest::newRow("focus follows the pointer, over a window") << "pointer over app" << "App" << "app";
+        QTest::newRow("root focused, pointer over a window") << "root, pointer over app" << "App" << "app";
+        QTest::newRow("focus follows the pointer, over the desktop") << "pointer over desktop" << "-" << "";
+        QTest::newRow("no focus") << "none" << "-" << "";
     }
     void focusedWindowIsTheTopLevelThatHoldsTheFocus()
     {
         QFETCH(QString, focus);
         QFETCH(QString, className);
+        QFETCH(QString, reached);
         TestWindows windows;
         static constexpr char kApp[] = "app\0App";
         static constexpr char kFramed[] = "framed\0Framed";
@@ -158,10 +170,15 @@ private slots:
         const xcb_window_t frame = windows.create(windows.root(), 0, 0, 200, nullptr);
         const xcb_window_t framed = windows.create(frame, 10, 10, 180, kFramed, sizeof kFramed);
         const xcb_window_t bare = windows.create(windows.root(), 600, 0, 100, nullptr);
+        std::optional<HelperFocusWindow> helper;
+        const QHash<QString, xcb_window_t> byName{{"app", app}, {"app child", appChild}, {"frame", frame}, {"bare", bare}};
 
         if (focus == QLatin1String("app")) windows.focus(app);
         if (focus == QLatin1String("app child")) windows.focus(appChild);
-        if (focus == QLatin1String("bare")) windows.focus(bare);
+        if (focus.startsWith(QLatin1String("bare"))) windows.focus(bare);
+        if (focus == QLatin1String("bare, active")) windows.setActive(bare);
+        if (focus.startsWith(QLatin1String("helper"))) QVERIFY(helper.emplace().hasFocus());
+        if (focus == QLatin1String("helper, app active")) windows.setActive(app);
         if (focus == QLatin1String("none")) windows.focus(XCB_NONE);
         if (focus == QLatin1String("frame")) {
             windows.setActive(framed);
@@ -180,8 +197,9 @@ private slots:
             return;
         }
         QVERIFY(window.has_value());
-        QCOMPARE(window->className, className);
-        QCOMPARE(window->instanceName, className.toLower());
+        QCOMPARE(window->windowClass.className, className);
+        QCOMPARE(window->windowClass.instanceName, className.toLower());
+        QCOMPARE(window->id, std::uint64_t(byName.value(reached)));
     }
 
     void heldModifiersAreSeen()

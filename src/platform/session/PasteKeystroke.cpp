@@ -6,7 +6,7 @@ class UnavailablePasteKeystroke final : public PasteKeystroke {
 public:
     explicit UnavailablePasteKeystroke(PasteError reason) : m_reason(reason) {}
     Result<bool, PasteError> modifiersHeld() override { return unexpected(m_reason); }
-    Result<WindowClass, PasteError> focusedWindow() override { return unexpected(m_reason); }
+    Result<FocusedWindow, PasteError> focusedWindow() override { return unexpected(m_reason); }
     Result<void, PasteError> send(PasteKey) override { return unexpected(m_reason); }
 
 private:

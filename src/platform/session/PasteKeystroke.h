@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 
 // The key combinations applications paste with. Terminal emulators leave Ctrl+V to the program
@@ -26,6 +27,13 @@ struct WindowClass {
     bool operator==(const WindowClass&) const = default;
 };
 
+// The window a keystroke would reach: an id that tells it from every other window while it
+// exists (the X window id), and what its top level calls itself.
+struct FocusedWindow {
+    std::uint64_t id = 0;
+    WindowClass windowClass;
+};
+
 // Sends a paste keystroke to whatever window has the keyboard focus.
 class PasteKeystroke {
 public:
@@ -38,8 +46,8 @@ public:
     // would arrive as Ctrl+Shift+V or the like.
     virtual Result<bool, PasteError> modifiersHeld() = 0;
     // The window a keystroke sent now would reach; PasteError::NoFocusedWindow when it would
-    // reach none.
-    virtual Result<WindowClass, PasteError> focusedWindow() = 0;
+    // reach none, or no application's window.
+    virtual Result<FocusedWindow, PasteError> focusedWindow() = 0;
     virtual Result<void, PasteError> send(PasteKey key) = 0;
 };
 

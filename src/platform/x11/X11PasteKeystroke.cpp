@@ -9,6 +9,7 @@
 #include <X11/keysym.h>
 #include <xcb/xtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <span>
 #include <vector>
@@ -134,7 +135,7 @@ Result<bool, PasteError> X11PasteKeystroke::modifiersHeld()
     return false;
 }
 
-Result<WindowClass, PasteError> X11PasteKeystroke::focusedWindow()
+Result<FocusedWindow, PasteError> X11PasteKeystroke::focusedWindow()
 {
     auto current = connection();
     if (!current) return unexpected(current.error());
@@ -153,12 +154,22 @@ Result<WindowClass, PasteError> X11PasteKeystroke::focusedWindow()
         return unexpected(PasteError::NoFocusedWindow);
     }
     // The focus may sit on a child window of the application; WM_CLASS is on its top level.
-    for (xcb_window_t w = window; w != XCB_NONE && w != root; w = parentOf(c, w))
-        if (auto found = wmClass(c, w)) return *found;
-    // A reparenting window manager may focus its own frame, which says nothing of its client.
-    if (const xcb_window_t active = activeWindow(c, root); active != XCB_NONE)
-        if (auto found = wmClass(c, active)) return *found;
-    return WindowClass{};
+    std::vector<xcb_window_t> ancestry;  // the focused window and its parents, the root left out
+    for (xcb_window_t w = window; w != XCB_NONE && w != root; w = parentOf(c, w)) {
+        if (auto found = wmClass(c, w)) return FocusedWindow{window, *found};
+        ancestry.push_back(w);
+    }
+    // Without a class it is an application's window only when the window manager names it (or a
+    // window inside it: a reparenting window manager may focus its own frame) as active.
+    if (const xcb_window_t active = activeWindow(c, root); active != XCB_NONE) {
+        if (std::ranges::find(ancestry, active) != ancestry.end()) return FocusedWindow{window, {}};
+        for (xcb_window_t w = active; w != XCB_NONE && w != root; w = parentOf(c, w))
+            if (w == window) return FocusedWindow{window, wmClass(c, active).value_or(WindowClass{})};
+    }
+    // Such as the window manager's own helper window, which holds the focus while every window
+    // is minimised: a paste there would reach nobody.
+    qCInfo(lcX11PasteKeystroke) << "The keyboard focus is on no application's window.";
+    return unexpected(PasteError::NoFocusedWindow);
 }
 
 Result<void, PasteError> X11PasteKeystroke::send(PasteKey key)

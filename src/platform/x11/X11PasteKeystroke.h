@@ -13,7 +13,7 @@ public:
     ~X11PasteKeystroke() override;
 
     Result<bool, PasteError> modifiersHeld() override;
-    Result<WindowClass, PasteError> focusedWindow() override;
+    Result<FocusedWindow, PasteError> focusedWindow() override;
     Result<void, PasteError> send(PasteKey key) override;
 
 private:
