@@ -35,6 +35,10 @@
             <source>fileTranscription.translation.error.noModel %@</source>
             <translation>Translation needs a language model, and %1 is not downloaded yet.</translation>
         </message>
+        <message id="fileTranscription.translation.error.sameLanguage %@">
+            <source>fileTranscription.translation.error.sameLanguage %@</source>
+            <translation>The text is already in %1, the language it would be translated into: there is nothing to translate.</translation>
+        </message>
         <message id="fileTranscription.translation.error.server %@">
             <source>fileTranscription.translation.error.server %@</source>
             <translation>The language model could not be started: %1</translation>

@@ -35,6 +35,10 @@
             <source>fileTranscription.translation.error.noModel %@</source>
             <translation>La traducción necesita un modelo de lenguaje y %1 aún no se ha descargado.</translation>
         </message>
+        <message id="fileTranscription.translation.error.sameLanguage %@">
+            <source>fileTranscription.translation.error.sameLanguage %@</source>
+            <translation>El texto ya está en el idioma de destino (%1): no hay nada que traducir.</translation>
+        </message>
         <message id="fileTranscription.translation.error.server %@">
             <source>fileTranscription.translation.error.server %@</source>
             <translation>No se pudo iniciar el modelo de lenguaje: %1</translation>

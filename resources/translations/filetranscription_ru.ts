@@ -35,6 +35,10 @@
             <source>fileTranscription.translation.error.noModel %@</source>
             <translation>Для перевода нужна языковая модель, а %1 ещё не загружена.</translation>
         </message>
+        <message id="fileTranscription.translation.error.sameLanguage %@">
+            <source>fileTranscription.translation.error.sameLanguage %@</source>
+            <translation>Текст уже на языке перевода (%1): переводить нечего.</translation>
+        </message>
         <message id="fileTranscription.translation.error.server %@">
             <source>fileTranscription.translation.error.server %@</source>
             <translation>Не удалось запустить языковую модель: %1</translation>

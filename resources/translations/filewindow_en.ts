@@ -59,6 +59,10 @@
             <source>fileTranscription.language</source>
             <translation>Language:</translation>
         </message>
+        <message id="fileTranscription.language.autoShort">
+            <source>fileTranscription.language.autoShort</source>
+            <translation>Auto</translation>
+        </message>
         <message id="fileTranscription.noFiles">
             <source>fileTranscription.noFiles</source>
             <translation>No files yet</translation>
@@ -67,13 +71,29 @@
             <source>fileTranscription.panel.audio</source>
             <translation>MPEG-4 audio</translation>
         </message>
+        <message id="fileTranscription.panel.exportAll.title">
+            <source>fileTranscription.panel.exportAll.title</source>
+            <translation>Export All Transcripts to a Folder</translation>
+        </message>
+        <message id="fileTranscription.panel.exportAudio.title">
+            <source>fileTranscription.panel.exportAudio.title</source>
+            <translation>Export Spoken Audio</translation>
+        </message>
         <message id="fileTranscription.panel.mediaFiles">
             <source>fileTranscription.panel.mediaFiles</source>
             <translation>Audio and video files</translation>
         </message>
+        <message id="fileTranscription.panel.mediaFiles.title">
+            <source>fileTranscription.panel.mediaFiles.title</source>
+            <translation>Add Media Files</translation>
+        </message>
         <message id="fileTranscription.panel.plainText">
             <source>fileTranscription.panel.plainText</source>
             <translation>Plain text</translation>
+        </message>
+        <message id="fileTranscription.panel.saveText.title">
+            <source>fileTranscription.panel.saveText.title</source>
+            <translation>Save Transcript</translation>
         </message>
         <message id="fileTranscription.percent %lld">
             <source>fileTranscription.percent %lld</source>

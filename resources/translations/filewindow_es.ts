@@ -59,6 +59,10 @@
             <source>fileTranscription.language</source>
             <translation>Idioma:</translation>
         </message>
+        <message id="fileTranscription.language.autoShort">
+            <source>fileTranscription.language.autoShort</source>
+            <translation>Auto</translation>
+        </message>
         <message id="fileTranscription.noFiles">
             <source>fileTranscription.noFiles</source>
             <translation>Aún no hay archivos</translation>
@@ -67,13 +71,29 @@
             <source>fileTranscription.panel.audio</source>
             <translation>Audio MPEG-4</translation>
         </message>
+        <message id="fileTranscription.panel.exportAll.title">
+            <source>fileTranscription.panel.exportAll.title</source>
+            <translation>Exportar todas las transcripciones a una carpeta</translation>
+        </message>
+        <message id="fileTranscription.panel.exportAudio.title">
+            <source>fileTranscription.panel.exportAudio.title</source>
+            <translation>Exportar audio hablado</translation>
+        </message>
         <message id="fileTranscription.panel.mediaFiles">
             <source>fileTranscription.panel.mediaFiles</source>
             <translation>Archivos de audio y vídeo</translation>
         </message>
+        <message id="fileTranscription.panel.mediaFiles.title">
+            <source>fileTranscription.panel.mediaFiles.title</source>
+            <translation>Añadir archivos de audio y vídeo</translation>
+        </message>
         <message id="fileTranscription.panel.plainText">
             <source>fileTranscription.panel.plainText</source>
             <translation>Texto sin formato</translation>
+        </message>
+        <message id="fileTranscription.panel.saveText.title">
+            <source>fileTranscription.panel.saveText.title</source>
+            <translation>Guardar transcripción</translation>
         </message>
         <message id="fileTranscription.percent %lld">
             <source>fileTranscription.percent %lld</source>

@@ -59,6 +59,10 @@
             <source>fileTranscription.language</source>
             <translation>Язык:</translation>
         </message>
+        <message id="fileTranscription.language.autoShort">
+            <source>fileTranscription.language.autoShort</source>
+            <translation>Авто</translation>
+        </message>
         <message id="fileTranscription.noFiles">
             <source>fileTranscription.noFiles</source>
             <translation>Файлов пока нет</translation>
@@ -67,13 +71,29 @@
             <source>fileTranscription.panel.audio</source>
             <translation>Аудио MPEG-4</translation>
         </message>
+        <message id="fileTranscription.panel.exportAll.title">
+            <source>fileTranscription.panel.exportAll.title</source>
+            <translation>Экспорт всех расшифровок в папку</translation>
+        </message>
+        <message id="fileTranscription.panel.exportAudio.title">
+            <source>fileTranscription.panel.exportAudio.title</source>
+            <translation>Экспорт озвучки</translation>
+        </message>
         <message id="fileTranscription.panel.mediaFiles">
             <source>fileTranscription.panel.mediaFiles</source>
             <translation>Аудио- и видеофайлы</translation>
         </message>
+        <message id="fileTranscription.panel.mediaFiles.title">
+            <source>fileTranscription.panel.mediaFiles.title</source>
+            <translation>Добавить аудио- и видеофайлы</translation>
+        </message>
         <message id="fileTranscription.panel.plainText">
             <source>fileTranscription.panel.plainText</source>
             <translation>Простой текст</translation>
+        </message>
+        <message id="fileTranscription.panel.saveText.title">
+            <source>fileTranscription.panel.saveText.title</source>
+            <translation>Сохранить расшифровку</translation>
         </message>
         <message id="fileTranscription.percent %lld">
             <source>fileTranscription.percent %lld</source>

@@ -26,6 +26,11 @@ Q_LOGGING_CATEGORY(lcFileTranscriptionCoordinator, "com.parlanscribe.FileTranscr
 
 namespace {
 
+double seconds(const QElapsedTimer& clock)
+{
+    return double(clock.nsecsElapsed()) / 1e9;
+}
+
 QString fileNameOf(const QUrl& url)
 {
     return QFileInfo(url.path()).fileName();
@@ -226,7 +231,7 @@ QCoro::Task<> FileTranscriptionCoordinator::addFiles(QList<QUrl> urls)
             entry.error = duration.error().errorDescription();
             m_files.append(entry);
             qCCritical(lcFileTranscriptionCoordinator).noquote()
-                << QStringLiteral("Failed to read file %1: %2").arg(name, *entry.error);
+                << QStringLiteral("Failed to read file %1: %2").arg(name, L10n::logText(duration.error()));
         }
         emit filesChanged();
     }
@@ -331,14 +336,20 @@ QCoro::Task<> FileTranscriptionCoordinator::processFile(TranscriptionFile copy, 
         f.progress = 0.0;
         f.processingStartTime = QDateTime::currentDateTime();
     });
+    const double expectedRecognition =
+        m_recognitionRate ? *m_recognitionRate * copy.duration() : copy.estimatedProcessingSeconds();
+    m_underWay.emplace(FileUnderWay{id, FileProgress(expectedRecognition), {}});
+    m_underWay->phase.start();
 
-    // A failure of this run's own making (not a cancellation) marks the file failed.
-    const auto fail = [&](const QString& message) {
+    // A failure of this run's own making (not a cancellation) marks the file failed: the row
+    // shows the message in the interface language, the log keeps it in English.
+    const auto fail = [&](const auto& error) {
         changeFile(id, [&](TranscriptionFile& f) {
             f.status = TranscriptionFileStatus::Failed;
-            f.error = message;
+            f.error = error.errorDescription();
         });
-        qCCritical(lcFileTranscriptionCoordinator).noquote() << QStringLiteral("Failed: %1 - %2").arg(copy.filename(), message);
+        qCCritical(lcFileTranscriptionCoordinator).noquote()
+            << QStringLiteral("Failed: %1 - %2").arg(copy.filename(), L10n::logText(error));
     };
 
     // Progress comes from the reader's worker thread.
@@ -362,15 +373,17 @@ QCoro::Task<> FileTranscriptionCoordinator::processFile(TranscriptionFile copy, 
                 f.progress = 0.0;
             });
         } else {
-            fail(samples.error().errorDescription());
+            fail(samples.error());
         }
         co_return;
     }
     // The row shows the length read, not what the header claimed.
     const double secondsRead = double(samples->size()) / FileAudioReader::sampleRate;
-    changeFile(id, [secondsRead](TranscriptionFile& f) {
+    const double read = m_underWay->progress.readFinished(seconds(m_underWay->phase));
+    m_underWay->phase.start();
+    changeFile(id, [secondsRead, read](TranscriptionFile& f) {
         f.setDuration(secondsRead);
-        f.progress = readShare;
+        f.progress = read;
     });
 
     // The language asked for, never a detected one; none for Auto.
@@ -388,9 +401,13 @@ QCoro::Task<> FileTranscriptionCoordinator::processFile(TranscriptionFile copy, 
     Result<WhisperTranscript, WhisperError> transcript = co_await std::move(recognition);
     if (!self || !isCurrentRun(runId)) co_return;
     if (!transcript) {
-        fail(transcript.error().errorDescription());
+        fail(transcript.error());
         co_return;
     }
+
+    const qsizetype samplesHeard = qsizetype(audio.size());
+    if (samplesHeard > 0)
+        m_recognitionRate = seconds(m_underWay->phase) / (double(samplesHeard) / double(WindowedRecognition::sampleRate));
 
     FileTranscriptionResult result = polishedResult(transcript->segments, m_appState.settings().dictionary.replacements);
     result.wordCount = wordCount(result.text);
@@ -409,17 +426,18 @@ QCoro::Task<> FileTranscriptionCoordinator::processFile(TranscriptionFile copy, 
 
 void FileTranscriptionCoordinator::updateReadProgress(double fraction, const QUuid& id, quint64 runId)
 {
-    if (!isCurrentRun(runId)) return;
+    if (!isCurrentRun(runId) || !m_underWay || m_underWay->id != id) return;
     TranscriptionFile* entry = findFile(id);
     if (!entry || entry->status != TranscriptionFileStatus::Processing) return;
-    entry->progress = readShare * std::clamp(fraction, 0.0, 1.0);
+    entry->progress = m_underWay->progress.reading(std::clamp(fraction, 0.0, 1.0), seconds(m_underWay->phase));
     emit fileChanged(id);
 }
 
 void FileTranscriptionCoordinator::updateChunkProgress(double fraction, const QUuid& id, quint64 runId)
 {
-    if (!isCurrentRun(runId)) return;
-    changeFile(id, [fraction](TranscriptionFile& f) { f.progress = readShare + (1.0 - readShare) * fraction; });
+    if (!isCurrentRun(runId) || !m_underWay || m_underWay->id != id) return;
+    const double progress = m_underWay->progress.recognising(fraction, seconds(m_underWay->phase));
+    changeFile(id, [progress](TranscriptionFile& f) { f.progress = progress; });
 }
 
 // --- result actions ---
@@ -457,6 +475,14 @@ void FileTranscriptionCoordinator::translate(const QUuid& id)
     const TranscriptionFile* entry = file(id);
     if (!entry || !entry->result) return;
     const UserSettings& settings = m_appState.settings();
+    // Translating a text into its own language would only copy it: the user is told instead.
+    if (const std::optional<TranslationError> same = TranslationService::alreadyInTarget(
+            entry->result->text, entry->result->language, settings.translationTargetLanguage)) {
+        qCInfo(lcFileTranscriptionCoordinator).noquote()
+            << QStringLiteral("Translation not started: %1").arg(L10n::logText(*same));
+        setActionError(same->errorDescription());
+        return;
+    }
     if (const std::optional<QString> missing = m_translationService->missingModel(settings.llmModelId)) {
         setMissingLanguageModel(missing);
         return;

@@ -2,6 +2,7 @@
 
 #include "filetranscription/FileResultActions.h"
 #include "filetranscription/FileResultError.h"
+#include "filetranscription/FileProgress.h"
 #include "filetranscription/FileTaskTracker.h"
 #include "filetranscription/TranslationError.h"
 #include "model/TranscriptionFile.h"
@@ -11,6 +12,7 @@
 #include "base/Result.h"
 
 #include <QCoroTask>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -61,9 +63,6 @@ public:
     // before a run, never during construction unless a model is already loaded; the first engine
     // it gives is kept for the coordinator's life.
     using EngineSource = std::function<std::shared_ptr<WhisperEngine>()>;
-
-    // Share of a file's progress given to reading; recognition takes the rest.
-    static constexpr double readShare = 0.2;
 
     // All references must outlive the coordinator. `downloads` is how Translate offers the
     // language-model download when none is on disk.
@@ -224,6 +223,17 @@ private:
     // The current run: its id (raised by every start and cancel) and its cancellation.
     quint64 m_runId = 0;
     std::optional<CancellationSource> m_run;
+    // The progress of the file the run works on, weighing reading and recognition by their time;
+    // the clock times the phase under way.
+    struct FileUnderWay {
+        QUuid id;
+        FileProgress progress;
+        QElapsedTimer phase;
+    };
+    std::optional<FileUnderWay> m_underWay;
+    // Seconds of recognition per second of sound, as the last file recognised took; before any,
+    // a file is expected to take its estimated processing time.
+    std::optional<double> m_recognitionRate;
     // The running translation and summary of each file; a task's answer counts only while its
     // ticket is current.
     FileTaskTracker m_translations;

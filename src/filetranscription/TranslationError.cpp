@@ -13,6 +13,7 @@ const char* localisationKey(TranslationError::Kind kind)
     case TranslationError::Kind::GenerationFailed: return QT_TRID_NOOP("fileTranscription.translation.error.failed %@");
     case TranslationError::Kind::EmptyAnswer: return QT_TRID_NOOP("fileTranscription.translation.error.emptyAnswer");
     case TranslationError::Kind::EmptyText: return QT_TRID_NOOP("fileTranscription.translation.error.emptyText");
+    case TranslationError::Kind::SameLanguage: return QT_TRID_NOOP("fileTranscription.translation.error.sameLanguage %@");
     case TranslationError::Kind::Cancelled: return QT_TRID_NOOP("fileTranscription.translation.error.cancelled");
     }
     return "";
@@ -23,7 +24,8 @@ QString TranslationError::errorDescription() const
     switch (kind) {
     case Kind::ModelNotDownloaded:
     case Kind::ServerFailed:
-    case Kind::GenerationFailed: return L10n::format(localisationKey(kind), detail);
+    case Kind::GenerationFailed:
+    case Kind::SameLanguage: return L10n::format(localisationKey(kind), detail);
     case Kind::EmptyAnswer:
     case Kind::EmptyText:
     case Kind::Cancelled: return L10n::text(localisationKey(kind));

@@ -10,6 +10,7 @@ struct TranslationError {
         GenerationFailed,    // the server answered with no usable translation; detail: why
         EmptyAnswer,         // the model answered with nothing
         EmptyText,
+        SameLanguage,        // the text is already in the target language; detail: its name
         Cancelled,           // show nothing
     };
     Kind kind = Kind::GenerationFailed;

@@ -3,6 +3,7 @@
 #include "filetranscription/TranslationLanguageOption.h"
 #include "model/LLMModelInfo.h"
 #include "base/Log.h"
+#include "platform/text/LanguageRecognizer.h"
 #include "summarization/LLMModelManager.h"
 #include "summarization/SummarizationService.h"
 
@@ -37,6 +38,17 @@ QString languageName(const QString& code)
 }  // namespace
 
 TranslationService::TranslationService(SummarizationService& languageModel) : m_languageModel(languageModel) {}
+
+std::optional<TranslationError> TranslationService::alreadyInTarget(const QString& text,
+                                                                   const std::optional<QString>& sourceLanguage,
+                                                                   const QString& targetLanguage)
+{
+    const std::optional<QString> detected = LanguageRecognizer::dominantLanguage(text);
+    const std::optional<QString> language = detected ? detected : sourceLanguage;
+    if (!language || *language != targetLanguage) return std::nullopt;
+    const std::optional<TranslationLanguageOption> option = fromString<TranslationLanguageOption>(targetLanguage);
+    return TranslationError{TranslationError::Kind::SameLanguage, option ? displayName(*option) : targetLanguage};
+}
 
 std::optional<QString> TranslationService::missingModel(const QString& modelId) const
 {

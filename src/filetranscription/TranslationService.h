@@ -37,6 +37,12 @@ public:
                                                                  QString targetLanguage, QString modelId,
                                                                  CancellationToken cancel = {});
 
+    // SameLanguage when `text` is already in `targetLanguage`, which a translation could only
+    // repeat: the language detected in the text or, where detection is unsure, `sourceLanguage`
+    // (the one it was recognised in). None when a translation makes sense.
+    static std::optional<TranslationError> alreadyInTarget(const QString& text, const std::optional<QString>& sourceLanguage,
+                                                           const QString& targetLanguage);
+
     // The name of the catalogue model `modelId` when its files are not all on disk; none when it
     // is there. An id the catalogue lacks gives the id.
     std::optional<QString> missingModel(const QString& modelId) const;

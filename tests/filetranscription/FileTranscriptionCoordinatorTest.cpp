@@ -6,8 +6,10 @@
 
 #include "base/L10n.h"
 #include "dictation/FinalRetranscriber.h"
+#include "filetranscription/media/FileAudioError.h"
 
 #include <QCoroTask>
+#include <QScopeGuard>
 #include <QTest>
 
 // Runs `action` once, inside the run, when a file's progress first reaches `progress`: after the
@@ -57,6 +59,43 @@ private slots:
         QCOMPARE(rig.coordinator->formattedRemainingTime(), QStringLiteral("0:00"));
     }
 
+    // Under a Russian desktop the rows show the reader's messages in Russian and the log keeps
+    // them in English: a file unreadable when added, and one gone by the time its run reads it.
+    void logsStayEnglishUnderARussianDesktop()
+    {
+        static QStringList lines;
+        lines.clear();
+        static QtMessageHandler previous = nullptr;
+        previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+            if (qstrcmp(context.category, "com.parlanscribe.FileTranscriptionCoordinator") == 0) lines << message;
+            previous(type, context, message);
+        });
+        L10n::install(QLocale(QLocale::Russian));
+        const auto restore = qScopeGuard([] {
+            L10n::install(QLocale(QLocale::English));
+            qInstallMessageHandler(previous);
+        });
+
+        CoordinatorRig rig;
+        const QString vanishing = rig.tone(QStringLiteral("vanishing.wav"), 2.0);
+        QVERIFY(!vanishing.isEmpty());
+        rig.add({rig.home.filePath(QStringLiteral("gone.flac")), vanishing});
+        QVERIFY(QFile::remove(vanishing));
+        QVERIFY(rig.runToEnd());
+
+        FileAudioError notFound;
+        notFound.kind = FileAudioError::Kind::FileNotFound;
+        const QString english = L10n::logText(notFound);
+        const QString russian = notFound.errorDescription();
+        QVERIFY(english != russian);
+        for (qsizetype i = 0; i < 2; ++i) {
+            QCOMPARE(rig.at(i).status, TranscriptionFileStatus::Failed);
+            QCOMPARE(rig.at(i).error, std::optional<QString>(russian));
+        }
+        QVERIFY2(lines.contains(QStringLiteral("Failed to read file gone.flac: ") + english), qPrintable(lines.join('\n')));
+        QVERIFY2(lines.contains(QStringLiteral("Failed: vanishing.wav - ") + english), qPrintable(lines.join('\n')));
+    }
+
     // 70 s: three windows whose segments land on the file's time line. Each says its words at
     // its start, away from the second it shares with the window before, so none is dropped: the
     // text is the segments read in order, cleaned up as dictation is. The result, the history
@@ -97,7 +136,15 @@ private slots:
         }
         QCOMPARE(file.result->text, texts.join(' '));
         QCOMPARE(file.progress, 1.0);
-        for (double window : {0.2 + 0.8 / 3, 0.2 + 0.8 * 2 / 3}) QVERIFY(progress.contains(window));
+        // Progress is the share of the time spent: reading a WAV file is a sliver of it, so the bar
+        // stays low until the first of the three windows is done and then follows the windows.
+        const auto within = [&](double from, double to) {
+            return std::count_if(progress.begin(), progress.end(), [&](double p) { return p >= from && p < to; });
+        };
+        QStringList shown;
+        for (double p : progress) shown << QString::number(p);
+        QVERIFY2(within(0.1, 1.0 / 3) == 0 && within(1.0 / 3, 2.0 / 3) > 0 && within(2.0 / 3, 1.0) > 0,
+                 qPrintable(shown.join(' ')));
         QVERIFY(std::is_sorted(progress.begin(), progress.end()));
         QVERIFY(!rig.coordinator->isProcessing());
         QVERIFY(!rig.coordinator->currentFileId());

@@ -24,11 +24,15 @@ bool installTinyModel(CoordinatorRig& rig)
                        QDir(rig.models.modelsDirectory()).filePath(QStringLiteral("Qwen3-4B-Q4_K_M.gguf")));
 }
 
-// A rig on `server` with the tiny model in place and `files` short files transcribed.
+void setTarget(CoordinatorRig& rig, const QString& code);
+
+// A rig on `server` with the tiny model in place and `files` short files transcribed. Their text
+// is English, so translations go into German.
 std::unique_ptr<CoordinatorRig> transcribedRig(const QString& server, int files = 1)
 {
     auto rig = std::make_unique<CoordinatorRig>(true, server);
     if (!installTinyModel(*rig)) return nullptr;
+    setTarget(*rig, QStringLiteral("de"));
     QStringList paths;
     for (int i = 0; i < files; ++i) paths.append(rig->tone(QStringLiteral("f%1.wav").arg(i), 2.0));
     rig->add(paths);
@@ -92,10 +96,55 @@ private slots:
         rig.add({rig.tone(QStringLiteral("a.wav"), 2.0)});
         QVERIFY(rig.runToEnd());
         const QUuid id = rig.at(0).id();
+        setTarget(rig, QStringLiteral("de"));
         rig.coordinator->translate(id);
         QCOMPARE(rig.coordinator->missingLanguageModel(), std::optional<QString>(QStringLiteral("Qwen 3 4B")));
         QVERIFY(!rig.coordinator->file(id)->isTranslating);
         QVERIFY(!rig.server.isRunning());
+    }
+
+    // A text already in the target language is not sent to the model: the user is told so. Its
+    // language is the one detected in the text, or the one asked for where detection is unsure.
+    void translationIntoTheTextsOwnLanguageIsRefused_data()
+    {
+        QTest::addColumn<bool>("asked");   // recognised as English, else Auto
+        QTest::addColumn<bool>("longer");  // a sentence that detection is sure of, else "Hello world"
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("asked English") << true << false << "en" << true;
+        QTest::newRow("detected English") << false << true << "en" << true;
+        QTest::newRow("English into German") << false << true << "de" << false;
+    }
+
+    void translationIntoTheTextsOwnLanguageIsRefused()
+    {
+        QFETCH(bool, asked);
+        QFETCH(bool, longer);
+        QFETCH(QString, target);
+        QFETCH(bool, refused);
+        CoordinatorRig rig;
+        if (longer)
+            rig.engine = scriptedEngine(rig.modelDir, {" The", " weather", " is", " lovely", " today", " and", " we", " are",
+                                                       " going", " for", " a", " long", " walk", " through", " park"});
+        QVERIFY(rig.engine);
+        rig.add({rig.tone(QStringLiteral("a.wav"), 2.0)});
+        const QUuid id = rig.at(0).id();
+        if (asked) rig.coordinator->setLanguage(TranscriptionLanguage::English, id);
+        QVERIFY(rig.runToEnd());
+        setTarget(rig, target);
+
+        rig.coordinator->translate(id);
+        QVERIFY(!rig.coordinator->file(id)->isTranslating);
+        if (refused) {
+            QCOMPARE(rig.coordinator->actionError(),
+                     std::optional<QString>(QStringLiteral("The text is already in English, the language it would be "
+                                                           "translated into: there is nothing to translate.")));
+            QVERIFY(!rig.coordinator->missingLanguageModel());
+        } else {
+            // Goes on towards the model, which is not on disk here.
+            QVERIFY(!rig.coordinator->actionError());
+            QVERIFY(rig.coordinator->missingLanguageModel());
+        }
     }
 
     // The real server: each segment is translated on its own and keeps its times; the text is

@@ -15,13 +15,24 @@ void ElidedLabel::setFullText(const QString& text)
     elide();
 }
 
+void ElidedLabel::setWrapping(bool wrapping)
+{
+    if (m_wrapping == wrapping) return;
+    m_wrapping = wrapping;
+    setWordWrap(wrapping);
+    updateGeometry();
+    elide();
+}
+
 QSize ElidedLabel::minimumSizeHint() const
 {
+    if (m_wrapping) return QLabel::minimumSizeHint();
     return {fontMetrics().horizontalAdvance(QStringLiteral("…")) * 3, QLabel::minimumSizeHint().height()};
 }
 
 QSize ElidedLabel::sizeHint() const
 {
+    if (m_wrapping) return QLabel::sizeHint();
     return {fontMetrics().horizontalAdvance(m_fullText) + 2, QLabel::sizeHint().height()};
 }
 
@@ -39,6 +50,11 @@ void ElidedLabel::changeEvent(QEvent* event)
 
 void ElidedLabel::elide()
 {
+    if (m_wrapping) {
+        setText(m_fullText);
+        setToolTip(QString());
+        return;
+    }
     // Line breaks in a name would make the one line two.
     QString oneLine = m_fullText;
     oneLine.replace(QLatin1Char('\n'), QLatin1Char(' '));

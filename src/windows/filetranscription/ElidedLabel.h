@@ -3,7 +3,8 @@
 #include <QLabel>
 
 // A one-line label that shortens its text to the width it gets (with an ellipsis where the mode
-// says) and shows the whole text as its tooltip when shortened.
+// says) and shows the whole text as its tooltip when shortened; or, while wrapping, the whole
+// text over as many lines as the width needs.
 class ElidedLabel final : public QLabel {
     Q_OBJECT
 public:
@@ -11,6 +12,7 @@ public:
 
     void setFullText(const QString& text);
     const QString& fullText() const { return m_fullText; }
+    void setWrapping(bool wrapping);
 
     QSize minimumSizeHint() const override;
     QSize sizeHint() const override;
@@ -24,4 +26,5 @@ private:
 
     Qt::TextElideMode m_mode;
     QString m_fullText;
+    bool m_wrapping = false;
 };

@@ -22,15 +22,17 @@ namespace {
 
 constexpr int kStatusIconSize = 12;
 
-// The language menu's entries are codes, the same in every interface language.
+// The language menu's entries: the codes, the same in every interface language, and the short
+// word for automatic detection, which is the interface language's.
 struct LanguageEntry {
     TranscriptionLanguage language;
     const char* label;
+    bool translated;
 };
-constexpr LanguageEntry kLanguages[] = {{TranscriptionLanguage::Russian, "RU"},
-                                        {TranscriptionLanguage::English, "EN"},
-                                        {TranscriptionLanguage::Spanish, "ES"},
-                                        {TranscriptionLanguage::Auto, "Auto"}};
+constexpr LanguageEntry kLanguages[] = {{TranscriptionLanguage::Russian, "RU", false},
+                                        {TranscriptionLanguage::English, "EN", false},
+                                        {TranscriptionLanguage::Spanish, "ES", false},
+                                        {TranscriptionLanguage::Auto, QT_TRID_NOOP("fileTranscription.language.autoShort"), true}};
 
 QPushButton* iconButton(const QString& objectName, const char* tooltipKey, QWidget* parent)
 {
@@ -83,7 +85,8 @@ FileListRow::FileListRow(const TranscriptionFile& file, bool isSelected, QWidget
     m_language = new QComboBox(this);
     m_language->setObjectName(QStringLiteral("fileRowLanguage"));
     m_language->setFixedWidth(80);
-    for (const LanguageEntry& entry : kLanguages) m_language->addItem(QString::fromLatin1(entry.label), static_cast<int>(entry.language));
+    for (const LanguageEntry& entry : kLanguages)
+        m_language->addItem(entry.translated ? L10n::text(entry.label) : QString::fromLatin1(entry.label), static_cast<int>(entry.language));
     connect(m_language, &QComboBox::activated, this, [this](int index) {
         const auto language = static_cast<TranscriptionLanguage>(m_language->itemData(index).toInt());
         // The menu shows the stored language until the file itself changes.
@@ -190,6 +193,8 @@ void FileListRow::refresh()
     m_icon->setPixmap(FileViewStyle::symbol(QStringLiteral("text-x-generic-symbolic"), color, 22, devicePixelRatioF()));
     m_statusIcon->setVisible(!statusIcon.isEmpty());
     if (!statusIcon.isEmpty()) m_statusIcon->setPixmap(FileViewStyle::symbol(statusIcon, color, kStatusIconSize, devicePixelRatioF()));
+    // A failure's message is read in full: it wraps where other states' texts are shortened.
+    m_statusText->setWrapping(status == Status::Failed);
     m_statusText->setFullText(statusText);
     FileViewStyle::setTextColor(m_statusText, color);
 

@@ -22,7 +22,7 @@ FileListView::FileListView(QWidget* parent) : QWidget(parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto* header = new QHBoxLayout;
+    auto* header = m_header = new QHBoxLayout;
     header->setContentsMargins(12, 8, 12, 8);
     auto* title = new QLabel(L10n::text(QT_TRID_NOOP("fileTranscription.files")), this);
     title->setObjectName(QStringLiteral("fileListTitle"));
@@ -35,7 +35,8 @@ FileListView::FileListView(QWidget* parent) : QWidget(parent)
     connect(m_clearAll, &QPushButton::clicked, this, &FileListView::clearAllRequested);
     header->addWidget(m_clearAll);
     column->addLayout(header);
-    column->addWidget(FileViewStyle::divider(this));
+    m_divider = FileViewStyle::divider(this);
+    column->addWidget(m_divider);
 
     m_body = new QStackedWidget(this);
     m_empty = new QWidget(m_body);
@@ -107,6 +108,17 @@ void FileListView::setFiles(const QList<TranscriptionFile>& files, const std::op
     m_runningFileId = runningId;
     m_clearAll->setVisible(!files.isEmpty());
     m_body->setCurrentWidget(files.isEmpty() ? m_empty : static_cast<QWidget*>(m_scroll));
+}
+
+int FileListView::heightForAllRows() const
+{
+    // Summed from the rows themselves: a row just made has no place in the layout until shown.
+    const QMargins margins = m_rowLayout->contentsMargins();
+    int rows = margins.top() + margins.bottom() + m_rowLayout->spacing() * std::max<int>(0, int(m_rows.size()) - 1);
+    const int width = m_scroll->viewport()->width() - margins.left() - margins.right();
+    for (const FileListRow* row : m_rows)
+        rows += row->hasHeightForWidth() && width > 0 ? row->heightForWidth(width) : row->sizeHint().height();
+    return m_header->sizeHint().height() + m_divider->sizeHint().height() + rows;
 }
 
 FileListRow* FileListView::makeRow(const TranscriptionFile& file, bool selected)

@@ -10,6 +10,7 @@
 #include <optional>
 
 class FileListRow;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -26,6 +27,8 @@ public:
 
     void setFiles(const QList<TranscriptionFile>& files, const std::optional<QUuid>& selectedFileId);
     QList<FileListRow*> rows() const { return m_rows; }
+    // The height that shows the header and every row without scrolling.
+    int heightForAllRows() const;
 
 signals:
     void fileSelected(const QUuid& id);
@@ -45,6 +48,8 @@ private:
     // Scrolls the row that started running into view once it has its place in the list.
     void bringIntoView();
 
+    QHBoxLayout* m_header = nullptr;
+    QWidget* m_divider = nullptr;
     QPushButton* m_clearAll = nullptr;
     QStackedWidget* m_body = nullptr;
     QWidget* m_empty = nullptr;

@@ -22,10 +22,12 @@ QString mediaFilter()
            + QLatin1Char(')');
 }
 
-QFileDialog* makeDialog(QWidget* parent, const QString& objectName)
+// Each panel says what it is for: left alone, Qt titles them by mode ("Find Directory").
+QFileDialog* makeDialog(QWidget* parent, const QString& objectName, const char* titleKey)
 {
     auto* dialog = new QFileDialog(parent);
     dialog->setObjectName(objectName);
+    dialog->setWindowTitle(L10n::text(titleKey));
     return dialog;
 }
 
@@ -38,10 +40,10 @@ void reportOneUrl(QFileDialog* dialog, FilePanels::UrlDone done)
 }
 
 // The save panels share one body: a suggested name and one kind of file.
-void chooseSaveURL(QWidget* parent, const QString& objectName, const QString& suggestedName, const QString& filter,
-                   const QString& suffix, FilePanels::UrlDone done)
+void chooseSaveURL(QWidget* parent, const QString& objectName, const char* titleKey, const QString& suggestedName,
+                   const QString& filter, const QString& suffix, FilePanels::UrlDone done)
 {
-    QFileDialog* dialog = makeDialog(parent, objectName);
+    QFileDialog* dialog = makeDialog(parent, objectName, titleKey);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setNameFilter(filter);
     dialog->setDefaultSuffix(suffix);
@@ -55,7 +57,7 @@ FilePanels FilePanels::standard()
 {
     FilePanels panels;
     panels.chooseMediaFiles = [](QWidget* parent, UrlsDone done) {
-        QFileDialog* dialog = makeDialog(parent, QStringLiteral("mediaFilesPanel"));
+        QFileDialog* dialog = makeDialog(parent, QStringLiteral("mediaFilesPanel"), QT_TRID_NOOP("fileTranscription.panel.mediaFiles.title"));
         dialog->setFileMode(QFileDialog::ExistingFiles);
         dialog->setNameFilter(mediaFilter());
         FileDialogs::open(dialog, [done = std::move(done)](const QList<QUrl>& urls) {
@@ -63,17 +65,17 @@ FilePanels FilePanels::standard()
         });
     };
     panels.chooseTextSaveURL = [](QWidget* parent, const QString& suggestedName, UrlDone done) {
-        chooseSaveURL(parent, QStringLiteral("textSavePanel"), suggestedName,
+        chooseSaveURL(parent, QStringLiteral("textSavePanel"), QT_TRID_NOOP("fileTranscription.panel.saveText.title"), suggestedName,
                       L10n::text(QT_TRID_NOOP("fileTranscription.panel.plainText")) + QStringLiteral(" (*.txt)"),
                       QStringLiteral("txt"), std::move(done));
     };
     panels.chooseAudioSaveURL = [](QWidget* parent, const QString& suggestedName, UrlDone done) {
-        chooseSaveURL(parent, QStringLiteral("audioSavePanel"), suggestedName,
+        chooseSaveURL(parent, QStringLiteral("audioSavePanel"), QT_TRID_NOOP("fileTranscription.panel.exportAudio.title"), suggestedName,
                       L10n::text(QT_TRID_NOOP("fileTranscription.panel.audio")) + QStringLiteral(" (*.m4a)"),
                       QStringLiteral("m4a"), std::move(done));
     };
     panels.chooseFolder = [](QWidget* parent, UrlDone done) {
-        QFileDialog* dialog = makeDialog(parent, QStringLiteral("folderPanel"));
+        QFileDialog* dialog = makeDialog(parent, QStringLiteral("folderPanel"), QT_TRID_NOOP("fileTranscription.panel.exportAll.title"));
         dialog->setFileMode(QFileDialog::Directory);
         dialog->setOption(QFileDialog::ShowDirsOnly);
         reportOneUrl(dialog, std::move(done));

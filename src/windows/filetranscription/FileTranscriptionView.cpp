@@ -29,6 +29,11 @@ namespace {
 
 constexpr auto kExportSuccessTime = std::chrono::milliseconds(1500);
 constexpr int kMargin = 12;
+// The queue and the result pane are never lower than this; above a result the queue takes two
+// parts of the height and the result three.
+constexpr int kLeastPaneHeight = 150;
+constexpr int kQueueStretch = 2;
+constexpr int kResultStretch = 3;
 
 // The picker lists the languages in this order, each by its own name.
 constexpr TranscriptionLanguage kPickerLanguages[] = {TranscriptionLanguage::Russian, TranscriptionLanguage::English,
@@ -92,11 +97,9 @@ void FileTranscriptionView::buildLayout()
     m_queueLayout = new QVBoxLayout(m_queuePage);
     m_queueLayout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
     m_queueLayout->setSpacing(12);
-    auto* strip = new QWidget(m_queuePage);
+    auto* strip = m_strip = new QWidget(m_queuePage);
     strip->setObjectName(QStringLiteral("queueStrip"));
-    strip->setMinimumHeight(150);
-    strip->setMaximumHeight(200);
-    // It takes its full height before the space below goes to the result pane or stays empty.
+    strip->setMinimumHeight(kLeastPaneHeight);
     strip->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     auto* stripRow = new QHBoxLayout(strip);
     stripRow->setContentsMargins(0, 0, 0, 0);
@@ -114,7 +117,6 @@ void FileTranscriptionView::buildLayout()
     connect(m_fileList, &FileListView::clearAllRequested, this, [this] { m_coordinator.clearAll(); });
     stripRow->addWidget(m_fileList, 1);
     m_queueLayout->addWidget(strip, 1);
-    m_queueLayout->addStretch(1);
     m_content->addWidget(m_queuePage);
     column->addWidget(m_content, 1);
 
@@ -241,6 +243,7 @@ void FileTranscriptionView::refresh()
     m_content->setCurrentWidget(files.isEmpty() ? static_cast<QWidget*>(m_dropZone) : m_queuePage);
     m_fileList->setFiles(files, m_coordinator.selectedFileId());
     refreshResultPane();
+    splitQueueAndResult();
 
     const TranscriptionLanguage selected = m_coordinator.selectedLanguage();
     m_language->setCurrentIndex(m_language->findData(static_cast<int>(selected)));
@@ -277,12 +280,8 @@ void FileTranscriptionView::refreshResultPane()
 {
     const TranscriptionFile* selected = m_coordinator.selectedFile();
     if (!selected) {
-        if (m_resultView) {
-            delete m_resultView;
-            m_resultView = nullptr;
-            // The spacer holds the strip at the top while no pane is shown.
-            m_queueLayout->setStretch(1, 1);
-        }
+        delete m_resultView;
+        m_resultView = nullptr;
         return;
     }
     if (m_resultView && m_resultView->file().id() != selected->id()) {
@@ -292,9 +291,8 @@ void FileTranscriptionView::refreshResultPane()
     if (!m_resultView) {
         const QUuid id = selected->id();
         auto* view = new TranscriptionResultView(*selected, m_speech, m_queuePage);
-        view->setMinimumHeight(150);
-        m_queueLayout->insertWidget(1, view, 1);
-        m_queueLayout->setStretch(2, 0);
+        view->setMinimumHeight(kLeastPaneHeight);
+        m_queueLayout->addWidget(view, kResultStretch);
         using R = TranscriptionResultView;
         connect(view, &R::copyRequested, this, [this, id] { m_coordinator.copyResult(id); });
         connect(view, &R::saveRequested, this, [this, id] { saveText(id); });
@@ -317,6 +315,15 @@ void FileTranscriptionView::refreshResultPane()
     m_resultView->setTargetLanguageCode(m_appState.settings().translationTargetLanguage);
     m_resultView->setFile(*selected);
     refreshSpeechState();
+}
+
+void FileTranscriptionView::splitQueueAndResult()
+{
+    // Alone, the queue takes the whole area. Above a result it takes its share, and no more
+    // than its rows need, so a short queue leaves the rest to the result.
+    const int most = m_resultView ? std::max(kLeastPaneHeight, m_fileList->heightForAllRows()) : QWIDGETSIZE_MAX;
+    m_strip->setMaximumHeight(most);
+    m_queueLayout->setStretch(0, m_resultView ? kQueueStretch : 1);
 }
 
 void FileTranscriptionView::refreshSpeechState()

@@ -47,6 +47,8 @@ private:
     QWidget* buildBottomBar();
     void refresh();
     void refreshResultPane();
+    // Shares the height between the queue and the result pane.
+    void splitQueueAndResult();
     void refreshSpeechState();
     void addFiles(const QList<QUrl>& urls);
     void chooseMediaFiles();
@@ -71,6 +73,7 @@ private:
     FileDropZone* m_dropZone = nullptr;
     QWidget* m_queuePage = nullptr;
     QVBoxLayout* m_queueLayout = nullptr;
+    QWidget* m_strip = nullptr;
     AddFilesTile* m_addFiles = nullptr;
     FileListView* m_fileList = nullptr;
     TranscriptionResultView* m_resultView = nullptr;

@@ -3,6 +3,7 @@
 #include "windows/filetranscription/ElidedLabel.h"
 #include "windows/filetranscription/FileViewStyle.h"
 #include "base/L10n.h"
+#include "base/TextCounts.h"
 #include "speech/SystemTTSEngine.h"
 #include "speech/TextToSpeechService.h"
 #include "windows/common/SpokenWordShade.h"
@@ -299,8 +300,12 @@ void TranscriptionResultView::refresh()
     }
     refreshText();
 
-    m_words->setText(L10n::format(QT_TRID_NOOP("fileTranscription.result.words %lld"), result->wordCount));
-    m_chars->setText(L10n::format(QT_TRID_NOOP("fileTranscription.result.chars %lld"), result->characterCount));
+    // The counts are of the text they stand beside: a shown summary is counted, not the transcript.
+    const bool summaryShown = m_file.showSummary && m_file.summary;
+    const qint64 words = summaryShown ? wordCount(*m_file.summary) : result->wordCount;
+    const qint64 characters = summaryShown ? characterCount(*m_file.summary) : result->characterCount;
+    m_words->setText(L10n::format(QT_TRID_NOOP("fileTranscription.result.words %lld"), words));
+    m_chars->setText(L10n::format(QT_TRID_NOOP("fileTranscription.result.chars %lld"), characters));
     FileViewStyle::setTextColor(m_words, secondary);
     FileViewStyle::setTextColor(m_chars, secondary);
 

@@ -148,6 +148,32 @@ private slots:
         QTRY_VERIFY(!window.findChild<QFileDialog*>());  // gone once answered
     }
 
+    // Each panel of the file window says what it is for, in the interface language, in place of
+    // the title Qt gives by mode ("Find Directory", "Save As").
+    void fileWindowPanelsHaveTheirOwnTitles_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("media files") << "media files" << "Add Media Files";
+        QTest::newRow("text save") << "text save" << "Save Transcript";
+        QTest::newRow("audio save") << "audio save" << "Export Spoken Audio";
+        QTest::newRow("folder") << "folder" << "Export All Transcripts to a Folder";
+    }
+
+    void fileWindowPanelsHaveTheirOwnTitles()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, title);
+        QWidget window;
+        window.show();
+        opener(operation)(&window, [](const QStringList&) {});
+        QPointer<QFileDialog> dialog;
+        QTRY_VERIFY((dialog = window.findChild<QFileDialog*>()) && dialog->isVisible());
+        QCOMPARE(dialog->windowTitle(), title);
+        dialog->reject();
+        QTRY_VERIFY(!window.findChild<QFileDialog*>());
+    }
+
     // A cancelled media panel answers nothing at all: the window waits for no answer.
     void cancelledMediaPanelAnswersNothing()
     {

@@ -13,12 +13,15 @@
 #include "support/TempHome.h"
 
 #include <QAbstractButton>
+#include <QCoroTask>
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBrowser>
@@ -183,6 +186,36 @@ private slots:
         QVERIFY(!m_f->coordinator->selectedFileId());
     }
 
+    // The queue takes the height the window gives it: eight files fit in a tall window without
+    // scrolling; above a result it keeps its share, and no more than its rows need.
+    void queueTakesTheRoomTheWindowGives()
+    {
+        QList<QUrl> urls;
+        for (int i = 0; i < 6; ++i) urls << QUrl::fromLocalFile(m_f->toneFile(QStringLiteral("part %1.wav").arg(i), 1));
+        for (const char* broken : {"broken.ogg", "broken.mkv"})
+            urls << QUrl::fromLocalFile(m_f->textFile(QLatin1String(broken), "not media"));
+        QCoro::waitFor(m_f->coordinator->addFiles(urls));
+        QCOMPARE(m_f->coordinator->files().size(), 8);
+        auto window = openWindow();
+        auto* strip = child(*window, "queueStrip");
+        auto* list = child<FileListView>(*window, "fileList");
+        auto* scroll = child<QScrollArea>(*window, "fileListScroll");
+
+        window->resize(600, 500);
+        QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);  // eight rows do not fit
+        const int small = strip->height();
+        window->resize(1600, 951);
+        QTRY_COMPARE(strip->height(), small + 451);
+        QTRY_COMPARE(scroll->verticalScrollBar()->maximum(), 0);
+
+        m_f->coordinator->setSelectedFileId(m_f->coordinator->files().first().id());
+        QTRY_VERIFY(window->resultView() && window->resultView()->height() > strip->height());
+        QVERIFY(strip->height() >= 150 && strip->height() <= list->heightForAllRows());
+        QVERIFY(strip->height() > 300);  // its share of the height, not a few rows
+        window->resize(1600, 700);
+        QTRY_VERIFY(strip->height() >= 150 && window->resultView()->height() >= 150);
+    }
+
     void stopReturnsTheRunningFileToWaiting()
     {
         const QString longFile = m_f->toneFile(QStringLiteral("lecture.flac"), 900);
@@ -196,7 +229,8 @@ private slots:
 
         QSignalSpy finished(m_f->coordinator.get(), &FileTranscriptionCoordinator::runFinished);
         QTest::mouseClick(child<QAbstractButton>(*window, "transcribeButton"), Qt::LeftButton);
-        QTRY_VERIFY(m_f->coordinator->files().first().progress > 0.2);  // into recognition
+        // Into recognition: reading is a sliver of the file's time, two of 32 windows are more.
+        QTRY_VERIFY_WITH_TIMEOUT(m_f->coordinator->files().first().progress > 0.05, 60000);
         FileListRow* row = child<FileListView>(*window, "fileList")->rows().first();
         QVERIFY(shown(*row, "fileRowProgress"));
         QVERIFY(!shown(*row, "fileRowRemove"));

@@ -110,6 +110,27 @@ private slots:
         QCOMPARE(selected.count(), tapSelects ? 1 : 0);
     }
 
+    // A failure's message is read in full in a narrow list: it wraps over the lines it needs
+    // instead of being shortened.
+    void failedRowShowsItsWholeMessage()
+    {
+        const QString message = QStringLiteral("Не удалось прочитать файл: в нём нет звуковой дорожки, которую можно расшифровать.");
+        TranscriptionFile file(QUrl::fromLocalFile(QStringLiteral("/media/broken.mkv")), 0);
+        file.status = TranscriptionFileStatus::Failed;
+        file.error = message;
+        FileListView list;
+        list.resize(404, 300);
+        list.setFiles({file}, std::nullopt);
+        list.show();
+        auto* status = child<ElidedLabel>(*list.rows().first(), "fileRowStatus");
+        QTRY_VERIFY(status->width() > 0);
+        QCOMPARE(status->text(), message);
+        QVERIFY(status->height() >= status->heightForWidth(status->width()));
+        QVERIFY(status->heightForWidth(status->width()) > 3 * status->fontMetrics().height() / 2);  // more than one line
+        const QRect inRow(status->mapTo(list.rows().first(), QPoint()), status->size());
+        QVERIFY(list.rows().first()->rect().contains(inRow));
+    }
+
     void cancelledRowReturnsToPending()
     {
         TranscriptionFile file(QUrl::fromLocalFile(QStringLiteral("/media/long name of a recorded interview, part two.m4a")), 5400);
@@ -153,6 +174,12 @@ private slots:
         file.language = TranscriptionLanguage::Russian;
         row.setFile(file, false);
         QCOMPARE(menu->currentText(), QStringLiteral("RU"));
+
+        // The codes stay codes; the word for detection is the interface language's.
+        L10n::install(QLocale(QLocale::Russian));
+        FileListRow russian(file, false);
+        L10n::install(QLocale(QLocale::English));
+        QCOMPARE(child<QComboBox>(russian, "fileRowLanguage")->itemText(3), QStringLiteral("Авто"));
     }
 
     void listKeepsRowsByIdAndReportsTheirIds()
@@ -265,11 +292,14 @@ private slots:
         QCOMPARE(text->toPlainText(), QStringLiteral("[0:00 - 0:07] Hello there.\n[1:02:05 - 1:02:07] Late words."));
         QVERIFY(QFontInfo(text->font()).fixedPitch());
 
-        // A summary is shown in the body font and hides the timestamps toggle.
+        // A summary is shown in the body font and hides the timestamps toggle; the counts beside
+        // it are the summary's.
         file.summary = QStringLiteral("A greeting.");
         file.showSummary = true;
         pane.setFile(file);
         QCOMPARE(text->toPlainText(), QStringLiteral("A greeting."));
+        QCOMPARE(child<QLabel>(pane, "resultWords")->text(), QStringLiteral("2 words"));
+        QCOMPARE(child<QLabel>(pane, "resultChars")->text(), QStringLiteral("11 characters"));
         QVERIFY(!QFontInfo(text->font()).fixedPitch());
         QVERIFY(!shown(pane, "resultTimestamps"));
         QVERIFY(shown(pane, "resultShowFullText"));

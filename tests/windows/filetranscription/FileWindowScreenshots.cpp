@@ -219,6 +219,32 @@ void renderWindow()
     QTest::qWait(100);
 }
 
+// Eight files in a maximised window: done, failed and waiting rows, then a result below them.
+void renderEightFiles()
+{
+    WindowFixture f;
+    FileTranscriptionView window(*f.coordinator, f.appState, *f.speech.service);
+    f.appState.updateSettings([](UserSettings& s) { s.hasCompletedOnboarding = true; });
+    window.show();
+    window.resize(1600, 951);
+    QList<QUrl> done;
+    for (const char* name : {"standup monday.wav", "standup tuesday.wav", "client call.mp3", "podcast episode 12.flac"})
+        done << QUrl::fromLocalFile(f.toneFile(QLatin1String(name), 2));
+    QCoro::waitFor(f.coordinator->addFiles(done));
+    f.provideEngine();
+    settle([&] { return f.coordinator->hasWhisperEngine(); });
+    f.coordinator->startTranscription();
+    settle([&] { return !f.coordinator->isProcessing(); });
+    QCoro::waitFor(f.coordinator->addFiles(
+        {QUrl::fromLocalFile(f.toneFile(QStringLiteral("lecture, recorded in the main hall.flac"), 600)),
+         QUrl::fromLocalFile(f.toneFile(QStringLiteral("interview-part-2.m4a"), 30)),
+         QUrl::fromLocalFile(f.textFile(QStringLiteral("broken.mkv"), "not a video")),
+         QUrl::fromLocalFile(f.textFile(QStringLiteral("voice memo.ogg"), "not an ogg file"))}));
+    Screenshots::save(window, QStringLiteral("window-eight-files"));
+    f.coordinator->setSelectedFileId(f.coordinator->files().first().id());
+    Screenshots::save(window, QStringLiteral("window-eight-files-result"));
+}
+
 // Select Files with Qt's own file dialog: the dialog with a file typed in, then the window with it queued.
 void renderAddedWithDialog()
 {
@@ -248,6 +274,7 @@ int main(int argc, char** argv)
         RecordingSpeech speech;
         renderAll(speech);
         renderWindow();
+        renderEightFiles();
         renderAddedWithDialog();
     });
 }
