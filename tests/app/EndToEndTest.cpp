@@ -364,7 +364,10 @@ private slots:
             QCOMPARE(help.exitCode(10000), std::optional<int>(0));
             QVERIFY2(help.output().startsWith(QStringLiteral("Usage: parlanscribe [options]")), qPrintable(help.output()));
             QVERIFY2(help.output().contains(QStringLiteral("--version")), qPrintable(help.output()));
-            QVERIFY(!help.output().contains(QStringLiteral("platformtheme")));
+            // Qt's options only where the usage says it adds them.
+            const bool all = option == QStringLiteral("--help-all");
+            QCOMPARE(help.output().contains(QStringLiteral("-platformtheme <name>")), all);
+            QCOMPARE(help.output().contains(QStringLiteral("-reverse")), all);
             QVERIFY(!help.log().contains(QStringLiteral("started.")));
         }
         // An unknown option or argument is refused with the usage, as command-line programs do.
