@@ -99,6 +99,14 @@
             <source>notify.hotkey.title</source>
             <translation>Global hotkey unavailable</translation>
         </message>
+        <message id="notify.modelFailed.hint">
+            <source>notify.modelFailed.hint</source>
+            <translation>“Retry Model Download” in the Parlanscribe menu fetches a verified copy.</translation>
+        </message>
+        <message id="notify.modelFailed.title">
+            <source>notify.modelFailed.title</source>
+            <translation>Speech model unavailable</translation>
+        </message>
         <message id="notify.pasteFailed.body">
             <source>notify.pasteFailed.body</source>
             <translation>%1 It is also kept in the history.</translation>
@@ -122,6 +130,10 @@
         <message id="notify.settingsReset.title">
             <source>notify.settingsReset.title</source>
             <translation>Settings could not be read</translation>
+        </message>
+        <message id="notify.startRefused.title">
+            <source>notify.startRefused.title</source>
+            <translation>Dictation did not start</translation>
         </message>
         <message id="retranscription.improving">
             <source>retranscription.improving</source>

@@ -99,6 +99,14 @@
             <source>notify.hotkey.title</source>
             <translation>Atajo global no disponible</translation>
         </message>
+        <message id="notify.modelFailed.hint">
+            <source>notify.modelFailed.hint</source>
+            <translation>«Reintentar la descarga del modelo» en el menú de Parlanscribe descarga una copia verificada.</translation>
+        </message>
+        <message id="notify.modelFailed.title">
+            <source>notify.modelFailed.title</source>
+            <translation>Modelo de reconocimiento no disponible</translation>
+        </message>
         <message id="notify.pasteFailed.body">
             <source>notify.pasteFailed.body</source>
             <translation>%1 También se guarda en el historial.</translation>
@@ -122,6 +130,10 @@
         <message id="notify.settingsReset.title">
             <source>notify.settingsReset.title</source>
             <translation>No se pudo leer la configuración</translation>
+        </message>
+        <message id="notify.startRefused.title">
+            <source>notify.startRefused.title</source>
+            <translation>El dictado no se inició</translation>
         </message>
         <message id="retranscription.improving">
             <source>retranscription.improving</source>

@@ -99,6 +99,14 @@
             <source>notify.hotkey.title</source>
             <translation>Глобальная клавиша недоступна</translation>
         </message>
+        <message id="notify.modelFailed.hint">
+            <source>notify.modelFailed.hint</source>
+            <translation>Пункт «Повторить загрузку модели» в меню Parlanscribe загружает проверенную копию.</translation>
+        </message>
+        <message id="notify.modelFailed.title">
+            <source>notify.modelFailed.title</source>
+            <translation>Модель распознавания недоступна</translation>
+        </message>
         <message id="notify.pasteFailed.body">
             <source>notify.pasteFailed.body</source>
             <translation>%1 Он также сохранён в истории.</translation>
@@ -122,6 +130,10 @@
         <message id="notify.settingsReset.title">
             <source>notify.settingsReset.title</source>
             <translation>Не удалось прочитать настройки</translation>
+        </message>
+        <message id="notify.startRefused.title">
+            <source>notify.startRefused.title</source>
+            <translation>Диктовка не началась</translation>
         </message>
         <message id="retranscription.improving">
             <source>retranscription.improving</source>

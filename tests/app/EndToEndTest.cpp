@@ -349,6 +349,29 @@ private slots:
         QVERIFY2(app.terminate(), qPrintable(app.log().right(2000)));
     }
 
+    // A model that can't be had is told once, and each press of the hotkey without one says why
+    // nothing records. Under a Russian desktop the log still names both in English.
+    void missingModelIsToldAndEachStartSaysWhy()
+    {
+        TempHome home;
+        QVERIFY(writeSettings(home));  // the model download fails at once
+        QProcessEnvironment russian = QProcessEnvironment::systemEnvironment();
+        russian.insert(QStringLiteral("LC_ALL"), QStringLiteral("ru_RU.UTF-8"));
+        russian.insert(QStringLiteral("LANGUAGE"), QStringLiteral("ru"));
+        AppProcess app(home, {}, russian);
+        const QString modelTold = QStringLiteral("shown in the menu's place: Speech model unavailable");
+        QVERIFY2(app.waitForLog(modelTold, 30000), qPrintable(app.log()));
+        QVERIFY2(app.waitForLog(QStringLiteral("Hotkey manager started"), 10000), qPrintable(app.log()));
+
+        const QString startTold = QStringLiteral("shown in the menu's place: Dictation did not start");
+        for (int press = 1; press <= 2; ++press) {
+            QCOMPARE(runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+shift+space")}).exitCode, 0);
+            QTRY_COMPARE_WITH_TIMEOUT(app.log().count(startTold), press, 10000);
+        }
+        QCOMPARE(app.log().count(modelTold), 1);
+        QVERIFY2(app.terminate(), qPrintable(app.log().right(2000)));
+    }
+
     // --help and --version answer without a display and without starting anything.
     void helpAndVersionAnswerAndExit()
     {
