@@ -123,6 +123,18 @@
             <source>notify.saveFailed.title</source>
             <translation>Could not save</translation>
         </message>
+        <message id="notify.settingsPartlyReset.body">
+            <source>notify.settingsPartlyReset.body</source>
+            <translation>These settings held values Parlanscribe could not use and are back at their defaults: %1. All other settings were kept.</translation>
+        </message>
+        <message id="notify.settingsPartlyReset.kept">
+            <source>notify.settingsPartlyReset.kept</source>
+            <translation>The file as it was is kept as %1 in %2.</translation>
+        </message>
+        <message id="notify.settingsPartlyReset.title">
+            <source>notify.settingsPartlyReset.title</source>
+            <translation>Some settings could not be read</translation>
+        </message>
         <message id="notify.settingsReset.body">
             <source>notify.settingsReset.body</source>
             <translation>Parlanscribe started with its default settings. Your previous settings file was kept as %1 in %2.</translation>

@@ -123,6 +123,18 @@
             <source>notify.saveFailed.title</source>
             <translation>No se pudo guardar</translation>
         </message>
+        <message id="notify.settingsPartlyReset.body">
+            <source>notify.settingsPartlyReset.body</source>
+            <translation>Estos ajustes tenían valores que Parlanscribe no puede usar y volvieron a sus valores predeterminados: %1. El resto de la configuración se conservó.</translation>
+        </message>
+        <message id="notify.settingsPartlyReset.kept">
+            <source>notify.settingsPartlyReset.kept</source>
+            <translation>El archivo tal como estaba se guardó como %1 en %2.</translation>
+        </message>
+        <message id="notify.settingsPartlyReset.title">
+            <source>notify.settingsPartlyReset.title</source>
+            <translation>No se pudo leer parte de la configuración</translation>
+        </message>
         <message id="notify.settingsReset.body">
             <source>notify.settingsReset.body</source>
             <translation>Parlanscribe se inició con la configuración predeterminada. El archivo de configuración anterior se guardó como %1 en %2.</translation>

@@ -123,6 +123,18 @@
             <source>notify.saveFailed.title</source>
             <translation>Не удалось сохранить</translation>
         </message>
+        <message id="notify.settingsPartlyReset.body">
+            <source>notify.settingsPartlyReset.body</source>
+            <translation>Эти настройки содержали значения, которые Parlanscribe не может использовать, и возвращены к значениям по умолчанию: %1. Остальные настройки сохранены.</translation>
+        </message>
+        <message id="notify.settingsPartlyReset.kept">
+            <source>notify.settingsPartlyReset.kept</source>
+            <translation>Файл в прежнем виде сохранён как %1 в папке %2.</translation>
+        </message>
+        <message id="notify.settingsPartlyReset.title">
+            <source>notify.settingsPartlyReset.title</source>
+            <translation>Часть настроек не удалось прочитать</translation>
+        </message>
         <message id="notify.settingsReset.body">
             <source>notify.settingsReset.body</source>
             <translation>Parlanscribe запущен с настройками по умолчанию. Прежний файл настроек сохранён как %1 в папке %2.</translation>

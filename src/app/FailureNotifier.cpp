@@ -38,10 +38,16 @@ void FailureNotifier::notifyPasteFailed(PasteError error)
 
 void FailureNotifier::notifySettingsKeptAside()
 {
-    const std::optional<QString>& kept = m_appState.settingsKeptAsideAs();
-    if (!kept) return;
-    m_notifier.notify("notify.settingsReset.title", L10n::format("notify.settingsReset.body", *kept, AppPaths::dataDirectory()),
-                      UserNotifier::Urgency::Critical);
+    const UserSettings::LoadReport& report = m_appState.settingsLoadReport();
+    const QString folder = AppPaths::dataDirectory();
+    if (!report.unreadableFields.isEmpty()) {
+        QString body = L10n::format("notify.settingsPartlyReset.body", report.unreadableFields.join(QStringLiteral(", ")));
+        if (report.keptAsideAs) body += QLatin1Char(' ') + L10n::format("notify.settingsPartlyReset.kept", *report.keptAsideAs, folder);
+        m_notifier.notify("notify.settingsPartlyReset.title", body, UserNotifier::Urgency::Critical);
+    } else if (report.keptAsideAs) {
+        m_notifier.notify("notify.settingsReset.title", L10n::format("notify.settingsReset.body", *report.keptAsideAs, folder),
+                          UserNotifier::Urgency::Critical);
+    }
 }
 
 // Once per kind of failure and run: the menu's status line keeps it in view, and its retry entry

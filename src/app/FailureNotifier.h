@@ -14,7 +14,7 @@ class UserNotifier;
 
 // Tells the user, through the notifier, of the failures the services meet away from any window:
 // the global hotkey is unavailable, a paste failed, the recognition model could not be had, a
-// start of dictation was refused, the settings file was unreadable and kept
+// start of dictation was refused, the settings file was unreadable (wholly or in part) and kept
 // aside, a file could not be saved. Main thread only; every reference given to the constructor
 // must outlive it.
 class FailureNotifier final : public QObject {

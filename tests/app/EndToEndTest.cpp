@@ -329,23 +329,38 @@ private slots:
         QVERIFY2(app.terminate(), qPrintable(app.log().right(2000)));
     }
 
-    // One value the strict decoding refuses: the defaults take over, the file is kept aside, and
-    // the user is told (the notification names the kept copy).
+    // A value that can't be used costs that setting alone: the finished guide and the rest stay,
+    // the file as it was is kept aside, and the user is told which settings were reset. A file
+    // that is no JSON at all gives the defaults (the guide again), kept aside and told as well.
+    void unreadableSettingsAreTold_data()
+    {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<bool>("guide");
+        QByteArray badValue = settingsJson();
+        badValue.replace("\"insertionMode\":\"autoInsert\"", "\"insertionMode\":\"paste\"");
+        QTest::newRow("one bad value") << badValue << QStringLiteral("Some settings could not be read") << false;
+        QTest::newRow("not JSON") << settingsJson().left(40) << QStringLiteral("Settings could not be read") << true;
+    }
     void unreadableSettingsAreTold()
     {
+        QFETCH(QByteArray, settings);
+        QFETCH(QString, told);
+        QFETCH(bool, guide);
         TempHome home;
         QVERIFY(QDir().mkpath(home.dataDirectory()));
-        QByteArray settings = settingsJson();
-        settings.replace("\"insertionMode\":\"autoInsert\"", "\"insertionMode\":\"paste\"");
         QFile file(QDir(home.dataDirectory()).filePath("settings.json"));
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(settings) == settings.size());
         file.close();
 
         AppProcess app(home);
-        QVERIFY2(app.waitForLog(QStringLiteral("shown in the menu's place: Settings could not be read"), 30000),
-                 qPrintable(app.log()));
+        QVERIFY2(app.waitForLog(QStringLiteral("shown in the menu's place: ") + told, 30000), qPrintable(app.log()));
         const QStringList kept = QDir(home.dataDirectory()).entryList({QStringLiteral("settings.json.invalid-*")});
         QCOMPARE(kept.size(), 1);
+        // The guide runs again only when the finished one could not be read: else the set-up runs.
+        const QString setUp = QStringLiteral("Model loading failed");
+        if (!guide) QVERIFY2(app.waitForLog(setUp, 30000), qPrintable(app.log()));
+        else QVERIFY2(app.waitForLog(QStringLiteral("started."), 20000) && !app.log().contains(setUp), qPrintable(app.log()));
         QVERIFY2(app.terminate(), qPrintable(app.log().right(2000)));
     }
 
