@@ -99,6 +99,14 @@
             <source>notify.hotkey.title</source>
             <translation>Global hotkey unavailable</translation>
         </message>
+        <message id="notify.modelFailed.hint">
+            <source>notify.modelFailed.hint</source>
+            <translation>“Retry Model Download” in the Parlanscribe menu fetches a verified copy.</translation>
+        </message>
+        <message id="notify.modelFailed.title">
+            <source>notify.modelFailed.title</source>
+            <translation>Speech model unavailable</translation>
+        </message>
         <message id="notify.pasteFailed.body">
             <source>notify.pasteFailed.body</source>
             <translation>%1 It is also kept in the history.</translation>
@@ -115,6 +123,18 @@
             <source>notify.saveFailed.title</source>
             <translation>Could not save</translation>
         </message>
+        <message id="notify.settingsPartlyReset.body">
+            <source>notify.settingsPartlyReset.body</source>
+            <translation>These settings held values Parlanscribe could not use and are back at their defaults: %1. All other settings were kept.</translation>
+        </message>
+        <message id="notify.settingsPartlyReset.kept">
+            <source>notify.settingsPartlyReset.kept</source>
+            <translation>The file as it was is kept as %1 in %2.</translation>
+        </message>
+        <message id="notify.settingsPartlyReset.title">
+            <source>notify.settingsPartlyReset.title</source>
+            <translation>Some settings could not be read</translation>
+        </message>
         <message id="notify.settingsReset.body">
             <source>notify.settingsReset.body</source>
             <translation>Parlanscribe started with its default settings. Your previous settings file was kept as %1 in %2.</translation>
@@ -122,6 +142,10 @@
         <message id="notify.settingsReset.title">
             <source>notify.settingsReset.title</source>
             <translation>Settings could not be read</translation>
+        </message>
+        <message id="notify.startRefused.title">
+            <source>notify.startRefused.title</source>
+            <translation>Dictation did not start</translation>
         </message>
         <message id="retranscription.improving">
             <source>retranscription.improving</source>

@@ -99,6 +99,14 @@
             <source>notify.hotkey.title</source>
             <translation>Atajo global no disponible</translation>
         </message>
+        <message id="notify.modelFailed.hint">
+            <source>notify.modelFailed.hint</source>
+            <translation>«Reintentar la descarga del modelo» en el menú de Parlanscribe descarga una copia verificada.</translation>
+        </message>
+        <message id="notify.modelFailed.title">
+            <source>notify.modelFailed.title</source>
+            <translation>Modelo de reconocimiento no disponible</translation>
+        </message>
         <message id="notify.pasteFailed.body">
             <source>notify.pasteFailed.body</source>
             <translation>%1 También se guarda en el historial.</translation>
@@ -115,6 +123,18 @@
             <source>notify.saveFailed.title</source>
             <translation>No se pudo guardar</translation>
         </message>
+        <message id="notify.settingsPartlyReset.body">
+            <source>notify.settingsPartlyReset.body</source>
+            <translation>Estos ajustes tenían valores que Parlanscribe no puede usar y volvieron a sus valores predeterminados: %1. El resto de la configuración se conservó.</translation>
+        </message>
+        <message id="notify.settingsPartlyReset.kept">
+            <source>notify.settingsPartlyReset.kept</source>
+            <translation>El archivo tal como estaba se guardó como %1 en %2.</translation>
+        </message>
+        <message id="notify.settingsPartlyReset.title">
+            <source>notify.settingsPartlyReset.title</source>
+            <translation>No se pudo leer parte de la configuración</translation>
+        </message>
         <message id="notify.settingsReset.body">
             <source>notify.settingsReset.body</source>
             <translation>Parlanscribe se inició con la configuración predeterminada. El archivo de configuración anterior se guardó como %1 en %2.</translation>
@@ -122,6 +142,10 @@
         <message id="notify.settingsReset.title">
             <source>notify.settingsReset.title</source>
             <translation>No se pudo leer la configuración</translation>
+        </message>
+        <message id="notify.startRefused.title">
+            <source>notify.startRefused.title</source>
+            <translation>El dictado no se inició</translation>
         </message>
         <message id="retranscription.improving">
             <source>retranscription.improving</source>

@@ -99,6 +99,14 @@
             <source>notify.hotkey.title</source>
             <translation>Глобальная клавиша недоступна</translation>
         </message>
+        <message id="notify.modelFailed.hint">
+            <source>notify.modelFailed.hint</source>
+            <translation>Пункт «Повторить загрузку модели» в меню Parlanscribe загружает проверенную копию.</translation>
+        </message>
+        <message id="notify.modelFailed.title">
+            <source>notify.modelFailed.title</source>
+            <translation>Модель распознавания недоступна</translation>
+        </message>
         <message id="notify.pasteFailed.body">
             <source>notify.pasteFailed.body</source>
             <translation>%1 Он также сохранён в истории.</translation>
@@ -115,6 +123,18 @@
             <source>notify.saveFailed.title</source>
             <translation>Не удалось сохранить</translation>
         </message>
+        <message id="notify.settingsPartlyReset.body">
+            <source>notify.settingsPartlyReset.body</source>
+            <translation>Эти настройки содержали значения, которые Parlanscribe не может использовать, и возвращены к значениям по умолчанию: %1. Остальные настройки сохранены.</translation>
+        </message>
+        <message id="notify.settingsPartlyReset.kept">
+            <source>notify.settingsPartlyReset.kept</source>
+            <translation>Файл в прежнем виде сохранён как %1 в папке %2.</translation>
+        </message>
+        <message id="notify.settingsPartlyReset.title">
+            <source>notify.settingsPartlyReset.title</source>
+            <translation>Часть настроек не удалось прочитать</translation>
+        </message>
         <message id="notify.settingsReset.body">
             <source>notify.settingsReset.body</source>
             <translation>Parlanscribe запущен с настройками по умолчанию. Прежний файл настроек сохранён как %1 в папке %2.</translation>
@@ -122,6 +142,10 @@
         <message id="notify.settingsReset.title">
             <source>notify.settingsReset.title</source>
             <translation>Не удалось прочитать настройки</translation>
+        </message>
+        <message id="notify.startRefused.title">
+            <source>notify.startRefused.title</source>
+            <translation>Диктовка не началась</translation>
         </message>
         <message id="retranscription.improving">
             <source>retranscription.improving</source>

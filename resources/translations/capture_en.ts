@@ -17,11 +17,15 @@
         </message>
         <message id="modelError.checksumMismatch %@">
             <source>modelError.checksumMismatch %@</source>
-            <translation>The downloaded model %1 is damaged (checksum mismatch). Please try again.</translation>
+            <translation>The downloaded model %1 does not match its published checksum, so it was not kept.</translation>
         </message>
         <message id="modelError.downloadFailed %@">
             <source>modelError.downloadFailed %@</source>
             <translation>The model download failed: %1</translation>
+        </message>
+        <message id="modelError.downloadInterrupted %@">
+            <source>modelError.downloadInterrupted %@</source>
+            <translation>The model could not be downloaded: %1. Check the connection and try again.</translation>
         </message>
         <message id="modelError.fileNotExpected %@ %@">
             <source>modelError.fileNotExpected %@ %@</source>

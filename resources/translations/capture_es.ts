@@ -17,11 +17,15 @@
         </message>
         <message id="modelError.checksumMismatch %@">
             <source>modelError.checksumMismatch %@</source>
-            <translation>El modelo descargado %1 está dañado (la suma de verificación no coincide). Inténtalo de nuevo.</translation>
+            <translation>El modelo descargado %1 no coincide con su suma de verificación publicada, así que no se conservó.</translation>
         </message>
         <message id="modelError.downloadFailed %@">
             <source>modelError.downloadFailed %@</source>
             <translation>La descarga del modelo falló: %1</translation>
+        </message>
+        <message id="modelError.downloadInterrupted %@">
+            <source>modelError.downloadInterrupted %@</source>
+            <translation>No se pudo descargar el modelo: %1. Compruebe la conexión e inténtelo de nuevo.</translation>
         </message>
         <message id="modelError.fileNotExpected %@ %@">
             <source>modelError.fileNotExpected %@ %@</source>

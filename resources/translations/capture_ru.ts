@@ -17,11 +17,15 @@
         </message>
         <message id="modelError.checksumMismatch %@">
             <source>modelError.checksumMismatch %@</source>
-            <translation>Загруженная модель %1 повреждена (контрольная сумма не совпадает). Попробуйте ещё раз.</translation>
+            <translation>Загруженная модель %1 не совпадает с опубликованной контрольной суммой, поэтому она не сохранена.</translation>
         </message>
         <message id="modelError.downloadFailed %@">
             <source>modelError.downloadFailed %@</source>
             <translation>Не удалось загрузить модель: %1</translation>
+        </message>
+        <message id="modelError.downloadInterrupted %@">
+            <source>modelError.downloadInterrupted %@</source>
+            <translation>Не удалось загрузить модель: %1. Проверьте подключение и попробуйте ещё раз.</translation>
         </message>
         <message id="modelError.fileNotExpected %@ %@">
             <source>modelError.fileNotExpected %@ %@</source>

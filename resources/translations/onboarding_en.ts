@@ -53,7 +53,7 @@
         </message>
         <message id="onboarding.complete.description">
             <source>onboarding.complete.description</source>
-            <translation>Press the hotkey (Ctrl+Shift+Space unless you change it) in any application to dictate, or use the tray menu. The settings, the dictionary and the history are in the menu too.</translation>
+            <translation>Press Ctrl+Shift+Space in any application to dictate, or use the tray menu. The settings, the dictionary and the history are in the menu too.</translation>
         </message>
         <message id="onboarding.complete.title">
             <source>onboarding.complete.title</source>

@@ -53,7 +53,7 @@
         </message>
         <message id="onboarding.complete.description">
             <source>onboarding.complete.description</source>
-            <translation>Pulse el atajo (Ctrl+Mayús+Espacio si no lo cambia) en cualquier aplicación para dictar, o use el menú de la bandeja. Allí están también los ajustes, el diccionario y el historial.</translation>
+            <translation>Pulse Ctrl+Mayús+Espacio en cualquier aplicación para dictar, o use el menú de la bandeja. Allí están también los ajustes, el diccionario y el historial.</translation>
         </message>
         <message id="onboarding.complete.title">
             <source>onboarding.complete.title</source>

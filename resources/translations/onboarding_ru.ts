@@ -53,7 +53,7 @@
         </message>
         <message id="onboarding.complete.description">
             <source>onboarding.complete.description</source>
-            <translation>Нажмите горячую клавишу (по умолчанию Ctrl+Shift+Space) в любом приложении, чтобы диктовать, или воспользуйтесь меню в трее. Там же настройки, словарь и история.</translation>
+            <translation>Нажмите Ctrl+Shift+Space в любом приложении, чтобы диктовать, или воспользуйтесь меню в трее. Там же настройки, словарь и история.</translation>
         </message>
         <message id="onboarding.complete.title">
             <source>onboarding.complete.title</source>

@@ -153,7 +153,7 @@
         </message>
         <message id="settings.showIndicator.description">
             <source>settings.showIndicator.description</source>
-            <translation>While you dictate, a small panel shows the recognised text near the top of the screen.</translation>
+            <translation>While you dictate, a small panel shows the recognised text just above the bottom of the screen.</translation>
         </message>
         <message id="settings.summarization.deleteModel">
             <source>settings.summarization.deleteModel</source>

@@ -153,7 +153,7 @@
         </message>
         <message id="settings.showIndicator.description">
             <source>settings.showIndicator.description</source>
-            <translation>Mientras dicta, un pequeño panel muestra el texto reconocido cerca del borde superior de la pantalla.</translation>
+            <translation>Mientras dicta, un pequeño panel muestra el texto reconocido cerca del borde inferior de la pantalla.</translation>
         </message>
         <message id="settings.summarization.deleteModel">
             <source>settings.summarization.deleteModel</source>

@@ -153,7 +153,7 @@
         </message>
         <message id="settings.showIndicator.description">
             <source>settings.showIndicator.description</source>
-            <translation>Во время диктовки небольшая панель показывает распознанный текст у верхнего края экрана.</translation>
+            <translation>Во время диктовки небольшая панель показывает распознанный текст у нижнего края экрана.</translation>
         </message>
         <message id="settings.summarization.deleteModel">
             <source>settings.summarization.deleteModel</source>

@@ -77,6 +77,9 @@ void AppCoordinator::handleHotkey()
         skipRetranscription();
         break;
     case PipelineStatus::Kind::Loading:
+        // The status line shows the download or load under way; the press still gets an answer.
+        emit startRefused(AppError(AppError::Kind::ModelNotLoaded));
+        break;
     case PipelineStatus::Kind::Inserting:
         break;
     }
@@ -198,6 +201,7 @@ QCoro::Task<> AppCoordinator::loadModel(ModelManager::ProgressHandler onProgress
         qCCritical(lcAppCoordinator).noquote() << "Model loading failed:" << L10n::logText(*failure);
         m_loadError = failure;
         fail(*failure);
+        emit modelLoadFailed(*failure);
     }
 
     m_loadInProgress = false;
@@ -222,7 +226,9 @@ void AppCoordinator::startRecording()
 
     if (!m_appState.isModelLoaded() || !m_pipeline) {
         // The cause of a failed load stays in view until the next load.
-        fail(m_loadError.value_or(AppError(AppError::Kind::ModelNotLoaded)));
+        const AppError error = m_loadError.value_or(AppError(AppError::Kind::ModelNotLoaded));
+        fail(error);
+        emit startRefused(error);
         return;
     }
 
@@ -232,6 +238,7 @@ void AppCoordinator::startRecording()
     if (auto started = engine->start(); !started) {
         qCCritical(lcAppCoordinator).noquote() << "Audio engine start failed:" << L10n::logText(started.error());
         fail(AppError(AppError::Kind::MicrophoneUnavailable));
+        emit startRefused(AppError(AppError::Kind::MicrophoneUnavailable));
         return;
     }
     m_audioEngine = std::move(engine);

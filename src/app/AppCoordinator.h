@@ -95,6 +95,11 @@ signals:
     void hotkeyUnavailable(HotkeyError error);
     // An automatic paste failed; the text is on the clipboard and in the history.
     void pasteFailed(PasteError error);
+    // The recognition model could not be downloaded or loaded; the status line carries `error`.
+    void modelLoadFailed(const AppError& error);
+    // A start of dictation was refused (no model loaded yet, no microphone): the user pressed
+    // something and must see why nothing records.
+    void startRefused(const AppError& error);
     // A dictation ended and its text was handled (or there was none); for tests and the harness.
     void dictationFinished();
     // Timing marks along one dictation, for benchmarks and diagnostics; the application doesn't

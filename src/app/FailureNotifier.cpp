@@ -16,6 +16,8 @@ FailureNotifier::FailureNotifier(UserNotifier& notifier, AppState& appState, Tra
     connect(&historyManager, &TranscriptionHistoryManager::saveFailed, this, &FailureNotifier::notifySaveFailed);
     connect(&m_coordinator, &AppCoordinator::hotkeyUnavailable, this, &FailureNotifier::notifyHotkeyUnavailable);
     connect(&m_coordinator, &AppCoordinator::pasteFailed, this, &FailureNotifier::notifyPasteFailed);
+    connect(&m_coordinator, &AppCoordinator::modelLoadFailed, this, &FailureNotifier::notifyModelLoadFailed);
+    connect(&m_coordinator, &AppCoordinator::startRefused, this, &FailureNotifier::notifyStartRefused);
 }
 
 FailureNotifier::~FailureNotifier() = default;
@@ -26,29 +28,49 @@ void FailureNotifier::notifyHotkeyUnavailable(HotkeyError error)
     // The Wayland text already says what to do instead.
     if (error != HotkeyError::WaylandSession)
         body += QLatin1Char(' ') + L10n::format("notify.hotkey.hint", m_coordinator.hotkeyManager().combinationText());
-    m_notifier.notifyOnce(QStringLiteral("hotkey.") + QLatin1String(toString(error)), L10n::text("notify.hotkey.title"),
-                          body);
+    m_notifier.notifyOnce(QStringLiteral("hotkey.") + QLatin1String(toString(error)), "notify.hotkey.title", body);
 }
 
 void FailureNotifier::notifyPasteFailed(PasteError error)
 {
-    m_notifier.notify(L10n::text("notify.pasteFailed.title"),
-                      L10n::format("notify.pasteFailed.body", L10n::text(localisationKey(error))));
+    m_notifier.notify("notify.pasteFailed.title", L10n::format("notify.pasteFailed.body", L10n::text(localisationKey(error))));
 }
 
 void FailureNotifier::notifySettingsKeptAside()
 {
-    const std::optional<QString>& kept = m_appState.settingsKeptAsideAs();
-    if (!kept) return;
-    m_notifier.notify(L10n::text("notify.settingsReset.title"),
-                      L10n::format("notify.settingsReset.body", *kept, AppPaths::dataDirectory()),
-                      UserNotifier::Urgency::Critical);
+    const UserSettings::LoadReport& report = m_appState.settingsLoadReport();
+    const QString folder = AppPaths::dataDirectory();
+    if (!report.unreadableFields.isEmpty()) {
+        QString body = L10n::format("notify.settingsPartlyReset.body", report.unreadableFields.join(QStringLiteral(", ")));
+        if (report.keptAsideAs) body += QLatin1Char(' ') + L10n::format("notify.settingsPartlyReset.kept", *report.keptAsideAs, folder);
+        m_notifier.notify("notify.settingsPartlyReset.title", body, UserNotifier::Urgency::Critical);
+    } else if (report.keptAsideAs) {
+        m_notifier.notify("notify.settingsReset.title", L10n::format("notify.settingsReset.body", *report.keptAsideAs, folder),
+                          UserNotifier::Urgency::Critical);
+    }
+}
+
+// Once per kind of failure and run: the menu's status line keeps it in view, and its retry entry
+// is where the user answers it.
+void FailureNotifier::notifyModelLoadFailed(const AppError& error)
+{
+    m_notifier.notifyOnce(QStringLiteral("model.%1").arg(static_cast<int>(error.kind())), "notify.modelFailed.title",
+                          error.errorDescription() + QLatin1Char(' ') + L10n::text("notify.modelFailed.hint"));
+}
+
+// Every time: each is the answer to a press of the hotkey or a Start.
+void FailureNotifier::notifyStartRefused(const AppError& error)
+{
+    QString body = error.errorDescription();
+    if (error.kind() == AppError::Kind::ModelUnavailable || error.kind() == AppError::Kind::ModelCorrupted)
+        body += QLatin1Char(' ') + L10n::text("notify.modelFailed.hint");
+    m_notifier.notify("notify.startRefused.title", body);
 }
 
 // Once per file and run: a full disk would otherwise repeat it after every dictation.
 void FailureNotifier::notifySaveFailed(const QString& fileName)
 {
-    m_notifier.notifyOnce(QStringLiteral("save.") + fileName, L10n::text("notify.saveFailed.title"),
+    m_notifier.notifyOnce(QStringLiteral("save.") + fileName, "notify.saveFailed.title",
                           L10n::format("notify.saveFailed.body", fileName, AppPaths::dataDirectory()),
                           UserNotifier::Urgency::Critical);
 }

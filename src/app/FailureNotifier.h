@@ -7,12 +7,14 @@
 #include <QString>
 
 class AppCoordinator;
+class AppError;
 class AppState;
 class TranscriptionHistoryManager;
 class UserNotifier;
 
 // Tells the user, through the notifier, of the failures the services meet away from any window:
-// the global hotkey is unavailable, a paste failed, the settings file was unreadable and kept
+// the global hotkey is unavailable, a paste failed, the recognition model could not be had, a
+// start of dictation was refused, the settings file was unreadable (wholly or in part) and kept
 // aside, a file could not be saved. Main thread only; every reference given to the constructor
 // must outlive it.
 class FailureNotifier final : public QObject {
@@ -28,6 +30,8 @@ private:
     void notifyPasteFailed(PasteError error);
     void notifySettingsKeptAside();
     void notifySaveFailed(const QString& fileName);
+    void notifyModelLoadFailed(const AppError& error);
+    void notifyStartRefused(const AppError& error);
 
     UserNotifier& m_notifier;
     AppState& m_appState;

@@ -22,10 +22,12 @@ public:
     UserNotifier(std::unique_ptr<DesktopNotifier> desktop, MenuBarExtra& fallback, QObject* parent = nullptr);
     ~UserNotifier() override;
 
-    void notify(const QString& title, const QString& body, Urgency urgency = Urgency::Normal);
+    // `titleKey`: the catalogue key of the title, which the log carries in English whatever the
+    // desktop's language.
+    void notify(const char* titleKey, const QString& body, Urgency urgency = Urgency::Normal);
     // The same, but only the first time for this key in this run: a condition that persists
     // (the hotkey is taken) is said once, not at every retry.
-    void notifyOnce(const QString& key, const QString& title, const QString& body, Urgency urgency = Urgency::Normal);
+    void notifyOnce(const QString& key, const char* titleKey, const QString& body, Urgency urgency = Urgency::Normal);
 
 signals:
     // Every notification, whichever way it went out (for tests and diagnostics).

@@ -57,14 +57,59 @@ void quitOnTerminationSignals(QApplication& app)
 }
 
 // Qt's own command-line options, which QApplication takes: accepted and handed on, never named as
-// unknown. The second member says whether the option takes a value.
-constexpr std::pair<const char*, bool> kQtOptions[] = {
-    {"platform", true},   {"platformpluginpath", true}, {"platformtheme", true}, {"plugin", true},
-    {"qwindowgeometry", true}, {"qwindowtitle", true}, {"qwindowicon", true},  {"session", true},
-    {"display", true},    {"geometry", true},           {"style", true},         {"stylesheet", true},
-    {"name", true},       {"title", true},              {"visual", true},        {"reverse", false},
-    {"sync", false},      {"widgetcount", false},       {"nograb", false},       {"dograb", false},
+// unknown, and listed by --help-all. The value's name is null for an option that takes none.
+struct QtOption {
+    const char* name;
+    const char* valueName;
+    const char* description;
 };
+constexpr QtOption kQtOptions[] = {
+    {"platform", "name", "Qt platform plugin to use (xcb, wayland, offscreen)."},
+    {"platformpluginpath", "path", "Folder to look in for Qt platform plugins."},
+    {"platformtheme", "name", "Qt platform theme to use (gtk3, xdgdesktopportal)."},
+    {"plugin", "name", "Additional Qt plugin to load."},
+    {"qwindowgeometry", "geometry", "Geometry of the first window shown."},
+    {"geometry", "geometry", "The same as -qwindowgeometry."},
+    {"qwindowtitle", "title", "Title of the first window shown."},
+    {"title", "title", "The same as -qwindowtitle."},
+    {"qwindowicon", "icon", "Default window icon."},
+    {"session", "id", "Session to restore (passed by session managers)."},
+    {"display", "name", "X display to use instead of $DISPLAY."},
+    {"name", "name", "Application name for the X resource database."},
+    {"visual", "visual", "X visual to use (TrueColor)."},
+    {"style", "style", "Widget style (Fusion)."},
+    {"stylesheet", "file", "Qt style sheet to apply to every window."},
+    {"reverse", nullptr, "Lays the windows out right to left."},
+    {"sync", nullptr, "Makes X calls synchronous, for debugging."},
+    {"widgetcount", nullptr, "Prints how many widgets were left at exit, for debugging."},
+    {"nograb", nullptr, "Never grabs the mouse or keyboard."},
+    {"dograb", nullptr, "Grabs the mouse and keyboard even under a debugger."},
+};
+
+// `listQtOptions`: the parser of --help-all, whose usage names Qt's options too.
+void setUpParser(QCommandLineParser& parser, bool listQtOptions)
+{
+    parser.setApplicationDescription(
+        QStringLiteral("Local, offline dictation: press Ctrl+Shift+Space (or use the tray menu) to dictate into the "
+                       "focused application. Settings, history and models live in $XDG_DATA_HOME/Parlanscribe "
+                       "(~/.local/share/Parlanscribe)."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    for (const QtOption& qt : kQtOptions) {
+        QCommandLineOption option(QString::fromLatin1(qt.name), QString::fromLatin1(qt.description));
+        if (qt.valueName) option.setValueName(QString::fromLatin1(qt.valueName));
+        if (!listQtOptions) option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+    // Qt's options are written with one dash (-platform offscreen).
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+}
+
+// Without an application object Qt cannot know the program's name and writes a placeholder.
+QString usageOf(const QCommandLineParser& parser)
+{
+    return parser.helpText().replace(QStringLiteral("<executable_name>"), QStringLiteral("parlanscribe"));
+}
 
 // --help, --help-all and --version are answered before anything else starts, without a display;
 // an unknown option is refused with the usage on standard error. Returns the exit code when the
@@ -74,28 +119,20 @@ std::optional<int> answerCommandLine(int argc, char** argv)
     QStringList arguments;
     for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Local, offline dictation: press Ctrl+Shift+Space (or use the tray menu) to dictate into the "
-                       "focused application. Settings, history and models live in $XDG_DATA_HOME/Parlanscribe "
-                       "(~/.local/share/Parlanscribe)."));
-    const QCommandLineOption help = parser.addHelpOption();
-    const QCommandLineOption version = parser.addVersionOption();
-    for (const auto& [name, takesValue] : kQtOptions) {
-        QCommandLineOption option(QString::fromLatin1(name));
-        if (takesValue) option.setValueName(QStringLiteral("value"));
-        option.setFlags(QCommandLineOption::HiddenFromHelp);
-        parser.addOption(option);
-    }
-    // Qt's options are written with one dash (-platform offscreen).
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    setUpParser(parser, false);
     const bool parsed = parser.parse(arguments);
-    // Without an application object Qt cannot know the program's name and writes a placeholder.
-    const QString usage = parser.helpText().replace(QStringLiteral("<executable_name>"), QStringLiteral("parlanscribe"));
-    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
+    const QString usage = usageOf(parser);
+    if (parser.isSet(QStringLiteral("help-all"))) {
+        QCommandLineParser all;
+        setUpParser(all, true);
+        std::fputs(qPrintable(usageOf(all)), stdout);
+        return 0;
+    }
+    if (parser.isSet(QStringLiteral("help"))) {
         std::fputs(qPrintable(usage), stdout);
         return 0;
     }
-    if (parser.isSet(version)) {
+    if (parser.isSet(QStringLiteral("version"))) {
         std::printf("Parlanscribe %s\n", PARLANSCRIBE_VERSION);
         return 0;
     }

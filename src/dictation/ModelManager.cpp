@@ -112,6 +112,7 @@ Result<QString, ModelManagerError> ModelManager::ensureModelBlocking(const Model
         ModelManagerError failure = error.kind == DownloadError::Kind::ChecksumMismatch
             ? ModelManagerError{ModelManagerError::Kind::ChecksumMismatch, info.name}
             : downloadFailed(QString::fromStdString(error.detail));
+        if (isWorthRetrying(error)) failure.kind = ModelManagerError::Kind::DownloadInterrupted;
         // The file the user has is what failed first: say so, not only that the network did.
         if (refused)
             failure = ModelManagerError{ModelManagerError::Kind::FileNotExpected, QDir::toNativeSeparators(destination),

@@ -7,6 +7,7 @@ const char* localisationKey(ModelManagerError::Kind kind)
     switch (kind) {
     case ModelManagerError::Kind::ChecksumMismatch: return QT_TRID_NOOP("modelError.checksumMismatch %@");
     case ModelManagerError::Kind::DownloadFailed: return QT_TRID_NOOP("modelError.downloadFailed %@");
+    case ModelManagerError::Kind::DownloadInterrupted: return QT_TRID_NOOP("modelError.downloadInterrupted %@");
     case ModelManagerError::Kind::NoModelAvailable: return QT_TRID_NOOP("modelError.noModelAvailable");
     case ModelManagerError::Kind::FileNotExpected: return QT_TRID_NOOP("modelError.fileNotExpected %@ %@");
     }

@@ -6,7 +6,8 @@
 struct ModelManagerError {
     enum class Kind {
         ChecksumMismatch,  // detail: the model's name
-        DownloadFailed,    // detail: what failed (HTTP status, network, file system), in English
+        DownloadFailed,    // detail: what failed (HTTP status, file system), in English
+        DownloadInterrupted,  // detail: as above; a later attempt may well succeed (network, busy server)
         NoModelAvailable,
         // detail: the file's path; cause: why no verified copy could replace it (a description).
         // The file in the data folder failed its check and stays where it is.

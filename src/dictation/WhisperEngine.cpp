@@ -29,6 +29,16 @@ struct WhisperEngine::Model {
 
 namespace {
 
+struct AbortCheck {
+    const std::atomic<uint64_t>* epoch;
+    uint64_t start;
+    bool raised() const { return epoch->load() != start; }
+};
+
+// The abort check of the recognition this thread is running, if any. whisper.cpp reports an
+// aborted run as a failure ("failed to encode") from the thread that called it.
+thread_local const AbortCheck* t_runningCheck = nullptr;
+
 // whisper.cpp and ggml report through one process-wide callback; their chatter goes to debug.
 void routeLibraryLog()
 {
@@ -38,7 +48,10 @@ void routeLibraryLog()
             [](ggml_log_level level, const char* text, void*) {
                 const QString line = QString::fromUtf8(text).trimmed();
                 if (line.isEmpty()) return;
-                if (level == GGML_LOG_LEVEL_ERROR) qCCritical(lcWhisperLibrary).noquote() << line;
+                // Our own stop (a dictation ended mid-chunk, a skip, a cancel) is no error.
+                const bool stopped = t_runningCheck && t_runningCheck->raised();
+                if (level == GGML_LOG_LEVEL_ERROR && stopped) qCInfo(lcWhisperLibrary).noquote() << "Stopped on request:" << line;
+                else if (level == GGML_LOG_LEVEL_ERROR) qCCritical(lcWhisperLibrary).noquote() << line;
                 else if (level == GGML_LOG_LEVEL_WARN) qCWarning(lcWhisperLibrary).noquote() << line;
                 else qCDebug(lcWhisperLibrary).noquote() << line;
             },
@@ -90,12 +103,6 @@ GpuChoice chooseGpu(WhisperEngine::Device wanted)
     }
     return {};
 }
-
-struct AbortCheck {
-    const std::atomic<uint64_t>* epoch;
-    uint64_t start;
-    bool raised() const { return epoch->load() != start; }
-};
 
 // The words of segment `index` with the times of their tokens, cut at blanks as
 // TranscriptText::splitWords cuts the segment's text; empty when they don't match that text.
@@ -378,7 +385,9 @@ Result<WhisperTranscript, WhisperError> WhisperEngine::recognise(const std::vect
 
     whisper_context* context = m_model->context.get();
     whisper_state* state = m_state.get();
+    t_runningCheck = &check;
     const int status = whisper_full_with_state(context, state, params, samples.data(), int(samples.size()));
+    t_runningCheck = nullptr;
     m_stateAudioContext = audioContext;
     if (status != 0) return unexpected(statusError(status, check.raised()));
 

@@ -2,7 +2,7 @@
 
 #include <QThread>
 
-AppState::AppState(QObject* parent) : QObject(parent), m_settings(UserSettings::load(&m_settingsKeptAsideAs)) {}
+AppState::AppState(QObject* parent) : QObject(parent), m_settings(UserSettings::load(&m_settingsLoadReport)) {}
 
 template <typename T>
 void AppState::store(T& field, const T& value, void (AppState::*changed)())

@@ -54,9 +54,9 @@ public:
     const std::optional<AppError>& lastError() const { return m_lastError; }
     bool isModelLoaded() const { return m_isModelLoaded; }
     double modelDownloadProgress() const { return m_modelDownloadProgress; }
-    // The name the settings file was kept under when it could not be read at start-up (the
-    // defaults are in force then); none otherwise. Not observable: it never changes.
-    const std::optional<QString>& settingsKeptAsideAs() const { return m_settingsKeptAsideAs; }
+    // What start-up found wrong with the settings file (the copy kept aside, the fields that took
+    // their defaults); empty when it read whole. Not observable: it never changes.
+    const UserSettings::LoadReport& settingsLoadReport() const { return m_settingsLoadReport; }
     const UserSettings& settings() const { return m_settings; }
     double llmDownloadProgress() const { return m_llmDownloadProgress; }
     bool isLLMDownloading() const { return m_isLLMDownloading; }
@@ -132,7 +132,7 @@ private:
     bool m_isModelLoaded = false;
     double m_modelDownloadProgress = 0.0;
     // Before m_settings: loading the settings writes it.
-    std::optional<QString> m_settingsKeptAsideAs;
+    UserSettings::LoadReport m_settingsLoadReport;
     UserSettings m_settings;
     double m_llmDownloadProgress = 0.0;
     bool m_isLLMDownloading = false;

@@ -21,6 +21,10 @@ struct DictionaryConfig {
     QJsonObject toJson() const;
     // Strict: both arrays, every term a string, every replacement with a UUID id, from and to.
     static std::optional<DictionaryConfig> fromJson(const QJsonValue& value);
+    // Forgiving, for the settings file: keeps every term and replacement that reads, so that one
+    // damaged entry does not cost the user the rest. A missing array is empty; an array that lost
+    // something (or is no array) is named in `unreadable` as "promptTerms" or "replacements".
+    static DictionaryConfig fromJsonKeepingWhatReads(const QJsonObject& object, QStringList& unreadable);
 
     friend bool operator==(const DictionaryConfig&, const DictionaryConfig&) = default;
 };

@@ -192,9 +192,11 @@ QString TranscriptionHistoryManager::plainText(const QList<TranscriptionRecord>&
     QStringList blocks;
     blocks.reserve(records.size());
     for (const TranscriptionRecord& record : records) {
-        blocks.append(QStringLiteral("[%1] [%2] [%3]\n%4")
+        // A file's name follows its label, outside the brackets: names may hold brackets.
+        const QString fileName = record.fileName ? QLatin1Char(' ') + *record.fileName : QString();
+        blocks.append(QStringLiteral("[%1] [%2] [%3]%4\n%5")
                           .arg(dateText(record.timestamp), record.language.value_or(QStringLiteral("auto")),
-                               exportLabel(record.source), record.text));
+                               exportLabel(record.source), fileName, record.text));
     }
     return blocks.join(QStringLiteral("\n\n"));
 }

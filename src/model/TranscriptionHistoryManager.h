@@ -36,8 +36,9 @@ public:
 
     // Every record as pretty-printed JSON with sorted keys. The error is the file system's message.
     Result<void, QString> exportJSON(const QString& path) const;
-    // Every record as UTF-8 text: a header "[date] [language or auto] [mic|file]", a line feed and
-    // the text, records separated by a blank line. Dates in the user's locale and time zone.
+    // Every record as UTF-8 text: a header "[date] [language or auto] [mic|file]" (a file's name
+    // after it, following a blank), a line feed and the text, records separated by a blank line.
+    // Dates in the user's locale and time zone.
     Result<void, QString> exportText(const QString& path) const;
 
     // The text of the plain-text export, for the records given.

@@ -23,8 +23,10 @@ std::optional<E> enumField(const QJsonObject& object, QLatin1StringView key)
     return fromString<E>(*text);
 }
 
-std::optional<HotkeyConfig> hotkeyField(const QJsonValue& value)
+// Both members or none: half a combination is no hotkey the user chose.
+std::optional<HotkeyConfig> hotkeyField(const QJsonObject& settings, QLatin1StringView key)
 {
+    const QJsonValue value = settings.value(key);
     if (!value.isObject()) return std::nullopt;
     const QJsonObject object = value.toObject();
     const std::optional<qint64> keyCode = JsonFields::int64(object, QLatin1String("keyCode"));
@@ -88,79 +90,64 @@ std::optional<QByteArray> UserSettings::encode() const
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
-std::optional<UserSettings> UserSettings::decode(const QByteArray& json)
+std::optional<UserSettings::Decoded> UserSettings::decode(const QByteArray& json)
 {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) return std::nullopt;
     const QJsonObject o = document.object();
     using namespace JsonFields;
-    const auto key = [](const char* name) { return QLatin1StringView(name); };
 
-    const auto hotkey = hotkeyField(o.value(key("hotkey")));
-    const auto language = enumField<TranscriptionLanguage>(o, key("language"));
-    const auto insertionMode = enumField<InsertionMode>(o, key("insertionMode"));
-    const auto vadSensitivity = float64(o, key("vadSensitivity"));
-    const auto modelName = string(o, key("modelName"));
-    const auto launchAtLogin = boolean(o, key("launchAtLogin"));
-    const auto showFloatingIndicator = boolean(o, key("showFloatingIndicator"));
-    const auto dictionary = DictionaryConfig::fromJson(o.value(key("dictionary")));
-    const auto hasPromptedForAccessibility = boolean(o, key("hasPromptedForAccessibility"));
-    const auto hasCompletedOnboarding = boolean(o, key("hasCompletedOnboarding"));
-    const auto translationTargetLanguage = string(o, key("translationTargetLanguage"));
-    const auto enableFinalRetranscription = boolean(o, key("enableFinalRetranscription"));
-    const auto llmModelId = string(o, key("llmModelId"));
-    const auto ttsEngine = enumField<TTSEngineType>(o, key("ttsEngine"));
-    const auto ttsVoiceEN = string(o, key("ttsVoiceEN"));
-    const auto ttsVoiceRU = string(o, key("ttsVoiceRU"));
-    const auto ttsRate = float32(o, key("ttsRate"));
-    const auto ttsPitch = float32(o, key("ttsPitch"));
-    const auto ttsVolume = float32(o, key("ttsVolume"));
-    const auto ttsParagraphPause = float32(o, key("ttsParagraphPause"));
-    const auto ttsTemperature = float32(o, key("ttsTemperature"));
-    const auto ttsTopP = float32(o, key("ttsTopP"));
-    const auto ttsRepetitionPenalty = float32(o, key("ttsRepetitionPenalty"));
-    const auto ttsEosLogitBias = float32(o, key("ttsEosLogitBias"));
+    Decoded decoded;
+    UserSettings& s = decoded.settings;
+    QStringList& unreadable = decoded.unreadableFields;
+    // A missing key keeps the default silently (an older file); a present one that can't be used
+    // keeps it too, and is named.
+    const auto take = [&](const char* name, auto& field, auto read) {
+        const QLatin1StringView key(name);
+        if (!o.contains(key)) return;
+        if (auto value = read(o, key)) field = std::move(*value);
+        else unreadable.append(key);
+    };
+    take("hotkey", s.hotkey, hotkeyField);
+    take("language", s.language, enumField<TranscriptionLanguage>);
+    take("insertionMode", s.insertionMode, enumField<InsertionMode>);
+    take("vadSensitivity", s.vadSensitivity, float64);
+    take("modelName", s.modelName, string);
+    take("launchAtLogin", s.launchAtLogin, boolean);
+    take("showFloatingIndicator", s.showFloatingIndicator, boolean);
+    take("hasPromptedForAccessibility", s.hasPromptedForAccessibility, boolean);
+    take("hasCompletedOnboarding", s.hasCompletedOnboarding, boolean);
+    take("translationTargetLanguage", s.translationTargetLanguage, string);
+    take("enableFinalRetranscription", s.enableFinalRetranscription, boolean);
+    take("llmModelId", s.llmModelId, string);
+    take("ttsEngine", s.ttsEngine, enumField<TTSEngineType>);
+    take("ttsVoiceEN", s.ttsVoiceEN, string);
+    take("ttsVoiceRU", s.ttsVoiceRU, string);
+    take("ttsRate", s.ttsRate, float32);
+    take("ttsPitch", s.ttsPitch, float32);
+    take("ttsVolume", s.ttsVolume, float32);
+    take("ttsParagraphPause", s.ttsParagraphPause, float32);
+    take("ttsTemperature", s.ttsTemperature, float32);
+    take("ttsTopP", s.ttsTopP, float32);
+    take("ttsRepetitionPenalty", s.ttsRepetitionPenalty, float32);
+    take("ttsEosLogitBias", s.ttsEosLogitBias, float32);
+
+    // The dictionary is the user's own work: term by term and entry by entry.
+    const QJsonValue dictionary = o.value(QLatin1String("dictionary"));
+    if (dictionary.isObject()) {
+        QStringList lost;
+        s.dictionary = DictionaryConfig::fromJsonKeepingWhatReads(dictionary.toObject(), lost);
+        for (const QString& part : lost) unreadable.append(QStringLiteral("dictionary.") + part);
+    } else if (!dictionary.isUndefined()) {
+        unreadable.append(QStringLiteral("dictionary"));
+    }
 
     // Missing and null both mean no speaker; anything else must be a string.
-    const QJsonValue speakerValue = o.value(key("ttsSpeaker"));
-    const bool speakerAbsent = speakerValue.isUndefined() || speakerValue.isNull();
-    if (!speakerAbsent && !speakerValue.isString()) return std::nullopt;
-
-    if (!hotkey || !language || !insertionMode || !vadSensitivity || !modelName || !launchAtLogin
-        || !showFloatingIndicator || !dictionary || !hasPromptedForAccessibility || !hasCompletedOnboarding
-        || !translationTargetLanguage || !enableFinalRetranscription || !llmModelId || !ttsEngine || !ttsVoiceEN
-        || !ttsVoiceRU || !ttsRate || !ttsPitch || !ttsVolume || !ttsParagraphPause || !ttsTemperature || !ttsTopP
-        || !ttsRepetitionPenalty || !ttsEosLogitBias)
-        return std::nullopt;
-
-    UserSettings s;
-    s.hotkey = *hotkey;
-    s.language = *language;
-    s.insertionMode = *insertionMode;
-    s.vadSensitivity = *vadSensitivity;
-    s.modelName = *modelName;
-    s.launchAtLogin = *launchAtLogin;
-    s.showFloatingIndicator = *showFloatingIndicator;
-    s.dictionary = *dictionary;
-    s.hasPromptedForAccessibility = *hasPromptedForAccessibility;
-    s.hasCompletedOnboarding = *hasCompletedOnboarding;
-    s.translationTargetLanguage = *translationTargetLanguage;
-    s.enableFinalRetranscription = *enableFinalRetranscription;
-    s.llmModelId = *llmModelId;
-    s.ttsEngine = *ttsEngine;
-    s.ttsVoiceEN = *ttsVoiceEN;
-    s.ttsVoiceRU = *ttsVoiceRU;
-    s.ttsRate = *ttsRate;
-    s.ttsPitch = *ttsPitch;
-    s.ttsVolume = *ttsVolume;
-    s.ttsParagraphPause = *ttsParagraphPause;
-    s.ttsSpeaker = speakerAbsent ? std::nullopt : std::optional<QString>(speakerValue.toString());
-    s.ttsTemperature = *ttsTemperature;
-    s.ttsTopP = *ttsTopP;
-    s.ttsRepetitionPenalty = *ttsRepetitionPenalty;
-    s.ttsEosLogitBias = *ttsEosLogitBias;
-    return s;
+    const QJsonValue speaker = o.value(QLatin1String("ttsSpeaker"));
+    if (speaker.isString()) s.ttsSpeaker = speaker.toString();
+    else if (!speaker.isUndefined() && !speaker.isNull()) unreadable.append(QStringLiteral("ttsSpeaker"));
+    return decoded;
 }
 
 QString UserSettings::fileURL()
@@ -173,7 +160,7 @@ UserSettings UserSettings::load()
     return load(nullptr);
 }
 
-UserSettings UserSettings::load(std::optional<QString>* keptAsideAs)
+UserSettings UserSettings::load(LoadReport* report)
 {
     const QString path = fileURL();
     // Left by a process killed while it saved.
@@ -182,15 +169,35 @@ UserSettings UserSettings::load(std::optional<QString>* keptAsideAs)
     if (!QFile::exists(path)) return UserSettings();
     // Anything but a regular file in its place (a FIFO would block the start) counts as unreadable.
     if (const Result<QByteArray, RegularFile::ReadError> bytes = RegularFile::read(path)) {
-        if (std::optional<UserSettings> stored = decode(*bytes)) return *stored;
+        std::optional<Decoded> decoded = decode(*bytes);
+        if (decoded && decoded->unreadableFields.isEmpty()) return decoded->settings;
+        if (decoded) return keepWhatWasRead(std::move(*decoded), report);
     }
     // The defaults take over for this run; the user's file must survive the next save.
     if (const std::optional<QString> kept = StoredFile::keepAside(path, StoredFile::AsideMode::Move)) {
         qCWarning(lcUserSettings).noquote() << "settings.json could not be read; using defaults, kept the file as" << *kept;
-        if (keptAsideAs) *keptAsideAs = kept;
+        if (report) report->keptAsideAs = kept;
     } else
         qCWarning(lcUserSettings) << "settings.json could not be read and could not be kept aside; using defaults";
     return UserSettings();
+}
+
+UserSettings UserSettings::keepWhatWasRead(Decoded decoded, LoadReport* report)
+{
+    const QString fields = decoded.unreadableFields.join(QStringLiteral(", "));
+    if (report) report->unreadableFields = decoded.unreadableFields;
+    // The original stays in place until its copy is safe; rewritten with what was read, it is
+    // reported once, not at every start.
+    const std::optional<QString> kept = StoredFile::keepAside(fileURL(), StoredFile::AsideMode::Copy);
+    if (!kept) {
+        qCWarning(lcUserSettings).noquote() << "settings.json: defaults in place of" << fields
+                                            << "- the file could not be copied aside, so it is left as it is";
+        return decoded.settings;
+    }
+    qCWarning(lcUserSettings).noquote() << "settings.json: defaults in place of" << fields << "- kept the file as" << *kept;
+    if (report) report->keptAsideAs = kept;
+    (void)decoded.settings.save();  // a failure is logged; the copy aside holds the original either way
+    return decoded.settings;
 }
 
 Result<void, QString> UserSettings::save() const

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QLocale>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -54,20 +55,44 @@ struct UserSettings {
 
     // Compact JSON; none when a number can't be written (NaN or infinite).
     std::optional<QByteArray> encode() const;
-    // Strict, all or nothing: every key but "ttsSpeaker" present with a value of the right kind,
-    // enumerations by exact raw value, numbers within their field's range. Unknown keys are ignored.
-    static std::optional<UserSettings> decode(const QByteArray& json);
+
+    struct Decoded;
+    // Field by field: every member that reads is kept; a missing one (a file from an older
+    // version) takes its default, and so does one that can't be used (a value of the wrong kind,
+    // an unknown enumeration text, a number out of its field's range), which is also named in
+    // `unreadableFields`. Unknown keys are ignored. None only when the text is not a JSON object.
+    static std::optional<Decoded> decode(const QByteArray& json);
+
+    // What load() found beside the record, for telling the user.
+    struct LoadReport {
+        // The name the file was kept under, when it could not be read whole or lost fields.
+        std::optional<QString> keptAsideAs;
+        // The fields that took their defaults because their stored values were unusable; empty
+        // when the file read whole or not at all.
+        QStringList unreadableFields;
+    };
 
     // …/Parlanscribe/settings.json; the folder is created on every call.
     static QString fileURL();
-    // The stored record, or the defaults when there is no file or it can't be decoded. A file that
-    // exists but can't be used is kept aside first, so the next save cannot destroy the user's copy.
+    // The stored record, or the defaults when there is no file or it is not JSON. A file that
+    // exists but can't be used whole is kept aside first, so that no save can destroy the user's
+    // copy: one that is not JSON is moved aside; one that lost fields is copied aside and then
+    // rewritten with what was read, so that the loss is reported once.
     static UserSettings load();
-    // The same; `keptAsideAs` receives the file name the unusable file was kept under, if any,
-    // so the user can be told.
-    static UserSettings load(std::optional<QString>* keptAsideAs);
+    // The same, filling `report` (when given) with what the user must be told.
+    static UserSettings load(LoadReport* report);
     // Writes the whole record atomically. A failure (a number that is not finite, a full disk) is
     // logged and returned, the file keeps its previous content, and the record in memory is
     // unaffected. AppState::saveSettings() also tells the user.
     Result<void, QString> save() const;
+
+private:
+    // A file that lost fields: kept aside as a copy, then rewritten with `decoded`.
+    static UserSettings keepWhatWasRead(Decoded decoded, LoadReport* report);
+};
+
+struct UserSettings::Decoded {
+    UserSettings settings;
+    // JSON keys whose values could not be used ("vadSensitivity", "dictionary.replacements").
+    QStringList unreadableFields;
 };

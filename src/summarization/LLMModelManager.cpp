@@ -164,7 +164,7 @@ Result<QString, LLMModelManagerError> LLMModelManager::downloadBlocking(const Do
                 removeAllFiles(model);
                 return unexpected(managerError(Kind::ChecksumMismatch, model.name));
             }
-            return unexpected(managerError(Kind::DownloadFailed,
+            return unexpected(managerError(isWorthRetrying(error) ? Kind::DownloadInterrupted : Kind::DownloadFailed,
                 QStringLiteral("%1: %2").arg(file.filename, QString::fromStdString(error.detail))));
         }
         if (index == 0 && !expectedDigest.empty()) mainVerified = true;

@@ -7,6 +7,7 @@ const char* localisationKey(LLMModelManagerError::Kind kind)
     switch (kind) {
     case LLMModelManagerError::Kind::ChecksumMismatch: return QT_TRID_NOOP("modelError.checksumMismatch %@");
     case LLMModelManagerError::Kind::DownloadFailed: return QT_TRID_NOOP("modelError.downloadFailed %@");
+    case LLMModelManagerError::Kind::DownloadInterrupted: return QT_TRID_NOOP("modelError.downloadInterrupted %@");
     case LLMModelManagerError::Kind::DeleteFailed: return QT_TRID_NOOP("modelError.deleteFailed %@");
     case LLMModelManagerError::Kind::Cancelled: return QT_TRID_NOOP("summarization.error.cancelled");
     }

@@ -6,7 +6,8 @@
 struct LLMModelManagerError {
     enum class Kind {
         ChecksumMismatch,  // detail: the model's name
-        DownloadFailed,    // detail: what failed (HTTP status, short body, network, disk), in English
+        DownloadFailed,    // detail: what failed (HTTP status, short body, disk), in English
+        DownloadInterrupted,  // detail: as above; a later attempt may well succeed (network, busy server)
         DeleteFailed,      // detail: the file and the reason
         Cancelled,
     };

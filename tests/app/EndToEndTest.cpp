@@ -343,23 +343,61 @@ private slots:
         QVERIFY2(app.terminate(), qPrintable(app.log().right(2000)));
     }
 
-    // One value the strict decoding refuses: the defaults take over, the file is kept aside, and
-    // the user is told (the notification names the kept copy).
+    // A value that can't be used costs that setting alone: the finished guide and the rest stay,
+    // the file as it was is kept aside, and the user is told which settings were reset. A file
+    // that is no JSON at all gives the defaults (the guide again), kept aside and told as well.
+    void unreadableSettingsAreTold_data()
+    {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<bool>("guide");
+        QByteArray badValue = settingsJson();
+        badValue.replace("\"insertionMode\":\"autoInsert\"", "\"insertionMode\":\"paste\"");
+        QTest::newRow("one bad value") << badValue << QStringLiteral("Some settings could not be read") << false;
+        QTest::newRow("not JSON") << settingsJson().left(40) << QStringLiteral("Settings could not be read") << true;
+    }
     void unreadableSettingsAreTold()
     {
+        QFETCH(QByteArray, settings);
+        QFETCH(QString, told);
+        QFETCH(bool, guide);
         TempHome home;
         QVERIFY(QDir().mkpath(home.dataDirectory()));
-        QByteArray settings = settingsJson();
-        settings.replace("\"insertionMode\":\"autoInsert\"", "\"insertionMode\":\"paste\"");
         QFile file(QDir(home.dataDirectory()).filePath("settings.json"));
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(settings) == settings.size());
         file.close();
 
         AppProcess app(home);
-        QVERIFY2(app.waitForLog(QStringLiteral("shown in the menu's place: Settings could not be read"), 30000),
-                 qPrintable(app.log()));
+        QVERIFY2(app.waitForLog(QStringLiteral("shown in the menu's place: ") + told, 30000), qPrintable(app.log()));
         const QStringList kept = QDir(home.dataDirectory()).entryList({QStringLiteral("settings.json.invalid-*")});
         QCOMPARE(kept.size(), 1);
+        // The guide runs again only when the finished one could not be read: else the set-up runs.
+        const QString setUp = QStringLiteral("Model loading failed");
+        if (!guide) QVERIFY2(app.waitForLog(setUp, 30000), qPrintable(app.log()));
+        else QVERIFY2(app.waitForLog(QStringLiteral("started."), 20000) && !app.log().contains(setUp), qPrintable(app.log()));
+        QVERIFY2(app.terminate(), qPrintable(app.log().right(2000)));
+    }
+
+    // A model that can't be had is told once, and each press of the hotkey without one says why
+    // nothing records. Under a Russian desktop the log still names both in English.
+    void missingModelIsToldAndEachStartSaysWhy()
+    {
+        TempHome home;
+        QVERIFY(writeSettings(home));  // the model download fails at once
+        QProcessEnvironment russian = QProcessEnvironment::systemEnvironment();
+        russian.insert(QStringLiteral("LC_ALL"), QStringLiteral("ru_RU.UTF-8"));
+        russian.insert(QStringLiteral("LANGUAGE"), QStringLiteral("ru"));
+        AppProcess app(home, {}, russian);
+        const QString modelTold = QStringLiteral("shown in the menu's place: Speech model unavailable");
+        QVERIFY2(app.waitForLog(modelTold, 30000), qPrintable(app.log()));
+        QVERIFY2(app.waitForLog(QStringLiteral("Hotkey manager started"), 10000), qPrintable(app.log()));
+
+        const QString startTold = QStringLiteral("shown in the menu's place: Dictation did not start");
+        for (int press = 1; press <= 2; ++press) {
+            QCOMPARE(runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+shift+space")}).exitCode, 0);
+            QTRY_COMPARE_WITH_TIMEOUT(app.log().count(startTold), press, 10000);
+        }
+        QCOMPARE(app.log().count(modelTold), 1);
         QVERIFY2(app.terminate(), qPrintable(app.log().right(2000)));
     }
 
@@ -407,7 +445,10 @@ private slots:
             QCOMPARE(help.exitCode(10000), std::optional<int>(0));
             QVERIFY2(help.output().startsWith(QStringLiteral("Usage: parlanscribe [options]")), qPrintable(help.output()));
             QVERIFY2(help.output().contains(QStringLiteral("--version")), qPrintable(help.output()));
-            QVERIFY(!help.output().contains(QStringLiteral("platformtheme")));
+            // Qt's options only where the usage says it adds them.
+            const bool all = option == QStringLiteral("--help-all");
+            QCOMPARE(help.output().contains(QStringLiteral("-platformtheme <name>")), all);
+            QCOMPARE(help.output().contains(QStringLiteral("-reverse")), all);
             QVERIFY(!help.log().contains(QStringLiteral("started.")));
         }
         // An unknown option or argument is refused with the usage, as command-line programs do.

@@ -152,10 +152,11 @@ private slots:
         QTest::newRow("notFound") << notFound << false << ModelManagerError::Kind::DownloadFailed << QStringLiteral("HTTP 404");
         LocalHttpServer::Response serverError = notFound;
         serverError.status = 500;
-        QTest::newRow("serverError") << serverError << false << ModelManagerError::Kind::DownloadFailed << QStringLiteral("HTTP 500");
+        // A failing server or a broken connection may well do better later: only those say to try again.
+        QTest::newRow("serverError") << serverError << false << ModelManagerError::Kind::DownloadInterrupted << QStringLiteral("HTTP 500");
         LocalHttpServer::Response truncated;
         truncated.closeAfterBytes = MiB + 10;
-        QTest::newRow("truncated") << truncated << false << ModelManagerError::Kind::DownloadFailed << QString();
+        QTest::newRow("truncated") << truncated << false << ModelManagerError::Kind::DownloadInterrupted << QString();
         QTest::newRow("wrongDigest") << LocalHttpServer::Response{} << true << ModelManagerError::Kind::ChecksumMismatch
                                      << QStringLiteral("tiny-test");
     }
@@ -230,7 +231,7 @@ private slots:
         QCOMPARE(outcome.result.error().detail, path);
         const QString message = outcome.result.error().errorDescription();
         QVERIFY2(message.startsWith(QStringLiteral("The file %1 is damaged or is not the expected model").arg(path))
-                     && message.endsWith(QStringLiteral("The model download failed: HTTP 503")),
+                     && message.endsWith(QStringLiteral("The model could not be downloaded: HTTP 503. Check the connection and try again.")),
                  qPrintable(message));
 
         // The refusal is remembered: the next attempt does not hash the unchanged file again.
@@ -347,6 +348,13 @@ private slots:
         QVERIFY(!mismatch.errorDescription().startsWith(QStringLiteral("modelError.")));
         const ModelManagerError failed{ModelManagerError::Kind::DownloadFailed, QStringLiteral("HTTP 404")};
         QVERIFY(failed.errorDescription().contains(QStringLiteral("HTTP 404")));
+        // Trying again is suggested only where it can help.
+        const ModelManagerError interrupted{ModelManagerError::Kind::DownloadInterrupted, QStringLiteral("HTTP 503")};
+        QVERIFY(interrupted.errorDescription().contains(QStringLiteral("HTTP 503")));
+        QVERIFY(interrupted.errorDescription().contains(QStringLiteral("try again")));
+        for (const ModelManagerError& final : {failed, mismatch})
+            QVERIFY2(!final.errorDescription().contains(QStringLiteral("again"), Qt::CaseInsensitive),
+                     qPrintable(final.errorDescription()));
         const ModelManagerError none{ModelManagerError::Kind::NoModelAvailable, {}};
         QVERIFY(!none.errorDescription().startsWith(QStringLiteral("modelError.")));
     }

@@ -224,6 +224,23 @@ private slots:
         QCOMPARE(result.error().errorDescription(), QStringLiteral("Транскрипция отменена"));
     }
 
+    // Our own stop (a dictation ending during a live chunk) is no failure: whisper.cpp's report of
+    // the aborted run reaches the log as information, marked as ours.
+    void abortIsNoErrorInTheLog()
+    {
+        QString reported;
+        // An abort that lands before whisper.cpp starts ends the call without any report.
+        for (int attempt = 0; attempt < 10 && reported.isEmpty(); ++attempt) {
+            Log::Capture capture;
+            const auto result = whileAborting(*m_engine, [&] { return transcribe(*m_engine, speech(300.0), QStringLiteral("en")); });
+            QVERIFY(!result && result.error().kind == WhisperError::Kind::Aborted);
+            for (const QString& line : capture.lines())
+                if (line.contains(QStringLiteral("failed to"))) reported = line;
+        }
+        QVERIFY2(!reported.isEmpty(), "no abort landed inside whisper.cpp");
+        QVERIFY2(reported.startsWith(QStringLiteral("com.parlanscribe.whisper: Stopped on request: ")), qPrintable(reported));
+    }
+
     // An abort ends what was asked for before it, also a call still waiting for its turn, and is
     // forgotten by later calls.
     void abortCoversEarlierCallsOnly()

@@ -13,11 +13,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
 
-    if (const std::optional<UserSettings> settings = UserSettings::decode(bytes)) {
-        const std::optional<QByteArray> encoded = settings->encode();
+    // Whatever was kept of a damaged file writes out and reads back whole.
+    if (const std::optional<UserSettings::Decoded> decoded = UserSettings::decode(bytes)) {
+        const std::optional<QByteArray> encoded = decoded->settings.encode();
         if (!encoded) std::abort();
-        const std::optional<UserSettings> again = UserSettings::decode(*encoded);
-        if (!again || !(*again == *settings)) std::abort();
+        const std::optional<UserSettings::Decoded> again = UserSettings::decode(*encoded);
+        if (!again || !again->unreadableFields.isEmpty() || !(again->settings == decoded->settings)) std::abort();
     }
 
     const QJsonDocument document = QJsonDocument::fromJson(bytes);

@@ -43,9 +43,9 @@ QStringList temporaryFiles(const TempHome& home)
 }
 
 TranscriptionRecord record(const QString& text, const QDateTime& timestamp, std::optional<QString> language,
-                           TranscriptionSource source)
+                           TranscriptionSource source, std::optional<QString> fileName = std::nullopt)
 {
-    return TranscriptionRecord{QUuid::createUuid(), text, timestamp, std::move(language), source};
+    return TranscriptionRecord{QUuid::createUuid(), text, timestamp, std::move(language), source, std::move(fileName)};
 }
 
 }  // namespace
@@ -310,11 +310,15 @@ private slots:
                    TranscriptionSource::Microphone),
             record(QStringLiteral("Second"), QDateTime(QDate(2024, 12, 31), QTime(23, 59), Qt::UTC), QStringLiteral("en"),
                    TranscriptionSource::File),
+            // The file's name, as the window and the JSON export show it.
+            record(QStringLiteral("Minutes"), QDateTime(QDate(2024, 12, 30), QTime(9, 0), Qt::UTC), QStringLiteral("ru"),
+                   TranscriptionSource::File, QStringLiteral("meeting [final].m4a")),
         };
         QString text = TranscriptionHistoryManager::plainText(records);
         text.replace(QChar(0x202F), QLatin1Char(' '));  // ICU puts a narrow no-break space before AM/PM
         QCOMPARE(text, QStringLiteral("[Mar 1, 2025, 2:05 PM] [auto] [mic]\nHello\nthere\n\n"
-                                      "[Dec 31, 2024, 11:59 PM] [en] [file]\nSecond"));
+                                      "[Dec 31, 2024, 11:59 PM] [en] [file]\nSecond\n\n"
+                                      "[Dec 30, 2024, 9:00 AM] [ru] [file] meeting [final].m4a\nMinutes"));
         QCOMPARE(TranscriptionHistoryManager::plainText({}), QString());
     }
 

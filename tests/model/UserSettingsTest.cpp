@@ -76,81 +76,135 @@ private slots:
         QVERIFY(!settings.ttsSpeaker.has_value());
     }
 
+    // Field by field: what reads is kept, a missing key takes its default quietly, a value that
+    // can't be used takes its default and is named. Only a text that is no JSON object gives none.
     void decoding_data()
     {
         QTest::addColumn<QByteArray>("json");
-        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<bool>("readable");
+        QTest::addColumn<QStringList>("unreadable");
         QTest::addColumn<std::function<bool(const UserSettings&)>>("check");
         const std::function<bool(const UserSettings&)> any = [](const UserSettings&) { return true; };
+        const std::function<bool(const UserSettings&)> defaults = [](const UserSettings& s) { return s == UserSettings(); };
         const QString upperId = QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E");
+        const auto field = [](const char* name) { return QStringList{QString::fromLatin1(name)}; };
 
-        QTest::newRow("defaults") << compact(defaultObject()) << true << any;
-        QTest::newRow("language de") << withMember(QStringLiteral("language"), QStringLiteral("de")) << false << any;
-        QTest::newRow("language Ru") << withMember(QStringLiteral("language"), QStringLiteral("Ru")) << false << any;
+        QTest::newRow("defaults") << compact(defaultObject()) << true << QStringList() << defaults;
+        QTest::newRow("language de") << withMember(QStringLiteral("language"), QStringLiteral("de")) << true
+                                     << field("language") << defaults;
+        QTest::newRow("language Ru") << withMember(QStringLiteral("language"), QStringLiteral("Ru")) << true
+                                     << field("language") << defaults;
         QTest::newRow("language en")
-            << withMember(QStringLiteral("language"), QStringLiteral("en")) << true
+            << withMember(QStringLiteral("language"), QStringLiteral("en")) << true << QStringList()
             << std::function([](const UserSettings& s) { return s.language == TranscriptionLanguage::English; });
         QTest::newRow("insertionMode autoinsert")
-            << withMember(QStringLiteral("insertionMode"), QStringLiteral("autoinsert")) << false << any;
+            << withMember(QStringLiteral("insertionMode"), QStringLiteral("autoinsert")) << true << field("insertionMode")
+            << defaults;
         QTest::newRow("ttsEngine qwen3")
-            << withMember(QStringLiteral("ttsEngine"), QStringLiteral("qwen3")) << true
+            << withMember(QStringLiteral("ttsEngine"), QStringLiteral("qwen3")) << true << QStringList()
             << std::function([](const UserSettings& s) { return s.ttsEngine == TTSEngineType::Qwen3; });
         QTest::newRow("ttsSpeaker missing")
-            << withMember(QStringLiteral("ttsSpeaker"), QJsonValue::Undefined) << true
+            << withMember(QStringLiteral("ttsSpeaker"), QJsonValue::Undefined) << true << QStringList()
             << std::function([](const UserSettings& s) { return !s.ttsSpeaker; });
         QTest::newRow("ttsSpeaker null")
-            << withMember(QStringLiteral("ttsSpeaker"), QJsonValue::Null) << true
+            << withMember(QStringLiteral("ttsSpeaker"), QJsonValue::Null) << true << QStringList()
             << std::function([](const UserSettings& s) { return !s.ttsSpeaker; });
         QTest::newRow("ttsSpeaker empty")
-            << withMember(QStringLiteral("ttsSpeaker"), QString()) << true
+            << withMember(QStringLiteral("ttsSpeaker"), QString()) << true << QStringList()
             << std::function([](const UserSettings& s) { return s.ttsSpeaker == QString(); });
-        QTest::newRow("ttsSpeaker number") << withMember(QStringLiteral("ttsSpeaker"), 3) << false << any;
-        QTest::newRow("extra key") << withMember(QStringLiteral("futureOption"), true) << true << any;
+        QTest::newRow("ttsSpeaker number") << withMember(QStringLiteral("ttsSpeaker"), 3) << true << field("ttsSpeaker")
+                                           << defaults;
+        QTest::newRow("extra key") << withMember(QStringLiteral("futureOption"), true) << true << QStringList() << defaults;
         QTest::newRow("missing onboarding flag")
-            << withMember(QStringLiteral("hasCompletedOnboarding"), QJsonValue::Undefined) << false << any;
-        QTest::newRow("flag as string") << withMember(QStringLiteral("launchAtLogin"), QStringLiteral("true")) << false << any;
-        QTest::newRow("modelName null") << withMember(QStringLiteral("modelName"), QJsonValue::Null) << false << any;
-        QTest::newRow("keyCode 49.5") << withText("\"keyCode\":49", "\"keyCode\":49.5") << false << any;
+            << withMember(QStringLiteral("hasCompletedOnboarding"), QJsonValue::Undefined) << true << QStringList()
+            << defaults;
+        QTest::newRow("flag as string") << withMember(QStringLiteral("launchAtLogin"), QStringLiteral("true")) << true
+                                        << field("launchAtLogin") << defaults;
+        QTest::newRow("modelName null") << withMember(QStringLiteral("modelName"), QJsonValue::Null) << true
+                                        << field("modelName") << defaults;
+        QTest::newRow("keyCode 49.5") << withText("\"keyCode\":49", "\"keyCode\":49.5") << true << field("hotkey") << defaults;
         QTest::newRow("keyCode beyond 64 bits")
-            << withText("\"keyCode\":49", "\"keyCode\":9223372036854775808") << false << any;
+            << withText("\"keyCode\":49", "\"keyCode\":9223372036854775808") << true << field("hotkey") << defaults;
         QTest::newRow("keyCode 36.0")
-            << withText("\"keyCode\":49", "\"keyCode\":36.0") << true
+            << withText("\"keyCode\":49", "\"keyCode\":36.0") << true << QStringList()
             << std::function([](const UserSettings& s) { return s.hotkey.keyCode == 36; });
         QTest::newRow("hotkey without modifiers")
-            << withMember(QStringLiteral("hotkey"), QJsonObject{{QStringLiteral("keyCode"), 49}}) << false << any;
+            << withMember(QStringLiteral("hotkey"), QJsonObject{{QStringLiteral("keyCode"), 36}}) << true << field("hotkey")
+            << defaults;
         QTest::newRow("rate as integer 1")
-            << withText("\"ttsRate\":0.5", "\"ttsRate\":1") << true
+            << withText("\"ttsRate\":0.5", "\"ttsRate\":1") << true << QStringList()
             << std::function([](const UserSettings& s) { return s.ttsRate == 1.0f; });
-        QTest::newRow("rate beyond 32 bits") << withText("\"ttsRate\":0.5", "\"ttsRate\":1e39") << false << any;
-        QTest::newRow("vad beyond 64 bits") << withText("\"vadSensitivity\":0.5", "\"vadSensitivity\":1e999") << false << any;
+        QTest::newRow("rate beyond 32 bits") << withText("\"ttsRate\":0.5", "\"ttsRate\":1e39") << true << field("ttsRate")
+                                             << defaults;
+        // Qt's JSON reader refuses the whole text for a number beyond 64 bits.
+        QTest::newRow("vad beyond 64 bits") << withText("\"vadSensitivity\":0.5", "\"vadSensitivity\":1e999") << false
+                                            << QStringList() << any;
+        QTest::newRow("vad a string") << withMember(QStringLiteral("vadSensitivity"), QStringLiteral("0.5")) << true
+                                      << field("vadSensitivity") << defaults;
         QTest::newRow("upper-case replacement id")
-            << withDictionary(QJsonArray{QStringLiteral("Kubernetes")}, {replacement(upperId)}) << true
+            << withDictionary(QJsonArray{QStringLiteral("Kubernetes")}, {replacement(upperId)}) << true << QStringList()
             << std::function([upperId](const UserSettings& s) {
                    return s.dictionary.replacements.size() == 1 && s.dictionary.replacements[0].id == QUuid(upperId)
                           && s.dictionary.promptTerms == QStringList{QStringLiteral("Kubernetes")};
                });
         QTest::newRow("lower-case replacement id")
-            << withDictionary(QJsonArray(), {replacement(upperId.toLower())}) << true << any;
+            << withDictionary(QJsonArray(), {replacement(upperId.toLower())}) << true << QStringList() << any;
+        // One damaged entry costs that entry alone, never the terms or the other entries.
         QTest::newRow("replacement id not a UUID")
-            << withDictionary(QJsonArray(), {replacement(QStringLiteral("not-a-uuid"))}) << false << any;
+            << withDictionary(QJsonArray{QStringLiteral("ggml")}, {replacement(QStringLiteral("not-a-uuid")), replacement(upperId)})
+            << true << field("dictionary.replacements")
+            << std::function([upperId](const UserSettings& s) {
+                   return s.dictionary.promptTerms == QStringList{QStringLiteral("ggml")} && s.dictionary.replacements.size() == 1
+                          && s.dictionary.replacements[0].id == QUuid(upperId);
+               });
         QTest::newRow("replacement id in braces")
-            << withDictionary(QJsonArray(), {replacement(QLatin1Char('{') + upperId + QLatin1Char('}'))}) << false << any;
+            << withDictionary(QJsonArray(), {replacement(QLatin1Char('{') + upperId + QLatin1Char('}'))}) << true
+            << field("dictionary.replacements") << defaults;
         QTest::newRow("replacement without to")
             << withDictionary(QJsonArray(), {QJsonObject{{QStringLiteral("id"), upperId}, {QStringLiteral("from"), QStringLiteral("a")}}})
-            << false << any;
-        QTest::newRow("prompt term not a string") << withDictionary(QJsonArray{1}, {}) << false << any;
-        QTest::newRow("top level array") << QByteArray("[]") << false << any;
-        QTest::newRow("not JSON") << QByteArray("{\"language\":") << false << any;
+            << true << field("dictionary.replacements") << defaults;
+        QTest::newRow("prompt term not a string")
+            << withDictionary(QJsonArray{QStringLiteral("a"), 1, QStringLiteral("b")}, {}) << true
+            << field("dictionary.promptTerms")
+            << std::function([](const UserSettings& s) { return s.dictionary.promptTerms == QStringList{"a", "b"}; });
+        QTest::newRow("dictionary a string") << withMember(QStringLiteral("dictionary"), QStringLiteral("x")) << true
+                                             << field("dictionary") << defaults;
+        // The user's words and the finished guide survive a damaged neighbour.
+        QJsonObject damaged = defaultObject();
+        damaged.insert(QStringLiteral("vadSensitivity"), QStringLiteral("high"));
+        damaged.insert(QStringLiteral("hasCompletedOnboarding"), true);
+        damaged.insert(QStringLiteral("dictionary"),
+                       QJsonObject{{QStringLiteral("promptTerms"), QJsonArray{"ggml", "Qwen", "whisper"}},
+                                   {QStringLiteral("replacements"), QJsonArray()}});
+        QTest::newRow("bad vadSensitivity beside terms")
+            << compact(damaged) << true << field("vadSensitivity")
+            << std::function([](const UserSettings& s) {
+                   return s.dictionary.promptTerms == QStringList{"ggml", "Qwen", "whisper"} && s.hasCompletedOnboarding
+                          && s.vadSensitivity == 0.5;
+               });
+        // An older or hand-written file with one key: the rest are defaults, and nothing is lost.
+        QTest::newRow("only modelName")
+            << QByteArray(R"({"modelName":"tiny"})") << true << QStringList()
+            << std::function([](const UserSettings& s) {
+                   UserSettings expected;
+                   expected.modelName = QStringLiteral("tiny");
+                   return s == expected;
+               });
+        QTest::newRow("top level array") << QByteArray("[]") << false << QStringList() << any;
+        QTest::newRow("not JSON") << QByteArray("{\"language\":") << false << QStringList() << any;
     }
 
     void decoding()
     {
         QFETCH(QByteArray, json);
-        QFETCH(bool, accepted);
+        QFETCH(bool, readable);
+        QFETCH(QStringList, unreadable);
         QFETCH(std::function<bool(const UserSettings&)>, check);
-        const std::optional<UserSettings> decoded = UserSettings::decode(json);
-        QCOMPARE(decoded.has_value(), accepted);
-        if (decoded) QVERIFY(check(*decoded));
+        const std::optional<UserSettings::Decoded> decoded = UserSettings::decode(json);
+        QCOMPARE(decoded.has_value(), readable);
+        if (!decoded) return;
+        QCOMPARE(decoded->unreadableFields, unreadable);
+        QVERIFY(check(decoded->settings));
     }
 
     void encodingIsCompactWithShortestNumbers()
@@ -238,21 +292,57 @@ private slots:
     {
         TempHome home;
         const QString path = UserSettings::fileURL();
-        const QByteArray original = withMember(QStringLiteral("language"), QStringLiteral("de"));
+        const QByteArray original = compact(defaultObject()).chopped(3);  // cut short: no JSON
         QVERIFY(TestFiles::write(path, original));
 
         Log::Capture capture;
-        UserSettings settings = UserSettings::load();
+        UserSettings::LoadReport report;
+        UserSettings settings = UserSettings::load(&report);
         QCOMPARE(settings, UserSettings());
+        QVERIFY(report.unreadableFields.isEmpty());
+        QVERIFY(!QFile::exists(path));
         settings.language = TranscriptionLanguage::English;
         QVERIFY(settings.save());
 
         const QStringList aside = QDir(home.dataDirectory()).entryList({QStringLiteral("settings.json.invalid-*")});
         QCOMPARE(aside.size(), 1);
+        QCOMPARE(report.keptAsideAs, std::optional<QString>(aside[0]));
         QCOMPARE(TestFiles::read(home.dataDirectory() + QLatin1Char('/') + aside[0]), original);
         QVERIFY(UserSettings::load().language == TranscriptionLanguage::English);
         QVERIFY(capture.contains(aside[0]));
         QVERIFY(!capture.contains(home.path()));  // file names only
+    }
+
+    // A file that lost fields keeps the rest; the original is copied aside and the file rewritten
+    // with what was read, so the user is told once and the next start reads it whole.
+    void fileThatLostFieldsKeepsTheRest()
+    {
+        TempHome home;
+        const QString path = UserSettings::fileURL();
+        QJsonObject stored = defaultObject();
+        stored.insert(QStringLiteral("hasCompletedOnboarding"), true);
+        stored.insert(QStringLiteral("language"), QStringLiteral("en"));
+        stored.insert(QStringLiteral("ttsPitch"), QStringLiteral("loud"));
+        const QByteArray original = compact(stored);
+        QVERIFY(TestFiles::write(path, original));
+
+        Log::Capture capture;
+        UserSettings::LoadReport report;
+        const UserSettings settings = UserSettings::load(&report);
+        QVERIFY(settings.hasCompletedOnboarding);
+        QVERIFY(settings.language == TranscriptionLanguage::English);
+        QCOMPARE(settings.ttsPitch, 1.0f);
+        QCOMPARE(report.unreadableFields, QStringList{QStringLiteral("ttsPitch")});
+        const QStringList aside = QDir(home.dataDirectory()).entryList({QStringLiteral("settings.json.invalid-*")});
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(report.keptAsideAs, std::optional<QString>(aside[0]));
+        QCOMPARE(TestFiles::read(home.dataDirectory() + QLatin1Char('/') + aside[0]), original);
+        QVERIFY(capture.contains(QStringLiteral("ttsPitch")));
+
+        UserSettings::LoadReport again;
+        QCOMPARE(UserSettings::load(&again), settings);
+        QVERIFY(again.unreadableFields.isEmpty() && !again.keptAsideAs);
+        QCOMPARE(QDir(home.dataDirectory()).entryList({QStringLiteral("settings.json.invalid-*")}).size(), 1);
     }
 
     void failedSavesAreLoggedAndWriteNothing()

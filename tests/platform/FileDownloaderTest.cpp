@@ -260,6 +260,29 @@ TEST_F(DownloadFixture, SilentServerTimesOutAsNetworkFailure)
     EXPECT_TRUE(folderEntries().empty());
 }
 
+// The reason is said once ("Failed to connect to … : Couldn't connect to server", not the generic
+// text in front of it again), and a failed connection is worth another attempt where a refusal is not.
+TEST_F(DownloadFixture, ConnectionFailureIsSaidOnceAndWorthRetrying)
+{
+    auto r = request("/model.bin");
+    r.url = "http://127.0.0.1:1/model.bin";  // nothing listens there
+    auto result = FileDownloader().download(r);
+    ASSERT_FALSE(result);
+    const std::string& detail = result.error().detail;
+    EXPECT_EQ(result.error().kind, Kind::Network) << detail;
+    EXPECT_NE(detail.find("127.0.0.1"), std::string::npos) << detail;
+    const std::string generic = "Couldn't connect to server";
+    const size_t first = detail.find(generic);
+    EXPECT_TRUE(first == std::string::npos || detail.find(generic, first + 1) == std::string::npos) << detail;
+    EXPECT_TRUE(isWorthRetrying(result.error()));
+
+    for (const auto& [status, worth] : {std::pair{404L, false}, {403L, false}, {429L, true}, {503L, true}})
+        EXPECT_EQ(isWorthRetrying(DownloadError{Kind::HttpStatus, status, "HTTP"}), worth) << status;
+    for (Kind kind : {Kind::ChecksumMismatch, Kind::Rejected, Kind::FileSystem, Kind::Cancelled})
+        EXPECT_FALSE(isWorthRetrying(DownloadError{kind, 0, ""})) << toString(kind);
+    EXPECT_TRUE(isWorthRetrying(DownloadError{Kind::Truncated, 0, ""}));
+}
+
 TEST_F(DownloadFixture, FileSystemFailures)
 {
     m_server.setBody("/model.bin", "data");

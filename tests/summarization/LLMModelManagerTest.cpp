@@ -19,6 +19,7 @@
 using namespace std::chrono_literals;
 
 Q_DECLARE_METATYPE(LocalHttpServer::Response)
+Q_DECLARE_METATYPE(LLMModelManagerError::Kind)
 
 class LLMModelManagerTest : public QObject {
     Q_OBJECT
@@ -122,15 +123,18 @@ void LLMModelManagerTest::failedDownloadsLeaveNoFile_data()
 {
     QTest::addColumn<int>("status");
     QTest::addColumn<bool>("truncate");
-    QTest::newRow("404") << 404 << false;
-    QTest::newRow("500") << 500 << false;
-    QTest::newRow("body shorter than announced") << 200 << true;
+    // Only a failing server or a broken transfer may do better on another attempt.
+    QTest::addColumn<LLMModelManagerError::Kind>("kind");
+    QTest::newRow("404") << 404 << false << LLMModelManagerError::Kind::DownloadFailed;
+    QTest::newRow("500") << 500 << false << LLMModelManagerError::Kind::DownloadInterrupted;
+    QTest::newRow("body shorter than announced") << 200 << true << LLMModelManagerError::Kind::DownloadInterrupted;
 }
 
 void LLMModelManagerTest::failedDownloadsLeaveNoFile()
 {
     QFETCH(int, status);
     QFETCH(bool, truncate);
+    QFETCH(LLMModelManagerError::Kind, kind);
     const LLMModelInfo model = sharded();
     LocalHttpServer::Response response;
     response.status = status;
@@ -139,7 +143,7 @@ void LLMModelManagerTest::failedDownloadsLeaveNoFile()
     m_server->setResponse(model.allFiles()[1].url.path().toStdString(), response);
     const auto result = download(model);
     QVERIFY(!result);
-    QCOMPARE(result.error().kind, LLMModelManagerError::Kind::DownloadFailed);
+    QCOMPARE(result.error().kind, kind);
     QVERIFY(result.error().detail.contains(model.allFiles()[1].filename));
     // The first part completed and stays; nothing of the failed one is in the folder.
     QCOMPARE(folderContents(), QStringList{model.allFiles()[0].filename});

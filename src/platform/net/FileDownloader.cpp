@@ -246,6 +246,21 @@ const char* toString(DownloadError::Kind kind)
     return "unknown";
 }
 
+bool isWorthRetrying(const DownloadError& error)
+{
+    switch (error.kind) {
+    case DownloadError::Kind::Network:
+    case DownloadError::Kind::Truncated: return true;
+    case DownloadError::Kind::HttpStatus:
+        return error.httpStatus == 408 || error.httpStatus == 429 || error.httpStatus >= 500;
+    case DownloadError::Kind::ChecksumMismatch:
+    case DownloadError::Kind::Rejected:
+    case DownloadError::Kind::FileSystem:
+    case DownloadError::Kind::Cancelled: return false;
+    }
+    return false;
+}
+
 std::filesystem::path FileDownloader::partPath(const std::filesystem::path& destination)
 {
     std::filesystem::path part = destination;
@@ -314,8 +329,8 @@ Result<Downloaded, DownloadError> FileDownloader::download(const Request& reques
     if (code == CURLE_PARTIAL_FILE)
         return unexpected(failure(Kind::Truncated, "Connection closed after " + std::to_string(transfer.received) + " bytes"));
     if (code != CURLE_OK) {
-        std::string detail = curl_easy_strerror(code);
-        if (errorText[0] != '\0') detail += std::string(": ") + errorText;
+        // The error buffer says it precisely and often ends with the generic text already.
+        const std::string detail = errorText[0] != '\0' ? errorText : curl_easy_strerror(code);
         return unexpected(failure(Kind::Network, detail));
     }
     if (!isSuccess(status)) return unexpected(failure(Kind::HttpStatus, "HTTP " + std::to_string(status), status));

@@ -29,6 +29,11 @@ struct DownloadError {
 
 const char* toString(DownloadError::Kind kind);
 
+// Whether the same request may well succeed later: the connection failed or broke off, or the
+// server answered that it is busy or failing (408, 429, 5xx). Not for an answer it gave on purpose
+// (404), a body that is not the expected file, or a local disk.
+bool isWorthRetrying(const DownloadError& error);
+
 // What a completed download delivered.
 struct Downloaded {
     std::int64_t bytes = 0;

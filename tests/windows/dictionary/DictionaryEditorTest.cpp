@@ -45,7 +45,7 @@ class DictionaryEditorTest : public QObject {
     DictionaryConfig stored() const
     {
         const auto settings = UserSettings::decode(TestFiles::read(UserSettings::fileURL()));
-        return settings ? settings->dictionary : DictionaryConfig{};
+        return settings ? settings->settings.dictionary : DictionaryConfig{};
     }
 
 private slots:
