@@ -15,6 +15,7 @@
 
 #include "filetranscription/media/FileAudioReader.h"
 #include "filetranscription/media/MonoResampler.h"
+#include "platform/process/FileDescriptor.h"
 #include "platform/process/ProcessRunner.h"
 
 #include <algorithm>
@@ -27,6 +28,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
 
 namespace {
 
@@ -185,9 +188,10 @@ int main(int argc, char** argv)
     }
     {
         FFmpegConverter converter;
+        const FileDescriptor input(::open(film.c_str(), O_RDONLY | O_CLOEXEC));
         fs::path wav;
         const Timing converted = timed([&] {
-            auto result = converter.convertToWAV(film, {}, notCancelled);
+            auto result = converter.convertToWAV(input.get(), film, {}, notCancelled);
             if (result) wav = *result;
         });
         if (!wav.empty()) {

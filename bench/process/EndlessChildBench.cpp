@@ -8,6 +8,7 @@
 //   /usr/bin/time -v bench-endless-child       for the kernel's view of the peak
 
 #include "filetranscription/media/FFmpegConverter.h"
+#include "platform/process/FileDescriptor.h"
 #include "support/ProcessAlive.h"
 
 #include <atomic>
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <string>
 #include <sys/resource.h>
@@ -61,6 +63,7 @@ int main(int argc, char** argv)
     fs::permissions(folder / "ffmpeg", fs::perms::owner_all);
     const fs::path input = folder / "input.mkv";
     std::ofstream(input) << "x";
+    const FileDescriptor opened(::open(input.c_str(), O_RDONLY | O_CLOEXEC));
     ::setenv("TMPDIR", folder.c_str(), 1);
 
     const FFmpegConverter converter({{folder}, ""});
@@ -71,7 +74,7 @@ int main(int argc, char** argv)
         cancel = true;
     });
     const auto started = std::chrono::steady_clock::now();
-    auto result = converter.convertToWAV(input, [&](double) { ++reports; }, cancel);
+    auto result = converter.convertToWAV(opened.get(), input, [&](double) { ++reports; }, cancel);
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     canceller.join();
     // Whatever the cancel left behind has had its chance to end.

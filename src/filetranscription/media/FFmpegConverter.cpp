@@ -26,12 +26,12 @@ Unexpected<FFmpegError> failure(Kind kind, QString message = {}) { return unexpe
 
 QString fileName(const std::filesystem::path& file) { return QString::fromStdString(file.filename().string()); }
 
-// The tool's error text with the input's spelling (as given to it, and as the bare path) replaced.
-QString withInputReplaced(const std::string& text, const std::filesystem::path& file, const QString& replacement)
+// The tool's error text with the input's spelling (as given to it, and without "file:") replaced.
+QString withInputReplaced(const std::string& text, const QString& replacement)
 {
     QString result = QString::fromUtf8(text);
-    result.replace(QString::fromUtf8(FFmpegConverter::inputArgument(file)), replacement);
-    result.replace(QString::fromUtf8(std::filesystem::absolute(file).string()), replacement);
+    result.replace(QString::fromUtf8(FFmpegConverter::inputArgument()), replacement);
+    result.replace(QString::fromUtf8(FFmpegConverter::inputArgument().substr(std::string_view("file:").size())), replacement);
     return result;
 }
 
@@ -47,9 +47,9 @@ FFmpegError fromProcess(const ProcessError& error, std::chrono::milliseconds dea
 }
 
 // A tool's error output for a log line: its last part only, the input's path replaced.
-QString logged(const std::string& text, const std::filesystem::path& file)
+QString logged(const std::string& text)
 {
-    const QByteArray replaced = withInputReplaced(text, file, QStringLiteral("<input>")).toUtf8();
+    const QByteArray replaced = withInputReplaced(text, QStringLiteral("<input>")).toUtf8();
     return QString::fromStdString(ProcessRunner::logExcerpt(std::string_view(replaced.constData(), std::size_t(replaced.size()))));
 }
 
@@ -84,34 +84,39 @@ FFmpegConverter::FFmpegConverter(ToolSearch search) : FFmpegConverter(std::move(
 
 FFmpegConverter::FFmpegConverter(ToolSearch search, Deadlines deadlines) : m_search(std::move(search)), m_deadlines(deadlines) {}
 
-std::string FFmpegConverter::inputArgument(const std::filesystem::path& file)
+std::string FFmpegConverter::inputArgument()
+{
+    // Opening the descriptor's /proc entry opens the file it holds, not whatever has its name now.
+    return "file:/dev/fd/" + std::to_string(ProcessRunner::kPassedDescriptor);
+}
+
+std::string FFmpegConverter::fileArgument(const std::filesystem::path& file)
 {
     // Absolute, so it never starts with '-'; "file:", so no part of the name reads as a protocol.
     return "file:" + std::filesystem::absolute(file).lexically_normal().string();
 }
 
-std::vector<std::string> FFmpegConverter::probeArguments(const std::filesystem::path& file)
+std::vector<std::string> FFmpegConverter::probeArguments()
 {
     return {"-v", "error", "-protocol_whitelist", "file", "-show_entries", "format=duration",
-            "-of", "default=noprint_wrappers=1:nokey=1", inputArgument(file)};
+            "-of", "default=noprint_wrappers=1:nokey=1", inputArgument()};
 }
 
-std::vector<std::string> FFmpegConverter::bannerArguments(const std::filesystem::path& file)
+std::vector<std::string> FFmpegConverter::bannerArguments()
 {
-    return {"-hide_banner", "-nostdin", "-protocol_whitelist", "file", "-i", inputArgument(file)};
+    return {"-hide_banner", "-nostdin", "-protocol_whitelist", "file", "-i", inputArgument()};
 }
 
-std::vector<std::string> FFmpegConverter::conversionArguments(const std::filesystem::path& file, const std::filesystem::path& output,
-                                                              std::optional<std::uintmax_t> maxBytes)
+std::vector<std::string> FFmpegConverter::conversionArguments(const std::filesystem::path& output, std::optional<std::uintmax_t> maxBytes)
 {
     std::vector<std::string> arguments{"-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-protocol_whitelist", "file",
-                                       "-i", inputArgument(file), "-vn", "-sn", "-dn", "-map", "0:a:0", "-ac", "1", "-ar", "16000",
+                                       "-i", inputArgument(), "-vn", "-sn", "-dn", "-map", "0:a:0", "-ac", "1", "-ar", "16000",
                                        "-c:a", "pcm_s16le", "-progress", "pipe:1", "-f", "wav"};
     if (maxBytes) {
         arguments.push_back("-fs");
         arguments.push_back(std::to_string(*maxBytes));
     }
-    arguments.push_back(inputArgument(output));
+    arguments.push_back(fileArgument(output));
     return arguments;
 }
 
@@ -129,7 +134,7 @@ FFmpegError FFmpegConverter::failureOf(const std::string& stderrText, const std:
     // "-map 0:a:0" on an input without sound; "does not contain any stream" when nothing is left.
     if (text.contains(QLatin1String("matches no streams")) || text.contains(QLatin1String("does not contain any stream")))
         return {Kind::NoAudioStream, {}};
-    return {Kind::Failed, lastErrorLine(withInputReplaced(stderrText, file, fileName(file)))};
+    return {Kind::Failed, lastErrorLine(withInputReplaced(stderrText, fileName(file)))};
 }
 
 std::optional<double> FFmpegConverter::parseSeconds(QStringView text)
@@ -185,21 +190,22 @@ std::optional<double> FFmpegConverter::progressFraction(std::string_view line, d
     return std::min(1.0, *value / 1e6 / duration);
 }
 
-Result<double, FFmpegError> FFmpegConverter::duration(const std::filesystem::path& file, const std::atomic<bool>& cancel) const
+Result<double, FFmpegError> FFmpegConverter::duration(int input, const std::filesystem::path& file, const std::atomic<bool>& cancel) const
 {
     if (const auto ffprobe = m_search.find("ffprobe")) {
         ProcessRunner::Options options;
         options.cancel = &cancel;
         options.addressSpaceLimit = kToolAddressSpace;
         options.deadline = m_deadlines.probe;
-        auto probed = ProcessRunner::run(*ffprobe, probeArguments(file), options);
+        options.passedFile = input;
+        auto probed = ProcessRunner::run(*ffprobe, probeArguments(), options);
         if (!probed) return unexpected(fromProcess(probed.error(), options.deadline));
         if (probed->status == 0 && !probed->signalled) {
             const auto seconds = parseSeconds(QString::fromUtf8(probed->standardOutput));
             if (seconds && *seconds <= kMaxDurationSeconds) return *seconds;
         }
         qCCritical(lcFFmpegConverter).noquote()
-            << QStringLiteral("ffprobe failed for %1: %2").arg(fileName(file), logged(probed->standardError, file));
+            << QStringLiteral("ffprobe failed for %1: %2").arg(fileName(file), logged(probed->standardError));
     }
     const auto ffmpeg = m_search.find("ffmpeg");
     if (!ffmpeg) return failure(Kind::NotInstalled);
@@ -207,19 +213,20 @@ Result<double, FFmpegError> FFmpegConverter::duration(const std::filesystem::pat
     options.cancel = &cancel;
     options.addressSpaceLimit = kToolAddressSpace;
     options.deadline = m_deadlines.probe;
-    auto banner = ProcessRunner::run(*ffmpeg, bannerArguments(file), options);
+    options.passedFile = input;
+    auto banner = ProcessRunner::run(*ffmpeg, bannerArguments(), options);
     if (!banner) return unexpected(fromProcess(banner.error(), options.deadline));
     if (const auto seconds = parseDuration(QString::fromUtf8(banner->standardError))) return *seconds;
     return unexpected(failureOf(banner->standardError, file));
 }
 
-Result<std::filesystem::path, FFmpegError> FFmpegConverter::convertToWAV(const std::filesystem::path& file, const MediaProgress& progress,
+Result<std::filesystem::path, FFmpegError> FFmpegConverter::convertToWAV(int input, const std::filesystem::path& file, const MediaProgress& progress,
                                                                          const std::atomic<bool>& cancel, std::size_t maxSamples) const
 {
     const auto ffmpeg = m_search.find("ffmpeg");
     if (!ffmpeg) return failure(Kind::NotInstalled);
     // Without a duration there is no progress until the end; a cancel here is seen by the run below.
-    const auto known = duration(file, cancel);
+    const auto known = duration(input, file, cancel);
     const double seconds = known ? *known : 0;
     const MediaLimits limits{maxSamples};
     const bool bounded = maxSamples != static_cast<std::size_t>(-1);
@@ -247,6 +254,7 @@ Result<std::filesystem::path, FFmpegError> FFmpegConverter::convertToWAV(const s
     options.addressSpaceLimit = kToolAddressSpace;
     options.deadline = seconds > 0 ? m_deadlines.conversionBase + std::chrono::milliseconds(static_cast<qint64>(seconds * 1000))
                                    : m_deadlines.conversionUnknown;
+    options.passedFile = input;
     // Reported only when it has grown by a thousandth: a tool that floods its progress output
     // never floods the caller (whose reports may queue up on another thread).
     double reported = -1;
@@ -258,20 +266,20 @@ Result<std::filesystem::path, FFmpegError> FFmpegConverter::convertToWAV(const s
         progress(*fraction);
     };
     const std::uintmax_t maxBytes = maxWAVBytes(maxSamples);
-    auto converted = ProcessRunner::run(*ffmpeg, conversionArguments(file, output, bounded ? std::optional(maxBytes) : std::nullopt), options);
+    auto converted = ProcessRunner::run(*ffmpeg, conversionArguments(output, bounded ? std::optional(maxBytes) : std::nullopt), options);
     if (!converted) {
         removeOutput();
         if (converted.error().kind == ProcessError::Kind::TimedOut)
             qCCritical(lcFFmpegConverter).noquote() << QStringLiteral("ffmpeg %1: %2")
                                                            .arg(QString::fromStdString(converted.error().detail),
-                                                                logged(converted.error().output.standardError, file));
+                                                                logged(converted.error().output.standardError));
         return unexpected(fromProcess(converted.error(), options.deadline));
     }
     if (converted->status != 0 || converted->signalled) {
         removeOutput();
         qCCritical(lcFFmpegConverter).noquote() << QStringLiteral("ffmpeg exited with %1: %2")
                                                        .arg(converted->status)
-                                                       .arg(logged(converted->standardError, file));
+                                                       .arg(logged(converted->standardError));
         return unexpected(failureOf(converted->standardError, file));
     }
     // "-fs" ends the output quietly: a file that reached the limit was cut.

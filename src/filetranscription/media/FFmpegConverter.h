@@ -20,9 +20,12 @@
 // file's duration, and its first sound stream converted to a temporary 16 kHz mono 16-bit WAV.
 // Tools are looked up on every call, so installing ffmpeg while the application runs counts.
 //
-// A file name never changes what a command does: the tools get an argument vector (no shell), and
-// the input is given as "file:" + its absolute path, so a name starting with '-' is no option and
-// a name with a colon is no protocol. Only the "file" protocol is allowed for the input.
+// The tools read the input through the descriptor the caller checked, never by its name: a file
+// swapped for a named pipe or another file after the check is not what they read. They get it as
+// descriptor 3 and open "/dev/fd/3", which on Linux opens that same file again, seekable. A file
+// name never changes what a command does: the tools get an argument vector (no shell), the output
+// is given as "file:" + its absolute path, so a name starting with '-' is no option and a name
+// with a colon is no protocol. Only the "file" protocol is allowed.
 //
 // Synchronous and stateless: every call blocks its thread (a worker's) and may run beside others.
 class FFmpegConverter final {
@@ -60,24 +63,26 @@ public:
     bool isInstalled() const { return m_search.find("ffmpeg").has_value(); }
 
     // Seconds, finite, above zero and at most kMaxDurationSeconds: ffprobe's answer, else the
-    // duration in ffmpeg's banner.
-    Result<double, FFmpegError> duration(const std::filesystem::path& file, const std::atomic<bool>& cancel) const;
+    // duration in ffmpeg's banner. `input`: `file` open read-only (a checked regular file); `file`
+    // names it in messages only.
+    Result<double, FFmpegError> duration(int input, const std::filesystem::path& file, const std::atomic<bool>& cancel) const;
     // A new WAV file in this process's scratch folder, which the caller owns and removes (what a
     // killed run leaves there is removed at the next start). Progress comes
     // from the tool's progress lines when the duration is known, and 1.0 at the end; on failure or
     // cancel the file is removed before returning. A file whose known duration passes `maxSamples`
     // is refused before converting (TooLong); the tool stops writing once the WAV would hold more
     // than that, and the cut file is refused too, so the temporary file never outgrows the cap.
-    Result<std::filesystem::path, FFmpegError> convertToWAV(const std::filesystem::path& file, const MediaProgress& progress,
+    Result<std::filesystem::path, FFmpegError> convertToWAV(int input, const std::filesystem::path& file, const MediaProgress& progress,
                                                             const std::atomic<bool>& cancel,
                                                             std::size_t maxSamples = static_cast<std::size_t>(-1)) const;
 
     // The pieces, for tests.
-    static std::string inputArgument(const std::filesystem::path& file);  // "file:/abs/path"
-    static std::vector<std::string> probeArguments(const std::filesystem::path& file);
-    static std::vector<std::string> bannerArguments(const std::filesystem::path& file);
+    static std::string inputArgument();                                  // "file:/dev/fd/3"
+    static std::string fileArgument(const std::filesystem::path& file);  // "file:/abs/path"
+    static std::vector<std::string> probeArguments();
+    static std::vector<std::string> bannerArguments();
     // With `maxBytes`, ffmpeg's "-fs" output size limit.
-    static std::vector<std::string> conversionArguments(const std::filesystem::path& file, const std::filesystem::path& output,
+    static std::vector<std::string> conversionArguments(const std::filesystem::path& output,
                                                         std::optional<std::uintmax_t> maxBytes = std::nullopt);
     // The WAV size a conversion may reach for `maxSamples` samples (16-bit, header included).
     static std::uintmax_t maxWAVBytes(std::size_t maxSamples);

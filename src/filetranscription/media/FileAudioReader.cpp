@@ -247,8 +247,9 @@ private:
     Result<double, FileAudioError> checkedDuration(const std::filesystem::path& file, const Checked& checked, const std::atomic<bool>& cancel) const;
     Result<std::vector<float>, FileAudioError> checkedSamples(const std::filesystem::path& file, const Checked& checked,
                                                               const MediaProgress& progress, const std::atomic<bool>& cancel) const;
-    Result<double, FileAudioError> probedDuration(const std::filesystem::path& file, const std::atomic<bool>& cancel) const;
-    Result<std::vector<float>, FileAudioError> readViaFFmpeg(const std::filesystem::path& file, const MediaProgress& progress,
+    // The converter's tools read the checked descriptor `fd`, never the name again.
+    Result<double, FileAudioError> probedDuration(int fd, const std::filesystem::path& file, const std::atomic<bool>& cancel) const;
+    Result<std::vector<float>, FileAudioError> readViaFFmpeg(int fd, const std::filesystem::path& file, const MediaProgress& progress,
                                                              const std::atomic<bool>& cancel) const;
 
     MediaLimits m_limits;
@@ -337,7 +338,7 @@ Result<double, FileAudioError> FileAudioReader::Roads::checkedDuration(const std
     const Road road = roadOf(checked.format);
     if (road == Road::ConverterOnly) {
         if (!m_ffmpegConverter.isInstalled()) return failure(Kind::RequiresFFmpeg, checked.extension.toUpper());
-        return probedDuration(file, cancel);
+        return probedDuration(checked.file->fd, file, cancel);
     }
     Result<double, FileAudioError> seconds = [&]() -> Result<double, FileAudioError> {
         if (road == Road::Library) return libraryDuration(file, checked.file->fd, m_limits);
@@ -349,12 +350,13 @@ Result<double, FileAudioError> FileAudioReader::Roads::checkedDuration(const std
     if (seconds || !m_ffmpegConverter.isInstalled()) return seconds;
     qCCritical(lcFileAudioReader).noquote()
         << QStringLiteral("Library decoding failed for %1, falling back to ffmpeg: %2").arg(fileName(file), L10n::logText(seconds.error()));
-    return probedDuration(file, cancel);
+    return probedDuration(checked.file->fd, file, cancel);
 }
 
-Result<double, FileAudioError> FileAudioReader::Roads::probedDuration(const std::filesystem::path& file, const std::atomic<bool>& cancel) const
+Result<double, FileAudioError> FileAudioReader::Roads::probedDuration(int fd, const std::filesystem::path& file,
+                                                                      const std::atomic<bool>& cancel) const
 {
-    auto seconds = m_ffmpegConverter.duration(file, cancel);
+    auto seconds = m_ffmpegConverter.duration(fd, file, cancel);
     if (!seconds) return unexpected(FileAudioError::fromFFmpeg(seconds.error()));
     if (!m_limits.acceptsSeconds(*seconds)) return failure(Kind::TooLong, QString::fromStdString(m_limits.maxDurationText()));
     return *seconds;
@@ -366,7 +368,7 @@ Result<std::vector<float>, FileAudioError> FileAudioReader::Roads::checkedSample
     const Road road = roadOf(checked.format);
     if (road == Road::ConverterOnly) {
         if (!m_ffmpegConverter.isInstalled()) return failure(Kind::RequiresFFmpeg, checked.extension.toUpper());
-        return readViaFFmpeg(file, progress, cancel);
+        return readViaFFmpeg(checked.file->fd, file, progress, cancel);
     }
     Result<std::vector<float>, FileAudioError> samples = [&]() -> Result<std::vector<float>, FileAudioError> {
         if (road == Road::Library) return readAudioFile(file, checked.file->fd, checked.bytes, m_limits, progress, cancel);
@@ -383,14 +385,14 @@ Result<std::vector<float>, FileAudioError> FileAudioReader::Roads::checkedSample
     if (samples.error().isFinal() || !m_ffmpegConverter.isInstalled()) return samples;
     qCCritical(lcFileAudioReader).noquote()
         << QStringLiteral("Library decoding failed for %1, falling back to ffmpeg: %2").arg(fileName(file), L10n::logText(samples.error()));
-    auto converted = readViaFFmpeg(file, progress, cancel);
+    auto converted = readViaFFmpeg(checked.file->fd, file, progress, cancel);
     // Where the libraries found no sound, a converter that makes none confirms them: their
     // failure stands, rather than an empty transcript of a file that holds something.
     if (converted && converted->empty()) return samples;
     return converted;
 }
 
-Result<std::vector<float>, FileAudioError> FileAudioReader::Roads::readViaFFmpeg(const std::filesystem::path& file, const MediaProgress& progress,
+Result<std::vector<float>, FileAudioError> FileAudioReader::Roads::readViaFFmpeg(int fd, const std::filesystem::path& file, const MediaProgress& progress,
                                                                                  const std::atomic<bool>& cancel) const
 {
     qCInfo(lcFileAudioReader).noquote() << QStringLiteral("Reading %1 via ffmpeg").arg(fileName(file));
@@ -400,7 +402,7 @@ Result<std::vector<float>, FileAudioError> FileAudioReader::Roads::readViaFFmpeg
         converting = [&progress](double fraction) { progress(0.8 * fraction); };
         reading = [&progress](double fraction) { progress(0.8 + 0.2 * fraction); };
     }
-    auto wav = m_ffmpegConverter.convertToWAV(file, converting, cancel, m_limits.maxSamples);
+    auto wav = m_ffmpegConverter.convertToWAV(fd, file, converting, cancel, m_limits.maxSamples);
     if (!wav) return unexpected(FileAudioError::fromFFmpeg(wav.error()));
     auto samples = [&]() -> Result<std::vector<float>, FileAudioError> {
         auto checked = check(*wav);

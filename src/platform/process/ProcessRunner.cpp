@@ -46,12 +46,13 @@ Unexpected<ProcessError> launchError(int code, const std::string& what)
     return unexpected(ProcessError{ProcessError::Kind::LaunchFailed, code, what + ": " + std::strerror(code), {}});
 }
 
-// Moves a descriptor to 3 or above, so that placing the child's standard streams never overwrites
-// one of its sources (a program started with a standard stream closed gets 0, 1 or 2 for a pipe).
-bool aboveStandardStreams(FileDescriptor& fd)
+// Moves a descriptor above the numbers the child's descriptors get, so that placing them never
+// overwrites one of their sources (a program started with a standard stream closed gets 0, 1 or 2
+// for a pipe).
+bool aboveChildDescriptors(FileDescriptor& fd)
 {
-    if (fd.get() > STDERR_FILENO) return true;
-    FileDescriptor moved(::fcntl(fd.get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
+    if (fd.get() > kPassedDescriptor) return true;
+    FileDescriptor moved(::fcntl(fd.get(), F_DUPFD_CLOEXEC, kPassedDescriptor + 1));
     if (!moved) return false;
     fd = std::move(moved);
     return true;
@@ -59,7 +60,7 @@ bool aboveStandardStreams(FileDescriptor& fd)
 
 // Between fork and exec: async-signal-safe calls only, nothing allocated. A failure's errno goes
 // through `report`, which is close-on-exec, so a successful exec closes it without a word.
-[[noreturn]] void startChild(pid_t parent, const char* program, char* const* argv, int input, int output, int error, int report,
+[[noreturn]] void startChild(pid_t parent, const char* program, char* const* argv, int input, int output, int error, int passed, int report,
                              std::size_t addressSpaceLimit)
 {
     auto fail = [report](int code) {
@@ -78,10 +79,13 @@ bool aboveStandardStreams(FileDescriptor& fd)
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     if (::dup2(input, STDIN_FILENO) < 0 || ::dup2(output, STDOUT_FILENO) < 0 || ::dup2(error, STDERR_FILENO) < 0) fail(errno);
+    // dup2 to another number leaves the copy open across exec.
+    if (passed >= 0 && ::dup2(passed, kPassedDescriptor) < 0) fail(errno);
     // Descriptors the program opened without O_CLOEXEC (sockets, files of other threads) stay ours.
-    if (::syscall(SYS_close_range, STDERR_FILENO + 1, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+    const int firstClosed = passed >= 0 ? kPassedDescriptor + 1 : STDERR_FILENO + 1;
+    if (::syscall(SYS_close_range, firstClosed, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
         const long last = ::sysconf(_SC_OPEN_MAX);
-        for (int fd = STDERR_FILENO + 1; fd < last; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+        for (int fd = firstClosed; fd < last; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
     }
     if (addressSpaceLimit > 0) {
         const struct rlimit limit{addressSpaceLimit, addressSpaceLimit};
@@ -149,8 +153,17 @@ Result<ProcessOutput, ProcessError> run(const std::filesystem::path& executable,
     FileDescriptor input = options.standardInput.empty() ? FileDescriptor(::open("/dev/null", O_RDONLY | O_CLOEXEC))
                                                          : inputFile(options.standardInput);
     if (!input) return launchError(errno, "no standard input");
+    FileDescriptor passed;
+    if (options.passedFile >= 0) {
+        // Read-only, so the child can't write through it to the caller's file.
+        const int flags = ::fcntl(options.passedFile, F_GETFL);
+        if (flags < 0) return launchError(errno, "no passed file");
+        if ((flags & O_ACCMODE) != O_RDONLY) return launchError(EBADF, "passed file not read-only");
+        passed = FileDescriptor(::fcntl(options.passedFile, F_DUPFD_CLOEXEC, kPassedDescriptor + 1));
+        if (!passed) return launchError(errno, "no passed file");
+    }
     for (FileDescriptor* fd : {&out.write, &err.write, &report.write, &input})
-        if (!aboveStandardStreams(*fd)) return launchError(errno, "no descriptor");
+        if (!aboveChildDescriptors(*fd)) return launchError(errno, "no descriptor");
 
     std::vector<std::string> storage;
     storage.reserve(arguments.size() + 1);
@@ -169,8 +182,9 @@ Result<ProcessOutput, ProcessError> run(const std::filesystem::path& executable,
     // _Fork runs no other library's fork handlers: the child only sets up and execs. execve, not
     // execvp: the path is used as given, never searched.
     const pid_t pid = ::_Fork();
-    if (pid == 0) startChild(parent, executable.c_str(), argv.data(), input.get(), out.write.get(), err.write.get(), report.write.get(),
-                               options.addressSpaceLimit);
+    if (pid == 0)
+        startChild(parent, executable.c_str(), argv.data(), input.get(), out.write.get(), err.write.get(), passed.get(), report.write.get(),
+                   options.addressSpaceLimit);
     const int forkError = errno;
     ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     if (pid < 0) return launchError(forkError, "cannot start " + executable.string());
@@ -178,6 +192,7 @@ Result<ProcessOutput, ProcessError> run(const std::filesystem::path& executable,
     err.write.reset();
     report.write.reset();
     input.reset();
+    passed.reset();
     {
         // End of file: the exec closed it, the child runs. Else the child says why it could not.
         int code = 0;

@@ -39,7 +39,8 @@ struct ProcessError {
 // Runs one external program to its end. Qt-free and synchronous: the calling thread waits (an
 // engine's worker thread, never the main thread). Safe against hostile arguments and outputs:
 //  - the program gets an argument vector, never a shell line; standard input is /dev/null (or a
-//    given text), so a child never waits on ours; the child inherits the environment but no other open file;
+//    given text), so a child never waits on ours; the child inherits the environment but no other
+//    open file than the one it is given;
 //  - standard output is cut into lines on bytes, so a multi-byte character split between two
 //    reads is never lost from a line;
 //  - only the last `outputLimit` bytes of each stream are kept, so a child that writes without end
@@ -51,6 +52,9 @@ struct ProcessError {
 //  - the group is signalled only before this thread has reaped the child, which holds the pid:
 //    a recycled pid is never hit (not even when SIGCHLD is ignored and the kernel reaps the child).
 namespace ProcessRunner {
+
+// Where the child finds `Options::passedFile`.
+constexpr int kPassedDescriptor = 3;
 
 struct Options {
     // Called on the waiting thread with each complete line of standard output, without its end
@@ -71,6 +75,10 @@ struct Options {
     // What the child reads on its standard input (from an unnamed in-memory file, so nothing of
     // it is ever on disk under a name); empty: /dev/null.
     std::string standardInput;
+    // An open file the child gets as descriptor `kPassedDescriptor`, so that it reads the very file
+    // the caller checked (as "/dev/fd/3") and never opens its name again. It must be open
+    // read-only. Negative: none, and descriptor 3 is closed like every other.
+    int passedFile = -1;
     // A descriptor the child's standard output goes to instead of a pipe (a file the caller owns);
     // then nothing of it is kept and `onStdoutLine` is not called. Negative: a pipe, as usual.
     int standardOutputFile = -1;

@@ -1,6 +1,8 @@
 #include "MediaFixtures.h"
 #include "filetranscription/media/FFmpegConverter.h"
 #include "filetranscription/media/FileAudioReader.h"
+#include "base/L10n.h"
+#include "platform/process/FileDescriptor.h"
 #include "platform/process/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +10,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -47,6 +52,8 @@ protected:
         delete s_folder;
     }
     static fs::path at(const std::string& name) { return s_folder->path() / name; }
+    // The converter reads the file the reader checked, through its descriptor.
+    static FileDescriptor opened(const std::string& name) { return FileDescriptor(::open(at(name).c_str(), O_RDONLY | O_CLOEXEC)); }
     static fs::path tmp() { return s_folder->path() / "tmp"; }
     static FFmpegConverter converterIn(std::vector<fs::path> folders) { return FFmpegConverter({std::move(folders), ""}); }
     // Temporary files of ours anywhere under the temporary folder (they live in a scratch folder).
@@ -62,20 +69,21 @@ protected:
 
 TEST_F(FFmpegConverterTest, CommandLinesNameTheInputAsALocalFile)
 {
-    const std::string input = "file:" + (fs::current_path() / "-i.mkv").string();
-    EXPECT_EQ(FFmpegConverter::probeArguments("-i.mkv"),
+    const std::string input = "file:/dev/fd/3";
+    EXPECT_EQ(FFmpegConverter::probeArguments(),
               (std::vector<std::string>{"-v", "error", "-protocol_whitelist", "file", "-show_entries", "format=duration", "-of",
                                         "default=noprint_wrappers=1:nokey=1", input}));
-    EXPECT_EQ(FFmpegConverter::bannerArguments("-i.mkv"),
+    EXPECT_EQ(FFmpegConverter::bannerArguments(),
               (std::vector<std::string>{"-hide_banner", "-nostdin", "-protocol_whitelist", "file", "-i", input}));
-    EXPECT_EQ(FFmpegConverter::conversionArguments("-i.mkv", "/tmp/out.wav"),
+    EXPECT_EQ(FFmpegConverter::conversionArguments("/tmp/out.wav"),
               (std::vector<std::string>{"-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-protocol_whitelist", "file", "-i", input,
                                         "-vn", "-sn", "-dn", "-map", "0:a:0", "-ac", "1", "-ar", "16000", "-c:a", "pcm_s16le",
                                         "-progress", "pipe:1", "-f", "wav", "file:/tmp/out.wav"}));
-    const auto bounded = FFmpegConverter::conversionArguments("-i.mkv", "/tmp/out.wav", 36096);
+    const auto bounded = FFmpegConverter::conversionArguments("/tmp/out.wav", 36096);
     EXPECT_EQ(std::vector<std::string>(bounded.end() - 3, bounded.end()), (std::vector<std::string>{"-fs", "36096", "file:/tmp/out.wav"}));
     EXPECT_EQ(FFmpegConverter::maxWAVBytes(16000), 36096u);
-    EXPECT_EQ(FFmpegConverter::inputArgument("/a/./b/../c d.mkv"), "file:/a/c d.mkv");
+    EXPECT_EQ(FFmpegConverter::fileArgument("/a/./b/../c d.wav"), "file:/a/c d.wav");
+    EXPECT_EQ(FFmpegConverter::fileArgument("-i.wav"), "file:" + (fs::current_path() / "-i.wav").string());
 }
 
 TEST_F(FFmpegConverterTest, ToolsAreFoundInTheInstallFoldersBeforePath)
@@ -141,35 +149,35 @@ TEST_F(FFmpegConverterTest, TextsAreParsedStrictly)
 
 TEST_F(FFmpegConverterTest, DurationFromProbeOrBanner)
 {
-    auto probed = converterIn({at("real")}).duration(at("tone.mkv"), notCancelled);
+    auto probed = converterIn({at("real")}).duration(opened("tone.mkv").get(), at("tone.mkv"), notCancelled);
     ASSERT_TRUE(probed);
     EXPECT_NEAR(*probed, kLength, 0.1);
-    auto banner = converterIn({at("ffmpeg-only")}).duration(at("tone.mkv"), notCancelled);
+    auto banner = converterIn({at("ffmpeg-only")}).duration(opened("tone.mkv").get(), at("tone.mkv"), notCancelled);
     ASSERT_TRUE(banner);
     EXPECT_NEAR(*banner, kLength, 0.1);
 
     // An ffprobe that answers "inf" is not believed: the banner gives a finite length.
     writeScript(at("inf/ffprobe"), "echo inf");
     fs::create_symlink("/usr/bin/ffmpeg", at("inf/ffmpeg"));
-    auto finite = converterIn({at("inf")}).duration(at("tone.mkv"), notCancelled);
+    auto finite = converterIn({at("inf")}).duration(opened("tone.mkv").get(), at("tone.mkv"), notCancelled);
     ASSERT_TRUE(finite);
     EXPECT_NEAR(*finite, kLength, 0.1);
 
     // Nor one that answers with an absurd length.
     writeScript(at("absurd/ffprobe"), "echo 99999999999.5");
     fs::create_symlink("/usr/bin/ffmpeg", at("absurd/ffmpeg"));
-    auto sane = converterIn({at("absurd")}).duration(at("tone.mkv"), notCancelled);
+    auto sane = converterIn({at("absurd")}).duration(opened("tone.mkv").get(), at("tone.mkv"), notCancelled);
     ASSERT_TRUE(sane);
     EXPECT_NEAR(*sane, kLength, 0.1);
 
     writeScript(at("probe-only/ffprobe"), "echo inf");
-    auto none = converterIn({at("probe-only")}).duration(at("tone.mkv"), notCancelled);
+    auto none = converterIn({at("probe-only")}).duration(opened("tone.mkv").get(), at("tone.mkv"), notCancelled);
     ASSERT_FALSE(none);
     EXPECT_EQ(none.error().kind, Kind::NotInstalled);
 
     // No duration in the banner: the last error line, with the input shown by its name only.
     writeScript(at("no-duration/ffmpeg"), "echo \"Input #0, from '$6':\" >&2; echo \"  Duration: N/A\" >&2; echo \"$6: Invalid data found\" >&2");
-    auto failed = converterIn({at("no-duration")}).duration(at("tone.mkv"), notCancelled);
+    auto failed = converterIn({at("no-duration")}).duration(opened("tone.mkv").get(), at("tone.mkv"), notCancelled);
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().kind, Kind::Failed);
     EXPECT_EQ(failed.error().message, QStringLiteral("tone.mkv: Invalid data found"));
@@ -179,7 +187,7 @@ TEST_F(FFmpegConverterTest, ConversionLeavesOneFileOnlyWhenItSucceeds)
 {
     ASSERT_EQ(leftovers(), 0u);
     std::vector<double> fractions;
-    auto wav = converterIn({at("real")}).convertToWAV(at("tone.mkv"), [&](double f) { fractions.push_back(f); }, notCancelled);
+    auto wav = converterIn({at("real")}).convertToWAV(opened("tone.mkv").get(), at("tone.mkv"), [&](double f) { fractions.push_back(f); }, notCancelled);
     ASSERT_TRUE(wav);
     EXPECT_EQ(wav->parent_path(), ScratchFolder::ofThisProcess());
     EXPECT_EQ(wav->parent_path().parent_path().parent_path(), tmp());
@@ -191,23 +199,23 @@ TEST_F(FFmpegConverterTest, ConversionLeavesOneFileOnlyWhenItSucceeds)
     fs::remove(*wav);
 
     // Without ffmpeg nothing starts; a failing ffmpeg and a cancelled one leave nothing behind.
-    auto missing = converterIn({at("empty")}).convertToWAV(at("tone.mkv"), {}, notCancelled);
+    auto missing = converterIn({at("empty")}).convertToWAV(opened("tone.mkv").get(), at("tone.mkv"), {}, notCancelled);
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().kind, Kind::NotInstalled);
 
     writeScript(at("failing/ffmpeg"), "printf 'Error opening %s\\n\\n  \\n' \"$9\" >&2; exit 1");
-    auto failed = converterIn({at("failing")}).convertToWAV(at("tone.mkv"), {}, notCancelled);
+    auto failed = converterIn({at("failing")}).convertToWAV(opened("tone.mkv").get(), at("tone.mkv"), {}, notCancelled);
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().kind, Kind::Failed);
     EXPECT_EQ(failed.error().message, QStringLiteral("Error opening tone.mkv"));
 
     writeScript(at("silent/ffmpeg"), "printf '\\n \\n' >&2; exit 1");
-    auto silent = converterIn({at("silent")}).convertToWAV(at("tone.mkv"), {}, notCancelled);
+    auto silent = converterIn({at("silent")}).convertToWAV(opened("tone.mkv").get(), at("tone.mkv"), {}, notCancelled);
     ASSERT_FALSE(silent);
     EXPECT_EQ(silent.error().message, QStringLiteral("Unknown error"));
 
     std::atomic<bool> cancel{false};
-    auto cancelled = converterIn({at("real")}).convertToWAV(at("tone.webm"), [&](double) { cancel = true; }, cancel);
+    auto cancelled = converterIn({at("real")}).convertToWAV(opened("tone.webm").get(), at("tone.webm"), [&](double) { cancel = true; }, cancel);
     ASSERT_FALSE(cancelled);
     EXPECT_EQ(cancelled.error().kind, Kind::Cancelled);
 
@@ -216,6 +224,51 @@ TEST_F(FFmpegConverterTest, ConversionLeavesOneFileOnlyWhenItSucceeds)
     auto samples = reader.readSamplesNow(at("tone.webm"), {}, notCancelled);
     ASSERT_TRUE(samples);
     EXPECT_EQ(leftovers(), 0u);
+}
+
+// A file checked as a regular file and then swapped for a named pipe (here by the tool's start,
+// after the check) is converted from the checked file: the tools read the descriptor, never the
+// name, where a pipe without a writer would hang them until their deadline. Through the reader
+// (an MKV takes the converter's road), and the converter alone on an M4A whose index is at its
+// end, which ffmpeg reaches by seeking.
+TEST_F(FFmpegConverterTest, FileSwappedAfterTheCheckIsConvertedAsChecked)
+{
+    struct Case {
+        const char* fixture;
+        bool throughReader;
+    };
+    FFmpegConverter::Deadlines deadlines;
+    deadlines.probe = std::chrono::seconds(20);
+    deadlines.conversionBase = std::chrono::seconds(30);
+    deadlines.conversionUnknown = std::chrono::seconds(30);
+    for (const auto& [fixture, throughReader] : std::vector<Case>{{"tone.mkv", true}, {"tone.m4a", false}}) {
+        SCOPED_TRACE(fixture);
+        const fs::path folder = at(std::string("swapped-") + fixture);
+        const fs::path file = folder / fixture;
+        const fs::path pipe = folder / "pipe";
+        fs::create_directories(folder / "tools");
+        fs::copy_file(at(fixture), file);
+        ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+        writeScript(folder / "tools/ffprobe", "mv '" + pipe.string() + "' '" + file.string() + "'; exec /usr/bin/ffprobe \"$@\"");
+        fs::create_symlink("/usr/bin/ffmpeg", folder / "tools/ffmpeg");
+        const FFmpegConverter converter({{folder / "tools"}, ""}, deadlines);
+
+        std::size_t samples = 0;
+        if (throughReader) {
+            auto read = FileAudioReader{converter}.readSamplesNow(file, {}, notCancelled);
+            ASSERT_TRUE(read) << L10n::logText(read.error()).toStdString();
+            samples = read->size();
+        } else {
+            const FileDescriptor checked(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+            auto wav = converter.convertToWAV(checked.get(), file, {}, notCancelled);
+            ASSERT_TRUE(wav) << L10n::logText(wav.error()).toStdString();
+            samples = (fs::file_size(*wav) - 44) / 2;
+            fs::remove(*wav);
+        }
+        EXPECT_TRUE(fs::is_fifo(file)) << "the name was never swapped";
+        EXPECT_NEAR(static_cast<double>(samples) / 16000, kLength, 0.1);
+        EXPECT_EQ(leftovers(), 0u);
+    }
 }
 
 // A file whose container says less than it holds can't fill the temporary folder: ffmpeg stops
@@ -232,7 +285,7 @@ TEST_F(FFmpegConverterTest, OutputStopsAtTheCap)
     writeScript(at("lying-probe/ffmpeg"), "for a; do last=$a; done\n/usr/bin/ffmpeg \"$@\"; rc=$?\n"
                                           "stat -c %s \"${last#file:}\" > '" + size.string() + "'\nexit $rc");
     const std::size_t oneSecond = 16000;
-    auto cut = converterIn({at("lying-probe")}).convertToWAV(at("minute.mkv"), {}, notCancelled, oneSecond);
+    auto cut = converterIn({at("lying-probe")}).convertToWAV(opened("minute.mkv").get(), at("minute.mkv"), {}, notCancelled, oneSecond);
     ASSERT_FALSE(cut);
     EXPECT_EQ(cut.error().kind, Kind::TooLong);
     EXPECT_EQ(leftovers(), 0u);
@@ -245,7 +298,7 @@ TEST_F(FFmpegConverterTest, OutputStopsAtTheCap)
     const fs::path runs = at("runs");
     writeScript(at("counting/ffmpeg"), "echo run >> '" + runs.string() + "'; exec /usr/bin/ffmpeg \"$@\"");
     fs::create_symlink("/usr/bin/ffprobe", at("counting/ffprobe"));
-    auto refused = converterIn({at("counting")}).convertToWAV(at("tone.mkv"), {}, notCancelled, oneSecond);
+    auto refused = converterIn({at("counting")}).convertToWAV(opened("tone.mkv").get(), at("tone.mkv"), {}, notCancelled, oneSecond);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().kind, Kind::TooLong);
     EXPECT_FALSE(fs::exists(runs));
@@ -259,7 +312,7 @@ TEST_F(FFmpegConverterTest, HungToolIsEndedOnCancel)
                                   "trap '' TERM; echo out_time_us=1000000; exec sleep 60");
     std::atomic<bool> cancel{false};
     const auto started = std::chrono::steady_clock::now();
-    auto result = converterIn({at("hung")}).convertToWAV(at("tone.mkv"), [&](double) { cancel = true; }, cancel);
+    auto result = converterIn({at("hung")}).convertToWAV(opened("tone.mkv").get(), at("tone.mkv"), [&](double) { cancel = true; }, cancel);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().kind, Kind::Cancelled);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
@@ -274,7 +327,7 @@ TEST_F(FFmpegConverterTest, ToolPastItsDeadlineIsEnded)
     FFmpegConverter::Deadlines deadlines;
     deadlines.conversionBase = std::chrono::milliseconds(200);
     const FFmpegConverter converter({{at("stuck")}, ""}, deadlines);
-    auto result = converter.convertToWAV(at("tone.mkv"), {}, notCancelled);
+    auto result = converter.convertToWAV(opened("tone.mkv").get(), at("tone.mkv"), {}, notCancelled);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().kind, Kind::TimedOut);
     EXPECT_EQ(result.error().message, QStringLiteral("1"));  // minutes: 3.2 s rounds up
@@ -282,7 +335,7 @@ TEST_F(FFmpegConverterTest, ToolPastItsDeadlineIsEnded)
 
     writeScript(at("stuck-probe/ffmpeg"), "exec sleep 300");
     deadlines.probe = std::chrono::milliseconds(200);
-    auto probe = FFmpegConverter({{at("stuck-probe")}, ""}, deadlines).duration(at("tone.mkv"), notCancelled);
+    auto probe = FFmpegConverter({{at("stuck-probe")}, ""}, deadlines).duration(opened("tone.mkv").get(), at("tone.mkv"), notCancelled);
     ASSERT_FALSE(probe);
     EXPECT_EQ(probe.error().kind, Kind::TimedOut);
 }

@@ -1,9 +1,11 @@
+#include "platform/process/FileDescriptor.h"
 #include "platform/process/LineSplitter.h"
 #include "platform/process/ProcessRunner.h"
 #include "support/ProcessAlive.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -206,6 +208,48 @@ TEST(ProcessRunnerTest, GivenInputAndOutputFile)
     std::ifstream written(target, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), text);
     fs::remove_all(folder);
+}
+
+// The child gets its standard streams and, when given one, the caller's file as descriptor 3, open
+// read-only; nothing else of ours, not even a descriptor opened without O_CLOEXEC.
+TEST(ProcessRunnerTest, ChildGetsNoOtherDescriptorOfOurs)
+{
+    ScopedFolder folder;
+    const fs::path file = folder.path() / "checked";
+    std::ofstream(file) << "checked content";
+    const FileDescriptor leaked(::open(file.c_str(), O_RDONLY));
+    const FileDescriptor readOnly(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    const FileDescriptor writable(::open(file.c_str(), O_RDWR | O_CLOEXEC));
+    ASSERT_TRUE(leaked && readOnly && writable);
+    struct Case {
+        const char* name;
+        int passedFile;
+        std::vector<int> descriptors;  // empty: the run is refused
+        bool readsTheFile;
+    };
+    for (const auto& [name, passedFile, descriptors, readsTheFile] :
+         std::vector<Case>{{"nothing passed", -1, {0, 1, 2}, false},
+                           {"read-only file passed", readOnly.get(), {0, 1, 2, 3}, true},
+                           {"writable file refused", writable.get(), {}, false}}) {
+        SCOPED_TRACE(name);
+        ProcessRunner::Options options;
+        options.passedFile = passedFile;
+        // ls lists the waiting shell's descriptors, which are what it was started with.
+        auto result = ProcessRunner::run(kShell, {"-c", "ls /proc/$$/fd; cat <&3 >&2; echo x >&3 && echo written >&2"}, options);
+        if (descriptors.empty()) {
+            ASSERT_FALSE(result);
+            EXPECT_EQ(result.error().kind, ProcessError::Kind::LaunchFailed);
+            continue;
+        }
+        ASSERT_TRUE(result) << result.error().detail;
+        std::vector<int> open = numbersIn(result->standardOutput);
+        std::sort(open.begin(), open.end());
+        EXPECT_EQ(open, descriptors);
+        EXPECT_EQ(result->standardError.find("checked content") != std::string::npos, readsTheFile) << result->standardError;
+        EXPECT_EQ(result->standardError.find("written"), std::string::npos);
+    }
+    std::ifstream unchanged(file);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(unchanged), {}), "checked content");
 }
 
 TEST(ProcessRunnerTest, NonUtf8OutputSplitAcrossReadsReachesItsLine)
