@@ -618,7 +618,7 @@ protected:
         EXPECT_TRUE(share->mounted());
         return share;
     }
-    // Without tools: no converter fallback opens the path again behind the reader's back.
+    // Without tools: what is tested is the libraries' own road, not a converter's time limit.
     static std::unique_ptr<FileAudioReader> reader(MediaLimits limits)
     {
         return std::make_unique<FileAudioReader>(FFmpegConverter(noTools(s_folder->path() / "no-tools")), limits);
