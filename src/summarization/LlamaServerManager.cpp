@@ -311,7 +311,8 @@ QCoro::Task<LlamaServerManager::Launch> LlamaServerManager::launchOnPort(QString
             co_return Launch{};
         }
         // Healthy, but not our child: another program holds the port, and our child exits soon
-        // for want of it. Nothing is sent there; the wait goes on for our child or its end.
+        // for want of it. That program saw only this launch's key, which no server of ours will
+        // ever accept; the wait goes on for our child or its end.
         if (!strangerSeen)
             qCWarning(lcLlamaServerManager) << "Port" << port << "is answered by another program, not by our llama-server; waiting";
         strangerSeen = true;
