@@ -20,6 +20,8 @@ constexpr int kChatAttempts = 3;
 // The stream is read and parsed in pieces of at most this size, each after a look at the cancel
 // flag and the deadline, so that a fast stream cannot hold the exchange in one long read.
 constexpr qint64 kPieceBytes = 64 * 1024;
+// The model list names one model in under two kilobytes.
+constexpr qint64 kMaxModelListBytes = 64 * 1024;
 
 QUrl serverUrl(int port, const QString& path)
 {
@@ -80,6 +82,25 @@ int httpStatus(QNetworkReply* reply)
     return status.isValid() ? status.toInt() : 0;
 }
 
+void appendBearer(LoopbackHttpStream::Request& request, const QString& apiKey)
+{
+    if (!apiKey.isEmpty()) request.headers.append(qMakePair(QByteArray("Authorization"), "Bearer " + apiKey.toUtf8()));
+}
+
+// The ids and aliases of the entries of an OpenAI-style model list ({"data": [{"id", "aliases"}]}).
+QStringList modelNamesOf(const QByteArray& body)
+{
+    QStringList names;
+    const QJsonArray models = QJsonDocument::fromJson(body).object().value(QStringLiteral("data")).toArray();
+    for (const QJsonValue& model : models) {
+        const QJsonObject entry = model.toObject();
+        if (entry.value(QStringLiteral("id")).isString()) names.append(entry.value(QStringLiteral("id")).toString());
+        for (const QJsonValue& alias : entry.value(QStringLiteral("aliases")).toArray())
+            if (alias.isString()) names.append(alias.toString());
+    }
+    return names;
+}
+
 ChatFailure generationFailed(QString message)
 {
     return ChatFailure{ChatFailure::Kind::GenerationFailed, std::move(message)};
@@ -119,6 +140,28 @@ QCoro::Task<HealthProbe> LlamaServerClient::probeHealth(int port, std::chrono::m
     co_return probe;
 }
 
+QCoro::Task<QStringList> LlamaServerClient::fetchModelNames(int port, QString apiKey, std::chrono::milliseconds timeout,
+                                                           CancellationToken cancel)
+{
+    LoopbackHttpStream::Request request;
+    request.port = port;
+    request.method = "GET";
+    request.path = "/v1/models";
+    appendBearer(request, apiKey);
+    request.inactivityTimeout = timeout;
+    request.maxReceivedBytes = kMaxModelListBytes;
+    const QDeadlineTimer deadline(timeout);
+    LoopbackHttpStream http(request, cancel);
+    if (co_await http.waitForHeaders(deadline) != LoopbackHttpStream::Wait::Ready || http.status() != 200) co_return {};
+    QByteArray body;
+    while (!http.bodyEnded()) {
+        if (co_await http.waitForBody(deadline) != LoopbackHttpStream::Wait::Ready) co_return {};
+        body += http.readBody(kMaxModelListBytes);
+        if (http.failed()) co_return {};
+    }
+    co_return modelNamesOf(body);
+}
+
 QByteArray LlamaServerClient::chatRequestBody(const QList<ChatMessage>& messages, const ChatOptions& options)
 {
     QJsonArray list;
@@ -142,7 +185,7 @@ QCoro::Task<Result<ChatCompletion, ChatFailure>> LlamaServerClient::streamChatCo
     request.method = "POST";
     request.path = "/v1/chat/completions";
     request.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
-    if (!apiKey.isEmpty()) request.headers.append(qMakePair(QByteArray("Authorization"), "Bearer " + apiKey.toUtf8()));
+    appendBearer(request, apiKey);
     request.body = chatRequestBody(messages, options);
     request.inactivityTimeout = m_timing.chatTimeout;
     request.maxReceivedBytes = m_limits.maxReceivedBytes;

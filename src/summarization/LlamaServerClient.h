@@ -8,6 +8,7 @@
 #include <QList>
 #include <QLoggingCategory>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <functional>
@@ -85,6 +86,12 @@ public:
 
     // GET /health; healthy exactly when the answer is HTTP 200. Never fails otherwise.
     QCoro::Task<HealthProbe> probeHealth(int port, std::chrono::milliseconds timeout, CancellationToken cancel = {});
+
+    // GET /v1/models with `apiKey` as a bearer token: the names (ids and aliases) of the models the
+    // server lists. Empty unless a 200 with a readable list comes within `timeout`; an answer of
+    // more than a few kilobytes is not read.
+    QCoro::Task<QStringList> fetchModelNames(int port, QString apiKey, std::chrono::milliseconds timeout,
+                                             CancellationToken cancel = {});
 
     // POST /v1/chat/completions with stream on, with the options' token limit and temperature. A 503
     // (the server still loading) is retried twice after a pause. The answer counts only when the

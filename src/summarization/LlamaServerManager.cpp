@@ -40,9 +40,11 @@ LlamaServerError serverError(LlamaServerError::Kind kind, QString message = {})
     return LlamaServerError{kind, std::move(message)};
 }
 
-QString newApiKey()
+// `Words` random 32-bit words from the system's generator, in hex.
+template <std::size_t Words>
+QString newSecret()
 {
-    quint32 words[8];
+    quint32 words[Words];
     QRandomGenerator::system()->fillRange(words);
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(words), sizeof words).toHex());
 }
@@ -213,9 +215,14 @@ QCoro::Task<LlamaServerManager::Launch> LlamaServerManager::launchOnPort(QString
     process->setArguments(serverArguments(modelPath, port));
     process->setStandardInputFile(QProcess::nullDevice());
     process->setStandardOutputFile(QProcess::nullDevice());
-    const QString apiKey = newApiKey();
+    const QString apiKey = newSecret<8>();
+    // The name the server gives its model, which it lists only to holders of the key: the proof
+    // that whatever answers on the port is this child, and not a program that bound the port
+    // before it could.
+    const QString alias = newSecret<4>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("LLAMA_API_KEY"), apiKey);
+    environment.insert(QStringLiteral("LLAMA_ARG_ALIAS"), alias);
     // The server's own default is every core, where ggml's spinning workers collapse beside other
     // work; it gets the engines' share instead, unless the environment already says how many.
     if (!environment.contains(QStringLiteral("LLAMA_ARG_THREADS")))
@@ -266,6 +273,7 @@ QCoro::Task<LlamaServerManager::Launch> LlamaServerManager::launchOnPort(QString
     auto abandon = [&]() {
         if (self && m_generation == generation) stop();
     };
+    bool strangerSeen = false;
     for (int attempt = 1; attempt <= m_config.healthAttempts; ++attempt) {
         auto pause = sleepFor(m_config.healthInterval, cancel);
         const bool slept = co_await std::move(pause);
@@ -288,14 +296,30 @@ QCoro::Task<LlamaServerManager::Launch> LlamaServerManager::launchOnPort(QString
             abandon();
             co_return failed(Kind::Cancelled);
         }
-        if (probe.isHealthy()) {
+        if (!probe.isHealthy()) continue;
+        auto identify = m_client.fetchModelNames(port, apiKey, m_config.healthProbeTimeout, cancel);
+        const QStringList names = co_await std::move(identify);
+        if (!self || m_generation != generation) co_return failed(Kind::Cancelled);
+        if (cancel.isCancelled()) {
+            abandon();
+            co_return failed(Kind::Cancelled);
+        }
+        if (names.contains(alias)) {
             qCInfo(lcLlamaServerManager) << "llama-server is healthy";
             setRunning(true);
             startHealthMonitor();
             co_return Launch{};
         }
+        // Healthy, but not our child: another program holds the port, and our child exits soon
+        // for want of it. That program saw only this launch's key, which no server of ours will
+        // ever accept; the wait goes on for our child or its end.
+        if (!strangerSeen)
+            qCWarning(lcLlamaServerManager) << "Port" << port << "is answered by another program, not by our llama-server; waiting";
+        strangerSeen = true;
     }
     abandon();
+    if (strangerSeen)
+        co_return failed(Kind::LaunchFailed, QStringLiteral("Another program answers on local port %1").arg(port));
     co_return failed(Kind::StartupTimeout);
 }
 

@@ -25,8 +25,11 @@ class QProcess;
 // The server listens on the loopback interface, which every local program and every web page in
 // the user's browser can reach, and it allows any origin: each launch gets a fresh random API key
 // (passed in its environment, never on the command line, which any user can read), and only our
-// client knows it. It computes on computeThreads() threads (LLAMA_ARG_THREADS in its environment,
-// unless ours already sets one).
+// client knows it. Each launch also names its model with a random alias, likewise in the
+// environment: the server counts as started only once the port lists that alias to our key, so a
+// program that bound the port before our child (another user's, too) and answers the health probe
+// never receives the user's text. It computes on computeThreads() threads (LLAMA_ARG_THREADS in
+// its environment, unless ours already sets one).
 //
 // Every server this manager launched dies with the application: stop() and shutdown() end it, and
 // the child asks the kernel for SIGTERM should this process die first (a crash included).

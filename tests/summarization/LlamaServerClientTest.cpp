@@ -31,6 +31,8 @@ private slots:
     void hostileAnswersEndInAFailure();
     void cancelEndsAnEndlessRunOfBlankLines();
     void probesHealth();
+    void readsTheModelNames_data();
+    void readsTheModelNames();
 
 private:
     Result<ChatCompletion, ChatFailure> chat(LlamaServerClient& client, int port, CancellationToken cancel = {})
@@ -249,6 +251,33 @@ void LlamaServerClientTest::probesHealth()
     const HealthProbe refused = QCoro::waitFor(client.probeHealth(port, 2s));
     QCOMPARE(refused.httpStatus, 0);
     QVERIFY(!refused.transportError.isEmpty());
+}
+
+// The model names prove whose server answers: only a readable list of a sane size counts.
+void LlamaServerClientTest::readsTheModelNames_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QStringList>("names");
+    const QByteArray list = R"({"object":"list","data":[{"id":"a","aliases":["b","c"]},{"id":"d"}]})";
+    QTest::newRow("list") << 200 << list << QStringList{"a", "b", "c", "d"};
+    QTest::newRow("refused") << 401 << list << QStringList();
+    QTest::newRow("not JSON") << 200 << QByteArray("a b c") << QStringList();
+    QTest::newRow("no list") << 200 << QByteArray(R"({"data":{"id":"a"}})") << QStringList();
+    QTest::newRow("too large") << 200
+                               << QByteArray(R"({"data":[{"id":"a","pad":")") + QByteArray(100'000, 'x') + R"("}]})"
+                               << QStringList();
+}
+
+void LlamaServerClientTest::readsTheModelNames()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QStringList, names);
+    ScriptedLlamaServer server;
+    server.setModelsAnswer(status, body.toStdString());
+    LlamaServerClient client(lcClientTest());
+    QCOMPARE(QCoro::waitFor(client.fetchModelNames(server.port(), QStringLiteral("key"), 5s)), names);
 }
 
 QTEST_GUILESS_MAIN(LlamaServerClientTest)

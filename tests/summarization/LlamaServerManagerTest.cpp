@@ -1,6 +1,7 @@
 // The server manager on a stand-in executable that misbehaves on purpose: the command line,
 // ports, health waits, exits, stops, serialised starts and cancellation. After every test no
 // process of ours runs (checked by PID).
+#include "ScriptedLlamaServer.h"
 #include "ServerProcesses.h"
 #include "base/ComputeThreads.h"
 #include "base/Log.h"
@@ -22,16 +23,19 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Holds a loopback port bound for its lifetime.
+// Holds a loopback port listening for its lifetime. Bound with address reuse, as servers bind: the
+// servers of earlier tests leave their ports' closed connections in TIME_WAIT.
 class BoundPort {
 public:
     explicit BoundPort(int port) : m_fd(::socket(AF_INET, SOCK_STREAM, 0))
     {
+        const int reuse = 1;
+        ::setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(static_cast<uint16_t>(port));
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        m_bound = ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        m_bound = ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(m_fd, 1) == 0;
     }
     ~BoundPort() { ::close(m_fd); }
     bool bound() const { return m_bound; }
@@ -53,6 +57,8 @@ private slots:
     void searchesPortsFromTheFirst();
     void exitDuringStartIsALaunchFailure();
     void neverHealthyTimesOutAndEndsTheProcess();
+    void anotherProgramOnTheChildsPortIsNeverTakenForIt_data();
+    void anotherProgramOnTheChildsPortIsNeverTakenForIt();
     void reusesTheRunningServerAndReplacesItForAnotherModel();
     void stopLogsOnlyWhenAProcessRuns();
     void cancellingTheStartEndsTheProcess();
@@ -198,6 +204,44 @@ void LlamaServerManagerTest::neverHealthyTimesOutAndEndsTheProcess()
     QVERIFY(log.contains(QStringLiteral("llama-server terminated")));
     QVERIFY(!manager.isRunning());
     QCOMPARE(launched.size(), 1);
+}
+
+// A program binds the child's port before the child (which here stays up without listening) and
+// answers the health probe: only a server that lists our child's secret alias counts as started.
+void LlamaServerManagerTest::anotherProgramOnTheChildsPortIsNeverTakenForIt_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("models");
+    QTest::newRow("no model list") << 404 << QByteArray();
+    QTest::newRow("another server's model list")
+        << 200 << QByteArray(R"({"object":"list","data":[{"id":"model.gguf","aliases":["model.gguf"]}]})");
+}
+
+void LlamaServerManagerTest::anotherProgramOnTheChildsPortIsNeverTakenForIt()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, models);
+    Log::Capture log;
+    LlamaServerManager manager(config(QStringLiteral("no-listen"), 10));
+    std::unique_ptr<ScriptedLlamaServer> stranger;
+    connect(&manager, &LlamaServerManager::portChanged, this, [&] {
+        remember(manager);
+        if (stranger) return;
+        try {  // a throw must not cross the signal; the missing stranger fails the test
+            stranger = std::make_unique<ScriptedLlamaServer>(manager.port());
+            stranger->setModelsAnswer(status, models.toStdString());
+        } catch (const std::exception&) {
+        }
+    });
+    connect(&manager, &LlamaServerManager::processChanged, this, [&] { remember(manager); });
+    const auto result = start(manager, QStringLiteral("m.gguf"));
+    QVERIFY(stranger);
+    QVERIFY(stranger->healthRequestCount() > 0);
+    QVERIFY(!result);
+    QCOMPARE(result.error().kind, LlamaServerError::Kind::LaunchFailed);
+    QCOMPARE(result.error().message, QStringLiteral("Another program answers on local port %1").arg(stranger->port()));
+    QVERIFY(!manager.isRunning());
+    QCOMPARE(log.lines().filter(QStringLiteral("is answered by another program")).size(), 1);
 }
 
 void LlamaServerManagerTest::reusesTheRunningServerAndReplacesItForAnotherModel()

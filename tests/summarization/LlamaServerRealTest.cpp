@@ -1,7 +1,9 @@
 // The summariser end to end on the real llama-server and tiny generated models: prepare starts a
 // healthy server on the chosen model, summaries stream through it, another model replaces it,
 // a random model's error event is a failure, and nothing of ours is left running.
+#include "ScriptedLlamaServer.h"
 #include "ServerProcesses.h"
+#include "base/Log.h"
 #include "support/TempHome.h"
 #include "summarization/LLMModelManager.h"
 #include "summarization/LlamaServerManager.h"
@@ -25,6 +27,7 @@ private slots:
     void summarisesOnTheChosenModel();
     void anotherModelReplacesTheServer();
     void startMovesOnWhenItsPortIsTakenBeforeTheServerBindsIt();
+    void anotherServerOnTheChildsPortNeverReceivesText();
     void randomOutputFailsOrSucceedsButNeverTruncates();
     void cancellingASummaryLeavesTheServerUsable();
     void onlyOurClientMayChat();
@@ -43,6 +46,12 @@ private:
         return QCoro::waitFor(std::move(task));
     }
     void remember() { m_pids += m_server->liveProcessIds(); }
+    void useServer(const LlamaServerManager::Config& config)
+    {
+        m_service.reset();
+        m_server = std::make_unique<LlamaServerManager>(config);
+        m_service = std::make_unique<SummarizationService>(*m_server, *m_models);
+    }
 
     std::unique_ptr<TempHome> m_home;
     std::unique_ptr<LLMModelManager> m_models;
@@ -140,6 +149,56 @@ void LlamaServerRealTest::startMovesOnWhenItsPortIsTakenBeforeTheServerBindsIt()
     QVERIFY(m_server->isRunning());
     LlamaServerClient client(*QLoggingCategory::defaultCategory());
     QVERIFY(QCoro::waitFor(client.probeHealth(m_server->port(), 5s)).isHealthy());
+}
+
+void LlamaServerRealTest::anotherServerOnTheChildsPortNeverReceivesText()
+{
+    // Another program binds the port the probe picks before our server can, and answers the
+    // health probe as a server would. The probes follow each other fast, so they reach it while
+    // our server is still on its way to finding the port taken.
+    Log::Capture log;
+    LlamaServerManager::Config config;
+    config.executable = QStringLiteral(LLAMA_SERVER);
+    config.healthInterval = 2ms;
+    config.healthAttempts = 30'000;
+    config.firstPort = LlamaServerManager::kFirstPort + 1;  // a port change to catch
+    useServer(config);
+    std::unique_ptr<ScriptedLlamaServer> stranger;
+    QList<int> ports;
+    connect(m_server.get(), &LlamaServerManager::portChanged, this, [&] {
+        ports << m_server->port();
+        try {  // a throw must not cross the signal; the missing stranger fails the test
+            if (!stranger) stranger = std::make_unique<ScriptedLlamaServer>(m_server->port());
+        } catch (const std::exception&) {
+        }
+    });
+    const auto prepared = prepare(QStringLiteral("qwen3-4b-q4km"));
+    remember();
+    QVERIFY(stranger);
+    QVERIFY(stranger->healthRequestCount() > 0);
+    const bool summarised = prepared && summarize(QStringLiteral("The door code is 4711."));
+    QCOMPARE(stranger->chatRequestCount(), 0);
+    QVERIFY2(prepared, prepared ? "" : qPrintable(prepared.error().errorDescription()));
+    QVERIFY(summarised);
+    QVERIFY(log.contains(QStringLiteral("Port %1 is answered by another program").arg(stranger->port())));
+    QCOMPARE(ports.size(), 2);
+    QVERIFY(ports.last() > stranger->port());
+
+    // The server's proof and its key are in its owner-only environment, never on its command line
+    // (which any local user can read) nor in the log.
+    QFile environFile(QStringLiteral("/proc/%1/environ").arg(m_server->processId()));
+    QVERIFY(environFile.open(QIODevice::ReadOnly));
+    QByteArray alias;
+    for (const QByteArray& entry : environFile.readAll().split('\0'))
+        if (entry.startsWith("LLAMA_ARG_ALIAS=")) alias = entry.mid(16);
+    QCOMPARE(alias.size(), 32);
+    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(m_server->processId()));
+    QVERIFY(cmdline.open(QIODevice::ReadOnly));
+    const QByteArray commandLine = cmdline.readAll();
+    for (const QByteArray& secret : {alias, m_server->apiKey().toUtf8()}) {
+        QVERIFY(!commandLine.contains(secret));
+        QVERIFY(!log.contains(QString::fromLatin1(secret)));
+    }
 }
 
 void LlamaServerRealTest::randomOutputFailsOrSucceedsButNeverTruncates()

@@ -4,14 +4,24 @@
 
 #include <stdexcept>
 
-ScriptedLlamaServer::ScriptedLlamaServer() : m_server(std::make_unique<httplib::Server>())
+ScriptedLlamaServer::ScriptedLlamaServer(int port) : m_server(std::make_unique<httplib::Server>())
 {
     m_server->set_keep_alive_timeout(1);
+    // Binds as llama-server does: a port whose last connections linger in TIME_WAIT is free.
+    m_server->set_socket_options([](socket_t sock) {
+        const int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     m_server->Get("/health", [this](const httplib::Request&, httplib::Response& answer) {
         std::lock_guard lock(m_mutex);
         ++m_healthRequests;
         answer.status = m_healthStatus;
         answer.set_content(m_healthStatus == 200 ? "{\"status\":\"ok\"}" : "{\"error\":\"loading\"}", "application/json");
+    });
+    m_server->Get("/v1/models", [this](const httplib::Request&, httplib::Response& answer) {
+        std::lock_guard lock(m_mutex);
+        answer.status = m_modelsStatus;
+        answer.set_content(m_modelsBody, "application/json");
     });
     m_server->Post("/v1/chat/completions", [this](const httplib::Request& request, httplib::Response& answer) {
         ChatAnswer script;
@@ -57,7 +67,7 @@ ScriptedLlamaServer::ScriptedLlamaServer() : m_server(std::make_unique<httplib::
         answer.set_header("Transfer-Encoding", "chunked");
         answer.set_content_provider("text/event-stream", provide);
     });
-    m_port = m_server->bind_to_any_port("127.0.0.1");
+    m_port = port == 0 ? m_server->bind_to_any_port("127.0.0.1") : (m_server->bind_to_port("127.0.0.1", port) ? port : -1);
     if (m_port <= 0) throw std::runtime_error("ScriptedLlamaServer: cannot bind a port on 127.0.0.1");
     m_thread = std::thread([this] { m_server->listen_after_bind(); });
     while (!m_server->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -77,6 +87,13 @@ void ScriptedLlamaServer::setHealthStatus(int status)
 {
     std::lock_guard lock(m_mutex);
     m_healthStatus = status;
+}
+
+void ScriptedLlamaServer::setModelsAnswer(int status, std::string body)
+{
+    std::lock_guard lock(m_mutex);
+    m_modelsStatus = status;
+    m_modelsBody = std::move(body);
 }
 
 void ScriptedLlamaServer::queueChatAnswer(ChatAnswer answer)

@@ -29,13 +29,16 @@ public:
         bool ownFraming = false;
     };
 
-    ScriptedLlamaServer();
+    // Listens on `port`, or on any free port when 0; throws when it cannot bind.
+    explicit ScriptedLlamaServer(int port = 0);
     ~ScriptedLlamaServer();
     ScriptedLlamaServer(const ScriptedLlamaServer&) = delete;
     ScriptedLlamaServer& operator=(const ScriptedLlamaServer&) = delete;
 
     int port() const { return m_port; }
     void setHealthStatus(int status);
+    // How GET /v1/models is answered; 404 until set.
+    void setModelsAnswer(int status, std::string body);
     // Answers the next chat requests in order; the last one repeats once the queue is empty.
     void queueChatAnswer(ChatAnswer answer);
     int chatRequestCount() const;
@@ -52,6 +55,8 @@ private:
     mutable std::mutex m_mutex;
     int m_healthStatus = 200;
     int m_healthRequests = 0;
+    int m_modelsStatus = 404;
+    std::string m_modelsBody;
     std::deque<ChatAnswer> m_answers;
     ChatAnswer m_lastAnswer;
     std::vector<std::string> m_chatBodies;
