@@ -3,6 +3,7 @@
 // a holder that never listens does not answer, a silent connection is not held for good, and a
 // flood of connections that exhausts the holder's descriptors does not leave it unreachable.
 #include "platform/instance/SingleInstance.h"
+#include "support/Sanitizers.h"
 
 #include <QDir>
 #include <QFile>
@@ -116,6 +117,9 @@ private slots:
     // closes the server's socket. Once the flood is over, a later start reaches it again.
     void floodOfConnectionsLeavesItReachable()
     {
+        // UBSan probes memory through a pipe before it reads a vtable: at the descriptor limit
+        // it reports every object as damaged.
+        if (kBuiltWithSanitizers) QSKIP("the sanitizers need descriptors of their own");
         RuntimeFolder runtime(folder(QStringLiteral("session-flood")));
         const QString lock = m_dir.filePath(QStringLiteral("flood.lock"));
         QProcess holder;

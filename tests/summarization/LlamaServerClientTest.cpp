@@ -41,8 +41,10 @@ private:
     }
     LlamaServerClient::Timing fast{std::chrono::milliseconds(10'000), std::chrono::milliseconds(200)};
     // A deadline and limits a test reaches in seconds, and no inactivity time-out within reach.
-    LlamaServerClient::Timing hostileTiming{120'000ms, 200ms, 3'000ms};
-    ChatLimits hostileLimits{64 * 1024, 64 * 1024, 4 * 1024 * 1024};
+    // The floods end at a limit of bytes long before the deadline, even under the sanitizers on a
+    // busy machine: only the trickling server meets the deadline.
+    LlamaServerClient::Timing hostileTiming{120'000ms, 200ms, 10'000ms};
+    ChatLimits hostileLimits{64 * 1024, 64 * 1024, 1024 * 1024};
 };
 
 void LlamaServerClientTest::streamsTheAnswer_data()
@@ -172,7 +174,7 @@ void LlamaServerClientTest::hostileAnswersEndInAFailure_data()
 {
     QTest::addColumn<Answer>("answer");
     QTest::addColumn<QString>("failure");
-    const QString tooLarge = QStringLiteral("The answer from llama-server is larger than 4194304 bytes");
+    const QString tooLarge = QStringLiteral("The answer from llama-server is larger than 1048576 bytes");
     const std::string chunk = "data: {\"choices\":[{\"delta\":{\"content\":\"more \"}}]}\n\n";
     QTest::newRow("endless answer") << Answer{200, {}, 0ms, chunk}
                                      << QStringLiteral("The answer from llama-server is longer than 65536 characters");
@@ -181,7 +183,7 @@ void LlamaServerClientTest::hostileAnswersEndInAFailure_data()
         << QStringLiteral("llama-server sent a line longer than 65536 bytes");
     QTest::newRow("endless blank lines") << Answer{200, {}, 0ms, std::string(64 * 1024, '\n')} << tooLarge;
     QTest::newRow("slow bytes") << Answer{200, {"data: "}, 100ms, "a"}
-                                 << QStringLiteral("llama-server did not complete its answer within 3 s");
+                                 << QStringLiteral("llama-server did not complete its answer within 10 s");
     QTest::newRow("only malformed chunks")
         << Answer{200, {"data: {not json\n\n", "data: {\"choices\":[{\"text\":\"no delta\"}]}\n\n", "data: [DONE]\n\n"}, 0ms, {}}
         << QStringLiteral("llama-server sent 2 chunk(s) and none could be read");

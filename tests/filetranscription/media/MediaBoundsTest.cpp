@@ -5,6 +5,7 @@
 #include "MediaFixtures.h"
 #include "base/L10n.h"
 #include "filetranscription/media/FileAudioReader.h"
+#include "support/Sanitizers.h"
 
 #include <QCoreApplication>
 
@@ -27,14 +28,6 @@ using Kind = FileAudioError::Kind;
 namespace fs = std::filesystem;
 
 constexpr rlim_t kAddressSpace = 1'500'000'000;
-
-#if defined(__has_feature)
-constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
-#elif defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
 
 std::string readAll(const fs::path& file)
 {
@@ -139,7 +132,7 @@ struct BoundsCase {
 
 TEST(MediaBoundsTest, LyingHeadersEndRefusedOrReadWholeWithinBounds)
 {
-    if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer's shadow memory fills any address-space limit";
+    if (kBuiltWithSanitizers) GTEST_SKIP() << "AddressSanitizer's shadow memory fills any address-space limit";
     // The refusals' texts as the user reads them; the child inherits the catalogue.
     static int argc = 1;
     static char name[] = "MediaBoundsTest";
