@@ -166,13 +166,7 @@ void Pending::discard()
 
 Result<void, std::string> Pending::append(std::string_view bytes)
 {
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(m_fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return unexpected(failure(m_destination, n < 0 ? errno : EIO));
-        written += static_cast<std::size_t>(n);
-    }
+    if (!writeAll(m_fd, bytes)) return unexpected(failure(m_destination, errno));
     return {};
 }
 

@@ -41,20 +41,6 @@ std::string readAll(int fd)
     }
 }
 
-bool writeAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = EIO;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 enum class Leftover { Removed, Gone, Unreachable };
 
 // Removes one recorded name, if it is still a temporary file of ours.
@@ -111,6 +97,20 @@ TemporaryRecord::~TemporaryRecord()
     std::lock_guard lock(state.mutex);
     if (state.fd >= 0) ::close(state.fd);
     state.fd = -1;
+}
+
+bool writeAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
 }
 
 void forceNamedTemporaries(bool force)

@@ -38,6 +38,10 @@ private:
 // files.
 void forceNamedTemporaries(bool force);
 
+// Writes all of `bytes` to `fd`, through short writes and interruptions; false with errno set
+// (EIO where the file took nothing) otherwise.
+bool writeAll(int fd, std::string_view bytes);
+
 namespace record {
 
 // For Pending: the mark between a file's name and the 16 hex digits of its temporaries.
