@@ -13,9 +13,11 @@
 #include "TerminalProcess.h"
 #include "X11TestMain.h"
 
+#include "StallingFileSystem.h"
 #include "TestAudio.h"
 #include "WhisperModelWriter.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -428,6 +430,35 @@ private slots:
         QVERIFY2(app.waitForLog(startedWhen, 60000), qPrintable(app.log()));
         QCOMPARE(QDir(home.dataDirectory()).entryList({file + QStringLiteral(".invalid-*")}, QDir::Files | QDir::System).size(), keptAside ? 1 : 0);
         QVERIFY2(app.terminate(), qPrintable(app.log().right(2000)));
+    }
+
+    // A recorded temporary on a share that never answers (here a FUSE file system whose look-ups
+    // never return) holds neither the start nor the quit: the sweep gives it up after its deadline
+    // and keeps it for a later start. Named both as an older version wrote it and with identity.
+    void deadShareInTheTemporariesRecordHoldsNothing()
+    {
+        if (!StallingFileSystem::available()) QSKIP("needs root and /dev/fuse to mount a test file system");
+        TempHome home;
+        QVERIFY(writeSettings(home));
+        const QString mountPoint = home.filePath(QStringLiteral("share"));
+        QVERIFY(QDir().mkpath(mountPoint));
+        const std::string leftover = "out.m4a.tmp-0123456789abcdef";
+        StallingFileSystem share(mountPoint.toStdString(), {{leftover, StallingFileSystem::Behaviour::LookupNeverAnswers, "/dev/null"}});
+        QVERIFY(share.mounted());
+        const QByteArray path = QFile::encodeName(mountPoint) + '/' + QByteArray::fromStdString(leftover);
+        const QByteArray recorded = path + '\0' + "1 1 2 -1 0 " + QByteArray::number(QDateTime::currentSecsSinceEpoch()) + " 0 0 " + path + '\0';
+        QFile record(QDir(home.dataDirectory()).filePath(QStringLiteral("pending-temporaries")));
+        QVERIFY(record.open(QIODevice::WriteOnly) && record.write(recorded) == recorded.size());
+        record.close();
+
+        AppProcess app(home);
+        QVERIFY2(app.waitForLog(QStringLiteral("Hotkey manager started"), 30000), qPrintable(app.log()));
+        QVERIFY2(app.waitForLog(QStringLiteral("does not answer; kept for a later start"), 30000), qPrintable(app.log()));
+        QElapsedTimer quitting;
+        quitting.start();
+        QVERIFY2(app.terminate(), qPrintable(app.log().right(2000)));
+        qInfo("quit in %lld ms", static_cast<long long>(quitting.elapsed()));
+        QVERIFY2(record.open(QIODevice::ReadOnly) && record.readAll().contains(path), "the entry is kept");
     }
 
     // --help and --version answer without a display and without starting anything.
