@@ -156,8 +156,8 @@ void logSweep(const AtomicFile::TemporaryRecord::Sweep& swept)
     if (swept.nameOnly)
         qCInfo(lcApp) << "Left alone" << swept.nameOnly << "temporary names recorded by an older version, which cannot prove the files ours.";
     if (swept.expired) qCInfo(lcApp) << "Forgot" << swept.expired << "recorded temporary files whose folders stayed out of reach.";
-    qCInfo(lcApp) << "Swept the temporaries of earlier runs:" << swept.kept << "kept for a later start"
-                  << (swept.stopped ? "(stopped early)." : ".");
+    qCInfo(lcApp).nospace() << "Swept the temporaries of earlier runs: " << swept.kept << " kept for a later start"
+                             << (swept.stopped ? " (stopped by the quit)." : ".");
 }
 
 }  // namespace
