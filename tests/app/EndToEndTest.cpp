@@ -133,6 +133,8 @@ public:
         m_process.kill();
         m_process.waitForFinished(10000);
     }
+    // Sends what terminate() sends, without waiting.
+    void askToTerminate() { m_process.terminate(); }
     // Ends the process as the desktop does at logout; true when it exited cleanly.
     bool terminate()
     {
@@ -435,11 +437,14 @@ private slots:
     // A recorded temporary on a share that never answers (here a FUSE file system whose look-ups
     // never return) holds neither the start nor the quit: the sweep gives it up after its deadline
     // and keeps it for a later start. Named both as an older version wrote it and with identity.
+    // A thread stuck in a FUSE request the server has read cannot die until it is answered, so the
+    // process itself ends once the share goes; the quit and the lock must not wait for that.
     void deadShareInTheTemporariesRecordHoldsNothing()
     {
         if (!StallingFileSystem::available()) QSKIP("needs root and /dev/fuse to mount a test file system");
         TempHome home;
         QVERIFY(writeSettings(home));
+        const QString lock = QDir(home.dataDirectory()).filePath(QStringLiteral("parlanscribe.lock"));
         const QString mountPoint = home.filePath(QStringLiteral("share"));
         QVERIFY(QDir().mkpath(mountPoint));
         const std::string leftover = "out.m4a.tmp-0123456789abcdef";
@@ -456,9 +461,13 @@ private slots:
         QVERIFY2(app.waitForLog(QStringLiteral("does not answer; kept for a later start"), 30000), qPrintable(app.log()));
         QElapsedTimer quitting;
         quitting.start();
-        QVERIFY2(app.terminate(), qPrintable(app.log().right(2000)));
-        qInfo("quit in %lld ms", static_cast<long long>(quitting.elapsed()));
-        QVERIFY2(record.open(QIODevice::ReadOnly) && record.readAll().contains(path), "the entry is kept");
+        app.askToTerminate();
+        QVERIFY2(app.waitForLog(QStringLiteral("Parlanscribe stopped."), 10000), qPrintable(app.log().right(2000)));
+        QTRY_VERIFY_WITH_TIMEOUT(!lockedElsewhere(lock), 10000);
+        qInfo("stopped and the lock released %lld ms after SIGTERM", static_cast<long long>(quitting.elapsed()));
+        share.unmount();
+        QCOMPARE(app.exitCode(10000), std::optional<int>(0));
+        QVERIFY2(record.open(QIODevice::ReadOnly) && record.readAll().contains("1 1 2 -1 0 "), "the entry is kept");
     }
 
     // --help and --version answer without a display and without starting anything.
