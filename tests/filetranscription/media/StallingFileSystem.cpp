@@ -20,6 +20,7 @@ const char* behaviourName(StallingFileSystem::Behaviour behaviour)
     case StallingFileSystem::Behaviour::OpenNeverAnswers: return "open";
     case StallingFileSystem::Behaviour::ReadNeverAnswers: return "read";
     case StallingFileSystem::Behaviour::BecomesPipeOnceOpen: return "pipe";
+    case StallingFileSystem::Behaviour::LookupNeverAnswers: return "lookup";
     }
     return "regular";
 }

@@ -16,6 +16,7 @@ public:
         OpenNeverAnswers,    // open(2) of it never returns
         ReadNeverAnswers,    // it opens, but no read of it ever returns
         BecomesPipeOnceOpen, // the content at the first open; from then on the name is a named pipe
+        LookupNeverAnswers,  // no look-up of its name ever returns (stat, open, unlink of it)
     };
     struct File {
         std::string name;

@@ -2,7 +2,7 @@
 // FUSE mount could never finish dying while one of its threads waited on a request to it.
 //   stallingfs-server MOUNTPOINT PARENT-PID [NAME BEHAVIOUR CONTENT-FILE]...
 // BEHAVIOUR: regular, open (never answers an open), read (never answers a read), pipe (a named pipe
-// once opened). Prints "mounted" once mounted, serves until standard input ends, then unmounts;
+// once opened), lookup (never answers a look-up of the name). Prints "mounted" once mounted, serves until standard input ends, then unmounts;
 // the connection's end fails every request left unanswered.
 #define FUSE_USE_VERSION 34
 #include <fuse_lowlevel.h>
@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-enum class Behaviour { Regular, OpenNeverAnswers, ReadNeverAnswers, BecomesPipeOnceOpen };
+enum class Behaviour { Regular, OpenNeverAnswers, ReadNeverAnswers, BecomesPipeOnceOpen, LookupNeverAnswers };
 struct File {
     std::string name;
     Behaviour behaviour = Behaviour::Regular;
@@ -88,6 +88,7 @@ struct Server {
             fuse_reply_err(request, ENOENT);
             return;
         }
+        if (it->behaviour == Behaviour::LookupNeverAnswers) return;  // the request stays unanswered
         const auto index = static_cast<fuse_ino_t>(it - self.files.begin());
         fuse_entry_param entry{};
         // Every path walk asks again (no caching), so a name that has changed is seen at once.
@@ -168,6 +169,7 @@ int main(int argc, char** argv)
         file.behaviour = behaviour == "open"   ? Behaviour::OpenNeverAnswers
                          : behaviour == "read" ? Behaviour::ReadNeverAnswers
                          : behaviour == "pipe" ? Behaviour::BecomesPipeOnceOpen
+                         : behaviour == "lookup" ? Behaviour::LookupNeverAnswers
                                                : Behaviour::Regular;
         std::ifstream stream(argv[i + 2], std::ios::binary);
         std::ostringstream bytes;
