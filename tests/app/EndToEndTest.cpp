@@ -278,7 +278,7 @@ private slots:
             if (focus == QLatin1String("helper")) QVERIFY(helper.emplace().hasFocus());
             if (focus == QLatin1String("launcher")) {
                 const QStringList onLauncher{"search", "--sync", "--onlyvisible", "--pid", QString::number(app.pid()),
-                                             "mousemove", "--window", "%1", "20", "20"};
+                                             "--name", "Parlanscribe", "mousemove", "--window", "%1", "20", "20"};
                 QCOMPARE(runTool(QStringLiteral("xdotool"), onLauncher).exitCode, 0);
             }
         });
