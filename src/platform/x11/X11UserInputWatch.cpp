@@ -139,6 +139,7 @@ void X11UserInputWatch::select(bool watching)
 
 void X11UserInputWatch::restart()
 {
+    m_acted = false;
     Connection* c = connection();
     if (!c) return;
     select(true);
@@ -147,7 +148,6 @@ void X11UserInputWatch::restart()
     XSync(c->display.get(), False);
     discardQueuedEvents();
     c->readKeyboard(m_hotkey);
-    m_acted = false;
 }
 
 bool X11UserInputWatch::userActedSinceRestart()
