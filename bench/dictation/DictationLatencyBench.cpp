@@ -19,6 +19,7 @@
 #include "TimedPasteKeystroke.h"
 
 #include "app/AppCoordinator.h"
+#include "dictation/HotkeyManager.h"
 #include "dictation/ModelFileRecord.h"
 #include "model/AppState.h"
 #include "model/TranscriptionHistoryManager.h"
@@ -193,7 +194,8 @@ bool Bench::prepare()
     auto keystroke = std::make_unique<TimedPasteKeystroke>(m_session->createPasteKeystroke());
     m_keystroke = keystroke.get();
     AppCoordinator::Managers managers;
-    managers.textInserter = std::make_unique<TextInserter>(std::move(keystroke));
+    managers.textInserter = std::make_unique<TextInserter>(
+        std::move(keystroke), m_session->createUserInputWatch(combinationOf(m_appState->settings().hotkey)));
     m_coordinator = std::make_unique<AppCoordinator>(*m_appState, *m_history, *m_speech, m_recognitionModel, *m_session,
                                                      std::move(managers));
 

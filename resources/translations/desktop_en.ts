@@ -25,7 +25,7 @@
         </message>
         <message id="paste.error.noFocusedWindow">
             <source>paste.error.noFocusedWindow</source>
-            <translation>Cannot paste: no window has the keyboard focus. The text is on the clipboard.</translation>
+            <translation>Cannot paste: no other application's window has the keyboard focus. The text is on the clipboard.</translation>
         </message>
         <message id="paste.error.noPasteKey">
             <source>paste.error.noPasteKey</source>

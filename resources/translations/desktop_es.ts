@@ -25,7 +25,7 @@
         </message>
         <message id="paste.error.noFocusedWindow">
             <source>paste.error.noFocusedWindow</source>
-            <translation>No se pudo pegar: ninguna ventana tiene el foco del teclado. El texto está en el portapapeles.</translation>
+            <translation>No se pudo pegar: ninguna ventana de otra aplicación tiene el foco del teclado. El texto está en el portapapeles.</translation>
         </message>
         <message id="paste.error.noPasteKey">
             <source>paste.error.noPasteKey</source>

@@ -25,7 +25,7 @@
         </message>
         <message id="paste.error.noFocusedWindow">
             <source>paste.error.noFocusedWindow</source>
-            <translation>Вставить не удалось: ни одно окно не принимает ввод с клавиатуры. Текст в буфере обмена.</translation>
+            <translation>Вставить не удалось: ни одно окно другого приложения не принимает ввод с клавиатуры. Текст в буфере обмена.</translation>
         </message>
         <message id="paste.error.noPasteKey">
             <source>paste.error.noPasteKey</source>

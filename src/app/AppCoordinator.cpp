@@ -33,7 +33,9 @@ AppCoordinator::AppCoordinator(AppState& appState, TranscriptionHistoryManager& 
       m_permissionManager(managers.permissionManager ? std::move(managers.permissionManager)
                                                      : std::make_unique<PermissionManager>(session)),
       m_textInserter(managers.textInserter ? std::move(managers.textInserter)
-                                           : std::make_unique<TextInserter>(session.createPasteKeystroke())),
+                                           : std::make_unique<TextInserter>(
+                                                 session.createPasteKeystroke(),
+                                                 session.createUserInputWatch(combinationOf(appState.settings().hotkey)))),
       m_modelManager(managers.modelManager ? std::move(managers.modelManager) : std::make_unique<ModelManager>()),
       m_hotkeyManager(managers.hotkeyManager ? std::move(managers.hotkeyManager)
                                              : std::make_unique<HotkeyManager>(appState.settings().hotkey, session)),

@@ -7,12 +7,10 @@
 
 Q_LOGGING_CATEGORY(lcHotkeyManager, "com.parlanscribe.HotkeyManager")
 
-namespace {
 HotkeyCombination combinationOf(const HotkeyConfig& config)
 {
     return {config.keyCode, config.modifiers};
 }
-}  // namespace
 
 HotkeyManager::HotkeyManager(const HotkeyConfig& config, const DesktopSession& session, QObject* parent)
     : HotkeyManager(config, session.createHotkeyListener(), session, parent)

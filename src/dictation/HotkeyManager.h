@@ -2,6 +2,7 @@
 
 #include "model/HotkeyConfig.h"
 #include "base/Result.h"
+#include "platform/session/HotkeyCombination.h"
 #include "platform/session/HotkeyError.h"
 #include "platform/session/HotkeyListener.h"
 
@@ -12,6 +13,9 @@ class DesktopSession;
 
 #include <functional>
 #include <memory>
+
+// The stored hotkey as the desktop session's back ends take it.
+HotkeyCombination combinationOf(const HotkeyConfig& config);
 
 // Listens to the desktop's keyboard, whichever application is in front, for the settings'
 // hotkey, swallows it and runs the handler on the main thread. The combination is fixed at

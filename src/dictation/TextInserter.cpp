@@ -12,8 +12,9 @@
 
 Q_LOGGING_CATEGORY(lcTextInserter, "com.parlanscribe.TextInserter")
 
-TextInserter::TextInserter(std::unique_ptr<PasteKeystroke> keystroke, QObject* parent)
-    : QObject(parent), m_keystroke(std::move(keystroke))
+TextInserter::TextInserter(std::unique_ptr<PasteKeystroke> keystroke, std::unique_ptr<UserInputWatch> userInput,
+                           QObject* parent)
+    : QObject(parent), m_keystroke(std::move(keystroke)), m_userInput(std::move(userInput))
 {
 }
 
@@ -72,14 +73,20 @@ Result<void, PasteError> TextInserter::sendPasteKeystroke(const QString& text,
                                      << (className.isEmpty() ? QStringLiteral("a window without a class") : className)
                                      << (pasted != text ? "after a blank" : "");
     Result<void, PasteError> sent = m_keystroke->send(key);
-    if (sent) m_lastPaste = LastPaste{target->id, !pasted.back().isSpace()};
+    if (sent) {
+        m_lastPaste = LastPaste{target->id, !pasted.back().isSpace()};
+        m_userInput->restart();  // after the keystroke, which the server has taken by now
+    }
     return sent;
 }
 
-QString TextInserter::separatedFromPrevious(const QString& text, std::uint64_t window) const
+QString TextInserter::separatedFromPrevious(const QString& text, std::uint64_t window)
 {
-    const bool follows = m_lastPaste && m_lastPaste->window == window && m_lastPaste->endedInNonBlank;
-    return follows && text.front().isLetterOrNumber() ? QLatin1Char(' ') + text : text;
+    if (!m_lastPaste || m_lastPaste->window != window || !m_lastPaste->endedInNonBlank) return text;
+    if (!text.front().isLetterOrNumber()) return text;
+    // The cursor may be anywhere now, after a line break or the user's own words.
+    if (m_userInput->userActedSinceRestart()) return text;
+    return QLatin1Char(' ') + text;
 }
 
 void TextInserter::restore(ClipboardManager& selection, const ClipboardSnapshot& previous, const char* name)

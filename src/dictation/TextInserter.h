@@ -4,6 +4,7 @@
 #include "base/Result.h"
 #include "platform/session/PasteError.h"
 #include "platform/session/PasteKeystroke.h"
+#include "platform/session/UserInputWatch.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -19,13 +20,16 @@
 // (Ctrl+V; in terminals Ctrl+Shift+V, or Shift+Insert with the PRIMARY selection borrowed too),
 // then gives each borrowed selection back its previous contents, every format, unless someone
 // wrote to it in the meantime. A dictation pasted into the window that took the previous one
-// follows it after a blank, as typed text would. Main thread only; the selections are served from this thread's
-// event loop, which the waits leave free.
+// follows it after a blank, as typed text would, unless the user has typed or clicked since
+// (a Return, a move of the cursor, text of their own). Main thread only; the selections are
+// served from this thread's event loop, which the waits leave free.
 class TextInserter final : public QObject {
     Q_OBJECT
 public:
-    // Sends the keystroke through `keystroke` (DesktopSession::createPasteKeystroke(), or a test's).
-    explicit TextInserter(std::unique_ptr<PasteKeystroke> keystroke, QObject* parent = nullptr);
+    // Sends the keystroke through `keystroke` (DesktopSession::createPasteKeystroke(), or a test's)
+    // and learns of the user's input between two pastes from `userInput`.
+    TextInserter(std::unique_ptr<PasteKeystroke> keystroke, std::unique_ptr<UserInputWatch> userInput,
+                 QObject* parent = nullptr);
     ~TextInserter() override;
 
     // Pastes text into the focused window. Empty text does nothing and succeeds. When no paste
@@ -60,14 +64,16 @@ private:
     // previousPrimary), and sends it.
     Result<void, PasteError> sendPasteKeystroke(const QString& text, std::optional<ClipboardSnapshot>& previousPrimary);
     // text as pasted into window: after a blank when the previous paste went to that window and
-    // ended in a non-blank, and text starts with a letter or digit.
-    QString separatedFromPrevious(const QString& text, std::uint64_t window) const;
+    // ended in a non-blank, the user has neither typed nor clicked since, and text starts with a
+    // letter or digit.
+    QString separatedFromPrevious(const QString& text, std::uint64_t window);
     // Puts previous back unless someone wrote to the selection since this object did.
     static void restore(ClipboardManager& selection, const ClipboardSnapshot& previous, const char* name);
 
     ClipboardManager m_clipboard;
     ClipboardManager m_primary{ClipboardManager::Selection::Primary};
     std::unique_ptr<PasteKeystroke> m_keystroke;
+    std::unique_ptr<UserInputWatch> m_userInput;
 
     struct LastPaste {
         std::uint64_t window = 0;

@@ -117,6 +117,20 @@ struct Fixture {
         return true;
     }
 
+    // The same, with the hotkey pressed as the user presses it (the hotkey manager listening).
+    bool recordByHotkey(double seconds)
+    {
+        MicFeeder mic(TestAudio::tone(seconds));
+        if (!mic.isOpen() || !pressHotkey()) return false;
+        QTRY_VERIFY_WITH_TIMEOUT_RETURN(status() == PipelineStatus::Kind::Recording, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT_RETURN(mic.finished(), 20000);
+        return pressHotkey();
+    }
+    static bool pressHotkey()
+    {
+        return runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+shift+space")}).exitCode == 0;
+    }
+
     // Every status the dictation passes through, in order.
     QList<PipelineStatus> statuses;
     void watchStatuses()
@@ -321,7 +335,8 @@ private slots:
     void failedPasteKeepsTheTextOnTheClipboardAndInTheHistory()
     {
         AppCoordinator::Managers managers;
-        managers.textInserter = std::make_unique<TextInserter>(createUnavailablePasteKeystroke(PasteError::NoSyntheticInput));
+        managers.textInserter = std::make_unique<TextInserter>(createUnavailablePasteKeystroke(PasteError::NoSyntheticInput),
+                                                                createBlindUserInputWatch());
         Fixture f(InsertionMode::AutoInsert, false, std::move(managers));
         QVERIFY(f.loadModel());
         f.watchStatuses();
@@ -397,6 +412,43 @@ private slots:
         const QString second = f.appState->confirmedText();
         QVERIFY2(second.front().isLetterOrNumber() && !first.back().isSpace(), qPrintable(first + '|' + second));
         QTRY_COMPARE(window.text(), first + QLatin1Char(' ') + second);
+    }
+
+    // Two dictations by the real hotkey into one multi-line field: with nothing typed between
+    // them the second follows the first after one blank; after a Return the user typed, it starts
+    // the new line as it is. The hotkey's own presses are not the user's typing; the Return goes
+    // through XTEST like them, and like our paste keystroke, and still counts.
+    void hotkeyDictationsFollowWhatTheUserTypedBetween_data()
+    {
+        QTest::addColumn<QString>("typed");  // an xdotool key name; empty: nothing
+        QTest::addColumn<QString>("separator");
+        QTest::newRow("nothing typed") << QString() << " ";
+        QTest::newRow("Return typed") << "Return" << "\n";
+    }
+    void hotkeyDictationsFollowWhatTheUserTypedBetween()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, separator);
+        Fixture f(InsertionMode::AutoInsert);
+        QVERIFY(f.loadModel());
+        QVERIFY(f.coordinator->hotkeyManager().start().has_value());
+        TargetWindowProcess window({QStringLiteral("--multi-line")});
+        QVERIFY(window.start());
+        QSignalSpy finished(f.coordinator.get(), &AppCoordinator::dictationFinished);
+
+        QVERIFY(f.recordByHotkey(1.5));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kTimeoutMs);
+        const QString first = f.history->records().first().text;
+        QTRY_COMPARE(window.text(), first);
+        if (!typed.isEmpty()) {
+            QCOMPARE(runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), typed}).exitCode, 0);
+            QTRY_COMPARE(window.text(), first + separator);
+        }
+        QVERIFY(f.recordByHotkey(1.5));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, kTimeoutMs);
+        const QString second = f.history->records().first().text;  // newest first
+        QVERIFY2(second.front().isLetterOrNumber() && !first.back().isSpace(), qPrintable(first + '|' + second));
+        QTRY_COMPARE(window.text(), first + separator + second);
     }
 
     // Quitting while a recognition runs on the coordinator's engine (a task of it may hold the

@@ -128,6 +128,7 @@ public:
         return m_process.exitCode();
     }
     bool running() const { return m_process.state() != QProcess::NotRunning; }
+    qint64 pid() const { return m_process.processId(); }
     void kill()
     {
         m_process.kill();
@@ -251,24 +252,39 @@ private slots:
     }
 
     // No application's window has the keyboard focus when the paste is due: a keystroke would
-    // reach nobody. The user is told, and the text waits on the clipboard.
+    // reach nobody, or a window of ours. The user is told, and the text waits on the clipboard.
     void pasteWithNoFocusedWindowIsToldToTheUser_data()
     {
-        QTest::addColumn<bool>("helperWindow");
-        QTest::newRow("pointer over the empty desktop") << false;
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("pointer over the empty desktop") << "";
         // Where a window manager puts the focus while every window is minimised.
-        QTest::newRow("window manager's helper window") << true;
+        QTest::newRow("window manager's helper window") << "helper";
+        // No window manager: the keys go to the window under the pointer, here our launcher.
+        QTest::newRow("pointer over our launcher") << "launcher";
     }
     void pasteWithNoFocusedWindowIsToldToTheUser()
     {
-        QFETCH(bool, helperWindow);
+        QFETCH(QString, focus);
         TempHome home;
         QVERIFY(prepareDictationHome(home));
+        if (focus == QLatin1String("launcher")) {
+            // The panel stays away, so that the launcher is the one visible window of the process.
+            QFile file(QDir(home.dataDirectory()).filePath("settings.json"));
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QJsonObject settings = QJsonDocument::fromJson(file.readAll()).object();
+            settings.insert("showFloatingIndicator", false);
+            QVERIFY(file.resize(0) && file.write(QJsonDocument(settings).toJson()) > 0);
+        }
         AppProcess app(home);
         std::optional<HelperFocusWindow> helper;
         dictate(app, [&] {
             focusTheEmptyDesktop();  // the launcher window may have had the focus
-            if (helperWindow) QVERIFY(helper.emplace().hasFocus());
+            if (focus == QLatin1String("helper")) QVERIFY(helper.emplace().hasFocus());
+            if (focus == QLatin1String("launcher")) {
+                const QStringList onLauncher{"search", "--sync", "--onlyvisible", "--pid", QString::number(app.pid()),
+                                             "--name", "Parlanscribe", "mousemove", "--window", "%1", "20", "20"};
+                QCOMPARE(runTool(QStringLiteral("xdotool"), onLauncher).exitCode, 0);
+            }
         });
         if (QTest::currentTestFailed()) return;
 

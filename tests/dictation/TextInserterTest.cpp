@@ -1,5 +1,6 @@
 #include "base/Log.h"
 #include "dictation/TextInserter.h"
+#include "platform/session/HotkeyListener.h"
 #include "platform/session/DesktopSession.h"
 
 #include "HelperFocusWindow.h"
@@ -12,6 +13,7 @@
 #include <QCoroTask>
 #include <QDeadlineTimer>
 #include <QGuiApplication>
+#include <QWindow>
 #include <QSet>
 #include <QTest>
 
@@ -26,6 +28,9 @@ class TextInserterTest : public QObject {
     Q_OBJECT
 private:
     const std::unique_ptr<DesktopSession> m_session = createDesktopSession();
+    // The watch on the user's input, with the default hotkey (Ctrl+Shift+Space) as the application's.
+    std::unique_ptr<UserInputWatch> watch() const { return m_session->createUserInputWatch(HotkeyCombination{}); }
+    static bool xdotool(const QStringList& arguments) { return runTool(QStringLiteral("xdotool"), arguments).exitCode == 0; }
     static ToolResult xclip(const QStringList& arguments, const QByteArray& input = {},
                             const QString& selection = QStringLiteral("clipboard"))
     {
@@ -94,7 +99,7 @@ private slots:
         QVERIFY(window.start());
 
         Log::Capture log;
-        TextInserter inserter(m_session->createPasteKeystroke());
+        TextInserter inserter(m_session->createPasteKeystroke(), watch());
         const auto inserted = QCoro::waitFor(inserter.insertText(QStringLiteral("dictated words")));
         QVERIFY(inserted.has_value());
         QTRY_COMPARE(window.text(), QStringLiteral("dictated words"));
@@ -131,7 +136,7 @@ private slots:
         QVERIFY(terminal.start());
 
         const QString text = QStringLiteral("Dictated wörds, 42 of them.");
-        TextInserter inserter(m_session->createPasteKeystroke());
+        TextInserter inserter(m_session->createPasteKeystroke(), watch());
         QVERIFY(QCoro::waitFor(inserter.insertText(text)).has_value());
         QVERIFY2(terminal.waitForReceived(text.toUtf8().size()), terminal.received().toPercentEncoding().constData());
         QCOMPARE(terminal.received(), text.toUtf8());
@@ -144,19 +149,35 @@ private slots:
     // on the clipboard.
     void noFocusedWindowFailsAndLeavesTheText_data()
     {
-        QTest::addColumn<bool>("helperWindow");
-        QTest::newRow("pointer over the empty desktop") << false;
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("pointer over the empty desktop") << "";
         // What a window manager focuses while every window is minimised.
-        QTest::newRow("unmanaged input-only window without a class") << true;
+        QTest::newRow("unmanaged input-only window without a class") << "helper";
+        // Our own window (the History window, say): the text would land in its search box.
+        QTest::newRow("a window of this process") << "own";
+        // No window manager: the keys go to the window under the pointer, here one of ours.
+        QTest::newRow("pointer over a window of this process") << "own under pointer";
     }
     void noFocusedWindowFailsAndLeavesTheText()
     {
-        QFETCH(bool, helperWindow);
+        QFETCH(QString, focus);
         QVERIFY(ownByXclip("copied before"));
         focusTheEmptyDesktop();
         std::optional<HelperFocusWindow> helper;
-        if (helperWindow) QVERIFY(helper.emplace().hasFocus());
-        TextInserter inserter(m_session->createPasteKeystroke());
+        if (focus == QLatin1String("helper")) QVERIFY(helper.emplace().hasFocus());
+        QWindow own;
+        if (focus.startsWith(QLatin1String("own"))) {
+            own.setGeometry(100, 100, 300, 200);
+            own.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&own));
+            if (focus == QLatin1String("own")) {
+                own.requestActivate();
+                QTRY_VERIFY(own.isActive());
+            } else {
+                QVERIFY(xdotool({QStringLiteral("mousemove"), QStringLiteral("200"), QStringLiteral("200")}));
+            }
+        }
+        TextInserter inserter(m_session->createPasteKeystroke(), watch());
         const auto inserted = QCoro::waitFor(inserter.insertText(QStringLiteral("dictated words")));
         QVERIFY(!inserted);
         QCOMPARE(inserted.error(), PasteError::NoFocusedWindow);
@@ -182,7 +203,7 @@ private slots:
         QFETCH(QString, together);
         TargetWindowProcess window;
         QVERIFY(window.start());
-        TextInserter inserter(m_session->createPasteKeystroke());
+        TextInserter inserter(m_session->createPasteKeystroke(), watch());
         QVERIFY(QCoro::waitFor(inserter.insertText(first)).has_value());
         QTRY_COMPARE(window.text(), first);
         QVERIFY(QCoro::waitFor(inserter.insertText(second)).has_value());
@@ -195,6 +216,55 @@ private slots:
         QCOMPARE(window.text(), together);
     }
 
+    // What the user does between two pastes into one window decides the blank: after their
+    // Return, a click or their own typing the cursor may be anywhere, and no blank is forced. The
+    // hotkey (grabbed here as the application grabs it), a modifier alone, the wheel and a click
+    // on a window of ours change nothing. The test's keys go through XTEST, as the paste's do,
+    // and count as the user's: only what came before the watch's restart after our own
+    // keystroke is left out.
+    void userInputBetweenPastesDecidesTheBlank_data()
+    {
+        QTest::addColumn<QStringList>("between");  // xdotool arguments; empty: nothing
+        QTest::addColumn<bool>("ownWindow");       // the pointer rests on a window of this process
+        QTest::addColumn<QString>("together");
+        // Inside the text field, right of its one line: a click leaves the cursor at the end.
+        const QStringList onTheField{"search", "--name", "Parlanscribe test target", "mousemove", "--window", "%1",
+                                     "380", "10"};
+        QTest::newRow("nothing") << QStringList{} << false << "text one text two";
+        QTest::newRow("Return typed") << QStringList{"key", "Return"} << false << "text one\ntext two";
+        QTest::newRow("a word typed") << QStringList{"type", "ok"} << false << "text oneoktext two";
+        QTest::newRow("a click") << onTheField + QStringList{"click", "1"} << false << "text onetext two";
+        QTest::newRow("the hotkey twice") << QStringList{"key", "ctrl+shift+space", "ctrl+shift+space"} << false
+                                          << "text one text two";
+        QTest::newRow("Shift alone") << QStringList{"key", "shift"} << false << "text one text two";
+        QTest::newRow("the wheel") << QStringList{"click", "4"} << false << "text one text two";
+        QTest::newRow("a click on a window of ours") << QStringList{"click", "1"} << true << "text one text two";
+    }
+    void userInputBetweenPastesDecidesTheBlank()
+    {
+        QFETCH(QStringList, between);
+        QFETCH(bool, ownWindow);
+        QFETCH(QString, together);
+        const std::unique_ptr<HotkeyListener> hotkey = m_session->createHotkeyListener();
+        QVERIFY(hotkey->start(HotkeyCombination{}, [] {}).has_value());
+        TargetWindowProcess window({QStringLiteral("--multi-line")});
+        QVERIFY(window.start());
+        QWindow own;
+        if (ownWindow) {
+            own.setFlag(Qt::WindowDoesNotAcceptFocus);
+            own.setGeometry(600, 400, 200, 100);
+            own.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&own));
+            QVERIFY(xdotool({QStringLiteral("mousemove"), QStringLiteral("700"), QStringLiteral("450")}));
+        }
+        TextInserter inserter(m_session->createPasteKeystroke(), watch());
+        QVERIFY(QCoro::waitFor(inserter.insertText(QStringLiteral("text one"))).has_value());
+        QTRY_COMPARE(window.text(), QStringLiteral("text one"));
+        if (!between.isEmpty()) QVERIFY(xdotool(between));
+        QVERIFY(QCoro::waitFor(inserter.insertText(QStringLiteral("text two"))).has_value());
+        QTRY_COMPARE(window.text(), together);
+    }
+
     void writeAfterThePasteIsKept()
     {
         QVERIFY(ownByXclip("copied before"));
@@ -202,7 +272,7 @@ private slots:
         // wait before the restore.
         TargetWindowProcess window({QStringLiteral("--copy-on-paste"), QStringLiteral("copied meanwhile")});
         QVERIFY(window.start());
-        TextInserter inserter(m_session->createPasteKeystroke());
+        TextInserter inserter(m_session->createPasteKeystroke(), watch());
         QVERIFY(QCoro::waitFor(inserter.insertText(QStringLiteral("dictated words"))).has_value());
         QVERIFY(window.waitFor(QStringLiteral("COPIED")));
         QCOMPARE(window.text(), QStringLiteral("dictated words"));
@@ -213,7 +283,7 @@ private slots:
     {
         TargetWindowProcess window;
         QVERIFY(window.start());
-        TextInserter inserter(m_session->createPasteKeystroke());
+        TextInserter inserter(m_session->createPasteKeystroke(), watch());
         // The user is still on Shift from the hotkey: Ctrl+Shift+V would not paste.
         QCOMPARE(runTool(QStringLiteral("xdotool"), {QStringLiteral("keydown"), QStringLiteral("shift")}).exitCode, 0);
         auto insertion = inserter.insertText(QStringLiteral("dictated words"));
@@ -227,7 +297,7 @@ private slots:
     {
         QVERIFY(ownByXclip("copied before"));
         qputenv("WAYLAND_DISPLAY", "wayland-0");  // no synthetic paste in such a session
-        TextInserter inserter(createDesktopSession()->createPasteKeystroke());
+        TextInserter inserter(createDesktopSession()->createPasteKeystroke(), createBlindUserInputWatch());
         qunsetenv("WAYLAND_DISPLAY");
         const auto inserted = QCoro::waitFor(inserter.insertText(QStringLiteral("dictated words")));
         QVERIFY(!inserted);
@@ -240,7 +310,7 @@ private slots:
     void copyOnlyLeavesPlainText()
     {
         QVERIFY(ownByXclip("copied before"));
-        TextInserter inserter(m_session->createPasteKeystroke());
+        TextInserter inserter(m_session->createPasteKeystroke(), watch());
         inserter.copyToClipboard(QStringLiteral("dictated words"));
         QCOMPARE(clipboardData(QStringLiteral("UTF8_STRING")), QByteArray("dictated words"));
         QVERIFY(!clipboardTargets().contains(QStringLiteral("x-kde-passwordManagerHint")));
@@ -251,7 +321,7 @@ private slots:
         QVERIFY(ownByXclip("copied before"));
         TargetWindowProcess window;
         QVERIFY(window.start());
-        TextInserter inserter(m_session->createPasteKeystroke());
+        TextInserter inserter(m_session->createPasteKeystroke(), watch());
         inserter.copyToClipboard(QString());
         QVERIFY(QCoro::waitFor(inserter.insertText(QString())).has_value());
         QVERIFY(!QGuiApplication::clipboard()->ownsClipboard());

@@ -9,3 +9,8 @@ std::unique_ptr<PasteKeystroke> WaylandDesktopSession::createPasteKeystroke() co
 {
     return createUnavailablePasteKeystroke(PasteError::WaylandSession);
 }
+
+std::unique_ptr<UserInputWatch> WaylandDesktopSession::createUserInputWatch(const HotkeyCombination&) const
+{
+    return createBlindUserInputWatch();
+}

@@ -10,5 +10,6 @@ public:
     Kind kind() const override { return Kind::Wayland; }
     std::unique_ptr<HotkeyListener> createHotkeyListener() const override;
     std::unique_ptr<PasteKeystroke> createPasteKeystroke() const override;
+    std::unique_ptr<UserInputWatch> createUserInputWatch(const HotkeyCombination& hotkey) const override;
     InputAccessProblem inputAccessProblem() const override { return InputAccessProblem::WaylandSession; }
 };

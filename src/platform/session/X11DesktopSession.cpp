@@ -2,6 +2,7 @@
 
 #include "platform/x11/X11HotkeyListener.h"
 #include "platform/x11/X11PasteKeystroke.h"
+#include "platform/x11/X11UserInputWatch.h"
 #include "platform/x11/XcbPointers.h"
 
 #include <xcb/xtest.h>
@@ -25,4 +26,9 @@ InputAccessProblem X11DesktopSession::inputAccessProblem() const
     const xcb_query_extension_reply_t* xtest = xcb_get_extension_data(connection.get(), &xcb_test_id);
     if (!xtest || !xtest->present) return InputAccessProblem::NoXTest;
     return InputAccessProblem::None;
+}
+
+std::unique_ptr<UserInputWatch> X11DesktopSession::createUserInputWatch(const HotkeyCombination& hotkey) const
+{
+    return std::make_unique<X11UserInputWatch>(hotkey);
 }

@@ -2,6 +2,7 @@
 
 #include "platform/x11/HotkeyKeyMap.h"
 #include "platform/x11/XcbPointers.h"
+#include "platform/x11/XcbQueries.h"
 
 #include <QLoggingCategory>
 #include <QThread>
@@ -15,6 +16,9 @@
 #include <vector>
 
 Q_LOGGING_CATEGORY(lcX11HotkeyListener, "com.parlanscribe.X11HotkeyListener")
+
+using XcbQueries::keycodesFor;
+using XcbQueries::modifierMaskOf;
 
 namespace {
 
@@ -36,34 +40,6 @@ public:
 private:
     int m_fd;
 };
-
-std::vector<xcb_keycode_t> keycodesFor(xcb_connection_t* connection, xcb_keysym_t keysym)
-{
-    XcbKeySymbolsPtr symbols(xcb_key_symbols_alloc(connection));
-    std::vector<xcb_keycode_t> keycodes;
-    if (!symbols) return keycodes;
-    XcbReplyPtr<xcb_keycode_t> list(xcb_key_symbols_get_keycode(symbols.get(), keysym));
-    for (const xcb_keycode_t* code = list.get(); code && *code != XCB_NO_SYMBOL; ++code)
-        keycodes.push_back(*code);
-    return keycodes;
-}
-
-// The modifier bit a lock key is bound to on this server (Num Lock is usually Mod2), or 0.
-std::uint16_t modifierMaskOf(xcb_connection_t* connection, xcb_keysym_t lockKeysym)
-{
-    const std::vector<xcb_keycode_t> keycodes = keycodesFor(connection, lockKeysym);
-    if (keycodes.empty()) return 0;
-    XcbReplyPtr<xcb_get_modifier_mapping_reply_t> mapping(
-        xcb_get_modifier_mapping_reply(connection, xcb_get_modifier_mapping(connection), nullptr));
-    if (!mapping) return 0;
-    const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(mapping.get());
-    const int perModifier = mapping->keycodes_per_modifier;
-    for (int modifier = 0; modifier < 8; ++modifier)
-        for (int i = 0; i < perModifier; ++i)
-            for (xcb_keycode_t keycode : keycodes)
-                if (codes[modifier * perModifier + i] == keycode) return std::uint16_t(1u << modifier);
-    return 0;
-}
 
 // Every combination of the lock modifiers that may be lit while the user presses the hotkey.
 std::vector<std::uint16_t> lockVariants(xcb_connection_t* connection, std::uint16_t wanted)

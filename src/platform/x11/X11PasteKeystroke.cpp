@@ -1,6 +1,7 @@
 #include "platform/x11/X11PasteKeystroke.h"
 
 #include "platform/x11/XcbPointers.h"
+#include "platform/x11/XcbQueries.h"
 
 #include <QByteArray>
 #include <QList>
@@ -38,17 +39,6 @@ xcb_window_t rootWindow(xcb_connection_t* connection, int screen)
     return it.rem > 0 ? it.data->root : XCB_NONE;
 }
 
-// A window may vanish between two requests: its errors come back here, never as events.
-template <typename Reply, typename Cookie>
-XcbReplyPtr<Reply> replyOrNull(Reply* (*getReply)(xcb_connection_t*, Cookie, xcb_generic_error_t**),
-                               xcb_connection_t* connection, Cookie cookie)
-{
-    xcb_generic_error_t* error = nullptr;
-    XcbReplyPtr<Reply> reply(getReply(connection, cookie, &error));
-    XcbReplyPtr<xcb_generic_error_t> discarded(error);
-    return reply;
-}
-
 // WM_CLASS holds two NUL-terminated Latin-1 strings: instance name, then class name.
 std::optional<WindowClass> wmClass(xcb_connection_t* c, xcb_window_t window)
 {
@@ -71,12 +61,20 @@ xcb_window_t parentOf(xcb_connection_t* c, xcb_window_t window)
 // The window that window managers following the desktop conventions name as active.
 xcb_window_t activeWindow(xcb_connection_t* c, xcb_window_t root)
 {
-    static constexpr char kName[] = "_NET_ACTIVE_WINDOW";
-    auto atom = replyOrNull(xcb_intern_atom_reply, c, xcb_intern_atom(c, 1, sizeof kName - 1, kName));
-    if (!atom || atom->atom == XCB_NONE) return XCB_NONE;
-    auto reply = replyOrNull(xcb_get_property_reply, c, xcb_get_property(c, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1));
+    const xcb_atom_t atom = XcbQueries::existingAtom(c, "_NET_ACTIVE_WINDOW");
+    if (atom == XCB_NONE) return XCB_NONE;
+    auto reply = replyOrNull(xcb_get_property_reply, c, xcb_get_property(c, 0, root, atom, XCB_ATOM_WINDOW, 0, 1));
     if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4) return XCB_NONE;
     return *static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
+}
+
+// focused, unless topLevel is a window of ours: the launcher under the pointer, the History
+// window's search box. A paste there reaches no application.
+Result<FocusedWindow, PasteError> ofAnotherProcess(xcb_connection_t* c, xcb_window_t topLevel, FocusedWindow focused)
+{
+    if (!XcbQueries::belongsToThisProcess(c, topLevel)) return focused;
+    qCInfo(lcX11PasteKeystroke) << "The keyboard focus is on a window of ours, not an application's.";
+    return unexpected(PasteError::NoFocusedWindow);
 }
 
 // Keysyms of each combination: modifiers first, pressed in this order and released in reverse.
@@ -156,7 +154,7 @@ Result<FocusedWindow, PasteError> X11PasteKeystroke::focusedWindow()
     // The focus may sit on a child window of the application; WM_CLASS is on its top level.
     std::vector<xcb_window_t> ancestry;  // the focused window and its parents, the root left out
     for (xcb_window_t w = window; w != XCB_NONE && w != root; w = parentOf(c, w)) {
-        if (auto found = wmClass(c, w)) return FocusedWindow{window, *found};
+        if (auto found = wmClass(c, w)) return ofAnotherProcess(c, w, FocusedWindow{window, *found});
         ancestry.push_back(w);
     }
     // Without a class it is an application's window only when the window manager names it (or a
@@ -164,7 +162,8 @@ Result<FocusedWindow, PasteError> X11PasteKeystroke::focusedWindow()
     if (const xcb_window_t active = activeWindow(c, root); active != XCB_NONE) {
         if (std::ranges::find(ancestry, active) != ancestry.end()) return FocusedWindow{window, {}};
         for (xcb_window_t w = active; w != XCB_NONE && w != root; w = parentOf(c, w))
-            if (w == window) return FocusedWindow{window, wmClass(c, active).value_or(WindowClass{})};
+            if (w == window)
+                return ofAnotherProcess(c, active, FocusedWindow{window, wmClass(c, active).value_or(WindowClass{})});
     }
     // Such as the window manager's own helper window, which holds the focus while every window
     // is minimised: a paste there would reach nobody.

@@ -1,10 +1,11 @@
 // A small window in a process of its own that tests type and paste into. It reports on stdout,
 // one line each:
-//   READY                        shown, with the keyboard focus in its line edit
+//   READY                        shown, with the keyboard focus in its line edit (with
+//                                --multi-line, a plain text edit, where Return starts a line)
 //   OWNED                        (--own-clipboard) the clipboard holds the sample formats
 //   KEY <sequence>               a key press reached the window ("Ctrl+Shift+Space", "A");
 //                                bare modifier and lock keys are left out
-//   TEXT <monotonic µs> <text>   the line edit's text after a change, percent-encoded
+//   TEXT <monotonic µs> <text>   the edit's text after a change, percent-encoded
 //   COPIED                       (--copy-on-paste) the clipboard was overwritten after a paste
 #include "TargetWindowFormats.h"
 
@@ -14,6 +15,7 @@
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QUrl>
 
 #include <cstdio>
@@ -77,17 +79,22 @@ int main(int argc, char** argv)
     KeyReporter reporter;
     app.installEventFilter(&reporter);
 
-    QLineEdit edit;
+    const bool multiLine = args.contains(QStringLiteral("--multi-line"));
+    QLineEdit line;
+    QPlainTextEdit lines;
+    QWidget& edit = multiLine ? static_cast<QWidget&>(lines) : line;
     edit.setWindowTitle(QStringLiteral("Parlanscribe test target"));
-    edit.resize(400, 40);
-    QObject::connect(&edit, &QLineEdit::textChanged, &edit, [&](const QString& text) {
+    edit.resize(400, multiLine ? 120 : 40);
+    const auto changed = [&](const QString& text) {
         report(QStringLiteral("TEXT %1 %2").arg(monotonicMicroseconds())
                    .arg(QString::fromLatin1(QUrl::toPercentEncoding(text))));
         if (!copyText.isEmpty() && !text.isEmpty()) {
             app.clipboard()->setText(copyText, QClipboard::Clipboard);
             report(QStringLiteral("COPIED"));
         }
-    });
+    };
+    QObject::connect(&line, &QLineEdit::textChanged, &line, changed);
+    QObject::connect(&lines, &QPlainTextEdit::textChanged, &lines, [&] { changed(lines.toPlainText()); });
     bool ready = false;
     QObject::connect(&app, &QApplication::focusChanged, &edit, [&](QWidget*, QWidget* now) {
         if (!ready && now == &edit) {
