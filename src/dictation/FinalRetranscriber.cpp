@@ -59,6 +59,7 @@ QCoro::Task<Result<QString, WhisperError>> FinalRetranscriber::recogniseStretch(
     options.prompt = std::move(prompt);
     options.context = context;
     options.isCancelled = [cancelled] { return cancelled.isCancelled(); };
+    options.onPartialProgress = onProgress;
     options.onProgress = std::move(onProgress);
     auto recognition = WindowedRecognition::recognise(std::move(engine), samples, begin, end, std::move(options));
     Result<WhisperTranscript, WhisperError> transcript = co_await std::move(recognition);
