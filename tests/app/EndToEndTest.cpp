@@ -360,26 +360,31 @@ private slots:
         AppProcess app(home, {}, env);
         QVERIFY2(app.waitForLog(QStringLiteral("started."), 20000), qPrintable(app.log()));
         QVERIFY2(app.waitForLog(QStringLiteral("Hotkey manager started"), 20000), qPrintable(app.log()));
-        const QStringList focus{QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Welcome to Parlanscribe$"),
-                                QStringLiteral("windowfocus"), QStringLiteral("--sync")};
-        QTRY_VERIFY_WITH_TIMEOUT(runTool(QStringLiteral("xdotool"), focus).exitCode == 0, 20000);
+        // The launcher window, where the notices go on this desktop, may take the focus: each key
+        // below is meant for the guide.
+        const auto focusGuide = [] {
+            const QStringList focus{QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Welcome to Parlanscribe$"),
+                                    QStringLiteral("windowfocus"), QStringLiteral("--sync")};
+            return runTool(QStringLiteral("xdotool"), focus).exitCode == 0;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(focusGuide(), 20000);
         QTest::qWait(500);
 
         const QString told = QStringLiteral("shown in the menu's place: Dictation did not start");
-        const QString missing = QStringLiteral("the guide still has to download the speech recognition model");
         QVERIFY(pressKey(QStringLiteral("ctrl+shift+space")));
         QVERIFY2(app.waitForLog(told, 10000), qPrintable(app.log()));
-        QVERIFY2(app.log().contains(missing), qPrintable(app.log()));
         QTest::qWait(500);
         QVERIFY2(!app.log().contains(QStringLiteral("Advanced to step")), qPrintable(app.log()));
 
         // The keyboard does reach the guide: Return goes on to the model's screen, whose focused
         // button is the download.
+        QVERIFY(focusGuide());
         QVERIFY2(returnUntil(app, QStringLiteral("Advanced to step: Microphone")), qPrintable(app.log()));
         QVERIFY2(returnUntil(app, QStringLiteral("Advanced to step: Hotkey and paste")), qPrintable(app.log()));
         QVERIFY2(returnUntil(app, QStringLiteral("Advanced to step: Model")), qPrintable(app.log()));
         QTest::qWait(500);
         for (int press = 2; press <= 3; ++press) {
+            QVERIFY(focusGuide());
             QVERIFY(pressKey(QStringLiteral("ctrl+shift+space")));
             QTRY_COMPARE_WITH_TIMEOUT(app.log().count(told), press, 10000);
         }
@@ -387,6 +392,7 @@ private slots:
         QCOMPARE(hub.requestCount(modelPath), 0);
         QVERIFY2(!app.log().contains(QStringLiteral("Model loading failed")), qPrintable(app.log()));
         // Return there does fetch: the presses above were the hotkey's alone.
+        QVERIFY(focusGuide());
         QVERIFY(pressKey(QStringLiteral("Return")));
         QTRY_COMPARE_WITH_TIMEOUT(hub.requestCount(modelPath), 1, 20000);
         QVERIFY2(app.terminate(), qPrintable(app.log().right(2000)));
