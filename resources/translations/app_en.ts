@@ -91,6 +91,18 @@
             <source>menu.transcription</source>
             <translation>Transcription</translation>
         </message>
+        <message id="notify.guideUnfinished.body">
+            <source>notify.guideUnfinished.body</source>
+            <translation>%1 starts dictation once the first-run guide is finished; on the guide's test step it starts the test dictation.</translation>
+        </message>
+        <message id="notify.guideUnfinished.noModel">
+            <source>notify.guideUnfinished.noModel</source>
+            <translation>%1 starts dictation once the first-run guide is finished: the guide still has to download the speech recognition model.</translation>
+        </message>
+        <message id="notify.guideUnfinished.reopen">
+            <source>notify.guideUnfinished.reopen</source>
+            <translation>The guide opens again at the next start of Parlanscribe.</translation>
+        </message>
         <message id="notify.hotkey.hint">
             <source>notify.hotkey.hint</source>
             <translation>Meanwhile, start dictation from the Parlanscribe menu: each start from the menu tries to register %1 again.</translation>
@@ -147,13 +159,13 @@
             <source>notify.startRefused.title</source>
             <translation>Dictation did not start</translation>
         </message>
-        <message id="retranscription.improving">
-            <source>retranscription.improving</source>
-            <translation>Improving accuracy…</translation>
-        </message>
         <message id="retranscription.skip">
             <source>retranscription.skip</source>
             <translation>Skip</translation>
+        </message>
+        <message id="retranscription.wholeRecording">
+            <source>retranscription.wholeRecording</source>
+            <translation>Recognising the whole recording…</translation>
         </message>
         <message id="status.downloadingModel">
             <source>status.downloadingModel</source>

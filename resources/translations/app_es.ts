@@ -91,6 +91,18 @@
             <source>menu.transcription</source>
             <translation>Transcripción</translation>
         </message>
+        <message id="notify.guideUnfinished.body">
+            <source>notify.guideUnfinished.body</source>
+            <translation>%1 inicia el dictado cuando termine la guía de primer uso; en el paso de prueba de la guía inicia el dictado de prueba.</translation>
+        </message>
+        <message id="notify.guideUnfinished.noModel">
+            <source>notify.guideUnfinished.noModel</source>
+            <translation>%1 inicia el dictado cuando termine la guía de primer uso: la guía aún debe descargar el modelo de reconocimiento de voz.</translation>
+        </message>
+        <message id="notify.guideUnfinished.reopen">
+            <source>notify.guideUnfinished.reopen</source>
+            <translation>La guía se abre de nuevo la próxima vez que inicie Parlanscribe.</translation>
+        </message>
         <message id="notify.hotkey.hint">
             <source>notify.hotkey.hint</source>
             <translation>Mientras tanto, inicie el dictado desde el menú de Parlanscribe: cada inicio desde el menú vuelve a intentar registrar %1.</translation>
@@ -147,13 +159,13 @@
             <source>notify.startRefused.title</source>
             <translation>El dictado no se inició</translation>
         </message>
-        <message id="retranscription.improving">
-            <source>retranscription.improving</source>
-            <translation>Mejorando la precisión…</translation>
-        </message>
         <message id="retranscription.skip">
             <source>retranscription.skip</source>
             <translation>Omitir</translation>
+        </message>
+        <message id="retranscription.wholeRecording">
+            <source>retranscription.wholeRecording</source>
+            <translation>Reconociendo toda la grabación…</translation>
         </message>
         <message id="status.downloadingModel">
             <source>status.downloadingModel</source>

@@ -91,6 +91,18 @@
             <source>menu.transcription</source>
             <translation>Расшифровка</translation>
         </message>
+        <message id="notify.guideUnfinished.body">
+            <source>notify.guideUnfinished.body</source>
+            <translation>%1 запускает диктовку после завершения первоначальной настройки; на шаге проверки настройки это сочетание запускает пробную диктовку.</translation>
+        </message>
+        <message id="notify.guideUnfinished.noModel">
+            <source>notify.guideUnfinished.noModel</source>
+            <translation>%1 запускает диктовку после завершения первоначальной настройки: настройка ещё должна загрузить модель распознавания речи.</translation>
+        </message>
+        <message id="notify.guideUnfinished.reopen">
+            <source>notify.guideUnfinished.reopen</source>
+            <translation>Настройка снова откроется при следующем запуске Parlanscribe.</translation>
+        </message>
         <message id="notify.hotkey.hint">
             <source>notify.hotkey.hint</source>
             <translation>Пока начинайте диктовку из меню Parlanscribe: каждый запуск из меню снова пробует занять %1.</translation>
@@ -147,13 +159,13 @@
             <source>notify.startRefused.title</source>
             <translation>Диктовка не началась</translation>
         </message>
-        <message id="retranscription.improving">
-            <source>retranscription.improving</source>
-            <translation>Уточняю текст…</translation>
-        </message>
         <message id="retranscription.skip">
             <source>retranscription.skip</source>
             <translation>Пропустить</translation>
+        </message>
+        <message id="retranscription.wholeRecording">
+            <source>retranscription.wholeRecording</source>
+            <translation>Распознаю всю запись…</translation>
         </message>
         <message id="status.downloadingModel">
             <source>status.downloadingModel</source>

@@ -44,7 +44,7 @@ AppCoordinator::AppCoordinator(AppState& appState, TranscriptionHistoryManager& 
 {
     // The listener calls back on the main thread; a QPointer keeps a late call harmless.
     m_hotkeyManager->setOnHotkey([self = QPointer(this)] {
-        if (self) self->handleHotkey();
+        if (self) self->handleHotkeyPress();
     });
 }
 
@@ -85,6 +85,18 @@ void AppCoordinator::handleHotkey()
     case PipelineStatus::Kind::Inserting:
         break;
     }
+}
+
+void AppCoordinator::handleHotkeyPress()
+{
+    // The hotkey is held from the first start so that it never reaches the guide's window as keys;
+    // until the guide is finished it is the guide's test step's, and anywhere else it only answers.
+    if (!m_appState.settings().hasCompletedOnboarding && m_guideView != GuideView::TestStep) {
+        qCInfo(lcAppCoordinator) << "Hotkey pressed before the first-run guide was finished";
+        emit hotkeyAwaitsGuide();
+        return;
+    }
+    handleHotkey();
 }
 
 // --- set-up and model loading ---
@@ -320,13 +332,12 @@ QCoro::Task<> AppCoordinator::runStopSequence()
     const std::shared_ptr<WhisperEngine> engine = m_recognitionModel.engine();
     if (!engine) {
         co_await finishTranscription();
-    } else if (settings.enableFinalRetranscription && longRecording) {
+    } else if (!longRecording || settings.enableFinalRetranscription) {
+        // Live chunks see a narrowed encoder context, so a short recording always gets one
+        // full-context pass: it gives the better text, and takes seconds on a CPU like the long
+        // recordings' pass, so the panel shows it the same way, with its progress and Skip.
         m_appState.setPipelineStatus(PipelineStatus::retranscribing());
         m_appState.setRetranscriptionProgress(0);
-        runRetranscription(std::move(recording), language, detected, settings.dictionary, engine);
-    } else if (!longRecording) {
-        // Live chunks see a narrowed encoder context; one full-context pass over a short recording
-        // costs what recognising its tail would, and gives the better text.
         runRetranscription(std::move(recording), language, detected, settings.dictionary, engine);
     } else {
         co_await finishWithLiveText();

@@ -66,6 +66,8 @@ public:
 
     // The start/stop toggle of the hotkey, the menu, the panel and onboarding's test step.
     void handleHotkey() override;
+    void setGuideView(GuideView view) override { m_guideView = view; }
+    GuideView guideView() const { return m_guideView; }
     // Microphone, accessibility and automation checks, model loading, hotkey start. Never fails.
     QCoro::Task<> setup();
     // Loads the recognition model, checking its file first and downloading a verified copy when
@@ -100,6 +102,9 @@ signals:
     // A start of dictation was refused (no model loaded yet, no microphone): the user pressed
     // something and must see why nothing records.
     void startRefused(const AppError& error);
+    // The hotkey was pressed before the first-run guide was finished, away from its test step:
+    // nothing starts, and the user must learn what is missing (the guide, perhaps the model).
+    void hotkeyAwaitsGuide();
     // A dictation ended and its text was handled (or there was none); for tests and the harness.
     void dictationFinished();
     // Timing marks along one dictation, for benchmarks and diagnostics; the application doesn't
@@ -127,6 +132,8 @@ private:
     void teardownCapture();
     void cancelLevelMonitor();
     void fail(const AppError& error);
+    // The hotkey's own press: the toggle once the first-run guide is finished.
+    void handleHotkeyPress();
     // Tries the hotkey once more; reports a failure that differs from the last one.
     bool registerHotkey();
     // Back to idle; while the hotkey is unavailable, its error stays in view instead.
@@ -162,6 +169,7 @@ private:
     // Why the last model load failed, until a load succeeds: a start in the meantime shows this
     // cause rather than "model not loaded".
     std::optional<AppError> m_loadError;
+    GuideView m_guideView = GuideView::Closed;
     std::optional<HotkeyError> m_hotkeyError;  // the hotkey is not registered, and why
     quint64 m_dictation = 0;  // bumped by each start and cancel: late steps of an older one stop
     // One stop sequence and one finish per dictation, however often the toggle is pressed.

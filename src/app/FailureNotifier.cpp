@@ -18,6 +18,7 @@ FailureNotifier::FailureNotifier(UserNotifier& notifier, AppState& appState, Tra
     connect(&m_coordinator, &AppCoordinator::pasteFailed, this, &FailureNotifier::notifyPasteFailed);
     connect(&m_coordinator, &AppCoordinator::modelLoadFailed, this, &FailureNotifier::notifyModelLoadFailed);
     connect(&m_coordinator, &AppCoordinator::startRefused, this, &FailureNotifier::notifyStartRefused);
+    connect(&m_coordinator, &AppCoordinator::hotkeyAwaitsGuide, this, &FailureNotifier::notifyHotkeyAwaitsGuide);
 }
 
 FailureNotifier::~FailureNotifier() = default;
@@ -64,6 +65,17 @@ void FailureNotifier::notifyStartRefused(const AppError& error)
     QString body = error.errorDescription();
     if (error.kind() == AppError::Kind::ModelUnavailable || error.kind() == AppError::Kind::ModelCorrupted)
         body += QLatin1Char(' ') + L10n::text("notify.modelFailed.hint");
+    m_notifier.notify("notify.startRefused.title", body);
+}
+
+// Every time, as a refused start: what is missing before the hotkey dictates, and where the guide is.
+void FailureNotifier::notifyHotkeyAwaitsGuide()
+{
+    const QString combination = m_coordinator.hotkeyManager().combinationText();
+    QString body = L10n::format(m_appState.isModelLoaded() ? "notify.guideUnfinished.body" : "notify.guideUnfinished.noModel",
+                                combination);
+    if (m_coordinator.guideView() == DictationControl::GuideView::Closed)
+        body += QLatin1Char(' ') + L10n::text("notify.guideUnfinished.reopen");
     m_notifier.notify("notify.startRefused.title", body);
 }
 

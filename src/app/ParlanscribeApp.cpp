@@ -18,8 +18,10 @@ ParlanscribeApp::ParlanscribeApp(QObject* parent)
     // --- windows by scene id, built on their first open ---
     AppServices& s = m_services;
     registerSpeechWindows(m_windows, s.appState(), s.speech());
-    // Finishing the first-run guide starts the hotkey, as the set-up would have.
-    registerOnboardingWindows(m_windows, s.appState(), s.coordinator(), [&s] { s.coordinator().startHotkey(); });
+    // The hotkey is held from the first start; finishing the guide tries once more if it failed.
+    // The guide's test step shows the floating panel too: it sits beside the guide, never on its buttons.
+    registerOnboardingWindows(m_windows, s.appState(), s.coordinator(), [&s] { s.coordinator().startHotkey(); },
+                              [this](QWidget* guide) { m_appDelegate.placeBesidePanel(guide); });
     registerSettingsWindows(m_windows, {s.appState(), s.historyManager(), s.llmDownloads(), s.updateManager(),
                                         s.coordinator().hotkeyManager(), {}, s.coordinator().modelInfo().name,
                                         dictionaryTab(s.appState()), speechSettingsTab(s.appState(), s.speech())});
@@ -76,6 +78,9 @@ QCoro::Task<> ParlanscribeApp::runSetup()
     QPointer self(this);
     // A first run: the guide's steps (microphone, hotkey and paste, model) take the set-up's place.
     if (!m_services.appState().settings().hasCompletedOnboarding) {
+        // Held before the guide takes the focus: its presses must never reach the guide's buttons
+        // as keys. Until the guide is finished they drive its test step or say what is missing.
+        m_services.coordinator().startHotkey();
         m_windows.openAndBringToFront(QStringLiteral("onboarding"));
         emit setupFinished();
         co_return;

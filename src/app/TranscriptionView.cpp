@@ -100,7 +100,7 @@ TranscriptionView::TranscriptionView(AppState& appState, Actions actions, QWidge
     m_progress->setRange(0, kProgressSteps);
     m_progress->setTextVisible(false);
     progressRow->addWidget(m_progress, 1);
-    progressRow->addWidget(captionLabel(L10n::text("retranscription.improving"), m_retranscription));
+    progressRow->addWidget(captionLabel(L10n::text("retranscription.wholeRecording"), m_retranscription));
     retranscription->addLayout(progressRow);
     m_skipButton = new QPushButton(L10n::text("retranscription.skip"), m_retranscription);
     m_skipButton->setObjectName(QStringLiteral("skipButton"));
@@ -155,7 +155,7 @@ TranscriptionView::TranscriptionView(AppState& appState, Actions actions, QWidge
 
     connect(&m_appState, &AppState::confirmedTextChanged, this, [this] { updateText(); updateControls(); });
     connect(&m_appState, &AppState::pendingTextChanged, this, [this] { updateText(); updateControls(); });
-    connect(&m_appState, &AppState::pipelineStatusChanged, this, &TranscriptionView::updateControls);
+    connect(&m_appState, &AppState::pipelineStatusChanged, this, [this] { updateText(); updateControls(); });
     connect(&m_appState, &AppState::settingsChanged, this, &TranscriptionView::updateControls);
     connect(&m_appState, &AppState::audioLevelChanged, this, [this] { m_waveform->setLevel(m_appState.audioLevel()); });
     connect(&m_appState, &AppState::retranscriptionProgressChanged, this, [this] {
@@ -175,7 +175,8 @@ void TranscriptionView::call(const std::function<void()>& action) const
 void TranscriptionView::updateText()
 {
     const bool empty = m_appState.confirmedText().isEmpty() && m_appState.pendingText().isEmpty();
-    m_placeholder->setVisible(empty);
+    // "Listening…" only while the microphone may still bring words: not over the final pass.
+    m_placeholder->setVisible(empty && m_appState.pipelineStatus().kind() != PipelineStatus::Kind::Retranscribing);
     m_text->setVisible(!empty);
     m_text->setText(PanelText::compose(m_appState.confirmedText(), m_appState.pendingText()));
 }

@@ -59,7 +59,14 @@ QCoro::Task<Result<QString, WhisperError>> FinalRetranscriber::recogniseStretch(
     options.prompt = std::move(prompt);
     options.context = context;
     options.isCancelled = [cancelled] { return cancelled.isCancelled(); };
-    options.onProgress = std::move(onProgress);
+    if (onProgress) {
+        // A cancelled pass has no progress to show; reports already on their way are dropped.
+        ProgressHandler report = [cancelled, onProgress = std::move(onProgress)](double fraction) {
+            if (!cancelled.isCancelled()) onProgress(fraction);
+        };
+        options.onPartialProgress = report;
+        options.onProgress = std::move(report);
+    }
     auto recognition = WindowedRecognition::recognise(std::move(engine), samples, begin, end, std::move(options));
     Result<WhisperTranscript, WhisperError> transcript = co_await std::move(recognition);
     if (!transcript) co_return unexpected(transcript.error());

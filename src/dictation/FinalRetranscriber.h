@@ -49,8 +49,8 @@ private:
                                                   ProgressHandler onProgress, std::optional<QString> detectedLanguage);
     QCoro::Task<Result<QString, WhisperError>> complete(TranscriptionPipeline::Finished live, std::optional<QString> language,
                                                        DictionaryConfig dictionary, std::shared_ptr<WhisperEngine> engine);
-    // The joined, unpolished text of samples [begin, end) of `samples`, in windows; progress after
-    // each window when there is more than one.
+    // The joined, unpolished text of samples [begin, end) of `samples`, in windows; progress
+    // within each window and after it.
     static QCoro::Task<Result<QString, WhisperError>> recogniseStretch(const std::vector<float>& samples, qsizetype begin,
                                                                       qsizetype end, std::optional<QString> language,
                                                                       std::optional<QString> prompt,

@@ -13,6 +13,7 @@
 #include <whisper.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <mutex>
@@ -33,6 +34,43 @@ struct AbortCheck {
     const std::atomic<uint64_t>* epoch;
     uint64_t start;
     bool raised() const { return epoch->load() != start; }
+};
+
+// The progress of one whisper_full run, on the engine's thread: whisper.cpp's own fraction (it
+// moves from one 30 s seek to the next only, so a dictation's single window sits at 0 until its
+// end), raised by the time spent against what such a run took last. whisper.cpp asks the abort
+// check between the nodes of every graph it computes on the CPU, which is when this looks.
+struct RunProgress {
+    using Clock = std::chrono::steady_clock;
+    // An estimate stops short of the end: only whisper.cpp says when the run is done.
+    static constexpr double kEstimateCeiling = 0.9;
+
+    const WhisperEngine::ProgressHandler* report = nullptr;
+    double expectedMs = 0;  // 0: no estimate
+    Clock::time_point start = Clock::now();
+    double whisper = 0;
+    double shown = 0;
+
+    void update()
+    {
+        if (!report || !*report) return;
+        double fraction = whisper;
+        if (expectedMs > 0) {
+            const double elapsed = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            fraction = std::max(fraction, std::min(kEstimateCeiling, elapsed / expectedMs));
+        }
+        // Only a change the user could see, and the end.
+        if (fraction <= shown || (fraction < 1.0 && fraction < shown + 0.01)) return;
+        shown = fraction;
+        (*report)(fraction);
+    }
+};
+
+constexpr int kFullWindowPositions = 1500;  // the encoder's positions over whisper's 30 s
+
+struct RunChecks {
+    const AbortCheck* abort;
+    RunProgress* progress;
 };
 
 // The abort check of the recognition this thread is running, if any. whisper.cpp reports an
@@ -264,11 +302,14 @@ QCoro::Task<Result<WhisperTranscript, WhisperError>> WhisperEngine::transcribeWi
 QCoro::Task<Result<WhisperTranscript, WhisperError>> WhisperEngine::transcribeWithSegments(std::vector<float> samples,
                                                                                           std::optional<QString> language,
                                                                                           std::optional<QString> prompt,
-                                                                                          AudioContext context)
+                                                                                          AudioContext context,
+                                                                                          ProgressHandler onProgress)
 {
     qCInfo(lcWhisperEngine).noquote()
         << QStringLiteral("WhisperEngine.transcribeWithSegments called with language='%1'").arg(shown(language));
-    return run(std::move(samples), request(language, prompt, true, context));
+    Request asked = request(language, prompt, true, context);
+    asked.onProgress = std::move(onProgress);
+    return run(std::move(samples), std::move(asked));
 }
 
 WhisperEngine::Request WhisperEngine::request(const std::optional<QString>& language, const std::optional<QString>& prompt,
@@ -380,8 +421,25 @@ Result<WhisperTranscript, WhisperError> WhisperEngine::recognise(const std::vect
                                             request.hasPrompt ? request.prompt.constData() : nullptr, audioContext);
     // Token times cost a pass over the samples' energy, nothing of the decoding.
     params.token_timestamps = request.withSegments;
-    params.abort_callback = [](void* data) { return static_cast<const AbortCheck*>(data)->raised(); };
-    params.abort_callback_user_data = &check;
+    const int positions = audioContext > 0 ? audioContext : kFullWindowPositions;
+    RunProgress progress;
+    progress.report = &request.onProgress;
+    progress.expectedMs = audioContext == 0 && m_fullRunMs > 0 ? m_fullRunMs : m_msPerPosition * positions;
+    RunChecks checks{&check, &progress};
+    params.abort_callback = [](void* data) {
+        const auto* run = static_cast<const RunChecks*>(data);
+        run->progress->update();
+        return run->abort->raised();
+    };
+    params.abort_callback_user_data = &checks;
+    if (request.onProgress) {
+        params.progress_callback = [](whisper_context*, whisper_state*, int percent, void* data) {
+            auto* run = static_cast<RunProgress*>(data);
+            run->whisper = std::clamp(percent, 0, 100) / 100.0;
+            run->update();
+        };
+        params.progress_callback_user_data = &progress;
+    }
 
     whisper_context* context = m_model->context.get();
     whisper_state* state = m_state.get();
@@ -390,6 +448,9 @@ Result<WhisperTranscript, WhisperError> WhisperEngine::recognise(const std::vect
     t_runningCheck = nullptr;
     m_stateAudioContext = audioContext;
     if (status != 0) return unexpected(statusError(status, check.raised()));
+    const double tookMs = std::chrono::duration<double, std::milli>(RunProgress::Clock::now() - progress.start).count();
+    if (audioContext == 0) m_fullRunMs = tookMs;
+    else m_msPerPosition = tookMs / positions;
 
     WhisperTranscript transcript;
     transcript.language = QString::fromUtf8(language);

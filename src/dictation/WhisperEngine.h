@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -63,12 +64,19 @@ public:
                                                                                 std::optional<QString> prompt,
                                                                                 AudioContext context = AudioContext::Full,
                                                                                 bool withSegments = false);
+    // The fraction of one recognition done, rising, below 1 until whisper.cpp reports its end.
+    // Called on the engine's thread while the recognition runs.
+    using ProgressHandler = std::function<void(double fraction)>;
+
     // The same text, plus the kept segments (their texts trimmed, not filtered) with the times of
-    // their words.
+    // their words. `onProgress` follows the run within its 30 s window: whisper.cpp's own progress
+    // moves only from one window to the next, so between its reports the time spent is measured
+    // against what the engine's last run of that size took (see ProgressHandler).
     QCoro::Task<Result<WhisperTranscript, WhisperError>> transcribeWithSegments(std::vector<float> samples,
                                                                                 std::optional<QString> language,
                                                                                 std::optional<QString> prompt,
-                                                                                AudioContext context = AudioContext::Full);
+                                                                                AudioContext context = AudioContext::Full,
+                                                                                ProgressHandler onProgress = {});
 
     // The language spoken in `samples` ("en", "ru", …), found at the encoder context fitted to
     // them. Runs to its end even when an abort is asked for: it is short, and its answer spares
@@ -122,6 +130,7 @@ private:
         bool hasPrompt = false;
         bool withSegments = false;
         AudioContext context = AudioContext::Full;
+        ProgressHandler onProgress;
     };
     QCoro::Task<Result<WhisperTranscript, WhisperError>> run(std::vector<float> samples, Request request);
     static Request request(const std::optional<QString>& language, const std::optional<QString>& prompt, bool withSegments,
@@ -139,6 +148,10 @@ private:
     int m_threads;
     // The encoder context the state's last run used (0: full); -1 before the first run.
     int m_stateAudioContext = -1;
+    // What the last runs took, for the progress of the next: a full-window run in milliseconds, and
+    // a fitted run per encoder position; 0 before the first. Engine thread only.
+    double m_fullRunMs = 0;
+    double m_msPerPosition = 0;
     // Raised by abort(); a run is aborted once it differs from the value the run started with.
     std::atomic<uint64_t> m_abortEpoch{0};
     SerialExecutor m_executor;

@@ -47,6 +47,10 @@ struct Options {
     // Called after each window of a windowed recognition with the fraction done; a single call
     // reports nothing.
     std::function<void(double fraction)> onProgress;
+    // Called while a window is recognised, a single call's included, with the fraction of the
+    // whole done so far (WhisperEngine::ProgressHandler), on the caller's thread, which must be
+    // the application's main thread.
+    std::function<void(double fraction)> onPartialProgress;
 };
 
 // Recognises samples [begin, end) of `samples`: the segments, with times in seconds from

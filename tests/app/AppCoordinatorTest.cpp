@@ -299,6 +299,26 @@ private slots:
         QCOMPARE(f.status(), PipelineStatus::Kind::Idle);
     }
 
+    // A short dictation gets its full-context pass too, which takes seconds on a CPU: the panel
+    // shows it as the final pass (its progress, caption and Skip), and the progress of its one
+    // window reaches the state the panel shows before the dictation ends.
+    void shortDictationShowsTheFinalPassAndItsProgress()
+    {
+        Fixture f(InsertionMode::CopyOnly);
+        QVERIFY(f.loadModel());
+        f.watchStatuses();
+        QList<double> progress;
+        QObject::connect(f.appState.get(), &AppState::retranscriptionProgressChanged, f.appState.get(),
+                         [&] { progress << f.appState->retranscriptionProgress(); });
+        QSignalSpy finished(f.coordinator.get(), &AppCoordinator::dictationFinished);
+        QVERIFY(f.record(2.0));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kTimeoutMs);
+        QVERIFY(f.statuses.contains(PipelineStatus::retranscribing()));
+        QVERIFY(!progress.isEmpty());
+        QCOMPARE(progress.last(), 1.0);
+        QVERIFY(f.history->records().first().text.contains(QStringLiteral("ello world"), Qt::CaseInsensitive));
+    }
+
     // The final pass that comes back empty must not throw away what the user saw: the streamed
     // text is saved. (The replacements that empty it take effect only for the final pass: a
     // recording keeps the dictionary it started with.)

@@ -5,6 +5,7 @@
 // clipboard and the PRIMARY selection must hold what they held before.
 #include "dictation/ModelFileRecord.h"
 #include "model/ModelInfo.h"
+#include "support/LocalHttpServer.h"
 #include "support/MicFeeder.h"
 #include "support/TempHome.h"
 #include "HelperFocusWindow.h"
@@ -95,7 +96,8 @@ public:
         env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
         env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
         env.insert(QStringLiteral("PARLANSCRIBE_LOG_STDERR"), QStringLiteral("1"));
-        env.insert(QStringLiteral("PARLANSCRIBE_HUB_URL"), QStringLiteral("http://127.0.0.1:9"));  // never used
+        if (!env.contains(QStringLiteral("PARLANSCRIBE_HUB_URL")))
+            env.insert(QStringLiteral("PARLANSCRIBE_HUB_URL"), QStringLiteral("http://127.0.0.1:9"));  // never used
         m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
         connect();
@@ -171,6 +173,22 @@ void dictate(AppProcess& app, const std::function<void()>& beforeStop = {})
     QTRY_VERIFY_WITH_TIMEOUT(mic.finished(), 10000);
     if (beforeStop) beforeStop();
     QCOMPARE(runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+shift+space")}).exitCode, 0);
+}
+
+bool pressKey(const QString& key)
+{
+    return runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), key}).exitCode == 0;
+}
+
+// Presses Return in the focused guide until its log says `fragment` (a screen's main button may
+// wait for its check first); a press each three seconds, so none lands on the next screen.
+bool returnUntil(AppProcess& app, const QString& fragment)
+{
+    for (int press = 0; press < 10 && !app.log().contains(fragment); ++press) {
+        if (!pressKey(QStringLiteral("Return"))) return false;
+        app.waitForLog(fragment, 3000);
+    }
+    return app.log().contains(fragment);
 }
 
 // Whether some process holds an exclusive lock on the file.
@@ -349,17 +367,54 @@ private slots:
     }
 
     // A new user's first start opens the first-run guide in place of the set-up: no model is
-    // fetched and no hotkey is taken until the guide has been gone through.
-    void firstStartOpensTheGuide()
+    // fetched until the guide asks for it. The hotkey is held at once, so that its presses never
+    // reach the guide as keys: pressed with the guide focused, on its first screen and on the
+    // model's, it clicks no button and fetches nothing, and each press says what is missing.
+    void firstStartOpensTheGuideAndHoldsTheHotkey()
     {
         TempHome home;
-        AppProcess app(home);
+        LocalHttpServer hub;  // answers 404 to everything, and counts
+        const std::string modelPath = "/ggerganov/whisper.cpp/resolve/main/" + ModelInfo::defaultModel().filename.toStdString();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PARLANSCRIBE_HUB_URL"), QString::fromStdString(hub.baseUrl()));
+        AppProcess app(home, {}, env);
         QVERIFY2(app.waitForLog(QStringLiteral("started."), 20000), qPrintable(app.log()));
-        const QStringList search{QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Welcome to Parlanscribe$")};
-        QTRY_VERIFY_WITH_TIMEOUT(runTool(QStringLiteral("xdotool"), search).exitCode == 0, 20000);
+        QVERIFY2(app.waitForLog(QStringLiteral("Hotkey manager started"), 20000), qPrintable(app.log()));
+        // The launcher window, where the notices go on this desktop, may take the focus: each key
+        // below is meant for the guide.
+        const auto focusGuide = [] {
+            const QStringList focus{QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Welcome to Parlanscribe$"),
+                                    QStringLiteral("windowfocus"), QStringLiteral("--sync")};
+            return runTool(QStringLiteral("xdotool"), focus).exitCode == 0;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(focusGuide(), 20000);
+        QTest::qWait(500);
+
+        const QString told = QStringLiteral("shown in the menu's place: Dictation did not start");
+        QVERIFY(pressKey(QStringLiteral("ctrl+shift+space")));
+        QVERIFY2(app.waitForLog(told, 10000), qPrintable(app.log()));
+        QTest::qWait(500);
+        QVERIFY2(!app.log().contains(QStringLiteral("Advanced to step")), qPrintable(app.log()));
+
+        // The keyboard does reach the guide: Return goes on to the model's screen, whose focused
+        // button is the download.
+        QVERIFY(focusGuide());
+        QVERIFY2(returnUntil(app, QStringLiteral("Advanced to step: Microphone")), qPrintable(app.log()));
+        QVERIFY2(returnUntil(app, QStringLiteral("Advanced to step: Hotkey and paste")), qPrintable(app.log()));
+        QVERIFY2(returnUntil(app, QStringLiteral("Advanced to step: Model")), qPrintable(app.log()));
+        QTest::qWait(500);
+        for (int press = 2; press <= 3; ++press) {
+            QVERIFY(focusGuide());
+            QVERIFY(pressKey(QStringLiteral("ctrl+shift+space")));
+            QTRY_COMPARE_WITH_TIMEOUT(app.log().count(told), press, 10000);
+        }
         QTest::qWait(1000);
+        QCOMPARE(hub.requestCount(modelPath), 0);
         QVERIFY2(!app.log().contains(QStringLiteral("Model loading failed")), qPrintable(app.log()));
-        QVERIFY2(!app.log().contains(QStringLiteral("Hotkey manager started")), qPrintable(app.log()));
+        // Return there does fetch: the presses above were the hotkey's alone.
+        QVERIFY(focusGuide());
+        QVERIFY(pressKey(QStringLiteral("Return")));
+        QTRY_COMPARE_WITH_TIMEOUT(hub.requestCount(modelPath), 1, 20000);
         QVERIFY2(app.terminate(), qPrintable(app.log().right(2000)));
     }
 

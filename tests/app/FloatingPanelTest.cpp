@@ -1,10 +1,17 @@
+#include "app/AppCoordinator.h"
 #include "app/AppDelegate.h"
 #include "app/FloatingPanel.h"
 #include "app/TranscriptionView.h"
 #include "dictation/UpdateManager.h"
 #include "model/AppState.h"
+#include "model/TranscriptionHistoryManager.h"
+#include "platform/session/DesktopSession.h"
+#include "speech/TextToSpeechService.h"
 #include "base/L10n.h"
 #include "support/TempHome.h"
+#include "windows/onboarding/OnboardingCoordinator.h"
+#include "windows/onboarding/OnboardingView.h"
+#include "windows/onboarding/OnboardingWindow.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -103,6 +110,74 @@ private slots:
         f.appState.setConfirmedText(QStringLiteral("Short."));
         QTRY_VERIFY(panel->geometry().height() < shown.height() + 30);
         QCOMPARE(panel->geometry().bottom(), shown.bottom());
+    }
+
+    // The first-run guide and the panel side by side: on the 1280×800 screen of the README's
+    // set-up (with a taskbar below or above) and larger ones, the panel at any size it grows to
+    // stays off the guide (its frame taken a little larger, as a window manager draws it).
+    void panelPlacedBesideTheGuideNeverMeetsIt_data()
+    {
+        QTest::addColumn<QRect>("area");
+        QTest::newRow("1280x800") << QRect(0, 0, 1280, 800);
+        QTest::newRow("1280x800, taskbar below") << QRect(0, 0, 1280, 770);
+        QTest::newRow("1280x800, taskbar above") << QRect(0, 30, 1280, 770);
+        QTest::newRow("1366x768") << QRect(0, 0, 1366, 740);
+        QTest::newRow("1920x1080, second screen") << QRect(1920, 0, 1920, 1050);
+    }
+    void panelPlacedBesideTheGuideNeverMeetsIt()
+    {
+        QFETCH(QRect, area);
+        const QSize frame(OnboardingView::kWidth + 8, OnboardingView::kHeight + 36);
+        const QRect guide(AppDelegate::besidePanel(area, frame), frame);
+        QVERIFY(area.contains(guide));
+        for (const QSize size : {QSize(TranscriptionView::kMinimumWidth, 60), QSize(400, 150),
+                                 QSize(TranscriptionView::kMaximumWidth, TranscriptionView::kMaximumHeight)}) {
+            const QPoint origin = AppDelegate::panelOrigin(area, size, guide);
+            // As it grows, the panel keeps its left and bottom edges.
+            const QRect widest(origin.x(), origin.y() + size.height() - TranscriptionView::kMaximumHeight,
+                               TranscriptionView::kMaximumWidth, TranscriptionView::kMaximumHeight);
+            QVERIFY(area.contains(widest));
+            QVERIFY2(!widest.intersects(guide), qPrintable(QStringLiteral("%1,%2").arg(origin.x()).arg(origin.y())));
+            QCOMPARE(origin.y() + size.height(), area.bottom() + 1 - AppDelegate::kBottomOffset);
+        }
+        // With no window to keep clear of, the panel stays where it always was.
+        QCOMPARE(AppDelegate::panelOrigin(area, QSize(400, 100), std::nullopt).x(), area.center().x() + 1 - 200);
+    }
+
+    // The real windows on the test screen: the guide on its test step and the panel of a running
+    // dictation, its text growing. No button of the guide is ever under the panel.
+    void panelNeverCoversTheGuidesButtons()
+    {
+        Fixture f;
+        TranscriptionHistoryManager history;
+        TextToSpeechService speech;
+        RecognitionModel model;
+        const std::unique_ptr<DesktopSession> session = createDesktopSession();
+        AppCoordinator dictation(f.appState, history, speech, model, *session);
+        std::unique_ptr<QWidget> guide(createOnboardingWindow(
+            f.appState, dictation, {}, [&](QWidget* window) { f.delegate.placeBesidePanel(window); }));
+        guide->show();
+        QVERIFY(QTest::qWaitForWindowExposed(guide.get()));
+        auto* onboarding = guide->findChild<OnboardingCoordinator*>();
+        while (onboarding->currentStep() != OnboardingStep::TestTranscription) onboarding->advance();
+
+        f.appState.setPipelineStatus(PipelineStatus::recording());
+        f.delegate.showPanel(f.newContent());
+        FloatingPanel* panel = f.delegate.floatingPanel();
+        QVERIFY(QTest::qWaitForWindowExposed(panel));
+        for (const QString& text : {QString(), QStringLiteral("A sentence that keeps going. ").repeated(14)}) {
+            f.appState.setConfirmedText(text);
+            f.appState.setCurrentTranscription(text);
+            QTest::qWait(200);
+            int buttons = 0;
+            for (const QPushButton* button : guide->findChildren<QPushButton*>()) {
+                if (!button->isVisible()) continue;
+                ++buttons;
+                const QRect onScreen(button->mapToGlobal(QPoint(0, 0)), button->size());
+                QVERIFY2(!onScreen.intersects(panel->frameGeometry()), qPrintable(button->objectName()));
+            }
+            QVERIFY(buttons > 0);
+        }
     }
 
     void panelIsMadeOnceAndHidingUnpinsIt()

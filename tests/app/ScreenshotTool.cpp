@@ -2,6 +2,7 @@
 //   parlanscribe-screenshots OUTPUT_DIR [LANGUAGE]
 // Runs against a throw-away data folder, so the user's settings and history are never touched.
 
+#include "app/AppCoordinator.h"
 #include "app/AppDelegate.h"
 #include "windows/common/AppIcons.h"
 #include "app/FloatingPanel.h"
@@ -17,12 +18,16 @@
 #include "model/TranscriptionHistoryManager.h"
 #include "platform/session/DesktopSession.h"
 #include "platform/session/HotkeyError.h"
+#include "speech/TextToSpeechService.h"
+#include "windows/onboarding/OnboardingCoordinator.h"
+#include "windows/onboarding/OnboardingWindow.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -140,6 +145,10 @@ int main(int argc, char** argv)
     appState.setPendingText(QString());
     appState.setRetranscriptionProgress(0.45);
     savePanel(*delegate.floatingPanel(), QStringLiteral("panel-retranscribing"));
+    // A short dictation's final pass, before it has any words to show.
+    appState.setConfirmedText(QString());
+    appState.setRetranscriptionProgress(0.3);
+    savePanel(*delegate.floatingPanel(), QStringLiteral("panel-retranscribing-no-text"));
 
     appState.updateSettings([](UserSettings& s) { s.insertionMode = InsertionMode::InsertOnButton; });
     appState.setPipelineStatus(PipelineStatus::idle());
@@ -219,5 +228,26 @@ int main(int argc, char** argv)
     saveWidget(*alert.box(), QStringLiteral("update-failed"));
 
     saveIcons();
+
+    // The first-run guide's test step with the panel of its dictation, as on the screen.
+    {
+        TextToSpeechService speech;
+        RecognitionModel model;
+        AppCoordinator dictation(appState, history, speech, model, *session);
+        std::unique_ptr<QWidget> guide(
+            createOnboardingWindow(appState, dictation, {}, [&](QWidget* window) { delegate.placeBesidePanel(window); }));
+        guide->show();
+        auto* onboarding = guide->findChild<OnboardingCoordinator*>();
+        while (onboarding->currentStep() != OnboardingStep::TestTranscription) onboarding->advance();
+        appState.updateSettings([](UserSettings& s) { s.insertionMode = InsertionMode::CopyOnly; });
+        appState.setPipelineStatus(PipelineStatus::transcribing());
+        appState.setConfirmedText(confirmed);
+        appState.setCurrentTranscription(confirmed);
+        showPanel();
+        QTest::qWait(600);  // the step's fade-in
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            save(screen->grabWindow(0).toImage(), QStringLiteral("guide-with-panel"));
+        delegate.hidePanel();
+    }
     return 0;
 }

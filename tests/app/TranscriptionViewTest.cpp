@@ -7,6 +7,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QProgressBar>
 #include <QTest>
 
 Q_DECLARE_METATYPE(PipelineStatus)
@@ -57,6 +58,8 @@ private slots:
         const QString text = QStringLiteral("Some words");
         QTest::newRow("recording, nothing yet") << PipelineStatus::recording() << InsertionMode::AutoInsert << QString() << C::Stop << QStringLiteral("stopButton") << QStringLiteral("stop");
         QTest::newRow("transcribing") << PipelineStatus::transcribing() << InsertionMode::CopyOnly << text << C::Stop << QStringLiteral("stopButton") << QStringLiteral("stop");
+        // The recording is over: no "Listening…" over the final pass, whatever its text.
+        QTest::newRow("retranscribing, no words") << PipelineStatus::retranscribing() << InsertionMode::CopyOnly << QString() << C::Retranscription << QStringLiteral("skipButton") << QStringLiteral("skip");
         QTest::newRow("retranscribing wins over active") << PipelineStatus::retranscribing() << InsertionMode::InsertOnButton << text << C::Retranscription << QStringLiteral("skipButton") << QStringLiteral("skip");
         QTest::newRow("insert on button: insert") << PipelineStatus::idle() << InsertionMode::InsertOnButton << text << C::InsertOrCancel << QStringLiteral("insertButton") << QStringLiteral("insert");
         QTest::newRow("insert on button: cancel, no text") << PipelineStatus::idle() << InsertionMode::InsertOnButton << QString() << C::InsertOrCancel << QStringLiteral("cancelButton") << QStringLiteral("cancel");
@@ -85,12 +88,29 @@ private slots:
                                                      && (name == QLatin1String("insertButton") || name == QLatin1String("cancelButton")));
             QCOMPARE(f.button(qPrintable(name))->isVisible(), expected);
         }
-        // The spinner row stands in for the text until the first words arrive.
-        QCOMPARE(f.view.findChild<QWidget*>(QStringLiteral("placeholder"))->isVisible(), confirmed.isEmpty());
+        // The spinner row stands in for the text until the first words arrive, while they may.
+        QCOMPARE(f.view.findChild<QWidget*>(QStringLiteral("placeholder"))->isVisible(),
+                 confirmed.isEmpty() && controls != TranscriptionView::Controls::Retranscription);
         QCOMPARE(f.view.findChild<PanelTextView*>()->isVisible(), !confirmed.isEmpty());
         if (button.isEmpty()) return;
         QTest::mouseClick(f.button(qPrintable(button)), Qt::LeftButton);
         QCOMPARE(f.calls, QStringList{call});
+    }
+
+    // The final pass says what it does, and its bar follows the progress within it.
+    void finalPassSaysWhatItDoesAndItsProgress()
+    {
+        Fixture f;
+        f.set(PipelineStatus::retranscribing(), InsertionMode::CopyOnly, QString(), QString());
+        auto* bar = f.view.findChild<QProgressBar*>(QStringLiteral("retranscriptionProgress"));
+        QVERIFY(bar && bar->isVisible());
+        f.appState.setRetranscriptionProgress(0.37);
+        QCOMPARE(bar->value(), qRound(0.37 * bar->maximum()));
+        QStringList shown;
+        for (const QLabel* label : f.view.findChildren<QLabel*>())
+            if (label->isVisible()) shown << label->text();
+        QVERIFY2(shown.contains(QStringLiteral("Recognising the whole recording…")), qPrintable(shown.join(u'|')));
+        QVERIFY2(!shown.contains(QStringLiteral("Listening…")), qPrintable(shown.join(u'|')));
     }
 
     void insertNeedsTextAndItsKeysFollowTheButtons()

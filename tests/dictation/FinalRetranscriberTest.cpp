@@ -5,8 +5,23 @@
 #include "ScriptedEngineTestCase.h"
 #include "base/Log.h"
 
+#include <QCoreApplication>
 #include <QCoroTask>
 #include <QTest>
+#include <QThread>
+
+#include <algorithm>
+
+namespace {
+
+QString toText(const QList<double>& fractions)
+{
+    QStringList texts;
+    for (double fraction : fractions) texts.append(QString::number(fraction, 'f', 3));
+    return texts.join(QLatin1Char(' '));
+}
+
+}  // namespace
 
 class FinalRetranscriberTest : public ScriptedEngineTestCase {
     Q_OBJECT
@@ -19,7 +34,7 @@ private slots:
         QTest::addColumn<qsizetype>("samples");
         QTest::addColumn<QList<double>>("progress");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("one call") << qsizetype(480000) << QList<double>{} << "Hello world";
+        QTest::newRow("one call") << qsizetype(480000) << QList<double>{1.0} << "Hello world";
         QTest::newRow("one sample more") << qsizetype(480001) << QList<double>{0.5, 1.0} << "Hello world hello world";
         QTest::newRow("two steps exactly") << qsizetype(928000) << QList<double>{0.5, 1.0} << "Hello world hello world";
         QTest::newRow("single-sample window") << qsizetype(928001) << QList<double>{1.0 / 3, 2.0 / 3, 1.0}
@@ -36,8 +51,40 @@ private slots:
                                                                     [&](double fraction) { reported.append(fraction); }));
         QVERIFY(text);
         QCOMPARE(*text, expected);
-        QCOMPARE(reported.size(), progress.size());
-        for (qsizetype i = 0; i < progress.size(); ++i) QVERIFY(qFuzzyCompare(reported[i], progress[i]));
+        // Each window's end in order, with the reports from within the windows between them.
+        QVERIFY(std::is_sorted(reported.begin(), reported.end()));
+        qsizetype next = 0;
+        for (double fraction : reported) {
+            QVERIFY(fraction > 0 && fraction <= 1);
+            if (next < progress.size() && qFuzzyCompare(fraction, progress[next])) ++next;
+        }
+        QVERIFY2(next == progress.size(), qPrintable(QStringLiteral("reported: %1").arg(toText(reported))));
+    }
+
+    // A dictation is one window, where whisper.cpp reports nothing before its end: the progress
+    // moves while the window is recognised all the same (against what the engine's last run of
+    // that size took), rising, on the caller's thread, and reaches the end.
+    void progressMovesWithinOneWindow()
+    {
+        // On the CPU, where a final pass takes seconds.
+        const auto engine = scriptedEngine(m_dir, {" hello", " world"}, {}, WhisperEngine::Device::Cpu);
+        QVERIFY(engine);
+        FinalRetranscriber measuring;
+        QVERIFY(QCoro::waitFor(measuring.retranscribe(speech(3.0), QStringLiteral("en"), {}, engine, {})));
+
+        QList<double> reported;
+        FinalRetranscriber retranscriber;
+        const auto text = QCoro::waitFor(retranscriber.retranscribe(speech(3.0), QStringLiteral("en"), {}, engine,
+                                                                    [&](double fraction) {
+                                                                        QCOMPARE(QThread::currentThread(), qApp->thread());
+                                                                        reported.append(fraction);
+                                                                    }));
+        QVERIFY(text);
+        QCOMPARE(*text, QStringLiteral("Hello world"));
+        const QString shown = toText(reported);
+        QVERIFY2(std::any_of(reported.begin(), reported.end(), [](double f) { return f > 0 && f < 1; }), qPrintable(shown));
+        QVERIFY2(std::is_sorted(reported.begin(), reported.end()), qPrintable(shown));
+        QCOMPARE(reported.last(), 1.0);
     }
 
     void appliesTheDictionaryThenCleansUp()

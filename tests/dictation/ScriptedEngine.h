@@ -15,7 +15,8 @@
 // Writes a scripted tiny whisper model saying `words` into `dir` and loads an engine on it;
 // null when either fails (the error is printed).
 inline std::shared_ptr<WhisperEngine> scriptedEngine(const QTemporaryDir& dir, std::vector<std::string> words,
-                                                     const std::function<void(WhisperModelSpec&)>& adjust = {})
+                                                     const std::function<void(WhisperModelSpec&)>& adjust = {},
+                                                     WhisperEngine::Device device = WhisperEngine::Device::Hardware)
 {
     WhisperModelSpec spec = WhisperModelSpec::tinyTest();
     spec.words = std::move(words);
@@ -28,7 +29,7 @@ inline std::shared_ptr<WhisperEngine> scriptedEngine(const QTemporaryDir& dir, s
         return nullptr;
     }
     // Few threads: tests run side by side on shared machines.
-    auto engine = WhisperEngine::load(path, 2);
+    auto engine = WhisperEngine::load(path, 2, device);
     if (!engine) {
         qWarning("cannot load the model: %s", qPrintable(engine.error().errorDescription()));
         return nullptr;

@@ -33,6 +33,24 @@ OnboardingCoordinator::OnboardingCoordinator(DictationControl& dictation, AppSta
 {
 }
 
+OnboardingCoordinator::~OnboardingCoordinator()
+{
+    m_dictation.setGuideView(DictationControl::GuideView::Closed);
+}
+
+void OnboardingCoordinator::setShown(bool shown)
+{
+    m_shown = shown;
+    reportGuideView();
+}
+
+void OnboardingCoordinator::reportGuideView()
+{
+    using View = DictationControl::GuideView;
+    if (!m_shown) m_dictation.setGuideView(View::Closed);
+    else m_dictation.setGuideView(m_currentStep == OnboardingStep::TestTranscription ? View::TestStep : View::OtherStep);
+}
+
 void OnboardingCoordinator::setStepState(const OnboardingStepState& state)
 {
     if (m_stepState == state) return;
@@ -54,6 +72,7 @@ void OnboardingCoordinator::advance()
     if (m_currentStep == OnboardingStep::TestTranscription) stopTestRecording();
     setStepState(OnboardingStepState::idle());
     m_currentStep = *next;
+    reportGuideView();
     emit currentStepChanged();
     qCInfo(lcOnboardingCoordinator).noquote() << "Advanced to step:" << logTitle(*next);
 }

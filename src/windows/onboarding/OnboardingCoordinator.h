@@ -28,6 +28,7 @@ class OnboardingCoordinator final : public QObject {
 
 public:
     OnboardingCoordinator(DictationControl& dictation, AppState& appState, QObject* parent = nullptr);
+    ~OnboardingCoordinator() override;  // the guide is closed for the hotkey
 
     OnboardingStep currentStep() const { return m_currentStep; }
     const OnboardingStepState& stepState() const { return m_stepState; }
@@ -36,6 +37,9 @@ public:
     AppState& appState() const { return m_appState; }
     // The recognition model the guide fetches and loads: the dictation coordinator's.
     ModelInfo modelInfo() const { return m_dictation.modelInfo(); }
+
+    // Whether the guide's window is on screen: with the step, it decides what the hotkey does.
+    void setShown(bool shown);
 
     // Also written by the window's periodic accessibility check.
     void setStepState(const OnboardingStepState& state);
@@ -64,10 +68,12 @@ private:
     QString byHandHint(const ModelInfo& info) const;
     void finish();
     void setDownloadProgress(double progress);
+    void reportGuideView();
 
     OnboardingStep m_currentStep = OnboardingStep::Welcome;
     OnboardingStepState m_stepState;
     double m_downloadProgress = 0.0;
+    bool m_shown = false;
     DictationControl& m_dictation;
     AppState& m_appState;
 };

@@ -165,6 +165,18 @@ void OnboardingView::closeEvent(QCloseEvent* event)
     QWidget::closeEvent(event);
 }
 
+void OnboardingView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_coordinator.setShown(true);
+}
+
+void OnboardingView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    m_coordinator.setShown(false);
+}
+
 void OnboardingView::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);

@@ -7,7 +7,8 @@
 #include <QPointer>
 #include <QScreen>
 
-QWidget* createOnboardingWindow(AppState& appState, DictationControl& dictation, std::function<void()> onFinished)
+QWidget* createOnboardingWindow(AppState& appState, DictationControl& dictation, std::function<void()> onFinished,
+                                const std::function<void(QWidget*)>& place)
 {
     auto* coordinator = new OnboardingCoordinator(dictation, appState);
     auto window = std::make_shared<QPointer<QWidget>>();
@@ -17,7 +18,8 @@ QWidget* createOnboardingWindow(AppState& appState, DictationControl& dictation,
     });
     *window = view;
     coordinator->setParent(view);
-    if (QScreen* screen = QGuiApplication::primaryScreen())
+    if (place) place(view);
+    else if (QScreen* screen = QGuiApplication::primaryScreen())
         view->move(screen->availableGeometry().center() - view->rect().center());
     return view;
 }

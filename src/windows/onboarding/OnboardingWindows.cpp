@@ -4,9 +4,10 @@
 #include "windows/onboarding/OnboardingWindow.h"
 
 void registerOnboardingWindows(WindowRegistry& registry, AppState& appState, DictationControl& dictation,
-                               std::function<void()> onFinished)
+                               std::function<void()> onFinished, std::function<void(QWidget*)> place)
 {
-    registry.registerWindow(QStringLiteral("onboarding"), [&appState, &dictation, onFinished = std::move(onFinished)] {
-        return createOnboardingWindow(appState, dictation, onFinished);
-    });
+    registry.registerWindow(QStringLiteral("onboarding"),
+                            [&appState, &dictation, onFinished = std::move(onFinished), place = std::move(place)] {
+                                return createOnboardingWindow(appState, dictation, onFinished, place);
+                            });
 }

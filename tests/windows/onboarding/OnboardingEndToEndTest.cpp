@@ -13,6 +13,7 @@
 
 #include <QCoroTask>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -49,6 +50,12 @@ struct Guide {
     }
     PipelineStatus::Kind status() const { return f.appState->pipelineStatus().kind(); }
 };
+
+// The default hotkey, pressed through XTest as the user's keyboard would.
+bool pressHotkey()
+{
+    return QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+shift+space")}) == 0;
+}
 
 }  // namespace
 
@@ -107,6 +114,43 @@ private slots:
         QTRY_COMPARE(g.finished, 1);
         QVERIFY(!g.window->isVisible());
         QVERIFY(OnboardingFixture::storedSettings().hasCompletedOnboarding);
+    }
+
+    // Until the guide is finished the hotkey starts no dictation of its own: on the test step it
+    // starts and stops the test dictation; on another step, or with the guide closed, it only
+    // says what is missing, even with the model loaded.
+    void theHotkeyDrivesOnlyTheTestStep()
+    {
+        Guide g;
+        AppCoordinator& app = *g.f.appCoordinator;
+        QCoro::waitFor(app.loadModel());
+        QVERIFY(g.f.appState->isModelLoaded());
+        app.startHotkey();
+        QVERIFY(app.hotkeyManager().isListening());
+        QSignalSpy awaits(&app, &AppCoordinator::hotkeyAwaitsGuide);
+        QSignalSpy dictations(&app, &AppCoordinator::dictationFinished);
+
+        QVERIFY(pressHotkey());
+        QTRY_COMPARE_WITH_TIMEOUT(awaits.size(), 1, 10000);
+        QCOMPARE(g.status(), PipelineStatus::Kind::Idle);
+        QCOMPARE(g.coordinator()->currentStep(), OnboardingStep::Welcome);
+
+        while (g.coordinator()->currentStep() != OnboardingStep::TestTranscription) g.coordinator()->advance();
+        MicFeeder mic(TestAudio::tone(30.0));
+        QVERIFY(mic.isOpen());
+        QVERIFY(pressHotkey());
+        QTRY_COMPARE_WITH_TIMEOUT(g.status(), PipelineStatus::Kind::Recording, 10000);
+        QTest::qWait(1000);
+        QVERIFY(pressHotkey());
+        QVERIFY(dictations.size() == 1 || dictations.wait(kTimeoutMs));
+        QCOMPARE(awaits.size(), 1);
+
+        g.window->close();
+        QVERIFY(pressHotkey());
+        QTRY_COMPARE_WITH_TIMEOUT(awaits.size(), 2, 10000);
+        QCOMPARE(app.guideView(), DictationControl::GuideView::Closed);
+        QVERIFY(!g.f.appState->isActive());
+        QCOMPARE(dictations.size(), 1);
     }
 
     // Closing the window during the test dictation stops it: the microphone is not left open
