@@ -20,6 +20,7 @@
 #include <QUuid>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -112,7 +113,9 @@ public:
     // --- the queue ---
 
     // Queues the supported files not queued yet, reading each one's duration; a file whose
-    // duration can't be read is queued as failed with the reader's message.
+    // duration can't be read is queued as failed with the reader's message. The durations of one
+    // call share MediaLimits::durationBatchDeadline: files not probed by then are queued with
+    // their length unknown. clearAll() ends the call.
     QCoro::Task<> addFiles(QList<QUrl> urls);
     void removeFile(const QUuid& id);
     // Makes the file pending again (any state) and starts a run.
@@ -220,6 +223,9 @@ private:
     std::optional<QString> m_actionError;
     std::optional<QString> m_missingLanguageModel;
 
+    // The additions probing durations, by id; clearAll() cancels and forgets them.
+    quint64 m_lastAddition = 0;
+    std::map<quint64, CancellationSource> m_additions;
     // The current run: its id (raised by every start and cancel) and its cancellation.
     quint64 m_runId = 0;
     std::optional<CancellationSource> m_run;

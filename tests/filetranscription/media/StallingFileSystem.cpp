@@ -20,6 +20,8 @@ const char* behaviourName(StallingFileSystem::Behaviour behaviour)
     case StallingFileSystem::Behaviour::OpenNeverAnswers: return "open";
     case StallingFileSystem::Behaviour::ReadNeverAnswers: return "read";
     case StallingFileSystem::Behaviour::BecomesPipeOnceOpen: return "pipe";
+    case StallingFileSystem::Behaviour::StallsAfterHeader: return "stall";
+    case StallingFileSystem::Behaviour::SlowAfterHeader: return "slow";
     }
     return "regular";
 }

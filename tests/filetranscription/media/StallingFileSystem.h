@@ -16,6 +16,8 @@ public:
         OpenNeverAnswers,    // open(2) of it never returns
         ReadNeverAnswers,    // it opens, but no read of it ever returns
         BecomesPipeOnceOpen, // the content at the first open; from then on the name is a named pipe
+        StallsAfterHeader,   // reads of its first 64 KiB answer; no read past them ever does
+        SlowAfterHeader,     // reads past its first 64 KiB answer after 400 ms each
     };
     struct File {
         std::string name;

@@ -2,7 +2,8 @@
 // FUSE mount could never finish dying while one of its threads waited on a request to it.
 //   stallingfs-server MOUNTPOINT PARENT-PID [NAME BEHAVIOUR CONTENT-FILE]...
 // BEHAVIOUR: regular, open (never answers an open), read (never answers a read), pipe (a named pipe
-// once opened). Prints "mounted" once mounted, serves until standard input ends, then unmounts;
+// once opened), stall (answers reads of its first 64 KiB only), slow (answers reads past its first
+// 64 KiB after 400 ms each). Prints "mounted" once mounted, serves until standard input ends, then unmounts;
 // the connection's end fails every request left unanswered.
 #define FUSE_USE_VERSION 34
 #include <fuse_lowlevel.h>
@@ -25,7 +26,7 @@
 #include <string>
 #include <vector>
 
-enum class Behaviour { Regular, OpenNeverAnswers, ReadNeverAnswers, BecomesPipeOnceOpen };
+enum class Behaviour { Regular, OpenNeverAnswers, ReadNeverAnswers, BecomesPipeOnceOpen, StallsAfterHeader, SlowAfterHeader };
 struct File {
     std::string name;
     Behaviour behaviour = Behaviour::Regular;
@@ -41,6 +42,8 @@ constexpr fuse_ino_t kRoot = FUSE_ROOT_ID;
 // A file's inode is kFirstFile + its index; its pipe, once it has become one, kPipeBase + index.
 constexpr fuse_ino_t kFirstFile = 2;
 constexpr fuse_ino_t kPipeBase = 1000;
+// Where StallsAfterHeader and SlowAfterHeader start misbehaving: past any header.
+constexpr off_t kHeaderBytes = 64 * 1024;
 
 }  // namespace
 
@@ -129,6 +132,8 @@ struct Server {
         const std::lock_guard lock(self.mutex);
         const File& file = self.files[inode - kFirstFile];
         if (file.behaviour == Behaviour::ReadNeverAnswers) return;
+        if (file.behaviour == Behaviour::StallsAfterHeader && offset + static_cast<off_t>(size) > kHeaderBytes) return;
+        if (file.behaviour == Behaviour::SlowAfterHeader && offset + static_cast<off_t>(size) > kHeaderBytes) ::usleep(400'000);
         const std::size_t from = std::min(file.content.size(), static_cast<std::size_t>(offset));
         fuse_reply_buf(request, file.content.data() + from, std::min(size, file.content.size() - from));
     }
@@ -167,8 +172,10 @@ int main(int argc, char** argv)
         const std::string behaviour = argv[i + 1];
         file.behaviour = behaviour == "open"   ? Behaviour::OpenNeverAnswers
                          : behaviour == "read" ? Behaviour::ReadNeverAnswers
-                         : behaviour == "pipe" ? Behaviour::BecomesPipeOnceOpen
-                                               : Behaviour::Regular;
+                         : behaviour == "pipe"  ? Behaviour::BecomesPipeOnceOpen
+                         : behaviour == "stall" ? Behaviour::StallsAfterHeader
+                         : behaviour == "slow"  ? Behaviour::SlowAfterHeader
+                                                : Behaviour::Regular;
         std::ifstream stream(argv[i + 2], std::ios::binary);
         std::ostringstream bytes;
         bytes << stream.rdbuf();
