@@ -190,7 +190,47 @@ Result<Checked, FileAudioError> check(const std::filesystem::path& file)
 
 void closeSndfile(SNDFILE* file) { sf_close(file); }
 
+// libsndfile's reads and seeks, served by positioned reads of the checked descriptor, each one a
+// beat of the job's watch: libsndfile reads a block of samples in many small reads, and on a slow
+// share the watchdog must see them move, not only the blocks.
+struct SndfileInput {
+    int fd = -1;
+    sf_count_t position = 0;
+
+    static sf_count_t length(void* user)
+    {
+        struct stat status {};
+        return ::fstat(static_cast<SndfileInput*>(user)->fd, &status) == 0 ? status.st_size : -1;
+    }
+    static sf_count_t seek(sf_count_t offset, int whence, void* user)
+    {
+        auto& input = *static_cast<SndfileInput*>(user);
+        sf_count_t base = 0;
+        if (whence == SEEK_CUR) base = input.position;
+        else if (whence == SEEK_END) base = length(user);
+        else if (whence != SEEK_SET) return -1;
+        if (base < 0 || offset < -base) return -1;
+        input.position = base + offset;
+        return input.position;
+    }
+    static sf_count_t read(void* buffer, sf_count_t count, void* user)
+    {
+        auto& input = *static_cast<SndfileInput*>(user);
+        ssize_t n = 0;
+        do n = ::pread(input.fd, buffer, static_cast<std::size_t>(count), static_cast<off_t>(input.position));
+        while (n < 0 && errno == EINTR);
+        if (n <= 0) return 0;
+        MediaJobWatch::beat();
+        input.position += n;
+        return n;
+    }
+    static sf_count_t write(const void*, sf_count_t, void*) { return 0; }
+    static sf_count_t tell(void* user) { return static_cast<SndfileInput*>(user)->position; }
+};
+
+// Destroyed in reverse: the handle, then the input it reads through.
 struct SndfileOpened {
+    std::unique_ptr<SndfileInput> input;
     UniqueCPtr<SNDFILE, closeSndfile> handle;
     SF_INFO info{};
 };
@@ -204,20 +244,16 @@ bool looksLikeMpegAudio(int fd)
     return (head[0] == 'I' && head[1] == 'D' && head[2] == '3') || (head[0] == 0xFF && (head[1] & 0xE0) == 0xE0);
 }
 
-// Through the checked descriptor (a copy of it, which libsndfile closes), never the path again.
-// A rate below the floor is refused here, before anything is decoded.
+// Through the checked descriptor, never the path again. A rate below the floor is refused here,
+// before anything is decoded.
 Result<SndfileOpened, FileAudioError> openSndfile(const std::filesystem::path& file, int fd, const MediaLimits& limits)
 {
     SndfileOpened opened;
-    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (copy < 0) return failure(Kind::ReadFailed, QString::fromLocal8Bit(std::strerror(errno)));
-    ::lseek(copy, 0, SEEK_SET);
-    opened.handle.reset(sf_open_fd(copy, SFM_READ, &opened.info, SF_TRUE));
+    opened.input = std::make_unique<SndfileInput>(SndfileInput{fd, 0});
+    SF_VIRTUAL_IO io{&SndfileInput::length, &SndfileInput::seek, &SndfileInput::read, &SndfileInput::write, &SndfileInput::tell};
+    opened.handle.reset(sf_open_virtual(&io, SFM_READ, &opened.info, opened.input.get()));
     MediaJobWatch::beat();
-    if (!opened.handle) {
-        ::close(copy);
-        return failure(Kind::ReadFailed, QString::fromUtf8(sf_strerror(nullptr)));
-    }
+    if (!opened.handle) return failure(Kind::ReadFailed, QString::fromUtf8(sf_strerror(nullptr)));
     if (opened.info.samplerate <= 0 || opened.info.channels <= 0) return failure(Kind::ReadFailed, QStringLiteral("Cannot read the audio format"));
     if ((opened.info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG && !looksLikeMpegAudio(fd))
         return failure(Kind::ReadFailed, QStringLiteral("Not an MPEG audio file"));

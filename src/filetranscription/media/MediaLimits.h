@@ -52,11 +52,13 @@ struct MediaLimits {
         std::snprintf(text, sizeof text, "%llu:%02llu:%02llu", seconds / 3600, seconds / 60 % 60, seconds % 60);
         return text;
     }
+    // The most sound a file of `bytes` can plausibly hold, whatever the cap (8 kbit/s).
+    static double plausibleSeconds(std::uintmax_t bytes) { return static_cast<double>(bytes) / 1000.0; }
     // What a file of `bytes` can plausibly decode to (8 kbit/s, the leanest speech codecs'
     // rate): reservations never follow a header's claim past it.
     std::size_t plausibleSamples(std::uintmax_t bytes) const
     {
-        const double samples = static_cast<double>(bytes) / 1000.0 * 16000.0;
+        const double samples = plausibleSeconds(bytes) * 16000.0;
         return samples < static_cast<double>(maxSamples) ? static_cast<std::size_t>(samples) : maxSamples;
     }
 };

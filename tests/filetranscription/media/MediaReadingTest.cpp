@@ -699,10 +699,11 @@ TEST_F(StallingMediaTest, NeverAnsweringFileEndsAtItsDeadlineAndTheOthersGoOn)
         EXPECT_EQ(later->error().kind, Kind::TimedOut);
         EXPECT_FALSE(later->error().errorDescription().isEmpty());
 
+        // Its file system now holds a stuck job: the read is refused at once, not left stuck too.
         auto samples = settledWithin(patient->readSamples(stuck, [](double) {}));
         ASSERT_TRUE(samples.has_value());
         ASSERT_FALSE(*samples);
-        EXPECT_EQ(samples->error().kind, Kind::TimedOut);
+        EXPECT_EQ(samples->error().kind, Kind::FolderNotAnswering);
         auto tone = settledWithin(patient->readSamples(fixture("tone.wav")));
         ASSERT_TRUE(tone.has_value());
         ASSERT_TRUE(*tone);
@@ -821,12 +822,12 @@ TEST_F(StallingMediaTest, DeadShareLeavesBoundedThreadsAndTheQueueGoesOn)
 TEST_F(StallingMediaTest, StalledSoundEndsAtTheStallBoundAndSlowSoundIsReadWhole)
 {
     using Behaviour = StallingFileSystem::Behaviour;
-    const fs::path wav = s_folder->path() / "long.wav";
-    const fs::path mp3 = s_folder->path() / "long.mp3";
-    if (!fs::exists(wav)) {
-        runTool("sox", {"-n", "-r", "16000", "-c", "1", "-b", "16", wav.string(), "synth", "30", "sine", "440"});
-        runTool("ffmpeg", {"-nostdin", "-loglevel", "error", "-y", "-i", wav.string(), "-c:a", "libmp3lame", "-b:a", "128k", mp3.string()});
-    }
+    // Both some hundreds of KB: libsndfile reads 8 KB at a time, the libraries 64 KB.
+    const fs::path wav = s_folder->path() / "five-seconds.wav";
+    const fs::path mp3 = s_folder->path() / "thirty-seconds.mp3";
+    runTool("sox", {"-n", "-r", "16000", "-c", "1", "-b", "16", wav.string(), "synth", "5", "sine", "440"});
+    runTool("ffmpeg", {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "sine=f=440:r=16000:d=30", "-c:a", "libmp3lame", "-b:a",
+                       "128k", mp3.string()});
     auto share = mount({{"stall.wav", Behaviour::StallsAfterHeader, wav},
                         {"slow.wav", Behaviour::SlowAfterHeader, wav},
                         {"stall.mp3", Behaviour::StallsAfterHeader, mp3},
@@ -834,7 +835,7 @@ TEST_F(StallingMediaTest, StalledSoundEndsAtTheStallBoundAndSlowSoundIsReadWhole
     MediaLimits limits = impatient();
     limits.readDeadline = std::chrono::minutes(10);
     limits.stallDeadline = std::chrono::milliseconds(1500);
-    for (const char* extension : {"wav", "mp3"}) {
+    for (const auto& [extension, seconds] : {std::pair("wav", 5.0), std::pair("mp3", 30.0)}) {
         SCOPED_TRACE(extension);
         // A reader each: a stalled file holds its file system, which would refuse the slow one.
         auto slowReader = reader(limits);
@@ -842,7 +843,7 @@ TEST_F(StallingMediaTest, StalledSoundEndsAtTheStallBoundAndSlowSoundIsReadWhole
         auto slow = settledWithin(slowReader->readSamples(share->path() / (std::string("slow.") + extension)), std::chrono::seconds(120));
         ASSERT_TRUE(slow.has_value());
         ASSERT_TRUE(*slow) << L10n::logText(slow->error()).toStdString();
-        EXPECT_NEAR(slow->value().size() / 16000.0, 30.0, 0.1);
+        EXPECT_NEAR(slow->value().size() / 16000.0, seconds, 0.1);
         std::printf("[figure] slow %s read whole in %.2f s (stall bound %.1f s)\n", extension, secondsSince(start),
                     limits.stallDeadline.count() / 1000.0);
 
