@@ -57,7 +57,7 @@ FileTranscriptionCoordinator::FileTranscriptionCoordinator(AppState& appState, E
                                                            TranscriptionHistoryManager& historyManager,
                                                            SummarizationService& summarizationService,
                                                            TextToSpeechService& speech, LLMDownloadHandlers& downloads,
-                                                           QObject* parent)
+                                                           QObject* parent, MediaLimits mediaLimits)
     : QObject(parent),
       m_appState(appState),
       m_engineSource(std::move(engineSource)),
@@ -66,7 +66,7 @@ FileTranscriptionCoordinator::FileTranscriptionCoordinator(AppState& appState, E
       m_downloads(downloads),
       m_resultActions(speech),
       m_translationService(std::make_unique<TranslationService>(summarizationService)),
-      m_fileReader(std::make_unique<FileAudioReader>())
+      m_fileReader(std::make_unique<FileAudioReader>(FFmpegConverter(), mediaLimits))
 {
     connect(&m_appState, &AppState::isModelLoadedChanged, this, &FileTranscriptionCoordinator::refreshEngine);
     // The source is asked only once a model is loaded: while the application is still being

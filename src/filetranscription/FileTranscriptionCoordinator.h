@@ -5,6 +5,7 @@
 #include "filetranscription/FileProgress.h"
 #include "filetranscription/FileTaskTracker.h"
 #include "filetranscription/TranslationError.h"
+#include "filetranscription/media/MediaLimits.h"
 #include "model/TranscriptionFile.h"
 #include "model/TranscriptionLanguage.h"
 #include "model/TranscriptionSegment.h"
@@ -66,10 +67,10 @@ public:
     using EngineSource = std::function<std::shared_ptr<WhisperEngine>()>;
 
     // All references must outlive the coordinator. `downloads` is how Translate offers the
-    // language-model download when none is on disk.
+    // language-model download when none is on disk. `mediaLimits` bound the media reader.
     FileTranscriptionCoordinator(AppState& appState, EngineSource engineSource, TranscriptionHistoryManager& historyManager,
                                  SummarizationService& summarizationService, TextToSpeechService& speech,
-                                 LLMDownloadHandlers& downloads, QObject* parent = nullptr);
+                                 LLMDownloadHandlers& downloads, QObject* parent = nullptr, MediaLimits mediaLimits = {});
     ~FileTranscriptionCoordinator() override;
 
     // --- published state ---
