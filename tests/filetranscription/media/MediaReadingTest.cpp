@@ -10,10 +10,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <sys/sysmacros.h>
 
 #include <cctype>
+#include <cstdlib>
+#include <iterator>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -23,6 +30,8 @@
 #include <memory>
 #include <optional>
 #include <thread>
+
+extern char** environ;
 
 namespace {
 
@@ -856,6 +865,85 @@ TEST_F(StallingMediaTest, StalledSoundEndsAtTheStallBoundAndSlowSoundIsReadWhole
         std::printf("[figure] stalled %s read failed after %.2f s (stall bound %.1f s)\n", extension, secondsSince(start),
                     limits.stallDeadline.count() / 1000.0);
     }
+}
+
+// Run as a child by QuittingNeverWaitsOnAStuckThread: reads the file the environment names until
+// the read is given up, then leaves as the application does (the reader destroyed, then exit(),
+// with the static destructors and the application object's), its job still stuck in the kernel.
+TEST(StuckExitChild, ReadsThenLeaves)
+{
+    const char* stuck = std::getenv("PARLANSCRIBE_STUCK_FILE");
+    if (!stuck) GTEST_SKIP() << "run as a child of QuittingNeverWaitsOnAStuckThread only";
+    application();
+    MediaLimits limits;
+    limits.readDeadline = std::chrono::seconds(1);
+    limits.stallDeadline = std::chrono::seconds(1);
+    limits.stopWait = std::chrono::milliseconds(200);
+    auto reader = std::make_unique<FileAudioReader>(FFmpegConverter({{}, ""}), limits);
+    auto samples = QCoro::waitFor(reader->readSamples(stuck));
+    std::printf("given up: %d\n", samples ? -1 : int(samples.error().kind));
+    reader.reset();
+    std::printf("leaving\n");
+    std::fflush(stdout);
+    std::exit(0);
+}
+
+// A process whose read is stuck for good leaves all the same: its main thread ends at once, and
+// only the kernel keeps the process until the stuck call returns (a request a FUSE server has
+// taken is not even ended by SIGKILL). Nothing on the way out (the reader, the application
+// object, a thread pool) waits on the stuck thread.
+TEST_F(StallingMediaTest, QuittingNeverWaitsOnAStuckThread)
+{
+    auto share = mount({{"read.wav", StallingFileSystem::Behaviour::ReadNeverAnswers, fixture("tone.wav")}});
+    const std::string variable = "PARLANSCRIBE_STUCK_FILE=" + (share->path() / "read.wav").string();
+    std::vector<char*> environment;
+    for (char** entry = environ; *entry; ++entry) environment.push_back(*entry);
+    environment.push_back(const_cast<char*>(variable.c_str()));
+    environment.push_back(nullptr);
+    std::string self = fs::read_symlink("/proc/self/exe").string();
+    std::string filter = "--gtest_filter=StuckExitChild.ReadsThenLeaves";
+    char* argv[] = {self.data(), filter.data(), nullptr};
+    int output[2];
+    ASSERT_EQ(::pipe2(output, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    pid_t child = -1;
+    ASSERT_EQ(::posix_spawn(&child, self.c_str(), &actions, nullptr, argv, environment.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(output[1]);
+
+    // Its output pipe stays open while the stuck thread holds the process's descriptors: read
+    // lines, not to the end.
+    std::string said;
+    pollfd wait{output[0], POLLIN, 0};
+    const auto start = std::chrono::steady_clock::now();
+    while (said.find("leaving\n") == std::string::npos && secondsSince(start) < 60 && ::poll(&wait, 1, 1000) >= 0) {
+        char buffer[256];
+        if ((wait.revents & (POLLIN | POLLHUP)) == 0) continue;
+        const ssize_t count = ::read(output[0], buffer, sizeof buffer);
+        if (count <= 0) break;
+        said.append(buffer, std::size_t(count));
+    }
+    EXPECT_NE(said.find("given up: " + std::to_string(int(Kind::TimedOut))), std::string::npos) << said;
+    EXPECT_NE(said.find("leaving\n"), std::string::npos) << said;
+    const auto leaderState = [child] {
+        std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
+        const std::string text{std::istreambuf_iterator<char>(stat), std::istreambuf_iterator<char>()};
+        const std::size_t close = text.rfind(')');
+        return close == std::string::npos || close + 2 >= text.size() ? '?' : text[close + 2];
+    };
+    const auto left = std::chrono::steady_clock::now();
+    processEventsUntil([&] { return leaderState() == 'Z' || secondsSince(left) > 30; });
+    EXPECT_EQ(leaderState(), 'Z') << "the main thread did not leave";
+    std::printf("[figure] the main thread left %.2f s after the reader was destroyed, its stuck thread still in the kernel\n",
+                secondsSince(left));
+    int status = -1;
+    EXPECT_EQ(::waitpid(child, &status, WNOHANG), 0) << "the stuck thread was expected to hold the process";
+    share->unmount();
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ::close(output[0]);
 }
 
 // Which file system a path is on, from the mount table's text alone: the longest mount point that
