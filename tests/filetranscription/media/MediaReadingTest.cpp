@@ -29,9 +29,8 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <thread>
-
-extern char** environ;
 
 namespace {
 
@@ -895,10 +894,11 @@ TEST(StuckExitChild, ReadsThenLeaves)
 TEST_F(StallingMediaTest, QuittingNeverWaitsOnAStuckThread)
 {
     auto share = mount({{"read.wav", StallingFileSystem::Behaviour::ReadNeverAnswers, fixture("tone.wav")}});
-    const std::string variable = "PARLANSCRIBE_STUCK_FILE=" + (share->path() / "read.wav").string();
+    // Under AddressSanitizer the leak check at exit stops every thread first, which a thread stuck
+    // in the kernel never allows: that wait is the sanitizer's, not the program's.
+    std::vector<std::string> variables = environmentWithoutLeakCheck({"PARLANSCRIBE_STUCK_FILE=" + (share->path() / "read.wav").string()});
     std::vector<char*> environment;
-    for (char** entry = environ; *entry; ++entry) environment.push_back(*entry);
-    environment.push_back(const_cast<char*>(variable.c_str()));
+    for (std::string& variable : variables) environment.push_back(variable.data());
     environment.push_back(nullptr);
     std::string self = fs::read_symlink("/proc/self/exe").string();
     std::string filter = "--gtest_filter=StuckExitChild.ReadsThenLeaves";

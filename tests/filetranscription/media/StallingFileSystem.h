@@ -45,3 +45,8 @@ private:
     int m_stdin = -1;  // the server's standard input: closing it ends the server
     bool m_mounted = false;
 };
+
+// This process's environment, with `extra` added, for a child that may end with a thread stuck in
+// the kernel or that keeps memory on purpose: AddressSanitizer's leak check, which stops every
+// thread at exit and reports what was kept, is off in it.
+std::vector<std::string> environmentWithoutLeakCheck(const std::vector<std::string>& extra = {});

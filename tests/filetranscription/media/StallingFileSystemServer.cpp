@@ -199,5 +199,6 @@ int main(int argc, char** argv)
     // Detaches the mount even while a file of it is open; closing the device then ends the connection.
     fuse_session_unmount(server.session);
     fuse_session_destroy(server.session);
+    fuse_opt_free_args(&args);
     return 0;
 }
