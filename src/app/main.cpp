@@ -1,5 +1,6 @@
 #include "app/ParlanscribeApp.h"
 #include "base/AppPaths.h"
+#include "base/LeftoverSweep.h"
 #include "base/TemporaryRecord.h"
 #include "base/L10n.h"
 #include "base/Log.h"
@@ -145,6 +146,20 @@ std::optional<int> answerCommandLine(int argc, char** argv)
     return std::nullopt;
 }
 
+// What the sweep of earlier runs' temporaries did; it runs on the sweep's thread.
+void logSweep(const AtomicFile::TemporaryRecord::Sweep& swept)
+{
+    if (swept.removed) qCInfo(lcApp) << "Removed" << swept.removed << "temporary files of an interrupted save or export.";
+    for (const std::string& path : swept.stalled)
+        qCWarning(lcApp) << "A recorded temporary file's folder does not answer; kept for a later start:" << path.c_str();
+    if (swept.notOurs) qCInfo(lcApp) << "Left alone" << swept.notOurs << "recorded temporary names that no longer hold a file of ours.";
+    if (swept.nameOnly)
+        qCInfo(lcApp) << "Left alone" << swept.nameOnly << "temporary names recorded by an older version, which cannot prove the files ours.";
+    if (swept.expired) qCInfo(lcApp) << "Forgot" << swept.expired << "recorded temporary files whose folders stayed out of reach.";
+    qCInfo(lcApp).nospace() << "Swept the temporaries of earlier runs: " << swept.kept << " kept for a later start"
+                             << (swept.stopped ? " (stopped by the quit)." : ".");
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -182,18 +197,25 @@ int main(int argc, char** argv)
     // What a killed run of ours left in its scratch folder (a conversion's WAV can be large).
     if (const std::size_t removed = ScratchFolder::removeStale()) qCInfo(lcApp) << "Removed" << removed << "stale temporary files.";
     // Saves and exports on file systems without unnamed files (FAT, network, FUSE) go through
-    // named temporaries: those a killed run left, wherever they are, go now; this run's are
-    // written down until they are gone. Kept until every writer has ended.
-    const AtomicFile::TemporaryRecord temporaries(
+    // named temporaries: this run's are written down until they are gone. Kept until every writer
+    // has ended.
+    AtomicFile::TemporaryRecord temporaries(
         QFile::encodeName(QDir(AppPaths::dataDirectory()).filePath(QStringLiteral("pending-temporaries"))).toStdString());
-    if (temporaries.removedAtStart())
-        qCInfo(lcApp) << "Removed" << temporaries.removedAtStart() << "temporary files of an interrupted save or export.";
+    if (!temporaries.setAsideReason().empty())
+        qCWarning(lcApp) << "The record of temporary files was set aside, its entries untouched:"
+                         << temporaries.setAsideReason().c_str();
 
     qCInfo(lcApp) << "Parlanscribe" << PARLANSCRIBE_VERSION << "started.";
     ParlanscribeApp parlanscribe;
     QObject::connect(&instance, &SingleInstance::activationRequested, &parlanscribe, &ParlanscribeApp::bringForward);
     QTimer::singleShot(0, &parlanscribe, &ParlanscribeApp::launch);
+    // Those a killed run left, wherever they are, go once the menu is up, off the GUI thread: a
+    // share that does not answer costs a deadline on a thread of the sweep's, never the start or
+    // the quit.
+    std::optional<LeftoverSweep> sweep;
+    QTimer::singleShot(0, &parlanscribe, [&sweep, &temporaries] { sweep.emplace(temporaries, std::chrono::seconds(3), &logSweep); });
     const int code = app.exec();
+    sweep.reset();
     qCInfo(lcApp) << "Parlanscribe stopped.";
     return code;
 }

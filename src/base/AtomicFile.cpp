@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <random>
@@ -34,20 +35,28 @@ std::string temporaryName(const std::filesystem::path& path)
     return path.string() + std::string(record::kTemporaryMark) + suffix;
 }
 
-// Gives a file a fresh temporary name beside `path` through `make` (false and errno when it could
-// not), written down in the record first. False and errno on failure; on success the name holds
-// one count in the record until record::release().
+// Gives a file a fresh temporary name beside `path` through `make` (the descriptor of the file
+// so named, or -1 and errno when it could not), and writes it down in the record with what proves
+// it ours, under its folder's path without links. False and errno on failure, the name removed
+// again; on success the name holds one count in the record until record::release().
 template <typename Make>
 bool makeNamed(const std::filesystem::path& path, std::string& name, Make make)
 {
+    char* resolved = ::realpath(folderOf(path).c_str(), nullptr);
+    if (!resolved) return false;
+    const std::filesystem::path realFolder(resolved);
+    std::free(resolved);
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = temporaryName(path);
-        if (!record::add(name)) return false;
-        if (make(name)) return true;
-        const int error = errno;
-        record::release();
-        errno = error;
-        if (error != EEXIST) return false;
+        const int fd = make(name);
+        if (fd >= 0) {
+            if (record::add((realFolder / std::filesystem::path(name).filename()).string(), fd)) return true;
+            const int error = errno;
+            ::unlink(name.c_str());
+            errno = error;
+            return false;
+        }
+        if (errno != EEXIST) return false;
     }
     errno = EEXIST;
     return false;
@@ -57,18 +66,23 @@ bool makeNamed(const std::filesystem::path& path, std::string& name, Make make)
 int createNamed(const std::filesystem::path& path, mode_t mode, std::string& name)
 {
     int fd = -1;
-    makeNamed(path, name, [&](const std::string& candidate) {
-        fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-        return fd >= 0;
-    });
-    return fd;
+    if (makeNamed(path, name, [&](const std::string& candidate) {
+            fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+            return fd;
+        }))
+        return fd;
+    const int error = errno;
+    if (fd >= 0) ::close(fd);
+    errno = error;
+    return -1;
 }
 
-// Gives the unnamed file behind `procPath` a temporary name beside `path`; false and errno on failure.
-bool linkNamed(const std::filesystem::path& procPath, const std::filesystem::path& path, std::string& name)
+// Gives the unnamed file open as `fd` (behind `procPath`) a temporary name beside `path`; false and
+// errno on failure.
+bool linkNamed(int fd, const std::filesystem::path& procPath, const std::filesystem::path& path, std::string& name)
 {
     return makeNamed(path, name, [&](const std::string& candidate) {
-        return ::linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0;
+        return ::linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0 ? fd : -1;
     });
 }
 
@@ -181,7 +195,7 @@ Result<void, std::string> Pending::commit()
     if (::fsync(m_fd) != 0) return fail(errno);
     // A rename cannot take an unnamed file: it gets a temporary name first, for the moment
     // before the rename.
-    if (m_named.empty() && !linkNamed(m_path, m_destination, m_named)) {
+    if (m_named.empty() && !linkNamed(m_fd, m_path, m_destination, m_named)) {
         const int error = errno;
         m_named.clear();
         return fail(error);

@@ -18,8 +18,9 @@ enum class Access {
 // A new file beside `destination` that takes its place only when commit() succeeds; dropping it
 // uncommitted discards it. Where the file system allows (O_TMPFILE) it has no name until the
 // commit, so a process that dies mid-way leaves nothing behind; elsewhere it is
-// "<name>.tmp-<16 hex digits>", written down in the TemporaryRecord (when one is kept) before it
-// is made, so that the next start finds and removes it. An uncommitted one also serves as
+// "<name>.tmp-<16 hex digits>", written down in the TemporaryRecord (when one is kept) with what
+// proves it ours as soon as it is made, before anything is written to it, so that a later start
+// finds and removes it. An uncommitted one also serves as
 // scratch space that vanishes with its owner. One thread at a time.
 class Pending final {
 public:

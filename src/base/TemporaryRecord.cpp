@@ -1,22 +1,50 @@
 #include "base/TemporaryRecord.h"
 
-#include <atomic>
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <mutex>
 #include <set>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace AtomicFile {
 
+// One recorded temporary. On disk: "1 <device> <inode> <birth s> <birth ns> <change s> <change ns>
+// <starts missed> <path>" and a NUL (the one byte no path holds); a birth second of -1 where the
+// file system keeps none. Older runs wrote the bare path, which starts with '/'.
+struct TemporaryRecord::Entry {
+    bool nameOnly = false;
+    std::string path;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t birthSeconds = -1;
+    std::uint32_t birthNanoseconds = 0;
+    std::int64_t changeSeconds = 0;
+    std::uint32_t changeNanoseconds = 0;
+    unsigned missed = 0;
+
+    std::string serialized() const
+    {
+        return "1 " + std::to_string(device) + ' ' + std::to_string(inode) + ' ' + std::to_string(birthSeconds) + ' '
+               + std::to_string(birthNanoseconds) + ' ' + std::to_string(changeSeconds) + ' ' + std::to_string(changeNanoseconds)
+               + ' ' + std::to_string(missed) + ' ' + path + '\0';
+    }
+};
+
 namespace {
 
-// The record holds absolute paths, each ended by a NUL (the one byte no path holds).
+using Entry = TemporaryRecord::Entry;
+using Leftover = TemporaryRecord::Leftover;
+
 struct RecordState {
     std::mutex mutex;
     int fd = -1;
-    off_t baseline = 0;    // the names a start kept for a later one
+    off_t baseline = 0;    // what earlier runs left: entries not yet swept, or kept for a later start
     std::size_t live = 0;  // names added and not yet released
 };
 
@@ -28,65 +56,190 @@ RecordState& recordState()
 
 std::atomic<bool> g_forceNamed{false};
 
-std::string readAll(int fd)
+// An absolute path of plain names: no ".", "..", or empty component for a walk to be fooled by.
+bool isPlainAbsolute(std::string_view path)
 {
-    std::string bytes;
-    char buffer[64 * 1024];
-    for (off_t at = 0;;) {
-        const ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return bytes;
-        bytes.append(buffer, static_cast<std::size_t>(n));
-        at += n;
+    if (path.size() < 2 || path.front() != '/' || path.back() == '/') return false;
+    for (std::size_t at = 1; at <= path.size();) {
+        const std::size_t end = std::min(path.find('/', at), path.size());
+        const std::string_view name = path.substr(at, end - at);
+        if (name.empty() || name == "." || name == "..") return false;
+        at = end + 1;
     }
+    return true;
 }
 
-enum class Leftover { Removed, Gone, Unreachable };
-
-// Removes one recorded name, if it is still a temporary file of ours.
-Leftover removeLeftover(const std::filesystem::path& path)
+template <typename T>
+bool parseField(std::string_view& text, T& value)
 {
-    if (!path.is_absolute() || !record::isTemporaryName(path.filename().string())) return Leftover::Gone;
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) {
-        // A folder that is not there now (an unmounted stick) may come back with the file in it.
-        struct stat folder {};
-        return errno == ENOENT && ::stat(path.parent_path().c_str(), &folder) != 0 ? Leftover::Unreachable : Leftover::Gone;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end == text.data() + text.size() || *end != ' ') return false;
+    text.remove_prefix(static_cast<std::size_t>(end - text.data()) + 1);
+    return true;
+}
+
+std::optional<Entry> parseEntry(std::string_view text)
+{
+    Entry entry;
+    if (text.starts_with('/')) {
+        entry.nameOnly = true;
+        entry.path = text;
+        return entry;
     }
-    if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) return Leftover::Gone;
-    return ::unlink(path.c_str()) == 0 ? Leftover::Removed : Leftover::Gone;
+    if (!text.starts_with("1 ")) return std::nullopt;
+    text.remove_prefix(2);
+    if (!parseField(text, entry.device) || !parseField(text, entry.inode) || !parseField(text, entry.birthSeconds)
+        || !parseField(text, entry.birthNanoseconds) || !parseField(text, entry.changeSeconds)
+        || !parseField(text, entry.changeNanoseconds) || !parseField(text, entry.missed))
+        return std::nullopt;
+    if (!isPlainAbsolute(text) || !record::isTemporaryName(text.substr(text.rfind('/') + 1))) return std::nullopt;
+    entry.path = text;
+    return entry;
+}
+
+// What identifies the file at `name` in `folder` (or the open file itself, for an empty name).
+bool identify(int folder, const char* name, struct statx& info)
+{
+    const int flags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | (*name ? 0 : AT_EMPTY_PATH);
+    return ::statx(folder, name, flags, STATX_BASIC_STATS | STATX_BTIME, &info) == 0;
+}
+
+std::uint64_t deviceOf(const struct statx& info)
+{
+    return static_cast<std::uint64_t>(::makedev(info.stx_dev_major, info.stx_dev_minor));
+}
+
+bool provesOurs(const Entry& entry, const struct statx& info)
+{
+    if (!S_ISREG(info.stx_mode) || info.stx_uid != ::geteuid() || info.stx_nlink != 1) return false;
+    if (deviceOf(info) != entry.device || info.stx_ino != entry.inode) return false;
+    // A birth time never changes: the same one is the same file. The change time moves with every
+    // write after the file was made, so it may only have moved forward.
+    if (entry.birthSeconds >= 0 && (info.stx_mask & STATX_BTIME) != 0)
+        return info.stx_btime.tv_sec == entry.birthSeconds && info.stx_btime.tv_nsec == entry.birthNanoseconds;
+    return info.stx_ctime.tv_sec > entry.changeSeconds
+           || (info.stx_ctime.tv_sec == entry.changeSeconds && info.stx_ctime.tv_nsec >= entry.changeNanoseconds);
+}
+
+class Descriptor final {
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor() { if (m_fd >= 0) ::close(m_fd); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return m_fd; }
+    void reset(int fd) { if (m_fd >= 0) ::close(m_fd); m_fd = fd; }
+
+private:
+    int m_fd;
+};
+
+// Looks at one recorded temporary and removes it when it proves ours. Every folder on the way is
+// opened without following a link, so a folder swapped for a link leads nowhere. Blocks for as
+// long as the file system takes.
+Leftover removeLeftover(const Entry& entry)
+{
+    const std::size_t slash = entry.path.rfind('/');
+    Descriptor folder(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0) return Leftover::Unreachable;
+    for (std::size_t at = 1; at < slash;) {
+        const std::size_t end = entry.path.find('/', at);
+        const std::string name = entry.path.substr(at, end - at);
+        const int next = ::openat(folder.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0) {
+            // A folder that is not there now (an unmounted stick) may come back with the file in it;
+            // a link or a file in a folder's place is not the way this file was made.
+            return errno == ENOTDIR || errno == ELOOP ? Leftover::NotOurs : Leftover::Unreachable;
+        }
+        folder.reset(next);
+        at = end + 1;
+    }
+    const std::string name = entry.path.substr(slash + 1);
+    struct statx info {};
+    if (!identify(folder.get(), name.c_str(), info)) return errno == ENOENT ? Leftover::Gone : Leftover::Unreachable;
+    if (!provesOurs(entry, info)) return Leftover::NotOurs;
+    if (::unlinkat(folder.get(), name.c_str(), 0) == 0) return Leftover::Removed;
+    return errno == ENOENT ? Leftover::Gone : Leftover::Unreachable;
+}
+
+// Opens the record as a regular file of ours, without blocking on whatever stands in its place;
+// -1 with the reason otherwise.
+int openRecord(const std::filesystem::path& file, int extraFlags, std::string& reason)
+{
+    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | extraFlags, 0600);
+    if (fd < 0) {
+        // Out of descriptors or memory says nothing about the file: it stays where it is.
+        if (errno != EMFILE && errno != ENFILE && errno != ENOMEM && errno != EINTR) reason = std::strerror(errno);
+        return -1;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) reason = std::strerror(errno);
+    else if (!S_ISREG(info.st_mode)) reason = "not a regular file";
+    else if (info.st_uid != ::geteuid()) reason = "not the user's own";
+    else if (static_cast<std::uint64_t>(info.st_size) > TemporaryRecord::kMaxBytes) reason = "larger than " + std::to_string(TemporaryRecord::kMaxBytes) + " bytes";
+    else if (::fcntl(fd, F_SETFL, O_RDWR | O_APPEND) != 0) reason = std::strerror(errno);
+    if (reason.empty()) return fd;
+    ::close(fd);
+    return -1;
+}
+
+// Reads at most kMaxBytes + 1 bytes: a record that grew past its size check is caught too.
+bool readBounded(int fd, std::string& bytes)
+{
+    bytes.resize(TemporaryRecord::kMaxBytes + 1);
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    bytes.resize(got);
+    return true;
 }
 
 }  // namespace
 
 TemporaryRecord::TemporaryRecord(const std::filesystem::path& recordFile)
 {
-    const int fd = ::open(recordFile.c_str(), O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return;
-    const std::string recorded = readAll(fd);
-    std::set<std::string> kept;
-    for (std::size_t at = 0; at < recorded.size();) {
-        std::size_t end = recorded.find('\0', at);
-        if (end == std::string::npos) break;  // cut off by a kill while it was written: never made
-        const std::string path = recorded.substr(at, end - at);
-        at = end + 1;
-        switch (removeLeftover(path)) {
-        case Leftover::Removed: ++m_removed; break;
-        case Leftover::Unreachable: kept.insert(path); break;
-        case Leftover::Gone: break;
+    int fd = openRecord(recordFile, 0, m_setAside);
+    std::string recorded;
+    if (fd >= 0) {
+        if (!readBounded(fd, recorded)) m_setAside = std::strerror(errno);
+        else if (recorded.size() > kMaxBytes) m_setAside = "larger than " + std::to_string(kMaxBytes) + " bytes";
+        for (std::size_t at = 0; m_setAside.empty() && at < recorded.size();) {
+            const std::size_t end = recorded.find('\0', at);
+            if (end == std::string::npos) break;  // cut off by a kill while it was written
+            if (m_entries.size() == kMaxEntries) {
+                m_setAside = "more than " + std::to_string(kMaxEntries) + " entries";
+                break;
+            }
+            // Anything else is no entry of ours: dropped unread.
+            if (std::optional<Entry> entry = parseEntry(std::string_view(recorded).substr(at, end - at))) m_entries.push_back(std::move(*entry));
+            at = end + 1;
+        }
+        if (!m_setAside.empty()) {
+            ::close(fd);
+            fd = -1;
         }
     }
-    std::string rest;
-    for (const std::string& path : kept) rest += path + '\0';
-    if (::ftruncate(fd, 0) != 0 || !writeAll(fd, rest)) {
-        ::close(fd);
-        return;
+    if (!m_setAside.empty()) {
+        // Kept for a look, never trusted: nothing it names is touched.
+        m_entries.clear();
+        recorded.clear();
+        std::filesystem::path aside = recordFile;
+        aside += ".set-aside";
+        std::string reason;
+        if (::rename(recordFile.c_str(), aside.c_str()) == 0) fd = openRecord(recordFile, O_EXCL, reason);
     }
+    if (fd < 0) return;
     RecordState& state = recordState();
     std::lock_guard lock(state.mutex);
     if (state.fd >= 0) ::close(state.fd);
     state.fd = fd;
-    state.baseline = static_cast<off_t>(rest.size());
+    struct stat info {};
+    state.baseline = ::fstat(fd, &info) == 0 ? info.st_size : 0;
     m_kept = true;
 }
 
@@ -97,6 +250,74 @@ TemporaryRecord::~TemporaryRecord()
     std::lock_guard lock(state.mutex);
     if (state.fd >= 0) ::close(state.fd);
     state.fd = -1;
+}
+
+std::size_t TemporaryRecord::entriesToSweep() const
+{
+    return m_entries.size();
+}
+
+TemporaryRecord::Sweep TemporaryRecord::sweep(const Runner& run, const std::atomic<bool>& stop)
+{
+    Sweep swept;
+    std::string rest;
+    std::set<std::uint64_t> stalledDevices;
+    const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+    const auto keep = [&](Entry entry, bool missed) {
+        if (missed) ++entry.missed;
+        if (missed && entry.missed >= kExpiryStarts && now - entry.changeSeconds >= kExpirySeconds) {
+            ++swept.expired;
+            return;
+        }
+        ++swept.kept;
+        rest += entry.serialized();
+    };
+    for (Entry& entry : m_entries) {
+        if (entry.nameOnly) {
+            // A name alone cannot tell our file from the user's: nothing is done with it.
+            ++swept.nameOnly;
+            continue;
+        }
+        if (swept.stopped || stop) {
+            swept.stopped = true;
+            keep(std::move(entry), false);
+            continue;
+        }
+        if (swept.stalled.size() >= kMaxStalls || stalledDevices.contains(entry.device)) {
+            keep(std::move(entry), true);
+            continue;
+        }
+        const std::optional<Leftover> answer = run([entry] { return removeLeftover(entry); });
+        if (!answer) {
+            if (stop) {
+                swept.stopped = true;
+                keep(std::move(entry), false);
+                continue;
+            }
+            swept.stalled.push_back(entry.path);
+            stalledDevices.insert(entry.device);
+            keep(std::move(entry), true);
+            continue;
+        }
+        switch (*answer) {
+        case Leftover::Removed: ++swept.removed; break;
+        case Leftover::NotOurs: ++swept.notOurs; break;
+        case Leftover::Gone: break;
+        case Leftover::Unreachable: keep(std::move(entry), true); break;
+        }
+    }
+    m_entries.clear();
+
+    // The record becomes what is kept, followed by what this run wrote down meanwhile.
+    RecordState& state = recordState();
+    std::lock_guard lock(state.mutex);
+    if (!m_kept || state.fd < 0) return swept;
+    struct stat info {};
+    if (::fstat(state.fd, &info) != 0) return swept;
+    std::string live(static_cast<std::size_t>(std::max<off_t>(info.st_size - state.baseline, 0)), '\0');
+    if (!live.empty() && ::pread(state.fd, live.data(), live.size(), state.baseline) != static_cast<ssize_t>(live.size())) return swept;
+    if (::ftruncate(state.fd, 0) == 0 && writeAll(state.fd, rest + live)) state.baseline = static_cast<off_t>(rest.size());
+    return swept;
 }
 
 bool writeAll(int fd, std::string_view bytes)
@@ -136,17 +357,30 @@ bool namedTemporariesForced()
     return g_forceNamed;
 }
 
-bool add(const std::string& path)
+bool add(const std::string& realPath, int fd)
 {
     RecordState& state = recordState();
     std::lock_guard lock(state.mutex);
     if (state.fd >= 0) {
+        struct statx made {};
+        if (!identify(fd, "", made)) return false;
+        Entry entry;
+        entry.path = realPath;
+        entry.device = deviceOf(made);
+        entry.inode = made.stx_ino;
+        if ((made.stx_mask & STATX_BTIME) != 0) {
+            entry.birthSeconds = made.stx_btime.tv_sec;
+            entry.birthNanoseconds = made.stx_btime.tv_nsec;
+        }
+        entry.changeSeconds = made.stx_ctime.tv_sec;
+        entry.changeNanoseconds = made.stx_ctime.tv_nsec;
         struct stat before {};
         if (::fstat(state.fd, &before) != 0) return false;
-        // Synced before the file is made: on a power cut the name must not be the one to survive.
-        if (!writeAll(state.fd, std::string_view(path.c_str(), path.size() + 1)) || ::fdatasync(state.fd) != 0) {
+        // Synced before the file is written to: on a power cut the file must not be the one to
+        // survive.
+        if (!writeAll(state.fd, entry.serialized()) || ::fdatasync(state.fd) != 0) {
             const int error = errno;
-            (void)::ftruncate(state.fd, before.st_size);  // no half name in front of the next one
+            (void)::ftruncate(state.fd, before.st_size);  // no half entry in front of the next one
             errno = error;
             return false;
         }
@@ -160,7 +394,7 @@ void release()
     RecordState& state = recordState();
     std::lock_guard lock(state.mutex);
     if (state.live > 0) --state.live;
-    // Nothing of this run can be left: the record shrinks back to what the start kept.
+    // Nothing of this run can be left: the record shrinks back to what earlier runs left.
     if (state.live == 0 && state.fd >= 0) (void)::ftruncate(state.fd, state.baseline);
 }
 

@@ -13,9 +13,11 @@
 #include "TerminalProcess.h"
 #include "X11TestMain.h"
 
+#include "StallingFileSystem.h"
 #include "TestAudio.h"
 #include "WhisperModelWriter.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -131,6 +133,8 @@ public:
         m_process.kill();
         m_process.waitForFinished(10000);
     }
+    // Sends what terminate() sends, without waiting.
+    void askToTerminate() { m_process.terminate(); }
     // Ends the process as the desktop does at logout; true when it exited cleanly.
     bool terminate()
     {
@@ -428,6 +432,42 @@ private slots:
         QVERIFY2(app.waitForLog(startedWhen, 60000), qPrintable(app.log()));
         QCOMPARE(QDir(home.dataDirectory()).entryList({file + QStringLiteral(".invalid-*")}, QDir::Files | QDir::System).size(), keptAside ? 1 : 0);
         QVERIFY2(app.terminate(), qPrintable(app.log().right(2000)));
+    }
+
+    // A recorded temporary on a share that never answers (here a FUSE file system whose look-ups
+    // never return) holds neither the start nor the quit: the sweep gives it up after its deadline
+    // and keeps it for a later start. Named both as an older version wrote it and with identity.
+    // A thread stuck in a FUSE request the server has read cannot die until it is answered, so the
+    // process itself ends once the share goes; the quit and the lock must not wait for that.
+    void deadShareInTheTemporariesRecordHoldsNothing()
+    {
+        if (!StallingFileSystem::available()) QSKIP("needs root and /dev/fuse to mount a test file system");
+        TempHome home;
+        QVERIFY(writeSettings(home));
+        const QString lock = QDir(home.dataDirectory()).filePath(QStringLiteral("parlanscribe.lock"));
+        const QString mountPoint = home.filePath(QStringLiteral("share"));
+        QVERIFY(QDir().mkpath(mountPoint));
+        const std::string leftover = "out.m4a.tmp-0123456789abcdef";
+        StallingFileSystem share(mountPoint.toStdString(), {{leftover, StallingFileSystem::Behaviour::LookupNeverAnswers, "/dev/null"}});
+        QVERIFY(share.mounted());
+        const QByteArray path = QFile::encodeName(mountPoint) + '/' + QByteArray::fromStdString(leftover);
+        const QByteArray recorded = path + '\0' + "1 1 2 -1 0 " + QByteArray::number(QDateTime::currentSecsSinceEpoch()) + " 0 0 " + path + '\0';
+        QFile record(QDir(home.dataDirectory()).filePath(QStringLiteral("pending-temporaries")));
+        QVERIFY(record.open(QIODevice::WriteOnly) && record.write(recorded) == recorded.size());
+        record.close();
+
+        AppProcess app(home);
+        QVERIFY2(app.waitForLog(QStringLiteral("Hotkey manager started"), 30000), qPrintable(app.log()));
+        QVERIFY2(app.waitForLog(QStringLiteral("does not answer; kept for a later start"), 30000), qPrintable(app.log()));
+        QElapsedTimer quitting;
+        quitting.start();
+        app.askToTerminate();
+        QVERIFY2(app.waitForLog(QStringLiteral("Parlanscribe stopped."), 10000), qPrintable(app.log().right(2000)));
+        QTRY_VERIFY_WITH_TIMEOUT(!lockedElsewhere(lock), 10000);
+        qInfo("stopped and the lock released %lld ms after SIGTERM", static_cast<long long>(quitting.elapsed()));
+        share.unmount();
+        QCOMPARE(app.exitCode(10000), std::optional<int>(0));
+        QVERIFY2(record.open(QIODevice::ReadOnly) && record.readAll().contains("1 1 2 -1 0 "), "the entry is kept");
     }
 
     // --help and --version answer without a display and without starting anything.

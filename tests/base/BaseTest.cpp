@@ -4,12 +4,14 @@
 #include "base/Result.h"
 #include "base/SerialExecutor.h"
 #include "base/AbandonableExecutor.h"
+#include "base/LeftoverSweep.h"
 #include "base/TemporaryRecord.h"
 #include "base/TextCounts.h"
 #include "base/L10n.h"
 #include "base/Log.h"
 
 #include <QCoroTask>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,7 +20,10 @@
 #include <QTest>
 #include <QThread>
 
+#include <csignal>
 #include <fcntl.h>
+#include <functional>
+#include <optional>
 #include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -48,6 +53,50 @@ QByteArray contentOf(const QString& path)
 QStringList entriesOf(const QTemporaryDir& dir)
 {
     return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+AtomicFile::TemporaryRecord::Sweep sweepNow(AtomicFile::TemporaryRecord& record)
+{
+    const std::atomic<bool> stop{false};
+    return record.sweep([](const std::function<AtomicFile::TemporaryRecord::Leftover()>& check) { return check(); }, stop);
+}
+
+// In a process of its own that is then killed: one save to `folder` completes, and an export to
+// it is under way through a named temporary, written down in `record`.
+bool leaveTemporaryOfAKilledExport(const std::string& record, const QString& folder)
+{
+    int ready[2];
+    if (::pipe2(ready, O_CLOEXEC) != 0) return false;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ready[0]);
+        AtomicFile::forceNamedTemporaries(true);
+        const AtomicFile::TemporaryRecord temporaries(record);
+        const bool saved = AtomicFile::write((folder + "/saved.txt").toStdString(), "kept", AtomicFile::Access::Shared).has_value();
+        auto pending = AtomicFile::Pending::create((folder + "/out.m4a").toStdString(), AtomicFile::Access::Shared);
+        const bool ok = temporaries.isKept() && saved && pending && pending->append(std::string(1 << 20, 's'));
+        (void)!::write(ready[1], ok ? "1" : "0", 1);
+        for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    char answer = 0;
+    const ssize_t got = ::read(ready[0], &answer, 1);
+    ::close(ready[0]);
+    int status = 0;
+    const bool killed = ::kill(child, SIGKILL) == 0 && ::waitpid(child, &status, 0) == child && WIFSIGNALED(status);
+    return killed && got == 1 && answer == '1';
+}
+
+// A record entry naming `path` with the identity of another file, made at `other`.
+QByteArray entryWithIdentityOf(const QByteArray& path, const QByteArray& other, const QTemporaryDir&)
+{
+    QFile made(QString::fromLocal8Bit(other));
+    if (!made.open(QIODevice::WriteOnly)) return {};
+    made.close();
+    struct stat info {};
+    if (::stat(other.constData(), &info) != 0) return {};
+    return "1 " + QByteArray::number(quint64(info.st_dev)) + ' ' + QByteArray::number(quint64(info.st_ino)) + " -1 0 "
+           + QByteArray::number(qint64(info.st_ctim.tv_sec)) + " 0 0 " + path + '\0';
 }
 
 }  // namespace
@@ -337,66 +386,177 @@ private slots:
     // Only what an interrupted write of that very file leaves is swept.
     // A file system without unnamed files (FAT, network, FUSE): the export's temporary has a name
     // while it is written. The process is killed before it commits; the next start removes the
-    // file, or, when its stick is unplugged then, the start after it is plugged in again.
+    // file, or, when its stick is unplugged then, the start after it is plugged in again. An export
+    // through a linked folder is written down under the folder's real path.
     void namedTemporaryOfAKilledExportIsSwept_data()
     {
         QTest::addColumn<bool>("unplugged");
-        QTest::newRow("folder there") << false;
-        QTest::newRow("folder gone at the next start") << true;
+        QTest::addColumn<bool>("throughLink");
+        QTest::newRow("folder there") << false << false;
+        QTest::newRow("folder gone at the next start") << true << false;
+        QTest::newRow("exported through a linked folder") << false << true;
     }
     void namedTemporaryOfAKilledExportIsSwept()
     {
         QFETCH(bool, unplugged);
+        QFETCH(bool, throughLink);
         QTemporaryDir data;
         QTemporaryDir mounts;
         QVERIFY(QDir(mounts.path()).mkdir(QStringLiteral("stick")));
         const QString stick = mounts.filePath(QStringLiteral("stick"));
+        QVERIFY(QFile::link(stick, mounts.filePath(QStringLiteral("link"))));
+        const QString exportFolder = throughLink ? mounts.filePath(QStringLiteral("link")) : stick;
         const std::string record = data.filePath(QStringLiteral("pending-temporaries")).toStdString();
         const QStringList kept{QStringLiteral("saved.txt")};
 
-        int ready[2];
-        QCOMPARE(::pipe2(ready, O_CLOEXEC), 0);
-        const pid_t child = ::fork();
-        if (child == 0) {
-            // The exporting process: one save completes, then an export is under way when it dies.
-            ::close(ready[0]);
-            AtomicFile::forceNamedTemporaries(true);
-            const AtomicFile::TemporaryRecord temporaries(record);
-            const bool saved = AtomicFile::write((stick + "/saved.txt").toStdString(), "kept", AtomicFile::Access::Shared).has_value();
-            auto pending = AtomicFile::Pending::create((stick + "/out.m4a").toStdString(), AtomicFile::Access::Shared);
-            const bool ok = temporaries.isKept() && saved && pending && pending->append(std::string(1 << 20, 's'));
-            (void)!::write(ready[1], ok ? "1" : "0", 1);
-            for (;;) ::pause();
-        }
-        ::close(ready[1]);
-        char answer = 0;
-        const ssize_t got = ::read(ready[0], &answer, 1);
-        ::close(ready[0]);
+        QVERIFY(leaveTemporaryOfAKilledExport(record, exportFolder));
         const QStringList during = QDir(stick).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-        QCOMPARE(::kill(child, SIGKILL), 0);
-        int status = 0;
-        QCOMPARE(::waitpid(child, &status, 0), child);
-        QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-        QCOMPARE(got, ssize_t(1));
-        QCOMPARE(answer, '1');
         QCOMPARE(during.size(), 2);
         QVERIFY(during.first().startsWith(QStringLiteral("out.m4a.tmp-")));
 
         if (unplugged) {
             QVERIFY(QDir(mounts.path()).rename(QStringLiteral("stick"), QStringLiteral("away")));
-            const AtomicFile::TemporaryRecord unpluggedStart(record);
+            AtomicFile::TemporaryRecord unpluggedStart(record);
             QVERIFY(unpluggedStart.isKept());
-            QCOMPARE(unpluggedStart.removedAtStart(), std::size_t(0));
+            const AtomicFile::TemporaryRecord::Sweep swept = sweepNow(unpluggedStart);
+            QCOMPARE(swept.removed, std::size_t(0));
+            QCOMPARE(swept.kept, std::size_t(1));
             QVERIFY(QDir(mounts.path()).rename(QStringLiteral("away"), QStringLiteral("stick")));
         }
         {
-            const AtomicFile::TemporaryRecord nextStart(record);
+            AtomicFile::TemporaryRecord nextStart(record);
             QVERIFY(nextStart.isKept());
-            QCOMPARE(nextStart.removedAtStart(), std::size_t(1));
+            QCOMPARE(nextStart.entriesToSweep(), std::size_t(1));
+            QCOMPARE(sweepNow(nextStart).removed, std::size_t(1));
         }
         QCOMPARE(QDir(stick).entryList(QDir::Files | QDir::Hidden, QDir::Name), kept);
         QCOMPARE(contentOf(stick + "/saved.txt"), QByteArray("kept"));
         QCOMPARE(QFileInfo(QString::fromStdString(record)).size(), qint64(0));
+    }
+
+    // The sweep removes only a file it can prove ours, and the record it trusts is bounded: a
+    // user's look-alike name, a folder swapped for a link, a record of a million names, a FIFO in
+    // the record's place. Nothing of the user's goes; a record it cannot trust is set aside unread.
+    void temporariesSweepRemovesOnlyOurs_data()
+    {
+        QTest::addColumn<QString>("hostile");
+        QTest::addColumn<bool>("setAside");
+        QTest::newRow("look-alike document") << "look-alike" << false;
+        QTest::newRow("ours behind a folder swapped for a link") << "linked folder" << false;
+        QTest::newRow("a million names") << "million" << true;
+        QTest::newRow("FIFO as the record") << "fifo" << true;
+        QTest::newRow("a folder as the record") << "folder" << true;
+    }
+    void temporariesSweepRemovesOnlyOurs()
+    {
+        QFETCH(QString, hostile);
+        QFETCH(bool, setAside);
+        QTemporaryDir data;
+        QTemporaryDir home;
+        const QString recordPath = data.filePath(QStringLiteral("pending-temporaries"));
+        const std::string record = recordPath.toStdString();
+        QVERIFY(QDir(home.path()).mkdir(QStringLiteral("Documents")));
+        const QString document = home.filePath(QStringLiteral("Documents/report.txt.tmp-0123456789abcdef"));
+        QFile user(document);
+        QVERIFY(user.open(QIODevice::WriteOnly) && user.write("the user's own report") > 0);
+        user.close();
+        QStringList mustStay{document};
+
+        QByteArray recorded;
+        if (hostile == "look-alike") {
+            // Named by an older version (a name alone), and with another file's identity.
+            recorded = QFile::encodeName(document) + '\0';
+            recorded += entryWithIdentityOf(QFile::encodeName(document), QFile::encodeName(recordPath + ".other"), data);
+        } else if (hostile == "linked folder") {
+            // Ours, in a folder that has since become a link to another: the name under the link is
+            // not the way it was made, so it is not followed.
+            QVERIFY(leaveTemporaryOfAKilledExport(record, home.filePath(QStringLiteral("Documents"))));
+            QVERIFY(QDir(home.path()).rename(QStringLiteral("Documents"), QStringLiteral("Elsewhere")));
+            QVERIFY(QFile::link(home.filePath(QStringLiteral("Elsewhere")), home.filePath(QStringLiteral("Documents"))));
+            const QStringList left = QDir(home.filePath(QStringLiteral("Elsewhere"))).entryList({"out.m4a.tmp-*"}, QDir::Files);
+            QCOMPARE(left.size(), 1);
+            mustStay = {home.filePath(QStringLiteral("Elsewhere/report.txt.tmp-0123456789abcdef")),
+                        home.filePath(QStringLiteral("Elsewhere/")) + left.first()};
+        } else if (hostile == "million") {
+            const QByteArray line = QFile::encodeName(document) + '\0';
+            QFile file(recordPath);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            for (int i = 0; i < 1000000; ++i) file.write(line);
+        } else if (hostile == "fifo") {
+            QCOMPARE(::mkfifo(record.c_str(), 0600), 0);
+        } else if (hostile == "folder") {
+            QVERIFY(QDir(data.path()).mkdir(QStringLiteral("pending-temporaries")));
+        }
+        if (!recorded.isEmpty()) {
+            QFile file(recordPath);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(recorded) == recorded.size());
+        }
+
+        AtomicFile::TemporaryRecord start(record);
+        QVERIFY(start.isKept());
+        QCOMPARE(!start.setAsideReason().empty(), setAside);
+        const AtomicFile::TemporaryRecord::Sweep swept = sweepNow(start);
+        QCOMPARE(swept.removed, std::size_t(0));
+        for (const QString& path : mustStay) QVERIFY2(QFileInfo::exists(path), qPrintable(path));
+        QCOMPARE(QFileInfo::exists(recordPath + ".set-aside"), setAside);
+        QVERIFY(QFileInfo(recordPath).isFile());
+        QCOMPARE(QFileInfo(recordPath).size(), qint64(0));  // nothing of it is trusted again
+    }
+
+    // An entry whose folder stays out of reach is kept for later starts, and forgotten once it
+    // has been missed at enough starts and is old.
+    void unreachableTemporaryExpires_data()
+    {
+        QTest::addColumn<qint64>("ageDays");
+        QTest::addColumn<int>("missed");
+        QTest::addColumn<bool>("expires");
+        QTest::newRow("old, missed often") << qint64(40) << 9 << true;
+        QTest::newRow("new, missed often") << qint64(0) << 9 << false;
+        QTest::newRow("old, missed rarely") << qint64(40) << 1 << false;
+    }
+    void unreachableTemporaryExpires()
+    {
+        QFETCH(qint64, ageDays);
+        QFETCH(int, missed);
+        QFETCH(bool, expires);
+        QTemporaryDir data;
+        const QString recordPath = data.filePath(QStringLiteral("pending-temporaries"));
+        const qint64 made = QDateTime::currentSecsSinceEpoch() - ageDays * 24 * 3600;
+        const QByteArray entry = "1 1 2 -1 0 " + QByteArray::number(made) + " 0 " + QByteArray::number(missed) + ' '
+                                 + QFile::encodeName(data.filePath("gone/out.m4a.tmp-0123456789abcdef")) + '\0';
+        QFile file(recordPath);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(entry) == entry.size());
+        file.close();
+        AtomicFile::TemporaryRecord start(recordPath.toStdString());
+        const AtomicFile::TemporaryRecord::Sweep swept = sweepNow(start);
+        QCOMPARE(swept.expired, std::size_t(expires ? 1 : 0));
+        QCOMPARE(swept.kept, std::size_t(expires ? 0 : 1));
+        QCOMPARE(QFileInfo(recordPath).size() == 0, expires);
+    }
+
+    // A check that does not answer costs its deadline and is kept; stop wakes a waiting check at once.
+    void leftoverCheckIsBoundedByItsDeadline()
+    {
+        using Leftover = AtomicFile::TemporaryRecord::Leftover;
+        const auto release = std::make_shared<std::atomic<bool>>(false);
+        const auto stuck = [release] {
+            while (!*release) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            return Leftover::Removed;
+        };
+        LeftoverSweep::Runner runner = LeftoverSweep::runWithin(std::chrono::milliseconds(200));
+        QCOMPARE(runner.run([] { return Leftover::Gone; }), std::optional<Leftover>(Leftover::Gone));
+        QCOMPARE(runner.run(stuck), std::optional<Leftover>());
+        QCOMPARE(runner.run([] { return Leftover::Gone; }), std::optional<Leftover>(Leftover::Gone));  // on a fresh thread
+
+        LeftoverSweep::Runner stopped = LeftoverSweep::runWithin(std::chrono::hours(1));
+        std::thread stopper([&stopped] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            stopped.stop();
+        });
+        QCOMPARE(stopped.run(stuck), std::optional<Leftover>());
+        stopper.join();
+        QCOMPARE(stopped.run([] { return Leftover::Gone; }), std::optional<Leftover>());
+        *release = true;
     }
 
     void cancellationIsSeenFromAnotherThread()

@@ -1,10 +1,14 @@
 // Desktop notifications through a real session bus: a private dbus-daemon, with this process
-// playing the notification service on a connection of its own.
+// playing the notification service on a connection of its own. The bus reads a configuration of
+// its own with no service folders, so a notification daemon installed on the machine is never
+// started in the service's place.
 #include "platform/notify/DesktopNotifier.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVariantMap>
 
@@ -40,8 +44,18 @@ private slots:
     void initTestCase()
     {
         // Before the first use of the session bus in this process.
-        m_daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                       QStringLiteral("--print-address=1")});
+        QVERIFY(m_busFolder.isValid());
+        const QString config = m_busFolder.filePath(QStringLiteral("bus.conf"));
+        QFile file(config);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("<busconfig><type>session</type><listen>unix:dir=%1</listen><auth>EXTERNAL</auth>"
+                                  "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                                  "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>")
+                       .arg(m_busFolder.path().toHtmlEscaped())
+                       .toUtf8());
+        file.close();
+        m_daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config,
+                                                       QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
         QVERIFY2(m_daemon.waitForStarted(5000), "dbus-daemon is missing");
         QTRY_VERIFY_WITH_TIMEOUT(m_daemon.canReadLine(), 5000);
         m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
@@ -93,6 +107,7 @@ private slots:
     }
 
 private:
+    QTemporaryDir m_busFolder;
     QProcess m_daemon;
     QString m_address;
 };

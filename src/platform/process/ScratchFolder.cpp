@@ -18,7 +18,9 @@ namespace ScratchFolder {
 namespace {
 
 // The start time of a process in clock ticks since boot (field 22 of /proc/<pid>/stat): with the
-// pid it names one process, whatever pid reuse happens later. None when no such process runs.
+// pid it names one process, whatever pid reuse happens later. None when no such process runs,
+// a zombie (state Z, or X) included: it has ended and will write nothing more, only its parent has
+// not reaped it yet.
 std::optional<unsigned long long> startTime(pid_t pid)
 {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
@@ -26,7 +28,8 @@ std::optional<unsigned long long> startTime(pid_t pid)
     if (!std::getline(stat, line)) return std::nullopt;
     // The command name (field 2) may hold spaces and parentheses: count from its last ')'.
     std::size_t at = line.rfind(')');
-    if (at == std::string::npos) return std::nullopt;
+    if (at == std::string::npos || at + 2 >= line.size()) return std::nullopt;
+    if (const char state = line[at + 2]; state == 'Z' || state == 'X') return std::nullopt;
     for (int field = 2; field < 22; ++field) {
         at = line.find(' ', at + 1);
         if (at == std::string::npos) return std::nullopt;

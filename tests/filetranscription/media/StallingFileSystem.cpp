@@ -24,6 +24,7 @@ const char* behaviourName(StallingFileSystem::Behaviour behaviour)
     case StallingFileSystem::Behaviour::BecomesPipeOnceOpen: return "pipe";
     case StallingFileSystem::Behaviour::StallsAfterHeader: return "stall";
     case StallingFileSystem::Behaviour::SlowAfterHeader: return "slow";
+    case StallingFileSystem::Behaviour::LookupNeverAnswers: return "lookup";
     }
     return "regular";
 }

@@ -18,6 +18,7 @@ public:
         BecomesPipeOnceOpen, // the content at the first open; from then on the name is a named pipe
         StallsAfterHeader,   // reads of its first 64 KiB answer; no read past them ever does
         SlowAfterHeader,     // reads past its first 64 KiB answer after 400 ms each
+        LookupNeverAnswers,  // no look-up of its name ever returns (stat, open, unlink of it)
     };
     struct File {
         std::string name;

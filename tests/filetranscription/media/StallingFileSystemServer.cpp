@@ -3,7 +3,8 @@
 //   stallingfs-server MOUNTPOINT PARENT-PID [NAME BEHAVIOUR CONTENT-FILE]...
 // BEHAVIOUR: regular, open (never answers an open), read (never answers a read), pipe (a named pipe
 // once opened), stall (answers reads of its first 64 KiB only), slow (answers reads past its first
-// 64 KiB after 400 ms each). Prints "mounted" once mounted, serves until standard input ends, then unmounts;
+// 64 KiB after 400 ms each), lookup (never answers a look-up of the name). Prints "mounted" once
+// mounted, serves until standard input ends, then unmounts;
 // the connection's end fails every request left unanswered.
 #define FUSE_USE_VERSION 34
 #include <fuse_lowlevel.h>
@@ -26,7 +27,7 @@
 #include <string>
 #include <vector>
 
-enum class Behaviour { Regular, OpenNeverAnswers, ReadNeverAnswers, BecomesPipeOnceOpen, StallsAfterHeader, SlowAfterHeader };
+enum class Behaviour { Regular, OpenNeverAnswers, ReadNeverAnswers, BecomesPipeOnceOpen, StallsAfterHeader, SlowAfterHeader, LookupNeverAnswers };
 struct File {
     std::string name;
     Behaviour behaviour = Behaviour::Regular;
@@ -91,6 +92,7 @@ struct Server {
             fuse_reply_err(request, ENOENT);
             return;
         }
+        if (it->behaviour == Behaviour::LookupNeverAnswers) return;  // the request stays unanswered
         const auto index = static_cast<fuse_ino_t>(it - self.files.begin());
         fuse_entry_param entry{};
         // Every path walk asks again (no caching), so a name that has changed is seen at once.
@@ -172,10 +174,11 @@ int main(int argc, char** argv)
         const std::string behaviour = argv[i + 1];
         file.behaviour = behaviour == "open"   ? Behaviour::OpenNeverAnswers
                          : behaviour == "read" ? Behaviour::ReadNeverAnswers
-                         : behaviour == "pipe"  ? Behaviour::BecomesPipeOnceOpen
-                         : behaviour == "stall" ? Behaviour::StallsAfterHeader
-                         : behaviour == "slow"  ? Behaviour::SlowAfterHeader
-                                                : Behaviour::Regular;
+                         : behaviour == "pipe"   ? Behaviour::BecomesPipeOnceOpen
+                         : behaviour == "stall"  ? Behaviour::StallsAfterHeader
+                         : behaviour == "slow"   ? Behaviour::SlowAfterHeader
+                         : behaviour == "lookup" ? Behaviour::LookupNeverAnswers
+                                                 : Behaviour::Regular;
         std::ifstream stream(argv[i + 2], std::ios::binary);
         std::ostringstream bytes;
         bytes << stream.rdbuf();

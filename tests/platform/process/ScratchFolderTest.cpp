@@ -9,6 +9,7 @@
 #include <iterator>
 #include <fstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -103,6 +104,27 @@ TEST_F(ScratchFolderTest, StaleFilesOfEndedProcessesAreRemoved)
         killedFolder = folderOf(m_root, killed.pid());
         lostFolder = folderOf(m_root, lost.pid());
     }  // both killed with SIGKILL: nothing of theirs was cleaned up
+    // A child that ended without cleaning up and that no one has reaped yet: a zombie holds its
+    // pid and start time, but it writes nothing more.
+    const pid_t zombie = ::fork();
+    ASSERT_GE(zombie, 0);
+    if (zombie == 0) {
+        const auto folder = ScratchFolder::ofThisProcess(m_root);
+        if (folder) std::ofstream(*folder / "parlanscribe-zombie.wav") << "RIFF";
+        ::_exit(folder ? 0 : 1);
+    }
+    const fs::path zombieFolder = [&] {
+        for (const auto until = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < until;) {
+            if (const fs::path folder = folderOf(m_root, zombie); !folder.empty() && fs::exists(folder / "parlanscribe-zombie.wav")) {
+                siginfo_t ended {};
+                ::waitid(P_PID, static_cast<id_t>(zombie), &ended, WEXITED | WNOWAIT);  // ended, not reaped
+                return folder;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return fs::path();
+    }();
+    ASSERT_FALSE(zombieFolder.empty());
     ASSERT_TRUE(fs::exists(killedFolder / "parlanscribe-converted.wav"));
     // The killed process's folder also holds what is not ours to remove.
     std::ofstream(killedFolder / "notes.txt") << "someone else's";
@@ -115,8 +137,12 @@ TEST_F(ScratchFolderTest, StaleFilesOfEndedProcessesAreRemoved)
     fs::create_directory(m_root / "not-a-process");
     std::ofstream(m_root / "not-a-process" / "parlanscribe-x.wav") << "RIFF";
 
-    EXPECT_EQ(ScratchFolder::removeStale(m_root), 2u);
+    EXPECT_EQ(ScratchFolder::removeStale(m_root), 3u);
     EXPECT_FALSE(fs::exists(lostFolder));
+    EXPECT_FALSE(fs::exists(zombieFolder));
+    int status = 0;
+    EXPECT_EQ(::waitpid(zombie, &status, 0), zombie);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_FALSE(fs::exists(killedFolder / "parlanscribe-converted.wav"));
     EXPECT_TRUE(fs::exists(killedFolder / "notes.txt"));
     EXPECT_TRUE(fs::is_symlink(killedFolder / "parlanscribe-link.wav"));
