@@ -31,6 +31,10 @@
             <source>fileAudio.error.conversionFailed</source>
             <translation>The audio could not be converted for recognition.</translation>
         </message>
+        <message id="fileAudio.error.folderNotAnswering">
+            <source>fileAudio.error.folderNotAnswering</source>
+            <translation>The folder does not answer (a network share that is down?). Try again once it answers.</translation>
+        </message>
         <message id="fileAudio.error.notFound">
             <source>fileAudio.error.notFound</source>
             <translation>The file was not found.</translation>
@@ -66,6 +70,10 @@
         <message id="fileAudio.error.tooLong %@">
             <source>fileAudio.error.tooLong %@</source>
             <translation>The sound of this file is longer than %1, the most one file may hold.</translation>
+        </message>
+        <message id="fileAudio.error.tooManyStuck">
+            <source>fileAudio.error.tooManyStuck</source>
+            <translation>Too many files are waiting on folders that do not answer. Try again once they answer.</translation>
         </message>
         <message id="fileAudio.error.unsupportedFormat">
             <source>fileAudio.error.unsupportedFormat</source>

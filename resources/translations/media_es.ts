@@ -31,6 +31,10 @@
             <source>fileAudio.error.conversionFailed</source>
             <translation>No se pudo convertir el audio para el reconocimiento.</translation>
         </message>
+        <message id="fileAudio.error.folderNotAnswering">
+            <source>fileAudio.error.folderNotAnswering</source>
+            <translation>La carpeta no responde (¿un recurso de red caído?). Vuelva a intentarlo cuando responda.</translation>
+        </message>
         <message id="fileAudio.error.notFound">
             <source>fileAudio.error.notFound</source>
             <translation>No se encontró el archivo.</translation>
@@ -66,6 +70,10 @@
         <message id="fileAudio.error.tooLong %@">
             <source>fileAudio.error.tooLong %@</source>
             <translation>El sonido de este archivo dura más de %1, el máximo para un archivo.</translation>
+        </message>
+        <message id="fileAudio.error.tooManyStuck">
+            <source>fileAudio.error.tooManyStuck</source>
+            <translation>Demasiados archivos esperan a carpetas que no responden. Vuelva a intentarlo cuando respondan.</translation>
         </message>
         <message id="fileAudio.error.unsupportedFormat">
             <source>fileAudio.error.unsupportedFormat</source>

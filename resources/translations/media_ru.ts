@@ -31,6 +31,10 @@
             <source>fileAudio.error.conversionFailed</source>
             <translation>Не удалось преобразовать звук для распознавания.</translation>
         </message>
+        <message id="fileAudio.error.folderNotAnswering">
+            <source>fileAudio.error.folderNotAnswering</source>
+            <translation>Папка не отвечает (сетевой ресурс недоступен?). Повторите, когда она снова ответит.</translation>
+        </message>
         <message id="fileAudio.error.notFound">
             <source>fileAudio.error.notFound</source>
             <translation>Файл не найден.</translation>
@@ -66,6 +70,10 @@
         <message id="fileAudio.error.tooLong %@">
             <source>fileAudio.error.tooLong %@</source>
             <translation>Звук в этом файле длиннее %1 — это предел для одного файла.</translation>
+        </message>
+        <message id="fileAudio.error.tooManyStuck">
+            <source>fileAudio.error.tooManyStuck</source>
+            <translation>Слишком много файлов ждут ответа от папок, которые не отвечают. Повторите, когда они ответят.</translation>
         </message>
         <message id="fileAudio.error.unsupportedFormat">
             <source>fileAudio.error.unsupportedFormat</source>

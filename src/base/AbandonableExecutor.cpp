@@ -14,21 +14,46 @@ struct AbandonableExecutor::State {
     std::uint64_t generation = 0;
     std::thread worker;
     bool closing = false;
+    // Abandoned workers whose job has not returned yet, and how many may be.
+    std::size_t abandoned = 0;
+    std::size_t maxAbandoned = 0;
 
-    // Both under the mutex.
+    // All under the mutex.
     void startWorker(const std::shared_ptr<State>& self) { worker = std::thread(&AbandonableExecutor::work, self, generation); }
+    // A worker for the queue, unless one runs, there is nothing to do, or the cap holds it back.
+    void startWorkerIfNeeded(const std::shared_ptr<State>& self)
+    {
+        if (!worker.joinable() && !queue.empty() && !closing && abandoned < maxAbandoned) startWorker(self);
+    }
     void abandonWorker(const std::shared_ptr<State>& self)
     {
         ++generation;
+        ++abandoned;
         running.reset();
         dropRunning = nullptr;
         worker.detach();
-        if (!queue.empty() && !closing) startWorker(self);
+        startWorkerIfNeeded(self);
         wake.notify_all();
     }
 };
 
-AbandonableExecutor::AbandonableExecutor(std::chrono::milliseconds stopWait) : m_state(std::make_shared<State>()), m_stopWait(stopWait) {}
+AbandonableExecutor::AbandonableExecutor(std::chrono::milliseconds stopWait, std::size_t maxAbandoned)
+    : m_state(std::make_shared<State>()), m_stopWait(stopWait)
+{
+    m_state->maxAbandoned = std::max<std::size_t>(1, maxAbandoned);
+}
+
+std::size_t AbandonableExecutor::abandonedCount() const
+{
+    const std::lock_guard lock(m_state->mutex);
+    return m_state->abandoned;
+}
+
+bool AbandonableExecutor::isSaturated() const
+{
+    const std::lock_guard lock(m_state->mutex);
+    return m_state->abandoned >= m_state->maxAbandoned;
+}
 
 AbandonableExecutor::~AbandonableExecutor()
 {
@@ -61,7 +86,7 @@ std::uint64_t AbandonableExecutor::enqueue(Entry entry)
     entry.id = ++m_state->nextId;
     const std::uint64_t id = entry.id;
     m_state->queue.push_back(std::move(entry));
-    if (!m_state->worker.joinable()) m_state->startWorker(m_state);
+    m_state->startWorkerIfNeeded(m_state);
     m_state->wake.notify_all();
     return id;
 }
@@ -99,7 +124,13 @@ void AbandonableExecutor::work(std::shared_ptr<State> state, std::uint64_t gener
         entry.run();
         entry = {};
         lock.lock();
-        if (state->generation != generation) return;
+        if (state->generation != generation) {
+            // Back from being abandoned: its place under the cap is free again, for a queue
+            // that may have waited on it.
+            --state->abandoned;
+            state->startWorkerIfNeeded(state);
+            return;
+        }
         state->running.reset();
         state->dropRunning = nullptr;
         state->wake.notify_all();

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <exception>
@@ -19,10 +20,15 @@
 // Runs jobs one at a time, in order, on a worker thread, as SerialExecutor does, for jobs that may
 // block for good (an open or a read on a dead network share never returns, whatever flag is
 // raised). The submitter may give up on a job: a queued one is dropped; a running one is left to
-// its thread, which is abandoned (the process's exit ends it), and the jobs after it go on on a
-// fresh thread. Destruction drops the queue, waits `stopWait` for the running job, then leaves it
-// behind too. So a job must own what it uses (shared pointers, copies): an abandoned one may run
-// on after its submitter and this executor are gone.
+// its thread, which is abandoned, and the jobs after it go on on a fresh thread. Destruction drops
+// the queue, waits `stopWait` for the running job, then leaves it behind too. So a job must own
+// what it uses (shared pointers, copies): an abandoned one may run on after its submitter and this
+// executor are gone.
+//
+// Threads are bounded: at most `maxAbandoned` abandoned jobs are left running at once. At that
+// cap no fresh thread starts; the queue waits until an abandoned job returns, and isSaturated()
+// tells submitters to refuse work rather than queue it. Abandoned threads are detached and never
+// joined, so nothing (destruction, quit) waits on them.
 class AbandonableExecutor final {
     struct State;
 
@@ -97,7 +103,7 @@ public:
         std::uint64_t m_id = 0;
     };
 
-    explicit AbandonableExecutor(std::chrono::milliseconds stopWait);
+    explicit AbandonableExecutor(std::chrono::milliseconds stopWait, std::size_t maxAbandoned = 4);
     ~AbandonableExecutor();
     AbandonableExecutor(const AbandonableExecutor&) = delete;
     AbandonableExecutor& operator=(const AbandonableExecutor&) = delete;
@@ -123,6 +129,11 @@ public:
         submission.m_id = enqueue(std::move(entry));
         return submission;
     }
+
+    // Abandoned jobs still running (stuck, or not yet back from their last call).
+    std::size_t abandonedCount() const;
+    // Whether the cap of abandoned jobs is reached: a job submitted now waits for one of them.
+    bool isSaturated() const;
 
 private:
     struct Entry {

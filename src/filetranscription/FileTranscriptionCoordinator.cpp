@@ -19,8 +19,10 @@
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QSet>
+#include <QTimer>
 
 #include <cmath>
+#include <limits>
 
 Q_LOGGING_CATEGORY(lcFileTranscriptionCoordinator, "com.parlanscribe.FileTranscriptionCoordinator")
 
@@ -55,7 +57,7 @@ FileTranscriptionCoordinator::FileTranscriptionCoordinator(AppState& appState, E
                                                            TranscriptionHistoryManager& historyManager,
                                                            SummarizationService& summarizationService,
                                                            TextToSpeechService& speech, LLMDownloadHandlers& downloads,
-                                                           QObject* parent)
+                                                           QObject* parent, MediaLimits mediaLimits)
     : QObject(parent),
       m_appState(appState),
       m_engineSource(std::move(engineSource)),
@@ -64,7 +66,7 @@ FileTranscriptionCoordinator::FileTranscriptionCoordinator(AppState& appState, E
       m_downloads(downloads),
       m_resultActions(speech),
       m_translationService(std::make_unique<TranslationService>(summarizationService)),
-      m_fileReader(std::make_unique<FileAudioReader>())
+      m_fileReader(std::make_unique<FileAudioReader>(FFmpegConverter(), mediaLimits))
 {
     connect(&m_appState, &AppState::isModelLoadedChanged, this, &FileTranscriptionCoordinator::refreshEngine);
     // The source is asked only once a model is loaded: while the application is still being
@@ -202,7 +204,21 @@ QCoro::Task<> FileTranscriptionCoordinator::addFiles(QList<QUrl> urls)
 {
     QPointer self(this);
     const QSet<QString> supported = supportedExtensions();
+    // The durations of one addition end together: by the batch deadline, after which the files
+    // still unprobed are queued with their length unknown (their read finds it), and at clearAll(),
+    // after which nothing more of this addition is queued.
+    const quint64 addition = ++m_lastAddition;
+    CancellationSource batch = m_additions.emplace(addition, CancellationSource()).first->second;
+    bool expired = false;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    connect(&deadline, &QTimer::timeout, this, [&expired, batch]() mutable {
+        expired = true;
+        batch.cancel();
+    });
+    deadline.start(m_fileReader->limits().durationBatchDeadline);
     for (const QUrl& url : urls) {
+        if (!m_additions.contains(addition)) break;
         const QString name = fileNameOf(url);
         if (!supported.contains(QFileInfo(url.path()).suffix().toLower())) {
             qCCritical(lcFileTranscriptionCoordinator).noquote() << QStringLiteral("Skipping unsupported file: %1").arg(name);
@@ -215,13 +231,23 @@ QCoro::Task<> FileTranscriptionCoordinator::addFiles(QList<QUrl> urls)
             qCInfo(lcFileTranscriptionCoordinator).noquote() << QStringLiteral("File already in list: %1").arg(name);
             continue;
         }
+        if (expired) {
+            m_files.append(TranscriptionFile(url, std::numeric_limits<double>::infinity()));
+            qCInfo(lcFileTranscriptionCoordinator).noquote() << QStringLiteral("Added file: %1, duration not probed in time").arg(name);
+            emit filesChanged();
+            continue;
+        }
         const std::filesystem::path path = FileAudioReader::localPath(url.toLocalFile());
-        auto reading = m_fileReader->duration(path);
+        auto reading = m_fileReader->duration(path, batch.token());
         const Result<double, FileAudioError> duration = co_await std::move(reading);
         if (!self) co_return;
+        if (!m_additions.contains(addition)) break;
         // Another addition may have queued it while this one waited.
         if (queued()) continue;
-        if (duration) {
+        if (!duration && duration.error().isCancelled() && expired) {
+            m_files.append(TranscriptionFile(url, std::numeric_limits<double>::infinity()));
+            qCInfo(lcFileTranscriptionCoordinator).noquote() << QStringLiteral("Added file: %1, duration not probed in time").arg(name);
+        } else if (duration) {
             m_files.append(TranscriptionFile(url, *duration));
             qCInfo(lcFileTranscriptionCoordinator).noquote()
                 << QStringLiteral("Added file: %1, duration: %2s").arg(name).arg(*duration, 0, 'f', 6);
@@ -235,6 +261,7 @@ QCoro::Task<> FileTranscriptionCoordinator::addFiles(QList<QUrl> urls)
         }
         emit filesChanged();
     }
+    if (self) m_additions.erase(addition);
 }
 
 void FileTranscriptionCoordinator::removeFile(const QUuid& id)
@@ -292,6 +319,10 @@ void FileTranscriptionCoordinator::cancelTranscription()
 void FileTranscriptionCoordinator::clearAll()
 {
     cancelTranscription();
+    // Additions still probing durations stop, and queue nothing more.
+    std::map<quint64, CancellationSource> additions = std::move(m_additions);
+    m_additions.clear();
+    for (auto& [id, addition] : additions) addition.cancel();
     if (!m_files.isEmpty()) {
         m_files.clear();
         emit filesChanged();

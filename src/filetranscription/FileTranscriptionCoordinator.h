@@ -5,6 +5,7 @@
 #include "filetranscription/FileProgress.h"
 #include "filetranscription/FileTaskTracker.h"
 #include "filetranscription/TranslationError.h"
+#include "filetranscription/media/MediaLimits.h"
 #include "model/TranscriptionFile.h"
 #include "model/TranscriptionLanguage.h"
 #include "model/TranscriptionSegment.h"
@@ -20,6 +21,7 @@
 #include <QUuid>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -65,10 +67,10 @@ public:
     using EngineSource = std::function<std::shared_ptr<WhisperEngine>()>;
 
     // All references must outlive the coordinator. `downloads` is how Translate offers the
-    // language-model download when none is on disk.
+    // language-model download when none is on disk. `mediaLimits` bound the media reader.
     FileTranscriptionCoordinator(AppState& appState, EngineSource engineSource, TranscriptionHistoryManager& historyManager,
                                  SummarizationService& summarizationService, TextToSpeechService& speech,
-                                 LLMDownloadHandlers& downloads, QObject* parent = nullptr);
+                                 LLMDownloadHandlers& downloads, QObject* parent = nullptr, MediaLimits mediaLimits = {});
     ~FileTranscriptionCoordinator() override;
 
     // --- published state ---
@@ -112,7 +114,9 @@ public:
     // --- the queue ---
 
     // Queues the supported files not queued yet, reading each one's duration; a file whose
-    // duration can't be read is queued as failed with the reader's message.
+    // duration can't be read is queued as failed with the reader's message. The durations of one
+    // call share MediaLimits::durationBatchDeadline: files not probed by then are queued with
+    // their length unknown. clearAll() ends the call.
     QCoro::Task<> addFiles(QList<QUrl> urls);
     void removeFile(const QUuid& id);
     // Makes the file pending again (any state) and starts a run.
@@ -220,6 +224,9 @@ private:
     std::optional<QString> m_actionError;
     std::optional<QString> m_missingLanguageModel;
 
+    // The additions probing durations, by id; clearAll() cancels and forgets them.
+    quint64 m_lastAddition = 0;
+    std::map<quint64, CancellationSource> m_additions;
     // The current run: its id (raised by every start and cancel) and its cancellation.
     quint64 m_runId = 0;
     std::optional<CancellationSource> m_run;

@@ -239,6 +239,32 @@ private slots:
         *release = true;
     }
 
+    // At its cap of abandoned jobs no fresh thread starts: the queue waits until one of them
+    // comes back, and then goes on.
+    void abandonableExecutorCapsItsAbandonedJobs()
+    {
+        auto release = std::make_shared<std::atomic<bool>>(false);
+        AbandonableExecutor executor(std::chrono::milliseconds(100), 2);
+        for (int i = 0; i < 2; ++i) {
+            auto stuck = executor.submit([release] {
+                while (!*release) QThread::msleep(1);
+                return 0;
+            });
+            stuck.started().waitForFinished();
+            stuck.giveUp();
+        }
+        QCOMPARE(executor.abandonedCount(), std::size_t{2});
+        QVERIFY(executor.isSaturated());
+        auto waiting = executor.submit([] { return 5; });
+        QThread::msleep(100);
+        QVERIFY(!waiting.started().isFinished());
+        *release = true;
+        waiting.settled().waitForFinished();
+        QCOMPARE(waiting.take(), std::optional(5));
+        QTRY_COMPARE(executor.abandonedCount(), std::size_t{0});
+        QVERIFY(!executor.isSaturated());
+    }
+
     // The engines' share follows the cores this process may use (taskset), leaving two, never none.
     void computeThreadsLeaveTwoCores_data()
     {

@@ -25,9 +25,10 @@
 // home, the summariser over a server manager and model store (`serverExecutable` is the
 // llama-server to run), a speech service whose system voice only records what it is asked to say,
 // and a recognition engine on a scripted whisper model saying "hello" (0 to 1 s) and "world" (1 to
-// 2 s) in every window. With `withEngine` false the engine source gives none.
+// 2 s) in every window. With `withEngine` false the engine source gives none; `mediaLimits` bound
+// its media reader.
 struct CoordinatorRig {
-    explicit CoordinatorRig(bool withEngine = true, QString serverExecutable = {})
+    explicit CoordinatorRig(bool withEngine = true, QString serverExecutable = {}, MediaLimits mediaLimits = {})
         : models(home.filePath(QStringLiteral("llm-models"))),
           server(serverConfig(serverExecutable)),
           downloads(appState, models, server),
@@ -37,7 +38,7 @@ struct CoordinatorRig {
         if (withEngine)
             engine = scriptedEngine(modelDir, {" hello", " world"}, [](WhisperModelSpec& spec) { spec.wordsPerSegment = 1; });
         coordinator = std::make_unique<FileTranscriptionCoordinator>(
-            appState, [this] { return engine; }, history, summarizer, speech, downloads);
+            appState, [this] { return engine; }, history, summarizer, speech, downloads, nullptr, mediaLimits);
     }
     ~CoordinatorRig()
     {

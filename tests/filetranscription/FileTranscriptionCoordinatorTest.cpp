@@ -7,10 +7,19 @@
 #include "base/L10n.h"
 #include "dictation/FinalRetranscriber.h"
 #include "filetranscription/media/FileAudioError.h"
+#include "filetranscription/media/FileAudioReader.h"
+#include "StallingFileSystem.h"
 
 #include <QCoroTask>
+#include <QElapsedTimer>
+#include <QMap>
 #include <QScopeGuard>
 #include <QTest>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
 
 // Runs `action` once, inside the run, when a file's progress first reaches `progress`: after the
 // first of several windows, say. Timing-free, so a fast machine can't finish the run first.
@@ -24,6 +33,28 @@ void onceAtProgress(CoordinatorRig& rig, double progress, std::function<void()> 
                          *done = true;
                          action();
                      });
+}
+
+std::size_t threadCount()
+{
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++count;
+    return count;
+}
+
+// A share of `count` files whose open never answers, mounted in the rig's home.
+std::unique_ptr<StallingFileSystem> deadShare(CoordinatorRig& rig, const QString& name, int count)
+{
+    const std::filesystem::path mountPoint = FileAudioReader::localPath(rig.home.filePath(name));
+    std::filesystem::create_directories(mountPoint);
+    std::vector<StallingFileSystem::File> files;
+    for (int i = 0; i < count; ++i) files.push_back({"dead-" + std::to_string(i) + ".wav", StallingFileSystem::Behaviour::OpenNeverAnswers, "/dev/null"});
+    return std::make_unique<StallingFileSystem>(mountPoint, files);
+}
+
+QUrl deadUrl(const StallingFileSystem& share, int i)
+{
+    return QUrl::fromLocalFile(QString::fromStdString((share.path() / ("dead-" + std::to_string(i) + ".wav")).string()));
 }
 
 class FileTranscriptionCoordinatorTest : public QObject {
@@ -270,6 +301,87 @@ private slots:
         QVERIFY(!rig.coordinator->selectedFileId());
         QVERIFY(rig.coordinator->files().isEmpty());
         QVERIFY(rig.history.records().isEmpty());
+    }
+
+    // Fifty files on a share that never answers an open, added with a local one: the first is left
+    // stuck at its deadline, the other forty-nine are queued failed at once, each row saying that
+    // the folder does not answer, and the local one is queued and transcribed; one thread is left.
+    void deadShareHoldsNeitherTheQueueNorThreads()
+    {
+        if (!StallingFileSystem::available()) QSKIP("FUSE cannot be mounted here (needs root and /dev/fuse)");
+        MediaLimits limits;
+        limits.durationDeadline = std::chrono::seconds(1);
+        limits.stallDeadline = std::chrono::seconds(1);
+        limits.stopWait = std::chrono::milliseconds(200);
+        CoordinatorRig rig(true, {}, limits);
+        const QString local = rig.tone(QStringLiteral("local.wav"), 2.0);
+        QVERIFY(!local.isEmpty());
+        auto share = deadShare(rig, QStringLiteral("share"), 50);
+        QVERIFY(share->mounted());
+        QList<QUrl> urls;
+        for (int i = 0; i < 50; ++i) urls.append(deadUrl(*share, i));
+        urls.append(QUrl::fromLocalFile(local));
+
+        const std::size_t threadsBefore = threadCount();
+        QElapsedTimer clock;
+        clock.start();
+        QCoro::waitFor(rig.coordinator->addFiles(urls));
+        std::printf("[figure] 50 dead files and a local one queued in %.2f s, %zu threads left beyond the test's own\n",
+                    clock.nsecsElapsed() / 1e9, threadCount() - threadsBefore);
+        QCOMPARE(rig.coordinator->files().size(), 51);
+        QMap<QString, int> errors;
+        for (qsizetype i = 0; i < 50; ++i) {
+            QCOMPARE(rig.at(i).status, TranscriptionFileStatus::Failed);
+            ++errors[rig.at(i).error.value_or(QString())];
+        }
+        QCOMPARE(errors.value(FileAudioError{FileAudioError::Kind::TimedOut, {}, {}, {}}.errorDescription()), 1);
+        QCOMPARE(errors.value(FileAudioError{FileAudioError::Kind::FolderNotAnswering, {}, {}, {}}.errorDescription()), 49);
+        QCOMPARE(rig.at(50).status, TranscriptionFileStatus::Pending);
+        QVERIFY(threadCount() <= threadsBefore + 2);
+
+        QVERIFY(rig.runToEnd());
+        QCOMPARE(rig.at(50).status, TranscriptionFileStatus::Completed);
+    }
+
+    // The durations of one addition end together: at the batch deadline the files still unprobed,
+    // a stuck one among them, are queued with their length unknown (their read finds it), while
+    // those probed before keep theirs. clearAll() ends an addition, which queues nothing more.
+    void additionEndsAtItsBatchDeadlineAndAtClear()
+    {
+        if (!StallingFileSystem::available()) QSKIP("FUSE cannot be mounted here (needs root and /dev/fuse)");
+        MediaLimits limits;
+        limits.durationDeadline = std::chrono::minutes(10);
+        limits.stallDeadline = std::chrono::minutes(10);
+        limits.durationBatchDeadline = std::chrono::milliseconds(1500);
+        limits.stopWait = std::chrono::milliseconds(200);
+        limits.maxStuckPerFileSystem = 100;
+        CoordinatorRig rig(true, {}, limits);
+        const QString local = rig.tone(QStringLiteral("local.wav"), 2.0);
+        QVERIFY(!local.isEmpty());
+        auto share = deadShare(rig, QStringLiteral("share"), 4);
+        QVERIFY(share->mounted());
+
+        QElapsedTimer clock;
+        clock.start();
+        QCoro::waitFor(rig.coordinator->addFiles({QUrl::fromLocalFile(local), deadUrl(*share, 0), deadUrl(*share, 1)}));
+        std::printf("[figure] an addition with a stuck file ended in %.2f s (batch deadline 1.5 s)\n", clock.nsecsElapsed() / 1e9);
+        QCOMPARE(rig.coordinator->files().size(), 3);
+        QVERIFY(rig.at(0).duration() > 1.5 && rig.at(0).duration() < 2.5);
+        for (qsizetype i = 1; i < 3; ++i) {
+            QCOMPARE(rig.at(i).status, TranscriptionFileStatus::Pending);
+            QVERIFY(std::isinf(rig.at(i).duration()));
+        }
+
+        rig.coordinator->clearAll();
+        bool ended = false;
+        auto adding = [](FileTranscriptionCoordinator& coordinator, QList<QUrl> urls, bool& ended) -> QCoro::Task<> {
+            co_await coordinator.addFiles(std::move(urls));
+            ended = true;
+        }(*rig.coordinator, {deadUrl(*share, 2), deadUrl(*share, 3), QUrl::fromLocalFile(local)}, ended);
+        QTest::qWait(300);
+        rig.coordinator->clearAll();
+        QTRY_VERIFY_WITH_TIMEOUT(ended, 30000);
+        QVERIFY(rig.coordinator->files().isEmpty());
     }
 
     // Removing an earlier file while a later one is processed: the later still gets its result.

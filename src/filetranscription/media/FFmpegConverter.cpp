@@ -2,6 +2,7 @@
 
 #include "filetranscription/media/MediaLimits.h"
 #include "platform/process/ProcessRunner.h"
+#include "filetranscription/media/StuckFileSystems.h"
 #include "platform/process/ScratchFolder.h"
 
 #include <QLoggingCategory>
@@ -259,6 +260,8 @@ Result<std::filesystem::path, FFmpegError> FFmpegConverter::convertToWAV(int inp
     // never floods the caller (whose reports may queue up on another thread).
     double reported = -1;
     options.onStdoutLine = [&](std::string_view line) {
+        // A line comes only while the tool moves: the watchdog of a stalled read counts them.
+        MediaJobWatch::beat();
         if (!progress) return;
         const auto fraction = progressFraction(line, seconds);
         if (!fraction || *fraction < reported + 0.001) return;

@@ -46,7 +46,9 @@ bool FileAudioError::isFinal() const
     case Kind::TooLong:
     case Kind::UnsupportedSampleRate:
     case Kind::TimedOut:
-    case Kind::OutOfMemory: return true;
+    case Kind::OutOfMemory:
+    case Kind::FolderNotAnswering:
+    case Kind::TooManyStuck: return true;
     case Kind::Video: return video.kind == VideoAudioError::Kind::NoAudioTrack;
     default: return false;
     }
@@ -69,6 +71,8 @@ QString FileAudioError::errorDescription() const
     case Kind::UnsupportedSampleRate: return L10n::format(QT_TRID_NOOP("fileAudio.error.sampleRate %@"), detail);
     case Kind::TimedOut: return L10n::text(QT_TRID_NOOP("fileAudio.error.timedOut"));
     case Kind::OutOfMemory: return L10n::text(QT_TRID_NOOP("fileAudio.error.outOfMemory"));
+    case Kind::FolderNotAnswering: return L10n::text(QT_TRID_NOOP("fileAudio.error.folderNotAnswering"));
+    case Kind::TooManyStuck: return L10n::text(QT_TRID_NOOP("fileAudio.error.tooManyStuck"));
     }
     return {};
 }

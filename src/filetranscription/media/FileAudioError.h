@@ -23,6 +23,8 @@ struct FileAudioError {
         UnsupportedSampleRate,  // detail: the rate the file claims, in Hz
         TimedOut,            // the operation ran past its deadline and was stopped
         OutOfMemory,         // an allocation failed, or the file asks for more than a read may take
+        FolderNotAnswering,  // its file system holds reads that never returned; not tried again
+        TooManyStuck,        // the reader holds as many stuck reads as it may; not tried
     };
     Kind kind = Kind::ReadFailed;
     QString detail;

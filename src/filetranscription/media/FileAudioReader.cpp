@@ -2,12 +2,14 @@
 
 #include "base/L10n.h"
 #include "filetranscription/media/MonoResampler.h"
+#include "filetranscription/media/StuckFileSystems.h"
 #include "model/AudioFileFormat.h"
 #include "base/UniqueCPtr.h"
 
 #include <QCoroFuture>
 #include <QFile>
 #include <QLoggingCategory>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <sndfile.h>
@@ -18,6 +20,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <deque>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -101,14 +105,70 @@ bool transportStreamAt(int fd)
     return syncAt(0, 188, 376) || syncAt(4, 196, 388);
 }
 
+// The file's path with every link followed, one name at a time, so that the file system each
+// step enters is told to the job's watch before the step is taken: a lookup that never returns (a
+// dead share, perhaps reached through a link from a local folder) is blamed on the file system
+// that does not answer, and a step into one already stuck fails at once. A name that cannot be
+// looked up ends the walk; open() then says why.
+Result<std::filesystem::path, FileAudioError> walkedPath(const std::filesystem::path& file)
+{
+    namespace fs = std::filesystem;
+    const MountTable mounts = MountTable::current();
+    const auto enter = [&mounts](const fs::path& path) {
+        const std::optional<dev_t> device = mounts.deviceOf(path);
+        return !device || MediaJobWatch::entering(*device);
+    };
+    std::error_code noCurrent;
+    const fs::path absolute = file.is_absolute() ? file : fs::current_path(noCurrent) / file;
+    std::deque<std::string> rest;
+    for (const fs::path& part : absolute.relative_path()) rest.push_back(part.string());
+    fs::path walked = "/";
+    // As many links as the kernel follows in one path.
+    int links = 0;
+    while (!rest.empty()) {
+        const std::string name = std::move(rest.front());
+        rest.pop_front();
+        if (name.empty() || name == ".") continue;
+        if (name == "..") {
+            walked = walked.parent_path();
+            continue;
+        }
+        const fs::path next = walked / name;
+        if (!enter(next)) return failure(Kind::FolderNotAnswering);
+        struct stat status {};
+        if (::lstat(next.c_str(), &status) != 0) {
+            walked = next;
+            for (const std::string& part : rest) walked /= part;
+            return walked;
+        }
+        if (!S_ISLNK(status.st_mode)) {
+            walked = next;
+            continue;
+        }
+        std::string target(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(next.c_str(), target.data(), target.size());
+        if (length <= 0 || ++links > 40) return absolute;
+        target.resize(static_cast<std::size_t>(length));
+        const fs::path link(target);
+        if (link.is_absolute()) walked = "/";
+        std::vector<std::string> parts;
+        for (const fs::path& part : link.relative_path()) parts.push_back(part.string());
+        rest.insert(rest.begin(), parts.begin(), parts.end());
+    }
+    return walked;
+}
+
 // The checks both operations begin with, in order: the file exists, its extension is one of the
 // ten, it is a regular file with some content (a named pipe or a device would block a reader for
 // ever, so it is opened without blocking and looked at before anything reads it), and a .ts file
 // really is a transport stream.
 Result<Checked, FileAudioError> check(const std::filesystem::path& file)
 {
-    auto opened = std::make_shared<Descriptor>(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    const Result<std::filesystem::path, FileAudioError> walked = walkedPath(file);
+    if (!walked) return unexpected(walked.error());
+    auto opened = std::make_shared<Descriptor>(::open(walked->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     const int openError = errno;
+    MediaJobWatch::beat();
     if (opened->fd < 0 && (openError == ENOENT || openError == ENOTDIR)) return failure(Kind::FileNotFound);
     QString extension = QString::fromStdString(file.extension().string());
     if (extension.startsWith(QLatin1Char('.'))) extension.remove(0, 1);
@@ -123,13 +183,54 @@ Result<Checked, FileAudioError> check(const std::filesystem::path& file)
     }
     // Reads of a regular file never block; the libraries read it as usual from here.
     ::fcntl(opened->fd, F_SETFL, ::fcntl(opened->fd, F_GETFL) & ~O_NONBLOCK);
+    MediaJobWatch::beat();
     if (*format == AudioFileFormat::Ts && !transportStreamAt(opened->fd)) return failure(Kind::NotTransportStream);
     return Checked{*format, extension, std::move(opened), static_cast<std::uintmax_t>(status.st_size)};
 }
 
 void closeSndfile(SNDFILE* file) { sf_close(file); }
 
+// libsndfile's reads and seeks, served by positioned reads of the checked descriptor, each one a
+// beat of the job's watch: libsndfile reads a block of samples in many small reads, and on a slow
+// share the watchdog must see them move, not only the blocks.
+struct SndfileInput {
+    int fd = -1;
+    sf_count_t position = 0;
+
+    static sf_count_t length(void* user)
+    {
+        struct stat status {};
+        return ::fstat(static_cast<SndfileInput*>(user)->fd, &status) == 0 ? status.st_size : -1;
+    }
+    static sf_count_t seek(sf_count_t offset, int whence, void* user)
+    {
+        auto& input = *static_cast<SndfileInput*>(user);
+        sf_count_t base = 0;
+        if (whence == SEEK_CUR) base = input.position;
+        else if (whence == SEEK_END) base = length(user);
+        else if (whence != SEEK_SET) return -1;
+        if (base < 0 || offset < -base) return -1;
+        input.position = base + offset;
+        return input.position;
+    }
+    static sf_count_t read(void* buffer, sf_count_t count, void* user)
+    {
+        auto& input = *static_cast<SndfileInput*>(user);
+        ssize_t n = 0;
+        do n = ::pread(input.fd, buffer, static_cast<std::size_t>(count), static_cast<off_t>(input.position));
+        while (n < 0 && errno == EINTR);
+        if (n <= 0) return 0;
+        MediaJobWatch::beat();
+        input.position += n;
+        return n;
+    }
+    static sf_count_t write(const void*, sf_count_t, void*) { return 0; }
+    static sf_count_t tell(void* user) { return static_cast<SndfileInput*>(user)->position; }
+};
+
+// Destroyed in reverse: the handle, then the input it reads through.
 struct SndfileOpened {
+    std::unique_ptr<SndfileInput> input;
     UniqueCPtr<SNDFILE, closeSndfile> handle;
     SF_INFO info{};
 };
@@ -143,19 +244,16 @@ bool looksLikeMpegAudio(int fd)
     return (head[0] == 'I' && head[1] == 'D' && head[2] == '3') || (head[0] == 0xFF && (head[1] & 0xE0) == 0xE0);
 }
 
-// Through the checked descriptor (a copy of it, which libsndfile closes), never the path again.
-// A rate below the floor is refused here, before anything is decoded.
+// Through the checked descriptor, never the path again. A rate below the floor is refused here,
+// before anything is decoded.
 Result<SndfileOpened, FileAudioError> openSndfile(const std::filesystem::path& file, int fd, const MediaLimits& limits)
 {
     SndfileOpened opened;
-    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (copy < 0) return failure(Kind::ReadFailed, QString::fromLocal8Bit(std::strerror(errno)));
-    ::lseek(copy, 0, SEEK_SET);
-    opened.handle.reset(sf_open_fd(copy, SFM_READ, &opened.info, SF_TRUE));
-    if (!opened.handle) {
-        ::close(copy);
-        return failure(Kind::ReadFailed, QString::fromUtf8(sf_strerror(nullptr)));
-    }
+    opened.input = std::make_unique<SndfileInput>(SndfileInput{fd, 0});
+    SF_VIRTUAL_IO io{&SndfileInput::length, &SndfileInput::seek, &SndfileInput::read, &SndfileInput::write, &SndfileInput::tell};
+    opened.handle.reset(sf_open_virtual(&io, SFM_READ, &opened.info, opened.input.get()));
+    MediaJobWatch::beat();
+    if (!opened.handle) return failure(Kind::ReadFailed, QString::fromUtf8(sf_strerror(nullptr)));
     if (opened.info.samplerate <= 0 || opened.info.channels <= 0) return failure(Kind::ReadFailed, QStringLiteral("Cannot read the audio format"));
     if ((opened.info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG && !looksLikeMpegAudio(fd))
         return failure(Kind::ReadFailed, QStringLiteral("Not an MPEG audio file"));
@@ -218,6 +316,7 @@ Result<std::vector<float>, FileAudioError> readAudioFile(const std::filesystem::
     while (true) {
         if (cancel.load()) return failure(Kind::Cancelled);
         const sf_count_t count = sf_readf_float(opened->handle.get(), block.data(), blockFrames);
+        MediaJobWatch::beat();
         if (count < 0 || sf_error(opened->handle.get()) != SF_ERR_NO_ERROR)
             return failure(Kind::ReadFailed, QString::fromUtf8(sf_strerror(opened->handle.get())));
         if (count == 0) break;
@@ -260,8 +359,9 @@ private:
 FileAudioReader::FileAudioReader(FFmpegConverter converter, MediaLimits limits)
     : m_roads(std::make_shared<const Roads>(std::move(converter), limits)),
       m_limits(limits),
-      m_durationExecutor(limits.stopWait),
-      m_readExecutor(limits.stopWait)
+      m_stuck(std::make_shared<StuckFileSystems>(limits.maxStuckPerFileSystem)),
+      m_durationExecutor(limits.stopWait, limits.maxStuckJobs),
+      m_readExecutor(limits.stopWait, limits.maxStuckJobs)
 {
 }
 
@@ -438,28 +538,79 @@ struct ProgressGate {
     }
 };
 
+// How a job is bounded: its total deadline from its start, how long it may go without progress,
+// and how long a cancel waits for it.
+struct JobBounds {
+    std::chrono::milliseconds deadline;
+    std::chrono::milliseconds stall;
+    std::chrono::milliseconds stopWait;
+};
+
+// Why a file is not even queued: its file system holds a stuck job already (known from the mount
+// table, without touching the file system), or the queue has left as many jobs behind as it may.
+// A refusal is decided here, on the caller's thread, before the job is queued behind a stuck one.
+std::optional<FileAudioError> refusalBeforeQueueing(const std::filesystem::path& file, const StuckFileSystems& stuck,
+                                                    const AbandonableExecutor& executor)
+{
+    std::error_code noCurrent;
+    const std::filesystem::path absolute = (file.is_absolute() ? file : std::filesystem::current_path(noCurrent) / file).lexically_normal();
+    FileAudioError error;
+    if (const auto device = MountTable::current().deviceOf(absolute); device && stuck.refuses(*device)) {
+        error.kind = Kind::FolderNotAnswering;
+        return error;
+    }
+    if (executor.isSaturated()) {
+        error.kind = Kind::TooManyStuck;
+        return error;
+    }
+    return std::nullopt;
+}
+
 // Runs `job` on `executor` with a cancel flag that `token` raises. Apart from the public
 // operations because GCC 12 destroys a temporary of a co_await expression twice (a lambda holding
 // a std::filesystem::path made a double free): the job is built outside any coroutine.
-// The job's flag is raised by the caller's token, by the reader's teardown and by the deadline,
-// which counts from the job's start. Past the deadline, or `stopWait` after a cancel, the wait
-// ends whether or not the job has: a job stuck in a read is left to its thread.
+// The job's flag is raised by the caller's token, by the reader's teardown, by the deadline,
+// which counts from the job's start, and by the watchdog, when the job's watch has seen no
+// progress for the stall bound. Past either, or `stopWait` after a cancel, the wait ends whether
+// or not the job has: a job stuck in a read is left to its thread, and its file system is held
+// as stuck until the read comes back.
 template <typename T>
 QCoro::Task<Result<T, FileAudioError>> runCancellable(AbandonableExecutor& executor, std::function<Result<T, FileAudioError>()> job,
                                                       CancelFlag cancel, CancellationToken token, CancellationToken teardown,
-                                                      std::chrono::milliseconds deadline, std::chrono::milliseconds stopWait,
-                                                      std::shared_ptr<ProgressGate> gate)
+                                                      JobBounds bounds, std::shared_ptr<MediaJobWatch> watch,
+                                                      std::optional<FileAudioError> refusal, std::shared_ptr<ProgressGate> gate)
 {
+    if (refusal) {
+        qCCritical(lcFileAudioReader).noquote() << QStringLiteral("Not reading a file: %1").arg(L10n::logText(*refusal));
+        co_return unexpected(std::move(*refusal));
+    }
     const auto submission = executor.submit(std::move(job));
     const CancelFlag timedOut;
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, [cancel, timedOut, submission] {
+    const auto giveUp = [cancel, timedOut, submission, watch] {
         if (!cancel.isCancelled()) timedOut.cancel();
         cancel.cancel();
+        watch->abandon();
         submission.giveUp();
+    };
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, giveUp);
+    // Progress is looked at several times per stall bound; the bound counts from the last change.
+    QTimer watchdog;
+    watchdog.setInterval(std::clamp(bounds.stall / 8, std::chrono::milliseconds(10), std::chrono::milliseconds(5000)));
+    std::uint64_t lastBeats = 0;
+    QElapsedTimer sinceProgress;
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        if (const std::uint64_t beats = watch->beats(); beats != lastBeats) {
+            lastBeats = beats;
+            sinceProgress.start();
+        } else if (sinceProgress.hasExpired(bounds.stall.count()) && !cancel.isCancelled()) {
+            qCCritical(lcFileAudioReader).noquote() << QStringLiteral("Reading a file made no progress for %1 s").arg(bounds.stall.count() / 1000.0);
+            watchdog.stop();
+            giveUp();
+        }
     });
-    const auto stop = [cancel, &timer, stopWait] {
+    const auto stop = [cancel, &timer, stopWait = bounds.stopWait] {
         cancel.cancel();
         if (!timer.isActive() || timer.remainingTime() > stopWait.count()) timer.start(stopWait);
     };
@@ -468,16 +619,36 @@ QCoro::Task<Result<T, FileAudioError>> runCancellable(AbandonableExecutor& execu
     const QFuture<void> started = submission.started();
     const QFuture<void> settled = submission.settled();
     co_await started;
-    if (!cancel.isCancelled()) timer.start(deadline);
+    if (!cancel.isCancelled()) {
+        timer.start(bounds.deadline);
+        sinceProgress.start();
+        watchdog.start();
+    }
     co_await settled;
+    watchdog.stop();
     if (gate) gate->close();
     auto result = submission.take();
     if (timedOut.isCancelled()) {
-        qCCritical(lcFileAudioReader).noquote() << QStringLiteral("Reading a file ran past its deadline of %1 s").arg(deadline.count() / 1000.0);
+        qCCritical(lcFileAudioReader).noquote() << QStringLiteral("Reading a file was stopped (deadline %1 s)").arg(bounds.deadline.count() / 1000.0);
         co_return failure(Kind::TimedOut);
     }
     if (cancel.isCancelled() || !result) co_return failure(Kind::Cancelled);
     co_return std::move(*result);
+}
+
+// The job as it runs on the worker: under its watch, which it leaves on return (releasing a file
+// system held while it was stuck), however it returns.
+template <typename T, typename Job>
+std::function<Result<T, FileAudioError>()> watched(std::shared_ptr<MediaJobWatch> watch, Job job)
+{
+    return [watch = std::move(watch), job = std::move(job)]() -> Result<T, FileAudioError> {
+        struct Leaving {
+            MediaJobWatch& watch;
+            ~Leaving() { watch.finish(); }
+        } leaving{*watch};
+        const MediaJobWatch::Scope scope(*watch);
+        return job();
+    };
 }
 
 }  // namespace
@@ -485,8 +656,13 @@ QCoro::Task<Result<T, FileAudioError>> runCancellable(AbandonableExecutor& execu
 QCoro::Task<Result<double, FileAudioError>> FileAudioReader::duration(std::filesystem::path file, CancellationToken token)
 {
     const CancelFlag cancel;
-    return runCancellable<double>(m_durationExecutor, [roads = m_roads, file = std::move(file), cancel] { return roads->durationNow(file, cancel.raised()); },
-                                  cancel, std::move(token), m_teardown.token(), m_limits.durationDeadline, m_limits.stopWait, nullptr);
+    auto watch = std::make_shared<MediaJobWatch>(m_stuck);
+    std::optional<FileAudioError> refusal = refusalBeforeQueueing(file, *m_stuck, m_durationExecutor);
+    return runCancellable<double>(
+        m_durationExecutor,
+        watched<double>(watch, [roads = m_roads, file = std::move(file), cancel] { return roads->durationNow(file, cancel.raised()); }),
+        cancel, std::move(token), m_teardown.token(), {m_limits.durationDeadline, m_limits.stallDeadline, m_limits.stopWait}, watch,
+        std::move(refusal), nullptr);
 }
 
 QCoro::Task<Result<std::vector<float>, FileAudioError>> FileAudioReader::readSamples(std::filesystem::path file, MediaProgress progress,
@@ -495,10 +671,13 @@ QCoro::Task<Result<std::vector<float>, FileAudioError>> FileAudioReader::readSam
     const CancelFlag cancel;
     auto gate = std::make_shared<ProgressGate>();
     gate->progress = std::move(progress);
+    auto watch = std::make_shared<MediaJobWatch>(m_stuck);
+    std::optional<FileAudioError> refusal = refusalBeforeQueueing(file, *m_stuck, m_readExecutor);
     return runCancellable<std::vector<float>>(
         m_readExecutor,
-        [roads = m_roads, file = std::move(file), progress = ProgressGate::guarding(gate), cancel] {
+        watched<std::vector<float>>(watch, [roads = m_roads, file = std::move(file), progress = ProgressGate::guarding(gate), cancel] {
             return roads->readSamplesNow(file, progress, cancel.raised());
-        },
-        cancel, std::move(token), m_teardown.token(), m_limits.readDeadline, m_limits.stopWait, gate);
+        }),
+        cancel, std::move(token), m_teardown.token(), {m_limits.readDeadline, m_limits.stallDeadline, m_limits.stopWait}, watch,
+        std::move(refusal), gate);
 }

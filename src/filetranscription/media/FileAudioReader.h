@@ -34,10 +34,15 @@
 //
 // The awaitable operations are called from the main thread; durations and sample reads run on
 // two worker queues of their own, so a new file's duration never waits for a long read. Each job
-// runs under a deadline from its start (TimedOut) that holds even when the job is stuck in a read
-// that never returns (a dead network share): the job is left to its thread and the files after it
-// go on on a fresh one. A cancel or the reader's destruction waits MediaLimits::stopWait for a
-// job, then leaves it behind the same way.
+// runs under a deadline from its start and a watchdog of its progress (TimedOut at either) that
+// hold even when the job is stuck in a read that never returns (a dead network share): the job is
+// left to its thread and the files after it go on on a fresh one. A cancel or the reader's
+// destruction waits MediaLimits::stopWait for a job, then leaves it behind the same way.
+// Stuck jobs are bounded: their file system refuses further files at once (FolderNotAnswering)
+// until the stuck call returns, and each queue leaves at most MediaLimits::maxStuckJobs behind
+// (TooManyStuck past that).
+class StuckFileSystems;
+
 class FileAudioReader final {
 public:
     static constexpr int sampleRate = 16000;
@@ -64,6 +69,8 @@ public:
     // A path as the file system spells it, from a QString path or local URL's path.
     static std::filesystem::path localPath(const QString& path);
 
+    const MediaLimits& limits() const { return m_limits; }
+
 private:
     // The reading itself, shared with the jobs: one left behind may run on after the reader is gone.
     class Roads;
@@ -72,6 +79,8 @@ private:
     MediaLimits m_limits;
     // Cancelled first thing on destruction: the workers' jobs end before the executors wait for them.
     CancellationSource m_teardown;
+    // The file systems where this reader's jobs were left stuck, shared with the jobs.
+    std::shared_ptr<StuckFileSystems> m_stuck;
     // Last, so that they are destroyed first: each waits a bounded time for its running job.
     AbandonableExecutor m_durationExecutor;
     AbandonableExecutor m_readExecutor;

@@ -26,8 +26,20 @@ struct MediaLimits {
     // quit) for ever.
     std::chrono::milliseconds durationDeadline{std::chrono::minutes(1)};
     std::chrono::milliseconds readDeadline{std::chrono::minutes(30)};
+    // How long a duration or a read may go without progress (no data read, no line from a tool):
+    // a file whose header answers and whose sound then stalls fails here, not at readDeadline,
+    // while a slow read that keeps moving goes on.
+    std::chrono::milliseconds stallDeadline{std::chrono::minutes(1)};
+    // The durations of the files added together end by then: the files still unprobed are queued
+    // with their length unknown, which the read then finds.
+    std::chrono::milliseconds durationBatchDeadline{std::chrono::minutes(2)};
     // How long a cancel or the reader's destruction waits for a job before leaving it behind.
     std::chrono::milliseconds stopWait{std::chrono::seconds(3)};
+    // Jobs left behind stuck in a call that never returns: once a file system holds this many,
+    // further files on it fail at once rather than each leaving a thread of its own; and each of
+    // the reader's two queues leaves at most maxStuckJobs behind at a time, whatever the file systems.
+    std::size_t maxStuckPerFileSystem = 1;
+    std::size_t maxStuckJobs = 4;
 
     bool acceptsRate(double rate) const { return rate >= minSourceRate && rate <= maxSourceRate; }
     // Whether `seconds` of sound fit in maxSamples at 16 kHz.
@@ -40,11 +52,13 @@ struct MediaLimits {
         std::snprintf(text, sizeof text, "%llu:%02llu:%02llu", seconds / 3600, seconds / 60 % 60, seconds % 60);
         return text;
     }
+    // The most sound a file of `bytes` can plausibly hold, whatever the cap (8 kbit/s).
+    static double plausibleSeconds(std::uintmax_t bytes) { return static_cast<double>(bytes) / 1000.0; }
     // What a file of `bytes` can plausibly decode to (8 kbit/s, the leanest speech codecs'
     // rate): reservations never follow a header's claim past it.
     std::size_t plausibleSamples(std::uintmax_t bytes) const
     {
-        const double samples = static_cast<double>(bytes) / 1000.0 * 16000.0;
+        const double samples = plausibleSeconds(bytes) * 16000.0;
         return samples < static_cast<double>(maxSamples) ? static_cast<std::size_t>(samples) : maxSamples;
     }
 };

@@ -1,6 +1,7 @@
 #include "filetranscription/media/VideoAudioExtractor.h"
 
 #include "filetranscription/media/MonoResampler.h"
+#include "filetranscription/media/StuckFileSystems.h"
 #include "base/UniqueCPtr.h"
 
 extern "C" {
@@ -98,6 +99,7 @@ struct DescriptorInput {
         while (count < 0 && errno == EINTR);
         if (count < 0) return AVERROR(errno);
         if (count == 0) return AVERROR_EOF;
+        MediaJobWatch::beat();
         input.position += count;
         return static_cast<int>(count);
     }
@@ -199,6 +201,22 @@ std::optional<double> durationOf(const OpenedFile& opened)
     return seconds;
 }
 
+// The length a container claims, as far as it is believed. An MP3 stream is read frame by frame
+// to its end, whatever its Xing or Info header says, so its header counts only as far as the
+// file's size allows at the leanest rate (MediaLimits::plausibleSeconds): a header that claims
+// ten hours for a minute of sound is a lie, and the length is unknown until read. Other
+// containers index their samples, and their claims stand.
+std::optional<double> believedDuration(const OpenedFile& opened)
+{
+    const auto seconds = durationOf(opened);
+    if (!seconds || std::string_view(opened.format->iformat->name) != "mp3") return seconds;
+    struct stat status {};
+    if (::fstat(opened.input->fd, &status) != 0) return seconds;
+    if (*seconds <= MediaLimits::plausibleSeconds(static_cast<std::uintmax_t>(status.st_size))) return seconds;
+    qCWarning(lcVideoAudioExtractor).noquote() << QStringLiteral("Not believing the %1 s an MP3 header claims for %2 bytes").arg(*seconds).arg(status.st_size);
+    return std::nullopt;
+}
+
 // The track's claims against the limits, before any decoding: its rate, and the container's length.
 Result<void, VideoAudioError> refusal(const OpenedFile& opened, const MediaLimits& limits, const std::filesystem::path& file)
 {
@@ -207,7 +225,7 @@ Result<void, VideoAudioError> refusal(const OpenedFile& opened, const MediaLimit
         qCCritical(lcVideoAudioExtractor).noquote() << QStringLiteral("Refusing %1: sample rate %2 Hz").arg(fileName(file)).arg(rate);
         return failure(Kind::UnsupportedSampleRate, QString::number(rate));
     }
-    if (const auto seconds = durationOf(opened); seconds && !limits.acceptsSeconds(*seconds)) {
+    if (const auto seconds = believedDuration(opened); seconds && !limits.acceptsSeconds(*seconds)) {
         qCCritical(lcVideoAudioExtractor).noquote() << QStringLiteral("Refusing %1: it claims %2 s").arg(fileName(file)).arg(*seconds);
         return failure(Kind::TooLong, QString::fromStdString(limits.maxDurationText()));
     }
@@ -357,7 +375,8 @@ Result<AudioTrackInfo, VideoAudioError> VideoAudioExtractor::audioTrackInfo(int 
         return failure(Kind::ExtractionFailed, QStringLiteral("Cannot determine media duration."));
     }
     AudioTrackInfo info;
-    info.duration = *seconds;
+    // A claim past belief: unknown, as a stream that does not say.
+    info.duration = believedDuration(*opened).value_or(std::numeric_limits<double>::infinity());
     info.sampleRate = parameters.sample_rate > 0 ? parameters.sample_rate : 44100;
     info.channelCount = parameters.ch_layout.nb_channels > 0 ? parameters.ch_layout.nb_channels : 2;
     info.codecName = codec.name;
@@ -379,7 +398,7 @@ Result<std::vector<float>, VideoAudioError> VideoAudioExtractor::extractSamples(
         return failure(Kind::UnsupportedCodec, codec.name);
     }
     if (auto refused = refusal(*opened, m_limits, file); !refused) return unexpected(refused.error());
-    const auto seconds = durationOf(*opened);
+    const auto seconds = believedDuration(*opened);
     qCInfo(lcVideoAudioExtractor).noquote() << QStringLiteral("Video duration: %1")
                                                    .arg(seconds ? QString::number(*seconds, 'f', 1) + QLatin1Char('s') : QStringLiteral("unknown"));
 

@@ -2,6 +2,7 @@
 #include "StallingFileSystem.h"
 #include "filetranscription/media/FileAudioReader.h"
 #include "filetranscription/media/MonoResampler.h"
+#include "filetranscription/media/StuckFileSystems.h"
 #include "base/L10n.h"
 
 #include <QCoreApplication>
@@ -9,15 +10,26 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <sys/sysmacros.h>
 
 #include <cctype>
+#include <cstdlib>
+#include <iterator>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
+#include <map>
 #include <future>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <thread>
 
 namespace {
@@ -695,10 +707,11 @@ TEST_F(StallingMediaTest, NeverAnsweringFileEndsAtItsDeadlineAndTheOthersGoOn)
         EXPECT_EQ(later->error().kind, Kind::TimedOut);
         EXPECT_FALSE(later->error().errorDescription().isEmpty());
 
+        // Its file system now holds a stuck job: the read is refused at once, not left stuck too.
         auto samples = settledWithin(patient->readSamples(stuck, [](double) {}));
         ASSERT_TRUE(samples.has_value());
         ASSERT_FALSE(*samples);
-        EXPECT_EQ(samples->error().kind, Kind::TimedOut);
+        EXPECT_EQ(samples->error().kind, Kind::FolderNotAnswering);
         auto tone = settledWithin(patient->readSamples(fixture("tone.wav")));
         ASSERT_TRUE(tone.has_value());
         ASSERT_TRUE(*tone);
@@ -719,6 +732,237 @@ TEST_F(StallingMediaTest, NeverAnsweringFileEndsAtItsDeadlineAndTheOthersGoOn)
         ASSERT_FALSE(*pending);
         EXPECT_TRUE(pending->error().isCancelled());
     }
+}
+
+std::size_t threadCount()
+{
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& task : fs::directory_iterator("/proc/self/task")) ++count;
+    return count;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+struct DeadShareCase {
+    const char* name;
+    std::size_t perFileSystem;  // MediaLimits::maxStuckPerFileSystem
+    std::size_t maxStuckJobs;
+    std::size_t stuck;          // files left stuck at their deadline, per queue
+    Kind afterwards;            // what the other files fail with, at once
+};
+
+// Fifty files on a share that never answers an open, probed one after another as an addition
+// probes them, then read: the first ones are left stuck at their deadline, and the rest fail at
+// once with a message of their own, never queued behind them; so the threads end bounded and the
+// queue goes on. With one stuck job a file system refuses further files (a link into the share from
+// a local folder too, caught on the way rather than stuck), and local files go on at once; past
+// the queue's own cap of stuck jobs every file is refused until a stuck one returns.
+TEST_F(StallingMediaTest, DeadShareLeavesBoundedThreadsAndTheQueueGoesOn)
+{
+    using Behaviour = StallingFileSystem::Behaviour;
+    constexpr std::size_t kFiles = 50;
+    const auto deadFile = [](std::size_t i) { return "dead-" + std::to_string(i) + ".wav"; };
+    for (const DeadShareCase& c : {DeadShareCase{"one stuck job per file system", 1, 4, 1, Kind::FolderNotAnswering},
+                                   DeadShareCase{"the queue's cap", 100, 3, 3, Kind::TooManyStuck}}) {
+        SCOPED_TRACE(c.name);
+        m_mountPoint = s_folder->path() / ("share-" + std::to_string(++s_mounts));
+        fs::create_directory(m_mountPoint);
+        std::vector<StallingFileSystem::File> files;
+        for (std::size_t i = 0; i < kFiles; ++i) files.push_back({deadFile(i), Behaviour::OpenNeverAnswers, fixture("tone.wav")});
+        auto share = mount(files);
+        MediaLimits limits = impatient();
+        limits.maxStuckPerFileSystem = c.perFileSystem;
+        limits.maxStuckJobs = c.maxStuckJobs;
+        auto patient = reader(limits);
+        const std::size_t threadsBefore = threadCount();
+
+        for (const char* operation : {"duration", "read"}) {
+            SCOPED_TRACE(operation);
+            const auto start = std::chrono::steady_clock::now();
+            std::map<Kind, std::size_t> outcomes;
+            const auto count = [&outcomes](const auto& outcome) {
+                if (!outcome || *outcome) ADD_FAILURE() << "a dead file was not refused in time";
+                else ++outcomes[outcome->error().kind];
+            };
+            for (std::size_t i = 0; i < kFiles; ++i) {
+                const fs::path dead = share->path() / deadFile(i);
+                if (std::string(operation) == "duration") count(settledWithin(patient->duration(dead)));
+                else count(settledWithin(patient->readSamples(dead)));
+            }
+            std::printf("[figure] %s, %s: %zu dead files in %.2f s, %zu threads beyond the test's own\n", c.name, operation, kFiles,
+                        secondsSince(start), threadCount() - threadsBefore);
+            // A file system held by the stuck durations refuses the reads at once.
+            const std::size_t stuckHere = std::string(operation) == "read" && c.perFileSystem == 1 ? 0 : c.stuck;
+            EXPECT_EQ(outcomes[Kind::TimedOut], stuckHere);
+            EXPECT_EQ(outcomes[c.afterwards], kFiles - stuckHere);
+        }
+        // Each queue: its stuck jobs, and one worker.
+        EXPECT_LE(threadCount(), threadsBefore + 2 * (c.stuck + 1));
+
+        if (c.perFileSystem == 1) {
+            const fs::path link = s_folder->path() / ("into-share-" + std::to_string(s_mounts) + ".wav");
+            fs::create_symlink(share->path() / deadFile(7), link);
+            auto linked = settledWithin(patient->duration(link));
+            ASSERT_TRUE(linked.has_value());
+            ASSERT_FALSE(*linked);
+            EXPECT_EQ(linked->error().kind, Kind::FolderNotAnswering);
+            auto local = settledWithin(patient->duration(fixture("tone.wav")));
+            ASSERT_TRUE(local.has_value());
+            ASSERT_TRUE(*local) << L10n::logText(local->error()).toStdString();
+        }
+        // Once the share answers (here: it is gone, and every stuck call fails), the threads end
+        // and the queues take files again.
+        share->unmount();
+        processEventsUntil([&] { return threadCount() <= threadsBefore + 2; });
+        auto tone = settledWithin(patient->readSamples(fixture("tone.wav")));
+        ASSERT_TRUE(tone.has_value());
+        ASSERT_TRUE(*tone) << L10n::logText(tone->error()).toStdString();
+    }
+}
+
+// A file whose header answers and whose sound then never does fails as timed out once it has made
+// no progress for the stall bound, long before the read's own deadline; a file that answers slowly
+// but keeps moving is read whole although that takes longer than the bound. Both roads: libsndfile
+// (WAV) and the FFmpeg libraries (MP3).
+TEST_F(StallingMediaTest, StalledSoundEndsAtTheStallBoundAndSlowSoundIsReadWhole)
+{
+    using Behaviour = StallingFileSystem::Behaviour;
+    // Both some hundreds of KB: libsndfile reads 8 KB at a time, the libraries 64 KB.
+    const fs::path wav = s_folder->path() / "five-seconds.wav";
+    const fs::path mp3 = s_folder->path() / "thirty-seconds.mp3";
+    runTool("sox", {"-n", "-r", "16000", "-c", "1", "-b", "16", wav.string(), "synth", "5", "sine", "440"});
+    runTool("ffmpeg", {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "sine=f=440:r=16000:d=30", "-c:a", "libmp3lame", "-b:a",
+                       "128k", mp3.string()});
+    auto share = mount({{"stall.wav", Behaviour::StallsAfterHeader, wav},
+                        {"slow.wav", Behaviour::SlowAfterHeader, wav},
+                        {"stall.mp3", Behaviour::StallsAfterHeader, mp3},
+                        {"slow.mp3", Behaviour::SlowAfterHeader, mp3}});
+    MediaLimits limits = impatient();
+    limits.readDeadline = std::chrono::minutes(10);
+    limits.stallDeadline = std::chrono::milliseconds(1500);
+    for (const auto& [extension, seconds] : {std::pair("wav", 5.0), std::pair("mp3", 30.0)}) {
+        SCOPED_TRACE(extension);
+        // A reader each: a stalled file holds its file system, which would refuse the slow one.
+        auto slowReader = reader(limits);
+        auto start = std::chrono::steady_clock::now();
+        auto slow = settledWithin(slowReader->readSamples(share->path() / (std::string("slow.") + extension)), std::chrono::seconds(120));
+        ASSERT_TRUE(slow.has_value());
+        ASSERT_TRUE(*slow) << L10n::logText(slow->error()).toStdString();
+        EXPECT_NEAR(slow->value().size() / 16000.0, seconds, 0.1);
+        std::printf("[figure] slow %s read whole in %.2f s (stall bound %.1f s)\n", extension, secondsSince(start),
+                    limits.stallDeadline.count() / 1000.0);
+
+        auto stallReader = reader(limits);
+        start = std::chrono::steady_clock::now();
+        auto stalled = settledWithin(stallReader->readSamples(share->path() / (std::string("stall.") + extension), [](double) {}));
+        ASSERT_TRUE(stalled.has_value()) << "the stalled read waited for its total deadline";
+        ASSERT_FALSE(*stalled);
+        EXPECT_EQ(stalled->error().kind, Kind::TimedOut);
+        std::printf("[figure] stalled %s read failed after %.2f s (stall bound %.1f s)\n", extension, secondsSince(start),
+                    limits.stallDeadline.count() / 1000.0);
+    }
+}
+
+// Run as a child by QuittingNeverWaitsOnAStuckThread: reads the file the environment names until
+// the read is given up, then leaves as the application does (the reader destroyed, then exit(),
+// with the static destructors and the application object's), its job still stuck in the kernel.
+TEST(StuckExitChild, ReadsThenLeaves)
+{
+    const char* stuck = std::getenv("PARLANSCRIBE_STUCK_FILE");
+    if (!stuck) GTEST_SKIP() << "run as a child of QuittingNeverWaitsOnAStuckThread only";
+    application();
+    MediaLimits limits;
+    limits.readDeadline = std::chrono::seconds(1);
+    limits.stallDeadline = std::chrono::seconds(1);
+    limits.stopWait = std::chrono::milliseconds(200);
+    auto reader = std::make_unique<FileAudioReader>(FFmpegConverter({{}, ""}), limits);
+    auto samples = QCoro::waitFor(reader->readSamples(stuck));
+    std::printf("given up: %d\n", samples ? -1 : int(samples.error().kind));
+    reader.reset();
+    std::printf("leaving\n");
+    std::fflush(stdout);
+    std::exit(0);
+}
+
+// A process whose read is stuck for good leaves all the same: its main thread ends at once, and
+// only the kernel keeps the process until the stuck call returns (a request a FUSE server has
+// taken is not even ended by SIGKILL). Nothing on the way out (the reader, the application
+// object, a thread pool) waits on the stuck thread.
+TEST_F(StallingMediaTest, QuittingNeverWaitsOnAStuckThread)
+{
+    auto share = mount({{"read.wav", StallingFileSystem::Behaviour::ReadNeverAnswers, fixture("tone.wav")}});
+    // Under AddressSanitizer the leak check at exit stops every thread first, which a thread stuck
+    // in the kernel never allows: that wait is the sanitizer's, not the program's.
+    std::vector<std::string> variables = environmentWithoutLeakCheck({"PARLANSCRIBE_STUCK_FILE=" + (share->path() / "read.wav").string()});
+    std::vector<char*> environment;
+    for (std::string& variable : variables) environment.push_back(variable.data());
+    environment.push_back(nullptr);
+    std::string self = fs::read_symlink("/proc/self/exe").string();
+    std::string filter = "--gtest_filter=StuckExitChild.ReadsThenLeaves";
+    char* argv[] = {self.data(), filter.data(), nullptr};
+    int output[2];
+    ASSERT_EQ(::pipe2(output, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    pid_t child = -1;
+    ASSERT_EQ(::posix_spawn(&child, self.c_str(), &actions, nullptr, argv, environment.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(output[1]);
+
+    // Its output pipe stays open while the stuck thread holds the process's descriptors: read
+    // lines, not to the end.
+    std::string said;
+    pollfd wait{output[0], POLLIN, 0};
+    const auto start = std::chrono::steady_clock::now();
+    while (said.find("leaving\n") == std::string::npos && secondsSince(start) < 60 && ::poll(&wait, 1, 1000) >= 0) {
+        char buffer[256];
+        if ((wait.revents & (POLLIN | POLLHUP)) == 0) continue;
+        const ssize_t count = ::read(output[0], buffer, sizeof buffer);
+        if (count <= 0) break;
+        said.append(buffer, std::size_t(count));
+    }
+    EXPECT_NE(said.find("given up: " + std::to_string(int(Kind::TimedOut))), std::string::npos) << said;
+    EXPECT_NE(said.find("leaving\n"), std::string::npos) << said;
+    const auto leaderState = [child] {
+        std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
+        const std::string text{std::istreambuf_iterator<char>(stat), std::istreambuf_iterator<char>()};
+        const std::size_t close = text.rfind(')');
+        return close == std::string::npos || close + 2 >= text.size() ? '?' : text[close + 2];
+    };
+    const auto left = std::chrono::steady_clock::now();
+    processEventsUntil([&] { return leaderState() == 'Z' || secondsSince(left) > 30; });
+    EXPECT_EQ(leaderState(), 'Z') << "the main thread did not leave";
+    std::printf("[figure] the main thread left %.2f s after the reader was destroyed, its stuck thread still in the kernel\n",
+                secondsSince(left));
+    int status = -1;
+    EXPECT_EQ(::waitpid(child, &status, WNOHANG), 0) << "the stuck thread was expected to hold the process";
+    share->unmount();
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ::close(output[0]);
+}
+
+// Which file system a path is on, from the mount table's text alone: the longest mount point that
+// is a whole-name prefix, the later of two at one point, blanks as the table escapes them.
+TEST(MountTableTest, LongestWholeNamePrefix)
+{
+    const MountTable table = MountTable::parse("22 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+                                               "40 22 0:50 / /mnt/my\\040share rw - fuse x rw\n"
+                                               "41 40 0:51 / /mnt/my\\040share/inner rw - fuse y rw\n"
+                                               "42 22 0:52 / /mnt/other rw - nfs z rw\n"
+                                               "43 22 0:53 / /mnt/other rw - nfs z rw\n"
+                                               "garbage line\n");
+    EXPECT_EQ(table.deviceOf("/home/a.wav"), makedev(8, 1));
+    EXPECT_EQ(table.deviceOf("/mnt/my share/a.wav"), makedev(0, 50));
+    EXPECT_EQ(table.deviceOf("/mnt/my share/inner/b.wav"), makedev(0, 51));
+    EXPECT_EQ(table.deviceOf("/mnt/my share/innermost.wav"), makedev(0, 50));
+    EXPECT_EQ(table.deviceOf("/mnt/other"), makedev(0, 53));
+    EXPECT_EQ(table.deviceOf("/mnt/others/c.wav"), makedev(8, 1));
+    EXPECT_EQ(MountTable::parse("").deviceOf("/a"), std::nullopt);
 }
 
 TEST_F(MediaReadingTest, CancelledReadNeverFallsBack)
@@ -764,7 +1008,7 @@ TEST(MediaErrorTextTest, EveryErrorHasCatalogueTexts)
     std::vector<FileAudioError> errors;
     for (auto kind : {Kind::ReadFailed, Kind::RequiresFFmpeg, Kind::FileNotFound, Kind::UnsupportedFormat, Kind::ConversionFailed,
                       Kind::NotTransportStream, Kind::Cancelled, Kind::NotMediaFile, Kind::TooLong, Kind::UnsupportedSampleRate,
-                      Kind::TimedOut, Kind::OutOfMemory}) {
+                      Kind::TimedOut, Kind::OutOfMemory, Kind::FolderNotAnswering, Kind::TooManyStuck}) {
         FileAudioError error;
         error.kind = kind;
         error.detail = QStringLiteral("DETAIL");
@@ -774,7 +1018,7 @@ TEST(MediaErrorTextTest, EveryErrorHasCatalogueTexts)
         errors.push_back(FileAudioError::fromVideo({kind, QStringLiteral("DETAIL")}));
     for (auto kind : {FFmpegError::Kind::Failed, FFmpegError::Kind::NotInstalled, FFmpegError::Kind::LaunchFailed})
         errors.push_back(FileAudioError::fromFFmpeg({kind, QStringLiteral("DETAIL")}));
-    const bool carriesDetail[] = {true, true, false, false, false, false, false, false, true, true, false, false,
+    const bool carriesDetail[] = {true, true, false, false, false, false, false, false, true, true, false, false, false, false,
                                   true, true, false, true, false, true};
     for (const char* language : {"en", "ru", "es"}) {
         L10n::install(QLocale(QString::fromLatin1(language)));

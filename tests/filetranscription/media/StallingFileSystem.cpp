@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <string>
+#include <string_view>
 
 extern char** environ;
 
@@ -20,12 +22,28 @@ const char* behaviourName(StallingFileSystem::Behaviour behaviour)
     case StallingFileSystem::Behaviour::OpenNeverAnswers: return "open";
     case StallingFileSystem::Behaviour::ReadNeverAnswers: return "read";
     case StallingFileSystem::Behaviour::BecomesPipeOnceOpen: return "pipe";
+    case StallingFileSystem::Behaviour::StallsAfterHeader: return "stall";
+    case StallingFileSystem::Behaviour::SlowAfterHeader: return "slow";
     case StallingFileSystem::Behaviour::LookupNeverAnswers: return "lookup";
     }
     return "regular";
 }
 
 }  // namespace
+
+std::vector<std::string> environmentWithoutLeakCheck(const std::vector<std::string>& extra)
+{
+    std::vector<std::string> variables;
+    std::string sanitizer = "ASAN_OPTIONS=";
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string_view variable(*entry);
+        if (variable.rfind(sanitizer, 0) == 0) sanitizer = std::string(variable) + ":";
+        else variables.emplace_back(variable);
+    }
+    variables.push_back(sanitizer + "detect_leaks=0");
+    variables.insert(variables.end(), extra.begin(), extra.end());
+    return variables;
+}
 
 bool StallingFileSystem::available()
 {
@@ -59,7 +77,12 @@ StallingFileSystem::StallingFileSystem(const std::filesystem::path& mountPoint, 
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
-    const bool spawned = ::posix_spawn(&m_server, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+    // The requests it never answers stay allocated on purpose.
+    std::vector<std::string> variables = environmentWithoutLeakCheck();
+    std::vector<char*> environment;
+    for (std::string& variable : variables) environment.push_back(variable.data());
+    environment.push_back(nullptr);
+    const bool spawned = ::posix_spawn(&m_server, argv[0], &actions, nullptr, argv.data(), environment.data()) == 0;
     posix_spawn_file_actions_destroy(&actions);
     ::close(input[0]);
     ::close(output[1]);

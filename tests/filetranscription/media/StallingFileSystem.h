@@ -16,6 +16,8 @@ public:
         OpenNeverAnswers,    // open(2) of it never returns
         ReadNeverAnswers,    // it opens, but no read of it ever returns
         BecomesPipeOnceOpen, // the content at the first open; from then on the name is a named pipe
+        StallsAfterHeader,   // reads of its first 64 KiB answer; no read past them ever does
+        SlowAfterHeader,     // reads past its first 64 KiB answer after 400 ms each
         LookupNeverAnswers,  // no look-up of its name ever returns (stat, open, unlink of it)
     };
     struct File {
@@ -44,3 +46,8 @@ private:
     int m_stdin = -1;  // the server's standard input: closing it ends the server
     bool m_mounted = false;
 };
+
+// This process's environment, with `extra` added, for a child that may end with a thread stuck in
+// the kernel or that keeps memory on purpose: AddressSanitizer's leak check, which stops every
+// thread at exit and reports what was kept, is off in it.
+std::vector<std::string> environmentWithoutLeakCheck(const std::vector<std::string>& extra = {});

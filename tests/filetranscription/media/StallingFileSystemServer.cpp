@@ -2,7 +2,9 @@
 // FUSE mount could never finish dying while one of its threads waited on a request to it.
 //   stallingfs-server MOUNTPOINT PARENT-PID [NAME BEHAVIOUR CONTENT-FILE]...
 // BEHAVIOUR: regular, open (never answers an open), read (never answers a read), pipe (a named pipe
-// once opened), lookup (never answers a look-up of the name). Prints "mounted" once mounted, serves until standard input ends, then unmounts;
+// once opened), stall (answers reads of its first 64 KiB only), slow (answers reads past its first
+// 64 KiB after 400 ms each), lookup (never answers a look-up of the name). Prints "mounted" once
+// mounted, serves until standard input ends, then unmounts;
 // the connection's end fails every request left unanswered.
 #define FUSE_USE_VERSION 34
 #include <fuse_lowlevel.h>
@@ -25,7 +27,7 @@
 #include <string>
 #include <vector>
 
-enum class Behaviour { Regular, OpenNeverAnswers, ReadNeverAnswers, BecomesPipeOnceOpen, LookupNeverAnswers };
+enum class Behaviour { Regular, OpenNeverAnswers, ReadNeverAnswers, BecomesPipeOnceOpen, StallsAfterHeader, SlowAfterHeader, LookupNeverAnswers };
 struct File {
     std::string name;
     Behaviour behaviour = Behaviour::Regular;
@@ -41,6 +43,8 @@ constexpr fuse_ino_t kRoot = FUSE_ROOT_ID;
 // A file's inode is kFirstFile + its index; its pipe, once it has become one, kPipeBase + index.
 constexpr fuse_ino_t kFirstFile = 2;
 constexpr fuse_ino_t kPipeBase = 1000;
+// Where StallsAfterHeader and SlowAfterHeader start misbehaving: past any header.
+constexpr off_t kHeaderBytes = 64 * 1024;
 
 }  // namespace
 
@@ -130,6 +134,8 @@ struct Server {
         const std::lock_guard lock(self.mutex);
         const File& file = self.files[inode - kFirstFile];
         if (file.behaviour == Behaviour::ReadNeverAnswers) return;
+        if (file.behaviour == Behaviour::StallsAfterHeader && offset + static_cast<off_t>(size) > kHeaderBytes) return;
+        if (file.behaviour == Behaviour::SlowAfterHeader && offset + static_cast<off_t>(size) > kHeaderBytes) ::usleep(400'000);
         const std::size_t from = std::min(file.content.size(), static_cast<std::size_t>(offset));
         fuse_reply_buf(request, file.content.data() + from, std::min(size, file.content.size() - from));
     }
@@ -168,9 +174,11 @@ int main(int argc, char** argv)
         const std::string behaviour = argv[i + 1];
         file.behaviour = behaviour == "open"   ? Behaviour::OpenNeverAnswers
                          : behaviour == "read" ? Behaviour::ReadNeverAnswers
-                         : behaviour == "pipe" ? Behaviour::BecomesPipeOnceOpen
+                         : behaviour == "pipe"   ? Behaviour::BecomesPipeOnceOpen
+                         : behaviour == "stall"  ? Behaviour::StallsAfterHeader
+                         : behaviour == "slow"   ? Behaviour::SlowAfterHeader
                          : behaviour == "lookup" ? Behaviour::LookupNeverAnswers
-                                               : Behaviour::Regular;
+                                                 : Behaviour::Regular;
         std::ifstream stream(argv[i + 2], std::ios::binary);
         std::ostringstream bytes;
         bytes << stream.rdbuf();
@@ -194,5 +202,6 @@ int main(int argc, char** argv)
     // Detaches the mount even while a file of it is open; closing the device then ends the connection.
     fuse_session_unmount(server.session);
     fuse_session_destroy(server.session);
+    fuse_opt_free_args(&args);
     return 0;
 }

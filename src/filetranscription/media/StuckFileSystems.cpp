@@ -1,0 +1,136 @@
+#include "filetranscription/media/StuckFileSystems.h"
+
+#include <sys/sysmacros.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace {
+
+thread_local MediaJobWatch* t_watch = nullptr;
+
+// mountinfo writes a blank, tab, newline and backslash in a path as \040, \011, \012 and \134.
+std::string unescaped(const std::string& field)
+{
+    std::string out;
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size()) {
+            const std::string digits = field.substr(i + 1, 3);
+            if (digits.find_first_not_of("01234567") == std::string::npos) {
+                out += static_cast<char>(std::stoi(digits, nullptr, 8));
+                i += 3;
+                continue;
+            }
+        }
+        out += field[i];
+    }
+    return out;
+}
+
+bool holds(const std::string& point, const std::string& path)
+{
+    if (point == "/") return true;
+    return path.size() >= point.size() && path.compare(0, point.size(), point) == 0
+           && (path.size() == point.size() || path[point.size()] == '/');
+}
+
+}  // namespace
+
+MountTable MountTable::current()
+{
+    std::ifstream in("/proc/self/mountinfo");
+    return parse(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+}
+
+MountTable MountTable::parse(const std::string& mountinfo)
+{
+    MountTable table;
+    std::istringstream lines(mountinfo);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string id, parent, numbers, root, point;
+        if (!(fields >> id >> parent >> numbers >> root >> point)) continue;
+        unsigned major = 0, minor = 0;
+        if (std::sscanf(numbers.c_str(), "%u:%u", &major, &minor) != 2) continue;
+        table.m_mounts.push_back({unescaped(point), makedev(major, minor)});
+    }
+    return table;
+}
+
+std::optional<dev_t> MountTable::deviceOf(const std::filesystem::path& path) const
+{
+    const std::string text = path.string();
+    std::optional<dev_t> device;
+    std::size_t longest = 0;
+    // Listed in the order mounted: of two at one point, the later one is the one seen.
+    for (const Mount& mount : m_mounts) {
+        const std::string& point = mount.point.native();
+        if (!holds(point, text) || point.size() < longest) continue;
+        longest = point.size();
+        device = mount.device;
+    }
+    return device;
+}
+
+bool StuckFileSystems::refuses(dev_t device) const
+{
+    const std::lock_guard lock(m_mutex);
+    const auto it = m_stuck.find(device);
+    return it != m_stuck.end() && it->second >= m_perFileSystem;
+}
+
+void StuckFileSystems::hold(dev_t device)
+{
+    const std::lock_guard lock(m_mutex);
+    ++m_stuck[device];
+}
+
+void StuckFileSystems::release(dev_t device)
+{
+    const std::lock_guard lock(m_mutex);
+    const auto it = m_stuck.find(device);
+    if (it == m_stuck.end()) return;
+    if (--it->second == 0) m_stuck.erase(it);
+}
+
+MediaJobWatch::Scope::Scope(MediaJobWatch& watch) : m_previous(t_watch) { t_watch = &watch; }
+
+MediaJobWatch::Scope::~Scope() { t_watch = m_previous; }
+
+void MediaJobWatch::beat() noexcept
+{
+    if (t_watch) t_watch->m_beats.fetch_add(1, std::memory_order_relaxed);
+}
+
+bool MediaJobWatch::entering(dev_t device)
+{
+    MediaJobWatch* watch = t_watch;
+    if (!watch) return true;
+    const std::lock_guard lock(watch->m_mutex);
+    watch->m_device = device;
+    watch->m_beats.fetch_add(1, std::memory_order_relaxed);
+    return !watch->m_stuck->refuses(device);
+}
+
+bool MediaJobWatch::abandon()
+{
+    const std::lock_guard lock(m_mutex);
+    if (m_finished || m_abandoned) return false;
+    m_abandoned = true;
+    if (m_device) {
+        m_held = m_device;
+        m_stuck->hold(*m_held);
+    }
+    return true;
+}
+
+void MediaJobWatch::finish()
+{
+    const std::lock_guard lock(m_mutex);
+    m_finished = true;
+    if (m_held) m_stuck->release(*m_held);
+    m_held.reset();
+}
