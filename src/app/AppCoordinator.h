@@ -100,6 +100,9 @@ signals:
     // A start of dictation was refused (no model loaded yet, no microphone): the user pressed
     // something and must see why nothing records.
     void startRefused(const AppError& error);
+    // A dictionary entry would have made the dictation's text longer than the bound on its growth:
+    // the replacements stopped at `entry` and the text as they left it was kept. Once per dictation.
+    void replacementsCut(const DictionaryEntry& entry);
     // A dictation ended and its text was handled (or there was none); for tests and the harness.
     void dictationFinished();
     // Timing marks along one dictation, for benchmarks and diagnostics; the application doesn't
@@ -158,6 +161,7 @@ private:
         DictionaryConfig dictionary;
     };
     std::optional<LiveResult> m_live;
+    std::optional<DictionaryEntry> m_replacementCut;  // the dictation's first, told at its finish
     bool m_loadInProgress = false;
     // Why the last model load failed, until a load succeeds: a start in the meantime shows this
     // cause rather than "model not loaded".

@@ -11,10 +11,11 @@ class AppError;
 class AppState;
 class TranscriptionHistoryManager;
 class UserNotifier;
+struct DictionaryEntry;
 
 // Tells the user, through the notifier, of the failures the services meet away from any window:
 // the global hotkey is unavailable, a paste failed, the recognition model could not be had, a
-// start of dictation was refused, the settings file was unreadable (wholly or in part) and kept
+// start of dictation was refused, a dictionary replacement was cut, the settings file was unreadable (wholly or in part) and kept
 // aside, a file could not be saved. Main thread only; every reference given to the constructor
 // must outlive it.
 class FailureNotifier final : public QObject {
@@ -32,6 +33,7 @@ private:
     void notifySaveFailed(const QString& fileName);
     void notifyModelLoadFailed(const AppError& error);
     void notifyStartRefused(const AppError& error);
+    void notifyReplacementsCut(const DictionaryEntry& entry);
 
     UserNotifier& m_notifier;
     AppState& m_appState;
