@@ -383,6 +383,7 @@ private slots:
         QCOMPARE(QGuiApplication::clipboard()->text(), text);
         QCOMPARE(cut.size(), 1);
         QVERIFY(replacements.contains(cut.first().first().value<DictionaryEntry>()));
+        qInfo("longest GUI-thread wait: %lld ms", qlonglong(longestGap));
         QVERIFY2(longestGap < 2000, qPrintable(QStringLiteral("the GUI thread was held %1 ms").arg(longestGap)));
     }
 
