@@ -127,6 +127,14 @@
             <source>notify.pasteFailed.title</source>
             <translation>The dictation was not pasted</translation>
         </message>
+        <message id="notify.replacementCut.body">
+            <source>notify.replacementCut.body</source>
+            <translation>The replacement “%1” → “%2” would have made the dictated text far too long, so it and the replacements after it were not applied. The text was kept as the earlier ones left it. Look in the dictionary for replacements that feed each other or give very long text.</translation>
+        </message>
+        <message id="notify.replacementCut.title">
+            <source>notify.replacementCut.title</source>
+            <translation>Dictionary replacement stopped</translation>
+        </message>
         <message id="notify.saveFailed.body">
             <source>notify.saveFailed.body</source>
             <translation>%1 could not be written in %2 (is the disk full?). The previous file is unchanged; your latest changes are kept until Parlanscribe quits.</translation>

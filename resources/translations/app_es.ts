@@ -127,6 +127,14 @@
             <source>notify.pasteFailed.title</source>
             <translation>El dictado no se pegó</translation>
         </message>
+        <message id="notify.replacementCut.body">
+            <source>notify.replacementCut.body</source>
+            <translation>El reemplazo «%1» → «%2» habría hecho el texto dictado demasiado largo, así que ni él ni los reemplazos siguientes se aplicaron. El texto se conservó tal como lo dejaron los anteriores. Busque en el diccionario reemplazos que se alimenten entre sí o que den un texto muy largo.</translation>
+        </message>
+        <message id="notify.replacementCut.title">
+            <source>notify.replacementCut.title</source>
+            <translation>Reemplazo del diccionario detenido</translation>
+        </message>
         <message id="notify.saveFailed.body">
             <source>notify.saveFailed.body</source>
             <translation>No se pudo escribir %1 en %2 (¿disco lleno?). El archivo anterior no cambió; los últimos cambios se conservan hasta que Parlanscribe se cierre.</translation>

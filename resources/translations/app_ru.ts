@@ -127,6 +127,14 @@
             <source>notify.pasteFailed.title</source>
             <translation>Текст не вставлен</translation>
         </message>
+        <message id="notify.replacementCut.body">
+            <source>notify.replacementCut.body</source>
+            <translation>Замена «%1» → «%2» сделала бы продиктованный текст слишком длинным, поэтому ни она, ни следующие за ней замены не применены. Текст сохранён таким, каким его оставили предыдущие замены. Проверьте, нет ли в словаре замен, которые порождают друг друга или дают очень длинный текст.</translation>
+        </message>
+        <message id="notify.replacementCut.title">
+            <source>notify.replacementCut.title</source>
+            <translation>Замена из словаря остановлена</translation>
+        </message>
         <message id="notify.saveFailed.body">
             <source>notify.saveFailed.body</source>
             <translation>Не удалось записать %1 в папке %2 (диск заполнен?). Прежний файл не изменён; последние изменения хранятся до выхода из Parlanscribe.</translation>

@@ -257,6 +257,7 @@ void AppCoordinator::startRecording()
     }
     m_audioEngine = std::move(engine);
     ++m_dictation;
+    m_replacementCut.reset();
     m_stopInProgress = false;
     m_finishStarted = false;
 
@@ -328,6 +329,7 @@ QCoro::Task<> AppCoordinator::runStopSequence()
     const bool longRecording = live.recording.size() > kRetranscriptionMinimumSamples;
     std::vector<float> recording = live.recording;
     const std::optional<QString> detected = live.detectedLanguage;
+    m_replacementCut = live.replacementCut;
     m_live = LiveResult{std::move(live), language, settings.dictionary};
     const std::shared_ptr<WhisperEngine> engine = m_recognitionModel.engine();
     if (!engine) {
@@ -375,6 +377,7 @@ QCoro::Task<> AppCoordinator::runRetranscription(std::vector<float> samples, std
         co_return;
     }
     m_retranscriber.reset();
+    if (!m_replacementCut) m_replacementCut = retranscriber->replacementCut();
     if (result && !result->trimmed().isEmpty()) {
         m_live.reset();
         m_appState.setConfirmedText(*result);
@@ -403,6 +406,7 @@ QCoro::Task<> AppCoordinator::completeLiveText()
     auto text = co_await std::move(completing);
     if (!self || m_dictation != dictation) co_return;
     m_completion.reset();
+    if (!m_replacementCut) m_replacementCut = completion->replacementCut();
     if (!text) {
         qCWarning(lcAppCoordinator).noquote() << "Recognising what live recognition skipped failed:"
                                               << L10n::logText(text.error());
@@ -458,6 +462,7 @@ QCoro::Task<> AppCoordinator::finishTranscription()
         m_historyManager.addRecord(text, recognitionCode(settings.language), TranscriptionSource::Microphone);
     }
     if (m_appState.settings().insertionMode != InsertionMode::InsertOnButton) emit panelDismissRequested();
+    if (const std::optional<DictionaryEntry> cut = std::exchange(m_replacementCut, std::nullopt)) emit replacementsCut(*cut);
     settle();
     m_stopInProgress = false;
     emit dictationFinished();

@@ -105,6 +105,9 @@ signals:
     // The hotkey was pressed before the first-run guide was finished, away from its test step:
     // nothing starts, and the user must learn what is missing (the guide, perhaps the model).
     void hotkeyAwaitsGuide();
+    // A dictionary entry would have made the dictation's text longer than the bound on its growth:
+    // the replacements stopped at `entry` and the text as they left it was kept. Once per dictation.
+    void replacementsCut(const DictionaryEntry& entry);
     // A dictation ended and its text was handled (or there was none); for tests and the harness.
     void dictationFinished();
     // Timing marks along one dictation, for benchmarks and diagnostics; the application doesn't
@@ -165,6 +168,7 @@ private:
         DictionaryConfig dictionary;
     };
     std::optional<LiveResult> m_live;
+    std::optional<DictionaryEntry> m_replacementCut;  // the dictation's first, told at its finish
     bool m_loadInProgress = false;
     // Why the last model load failed, until a load succeeds: a start in the meantime shows this
     // cause rather than "model not loaded".

@@ -19,6 +19,7 @@ FailureNotifier::FailureNotifier(UserNotifier& notifier, AppState& appState, Tra
     connect(&m_coordinator, &AppCoordinator::modelLoadFailed, this, &FailureNotifier::notifyModelLoadFailed);
     connect(&m_coordinator, &AppCoordinator::startRefused, this, &FailureNotifier::notifyStartRefused);
     connect(&m_coordinator, &AppCoordinator::hotkeyAwaitsGuide, this, &FailureNotifier::notifyHotkeyAwaitsGuide);
+    connect(&m_coordinator, &AppCoordinator::replacementsCut, this, &FailureNotifier::notifyReplacementsCut);
 }
 
 FailureNotifier::~FailureNotifier() = default;
@@ -85,4 +86,17 @@ void FailureNotifier::notifySaveFailed(const QString& fileName)
     m_notifier.notifyOnce(QStringLiteral("save.") + fileName, "notify.saveFailed.title",
                           L10n::format("notify.saveFailed.body", fileName, AppPaths::dataDirectory()),
                           UserNotifier::Urgency::Critical);
+}
+
+// Every dictation it happens in: the text the user gets is not what the dictionary asks for.
+void FailureNotifier::notifyReplacementsCut(const DictionaryEntry& entry)
+{
+    // The entry is named, not quoted whole: its `to` may be megabytes long.
+    const auto shortened = [](const QString& text) {
+        constexpr qsizetype kShown = 40;
+        const QString line = text.left(kShown).simplified();
+        return text.size() > kShown ? line + QChar(0x2026) : line;
+    };
+    m_notifier.notify("notify.replacementCut.title",
+                      L10n::format("notify.replacementCut.body", shortened(entry.from), shortened(entry.to)));
 }

@@ -11,11 +11,13 @@ class AppError;
 class AppState;
 class TranscriptionHistoryManager;
 class UserNotifier;
+struct DictionaryEntry;
 
 // Tells the user, through the notifier, of the failures the services meet away from any window:
 // the global hotkey is unavailable, a paste failed, the recognition model could not be had, a
-// start of dictation was refused (or the hotkey waits for the first-run guide), the settings file
-// was unreadable (wholly or in part) and kept aside, a file could not be saved. Main thread only; every reference given to the constructor
+// start of dictation was refused (or the hotkey waits for the first-run guide), a dictionary
+// replacement was cut, the settings file was unreadable (wholly or in part) and kept aside, a
+// file could not be saved. Main thread only; every reference given to the constructor
 // must outlive it.
 class FailureNotifier final : public QObject {
     Q_OBJECT
@@ -33,6 +35,7 @@ private:
     void notifyModelLoadFailed(const AppError& error);
     void notifyStartRefused(const AppError& error);
     void notifyHotkeyAwaitsGuide();
+    void notifyReplacementsCut(const DictionaryEntry& entry);
 
     UserNotifier& m_notifier;
     AppState& m_appState;

@@ -26,7 +26,7 @@ PanelTextView::PanelTextView(QWidget* parent)
 
 void PanelTextView::setText(const PanelText& text)
 {
-    if (text.plainText() == m_text.plainText() && text.confirmed == m_text.confirmed) return;
+    if (text.plainText() == m_text.plainText() && text.confirmed == m_text.confirmed && text.cutBefore == m_text.cutBefore) return;
     m_text = text;
     rebuild();
 }
@@ -49,20 +49,29 @@ void PanelTextView::rebuild()
 {
     m_document.setDefaultFont(font());
     m_document.setHtml(m_text.toHtml(m_primary, m_secondary));
+    m_idealWidth = m_laidOutWidth = m_laidOutHeight = -1;
     updateGeometry();
     update();
 }
 
 int PanelTextView::idealWidth() const
 {
-    m_document.setTextWidth(-1);
-    return qCeil(m_document.idealWidth());
+    if (m_idealWidth < 0) {
+        m_document.setTextWidth(-1);
+        m_idealWidth = qCeil(m_document.idealWidth());
+        m_laidOutWidth = -1;  // the document is now laid out unwrapped
+    }
+    return m_idealWidth;
 }
 
 int PanelTextView::documentHeight(int width) const
 {
-    m_document.setTextWidth(width);
-    return qCeil(m_document.size().height());
+    if (width != m_laidOutWidth || m_laidOutHeight < 0) {
+        m_document.setTextWidth(width);
+        m_laidOutWidth = width;
+        m_laidOutHeight = qCeil(m_document.size().height());
+    }
+    return m_laidOutHeight;
 }
 
 int PanelTextView::heightForWidth(int width) const
@@ -89,7 +98,7 @@ void PanelTextView::changeEvent(QEvent* event)
 
 void PanelTextView::paintEvent(QPaintEvent*)
 {
-    const int fullHeight = documentHeight(width());
+    const int fullHeight = documentHeight(width());  // and laid out at this width for drawing
     const int offset = std::min(0, height() - fullHeight);  // bottom-aligned when clipped
     QPixmap layer(size() * devicePixelRatioF());
     layer.setDevicePixelRatio(devicePixelRatioF());
@@ -100,7 +109,7 @@ void PanelTextView::paintEvent(QPaintEvent*)
         QAbstractTextDocumentLayout::PaintContext context;
         context.palette = palette();
         m_document.documentLayout()->draw(&painter, context);
-        if (offset < 0) {
+        if (offset < 0 || m_text.cutBefore) {
             // Fade the cut-off top edge so it reads as "more above" rather than a clipped line.
             painter.resetTransform();
             painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);

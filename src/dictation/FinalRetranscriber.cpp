@@ -36,6 +36,7 @@ QCoro::Task<Result<QString, WhisperError>> FinalRetranscriber::run(std::vector<f
 {
     // Nothing of `this` is used after the first wait: the owner may drop the re-transcriber.
     const CancelFlag cancelled = m_cancelled;
+    const std::shared_ptr<std::optional<DictionaryEntry>> cut = m_replacementCut;
     m_engine = engine;
     const auto count = qsizetype(samples.size());
     qCInfo(lcFinalRetranscriber).noquote()
@@ -46,7 +47,7 @@ QCoro::Task<Result<QString, WhisperError>> FinalRetranscriber::run(std::vector<f
                                        WhisperEngine::AudioContext::Full, cancelled, std::move(onProgress));
     Result<QString, WhisperError> text = co_await std::move(recognised);
     if (!text) co_return unexpected(text.error());
-    co_return TranscriptText::cleanupTranscript(TranscriptText::applyReplacements(*text, dictionary.replacements));
+    co_return TranscriptText::polish(*text, dictionary.replacements, *cut);
 }
 
 QCoro::Task<Result<QString, WhisperError>> FinalRetranscriber::recogniseStretch(
@@ -87,6 +88,7 @@ QCoro::Task<Result<QString, WhisperError>> FinalRetranscriber::complete(Transcri
                                                                        std::shared_ptr<WhisperEngine> engine)
 {
     const CancelFlag cancelled = m_cancelled;
+    const std::shared_ptr<std::optional<DictionaryEntry>> cut = m_replacementCut;
     m_engine = engine;
     const std::optional<QString> prompt =
         TranscriptText::buildInitialPrompt(language, dictionary.promptTerms, engine->promptBudget());
@@ -105,8 +107,7 @@ QCoro::Task<Result<QString, WhisperError>> FinalRetranscriber::complete(Transcri
         Result<QString, WhisperError> words = co_await std::move(recognition);
         if (!words) co_return unexpected(words.error());
         recognised += end - begin;
-        const QString piece =
-            TranscriptText::cleanupTranscript(TranscriptText::applyReplacements(*words, dictionary.replacements));
+        const QString piece = TranscriptText::polish(*words, dictionary.replacements, *cut);
         if (piece.isEmpty()) continue;
         const qsizetype at = std::clamp<qsizetype>(gap->textOffset, 0, text.size());
         QStringList parts = {text.left(at).trimmed(), piece, text.mid(at).trimmed()};

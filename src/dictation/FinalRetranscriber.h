@@ -43,6 +43,10 @@ public:
     // no further window starts.
     void cancel();
 
+    // Once a call has returned its text: the first dictionary entry whose output passed the bound
+    // on the text's growth (TranscriptText::replacementBound), where the replacements stopped.
+    std::optional<DictionaryEntry> replacementCut() const { return *m_replacementCut; }
+
 private:
     QCoro::Task<Result<QString, WhisperError>> run(std::vector<float> samples, std::optional<QString> language,
                                                   DictionaryConfig dictionary, std::shared_ptr<WhisperEngine> engine,
@@ -60,5 +64,7 @@ private:
                                                                       ProgressHandler onProgress);
 
     CancelFlag m_cancelled;
+    // Shared with the running call, which may outlive this object.
+    std::shared_ptr<std::optional<DictionaryEntry>> m_replacementCut = std::make_shared<std::optional<DictionaryEntry>>();
     std::weak_ptr<WhisperEngine> m_engine;
 };

@@ -1,12 +1,17 @@
 #include "dictation/TranscriptText.h"
 
+#include <QLoggingCategory>
+
 #include <unicode/brkiter.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <vector>
+
+Q_LOGGING_CATEGORY(lcTranscriptText, "com.parlanscribe.TranscriptText")
 
 namespace TranscriptText {
 namespace {
@@ -63,13 +68,28 @@ QList<qsizetype> wholeWordMatches(const QList<uint>& haystack, const QList<uint>
     return matches;
 }
 
+// UTF-16 units of code points [from, to).
+qsizetype utf16Length(const QList<uint>& codePoints, qsizetype from, qsizetype to)
+{
+    qsizetype length = to - from;
+    for (qsizetype i = from; i < to; ++i) length += codePoints[i] > 0xFFFF ? 1 : 0;
+    return length;
+}
+
 // Replaces the whole-word matches of `needle` found in `key` (a same-length image of `text`, for
-// instance its case folding) by `replacement`.
-QString replaceMatches(const QList<uint>& text, const QList<uint>& key, const QList<uint>& needle, const QString& replacement)
+// instance its case folding) by `replacement`; none when the result would pass `limit` UTF-16
+// units, found before that much is written.
+std::optional<QString> replaceMatches(const QList<uint>& text, const QList<uint>& key, const QList<uint>& needle,
+                                      const QString& replacement, qsizetype limit = std::numeric_limits<qsizetype>::max())
 {
     QString result;
     qsizetype copied = 0;
+    // What is still to come of `text` after the last match, so the check counts it as well.
+    qsizetype rest = utf16Length(text, 0, text.size());
     for (qsizetype at : wholeWordMatches(key, needle)) {
+        const qsizetype before = utf16Length(text, copied, at);
+        rest -= before + utf16Length(text, at, at + needle.size());
+        if (result.size() + before + replacement.size() + rest > limit) return std::nullopt;
         result += fromCodePoints(text, copied, at);
         result += replacement;
         copied = at + needle.size();
@@ -118,6 +138,17 @@ QString capitalised(const QString& text, bool& capitalise)
     return fromIcu(result);
 }
 
+// Keeps the first entry cut in `cut`, logging it.
+void noteCut(const Replaced& replaced, const QList<DictionaryEntry>& replacements, std::optional<DictionaryEntry>& cut)
+{
+    if (!replaced.cutAt || cut) return;
+    cut = replacements.at(*replaced.cutAt);
+    qCWarning(lcTranscriptText).noquote()
+        << QStringLiteral("Dictionary replacement %1 of %2 would pass the bound on the text's length; replacements stopped there")
+               .arg(*replaced.cutAt + 1)
+               .arg(replacements.size());
+}
+
 }  // namespace
 
 QStringList splitWords(const QString& text)
@@ -143,7 +174,7 @@ QString filterHallucinations(const QString& text)
     QString result = kept.join(QLatin1Char(' '));
     for (const QString& phrase : phrases) {
         const QList<uint> codePoints = result.toUcs4();
-        result = replaceMatches(codePoints, codePoints, phrase.toUcs4(), QString());
+        result = *replaceMatches(codePoints, codePoints, phrase.toUcs4(), QString());
     }
     return collapseBlanks(result).trimmed();
 }
@@ -197,15 +228,36 @@ std::optional<QString> buildInitialPrompt(const std::optional<QString>& language
     return result;
 }
 
-QString applyReplacements(const QString& text, const QList<DictionaryEntry>& replacements)
+qsizetype replacementBound(qsizetype length)
 {
-    QString result = text;
-    for (const DictionaryEntry& entry : replacements) {
+    return std::max(length, std::min(kReplacementCap, kReplacementGrowth * length + kReplacementAllowance));
+}
+
+Replaced applyReplacements(const QString& text, const QList<DictionaryEntry>& replacements, std::optional<qsizetype> limit)
+{
+    const qsizetype bound = std::max(text.size(), limit.value_or(replacementBound(text.size())));
+    Replaced result{text, std::nullopt};
+    for (qsizetype i = 0; i < replacements.size(); ++i) {
+        const DictionaryEntry& entry = replacements[i];
         if (entry.from.isEmpty()) continue;
-        const QList<uint> codePoints = result.toUcs4();
-        result = replaceMatches(codePoints, folded(codePoints), folded(entry.from.toUcs4()), entry.to);
+        const QList<uint> codePoints = result.text.toUcs4();
+        std::optional<QString> replaced =
+            replaceMatches(codePoints, folded(codePoints), folded(entry.from.toUcs4()), entry.to, bound);
+        if (!replaced) {
+            result.cutAt = i;
+            break;
+        }
+        result.text = std::move(*replaced);
     }
     return result;
+}
+
+QString polish(const QString& text, const QList<DictionaryEntry>& replacements, std::optional<DictionaryEntry>& cut,
+               std::optional<qsizetype> limit)
+{
+    Replaced replaced = applyReplacements(text, replacements, limit);
+    noteCut(replaced, replacements, cut);
+    return cleanupTranscript(replaced.text);
 }
 
 QString cleanupTranscript(const QString& text)
@@ -241,8 +293,11 @@ QList<TranscriptionSegment> polishSegments(const QList<TranscriptionSegment>& se
 {
     QList<TranscriptionSegment> result;
     bool capitalise = true;
+    std::optional<DictionaryEntry> cut;
     for (TranscriptionSegment segment : segments) {
-        const QString text = collapseBlanks(applyReplacements(segment.text, replacements).trimmed());
+        Replaced replaced = applyReplacements(segment.text, replacements);
+        noteCut(replaced, replacements, cut);
+        const QString text = collapseBlanks(replaced.text.trimmed());
         if (text.isEmpty()) continue;
         segment.text = capitalised(text, capitalise);
         segment.words.clear();  // the times of the words recognised, not of their replacements

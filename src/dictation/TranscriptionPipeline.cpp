@@ -98,6 +98,8 @@ void TranscriptionPipeline::start(std::shared_ptr<AudioBufferStream> buffers, st
     m_previousPending.clear();
     m_consecutiveSilentChunks = 0;
     m_fullConfirmedText.clear();
+    m_recognisedConfirmed = 0;
+    m_replacementCut.reset();
     m_language = std::move(language);
     m_detectedLanguage.reset();
     m_detectionTried = false;
@@ -271,7 +273,10 @@ void TranscriptionPipeline::handleText(const QList<TranscriptionWord>& words, do
     m_previousWords = words;
     m_previousEnd = chunkEnd;
     m_previousPending = agreement.pending;
-    if (!agreement.confirmed.isEmpty()) appendConfirmed(polished(agreement.confirmed));
+    if (!agreement.confirmed.isEmpty()) {
+        appendConfirmed(polished(agreement.confirmed));
+        m_recognisedConfirmed += agreement.confirmed.size();
+    }
     report(polished(agreement.pending));
 }
 
@@ -279,6 +284,7 @@ void TranscriptionPipeline::confirmPending()
 {
     if (m_previousPending.isEmpty()) return;
     appendConfirmed(polished(m_previousPending));
+    m_recognisedConfirmed += m_previousPending.size();
     m_previousPending.clear();
     m_previousWords.clear();
     m_sampleBuffer.clear();
@@ -292,9 +298,12 @@ void TranscriptionPipeline::appendConfirmed(const QString& text)
     m_fullConfirmedText += text;
 }
 
-QString TranscriptionPipeline::polished(const QString& text) const
+QString TranscriptionPipeline::polished(const QString& text)
 {
-    return TranscriptText::cleanupTranscript(TranscriptText::applyReplacements(text, m_dictionary.replacements));
+    // What this piece may still add: the bound of everything recognised so far, less what the
+    // live text already holds.
+    const qsizetype limit = TranscriptText::replacementBound(m_recognisedConfirmed + text.size()) - m_fullConfirmedText.size();
+    return TranscriptText::polish(text, m_dictionary.replacements, m_replacementCut, limit);
 }
 
 void TranscriptionPipeline::report(const QString& pending)
@@ -332,7 +341,8 @@ QCoro::Task<TranscriptionPipeline::Finished> TranscriptionPipeline::finish()
 
 TranscriptionPipeline::Finished TranscriptionPipeline::handOver()
 {
-    return Finished{m_fullConfirmedText, std::move(m_fullRecording), std::move(m_gaps), m_silenceThreshold, m_detectedLanguage};
+    return Finished{m_fullConfirmedText, std::move(m_fullRecording), std::move(m_gaps), m_silenceThreshold, m_detectedLanguage,
+                    m_replacementCut};
 }
 
 QCoro::Task<> TranscriptionPipeline::stop()

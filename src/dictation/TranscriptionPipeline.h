@@ -74,6 +74,8 @@ public:
         float silenceThreshold = TranscriptionPipeline::silenceThreshold;  // the dictation's
         // With no language asked for, the one detected in the first chunk that gave words.
         std::optional<QString> detectedLanguage;
+        // The first dictionary entry whose output passed the bound on the live text's growth.
+        std::optional<DictionaryEntry> replacementCut;
     };
 
     explicit TranscriptionPipeline(std::shared_ptr<WhisperEngine> engine, QObject* parent = nullptr);
@@ -124,7 +126,9 @@ private:
     void confirmPending();
     void addGap(qsizetype end);
     void appendConfirmed(const QString& text);
-    QString polished(const QString& text) const;
+    // Replaced and cleaned; the whole live text stays within TranscriptText::replacementBound of
+    // the words recognised for it, however many chunks it is made of.
+    QString polished(const QString& text);
     void report(const QString& pending);
     // What finish() hands over; moves the recording and the gaps out.
     Finished handOver();
@@ -150,6 +154,8 @@ private:
     QString m_previousPending;
     int m_consecutiveSilentChunks = 0;
     QString m_fullConfirmedText;
+    qsizetype m_recognisedConfirmed = 0;  // characters recognised for m_fullConfirmedText, before replacements
+    std::optional<DictionaryEntry> m_replacementCut;
 
     std::optional<QString> m_language;
     // Detecting a language costs an encoder run. A dictation is spoken in one language, so the

@@ -1,6 +1,7 @@
 // The dictation coordinator end to end inside one process: a generated scripted model on disk,
 // the real whisper.cpp engine, the test PulseAudio microphone and the X clipboard.
 #include "app/AppCoordinator.h"
+#include "app/TranscriptionView.h"
 #include "base/L10n.h"
 #include "base/Log.h"
 #include "dictation/ModelFileRecord.h"
@@ -27,10 +28,12 @@
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
 Q_DECLARE_METATYPE(AppError::Kind)
+Q_DECLARE_METATYPE(DictionaryEntry)
 
 namespace {
 
@@ -348,6 +351,74 @@ private slots:
         QVERIFY2(f.history->records().first().text.contains(QStringLiteral("ello world"), Qt::CaseInsensitive),
                  qPrintable(f.history->records().first().text));
         QCOMPARE(f.appState->confirmedText(), f.history->records().first().text);
+    }
+
+    // Dictionary entries that make a few spoken words into megabytes (entries feeding each other,
+    // one huge `to`): the text is bounded as it is made, recorded within seconds and handed on
+    // like any other (history, clipboard), and the user is told once which entry was cut. The GUI
+    // thread, with the panel showing the text, answers a timer throughout.
+    void hostileReplacementsStayBounded_data()
+    {
+        QTest::addColumn<QList<DictionaryEntry>>("replacements");
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<QString>("kept");  // in the recorded text
+
+        QList<DictionaryEntry> chain{DictionaryEntry{QUuid::createUuid(), QStringLiteral("hello"), QStringLiteral("r0 r0")}};
+        for (int i = 1; i < 22; ++i)
+            chain.append(DictionaryEntry{QUuid::createUuid(), QStringLiteral("r%1").arg(i - 1), QStringLiteral("r%1 r%1").arg(i)});
+        const auto hello = [](const QString& to) { return QList{DictionaryEntry{QUuid::createUuid(), QStringLiteral("hello"), to}}; };
+        // Two seconds are recognised whole at the stop; nine go through the live chunks first.
+        QTest::newRow("chain of 22") << chain << 2.0 << QStringLiteral("r10 r10");
+        QTest::newRow("chain of 22, live text") << chain << 9.0 << QStringLiteral("r10 r10");
+        QTest::newRow("one 8 MB word") << hello(QString(8 << 20, u'x')) << 2.0 << QStringLiteral("ello world");
+        QTest::newRow("1 MB of words") << hello(QStringLiteral("lorem ipsum ").repeated(87382)) << 2.0
+                                       << QStringLiteral("ello world");
+    }
+    void hostileReplacementsStayBounded()
+    {
+        QFETCH(QList<DictionaryEntry>, replacements);
+        QFETCH(double, seconds);
+        QFETCH(QString, kept);
+        Fixture f(InsertionMode::CopyOnly);
+        f.appState->updateSettings([&](UserSettings& s) { s.dictionary.replacements = replacements; });
+        QVERIFY(f.loadModel());
+        TranscriptionView panel(*f.appState, {});
+        panel.show();
+        QSignalSpy cut(f.coordinator.get(), &AppCoordinator::replacementsCut);
+        QSignalSpy finished(f.coordinator.get(), &AppCoordinator::dictationFinished);
+
+        // The longest the GUI thread went without a timer tick, outside the history's save (which
+        // syncs the file to disk and says nothing about the text's length).
+        QElapsedTimer sinceTick;
+        qint64 longestGap = 0;
+        bool saving = false;
+        QTimer ticks;
+        QObject::connect(&ticks, &QTimer::timeout, [&] {
+            if (!saving) longestGap = std::max(longestGap, sinceTick.elapsed());
+            sinceTick.restart();
+        });
+        QObject::connect(f.coordinator.get(), &AppCoordinator::finishStarted, [&] { saving = true; });
+        QObject::connect(f.coordinator.get(), &AppCoordinator::dictationFinished, [&] {
+            saving = false;
+            sinceTick.restart();
+        });
+        sinceTick.start();
+        ticks.start(10);
+
+        QVERIFY(f.record(seconds));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kTimeoutMs);
+        QTest::qWait(300);  // the panel paints the final text
+        ticks.stop();
+
+        QCOMPARE(f.history->records().size(), 1);
+        const QString text = f.history->records().first().text;
+        QVERIFY2(text.size() < 64 * 1024, qPrintable(QString::number(text.size())));
+        QVERIFY2(text.contains(kept, Qt::CaseInsensitive), qPrintable(text.left(200)));
+        QCOMPARE(QGuiApplication::clipboard()->text(), text);
+        QCOMPARE(cut.size(), 1);
+        QVERIFY(replacements.contains(cut.first().first().value<DictionaryEntry>()));
+        qInfo("longest GUI-thread wait: %lld ms", qlonglong(longestGap));
+        QVERIFY2(longestGap < 2000, qPrintable(QStringLiteral("the GUI thread was held %1 ms").arg(longestGap)));
     }
 
     // A paste that cannot be sent: the error passes through the status to idle, and the user

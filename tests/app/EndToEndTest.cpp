@@ -27,6 +27,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTest>
+#include <QUuid>
 
 #include <fcntl.h>
 #include <functional>
@@ -539,6 +540,56 @@ private slots:
         share.unmount();
         QCOMPARE(app.exitCode(10000), std::optional<int>(0));
         QVERIFY2(record.open(QIODevice::ReadOnly) && record.readAll().contains("1 1 2 -1 0 "), "the entry is kept");
+    }
+
+    // A dictionary that turns a few words into megabytes (entries feeding each other, one huge
+    // `to`) costs the dictation nothing: the bounded text is recorded within seconds, the user is
+    // told which entry was cut, and a termination then exits at once with the history saved.
+    void hostileDictionaryIsBoundedAndQuitsOnTermination_data()
+    {
+        QTest::addColumn<QJsonArray>("replacements");
+        QTest::addColumn<QString>("kept");  // in the recorded text
+        const auto entry = [](const QString& from, const QString& to) {
+            return QJsonObject{{"id", QUuid::createUuid().toString(QUuid::WithoutBraces)}, {"from", from}, {"to", to}};
+        };
+        QJsonArray chain{entry(QStringLiteral("hello"), QStringLiteral("r0 r0"))};
+        for (int i = 1; i < 22; ++i) chain.append(entry(QStringLiteral("r%1").arg(i - 1), QStringLiteral("r%1 r%1").arg(i)));
+        QTest::newRow("chain of 22") << chain << QStringLiteral("r10 r10");
+        QTest::newRow("one 8 MB word") << QJsonArray{entry(QStringLiteral("hello"), QString(8 << 20, u'x'))}
+                                       << QStringLiteral("ello world");
+        QTest::newRow("1 MB of words") << QJsonArray{entry(QStringLiteral("hello"), QStringLiteral("lorem ipsum ").repeated(87382))}
+                                       << QStringLiteral("ello world");
+    }
+    void hostileDictionaryIsBoundedAndQuitsOnTermination()
+    {
+        QFETCH(QJsonArray, replacements);
+        QFETCH(QString, kept);
+        TempHome home;
+        QVERIFY(prepareDictationHome(home));
+        QJsonObject settings = QJsonDocument::fromJson(settingsJson()).object();
+        settings.insert("insertionMode", "copyOnly");
+        settings.insert("dictionary", QJsonObject{{"promptTerms", QJsonArray()}, {"replacements", replacements}});
+        QFile settingsFile(QDir(home.dataDirectory()).filePath("settings.json"));
+        QVERIFY(settingsFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QVERIFY(settingsFile.write(QJsonDocument(settings).toJson(QJsonDocument::Compact)) > 0);
+        settingsFile.close();
+
+        AppProcess app(home);
+        dictate(app);
+        if (QTest::currentTestFailed()) return;
+        QVERIFY2(app.waitForLog(QStringLiteral("shown in the menu's place: Dictionary replacement stopped"), 30000),
+                 qPrintable(app.log().right(3000)));
+
+        const auto recorded = [&]() -> QString {
+            QFile history(QDir(home.dataDirectory()).filePath("history.json"));
+            if (!history.open(QIODevice::ReadOnly)) return {};
+            const QJsonArray records = QJsonDocument::fromJson(history.readAll()).array();
+            return records.size() == 1 ? records.first().toObject().value("text").toString() : QString();
+        };
+        const QString text = recorded();
+        QVERIFY2(text.contains(kept, Qt::CaseInsensitive) && text.size() < 64 * 1024, qPrintable(text.left(200)));
+        QVERIFY2(app.terminate(), qPrintable(app.log().right(2000)));
+        QCOMPARE(recorded(), text);
     }
 
     // --help and --version answer without a display and without starting anything.

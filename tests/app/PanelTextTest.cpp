@@ -40,6 +40,51 @@ private slots:
         QCOMPARE(text.confirmed, confirmed);
     }
 
+    // Only the newest characters are kept, whatever the texts' length: from where a word starts
+    // when one starts near the cut, never from inside a surrogate pair; the pending tail first.
+    void keepsOnlyTheNewestCharacters_data()
+    {
+        QTest::addColumn<QString>("confirmed");
+        QTest::addColumn<QString>("pending");
+        QTest::addColumn<qsizetype>("shownCharacters");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("cutBefore");
+
+        const QString block(QChar(0x2588));
+        QTest::newRow("fits") << QStringLiteral("alpha beta") << QStringLiteral("ab") << qsizetype(13)
+                              << (QStringLiteral("alpha beta ") + block.repeated(2)) << false;
+        QTest::newRow("confirmed from a word start") << QStringLiteral("alpha beta gamma") << QString() << qsizetype(8)
+                                                     << QStringLiteral("gamma") << true;
+        QTest::newRow("one long word cut inside") << QStringLiteral("abcdefghij") << QString() << qsizetype(4)
+                                                  << QStringLiteral("ghij") << true;
+        QTest::newRow("not inside a surrogate pair") << QStringLiteral("a\U0001F600b") << QString() << qsizetype(2)
+                                                     << QStringLiteral("b") << true;
+        QTest::newRow("pending first, confirmed gets the rest") << QStringLiteral("one two") << QStringLiteral("abc")
+                                                                << qsizetype(6) << (QStringLiteral("wo ") + block.repeated(3)) << true;
+        QTest::newRow("pending alone fills it") << QStringLiteral("one") << QStringLiteral("abc defgh") << qsizetype(5)
+                                                << block.repeated(5) << true;
+        const QString word(8 << 20, u'w');
+        QTest::newRow("8 MB word") << word << QString() << PanelText::kShownCharacters
+                                   << QString(PanelText::kShownCharacters, u'w') << true;
+        QTest::newRow("8 MB pending word") << QString() << word << PanelText::kShownCharacters
+                                           << block.repeated(PanelText::kShownCharacters) << true;
+        const QString words = QStringLiteral("lorem ipsum ").repeated(87382) + QStringLiteral("end");
+        QTest::newRow("1 MB of words") << words << QString() << PanelText::kShownCharacters
+                                       << words.right(PanelText::kShownCharacters - 5) << true;
+    }
+    void keepsOnlyTheNewestCharacters()
+    {
+        QFETCH(QString, confirmed);
+        QFETCH(QString, pending);
+        QFETCH(qsizetype, shownCharacters);
+        QFETCH(QString, shown);
+        QFETCH(bool, cutBefore);
+        const PanelText text = PanelText::compose(confirmed, pending, shownCharacters);
+        QCOMPARE(text.plainText(), shown);
+        QCOMPARE(text.cutBefore, cutBefore);
+        QVERIFY(text.plainText().size() <= shownCharacters);
+    }
+
     void richTextShowsDictationLiterallyAndFadesThePending()
     {
         const PanelText text = PanelText::compose(QStringLiteral("if a <b> & c</b>"), QStringLiteral("xy"));

@@ -170,6 +170,13 @@ int main(int argc, char** argv)
     appState.setConfirmedText(longText.trimmed());
     appState.setPendingText(QStringLiteral("still being recognised"));
     savePanel(*delegate.floatingPanel(), QStringLiteral("panel-long"));
+
+    // Megabytes of text (a dictionary entry gone wild): only the newest lines are laid out.
+    appState.setConfirmedText(QStringLiteral("r10 ").repeated(262144) + QStringLiteral("and the last words."));
+    appState.setPendingText(QString(8 << 20, u'x'));
+    savePanel(*delegate.floatingPanel(), QStringLiteral("panel-huge"));
+    appState.setPendingText(QString());
+    savePanel(*delegate.floatingPanel(), QStringLiteral("panel-huge-confirmed"));
     delegate.hidePanel();
 
     // Menu and the launcher window that stands in for the tray.

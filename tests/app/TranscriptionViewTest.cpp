@@ -1,3 +1,4 @@
+#include "app/PanelText.h"
 #include "app/PanelTextView.h"
 #include "app/TranscriptionView.h"
 #include "app/WaveformView.h"
@@ -165,6 +166,34 @@ private slots:
             const QPushButton* stop = f.button("stopButton");
             QVERIFY(stop->mapTo(&f.view, QPoint(0, stop->height())).y() <= size.height());
         }
+    }
+
+    // However long the dictation, the panel lays out only the newest text it can show, stays
+    // within its bounds and fades the cut-off top.
+    void hugeTextShowsItsNewestWords_data()
+    {
+        QTest::addColumn<QString>("confirmed");
+        QTest::addColumn<QString>("pending");
+        const QString words = QStringLiteral("lorem ipsum ").repeated(87382);
+        QTest::newRow("8 MB word") << QString(8 << 20, u'w') << QString();
+        QTest::newRow("1 MB of words") << words + QStringLiteral("end.") << QString();
+        QTest::newRow("1 MB of pending words") << QStringLiteral("Start.") << words;
+    }
+    void hugeTextShowsItsNewestWords()
+    {
+        QFETCH(QString, confirmed);
+        QFETCH(QString, pending);
+        Fixture f;
+        f.set(PipelineStatus::transcribing(), InsertionMode::CopyOnly, confirmed, pending);
+        const auto* text = f.view.findChild<PanelTextView*>();
+        QVERIFY(text->text().plainText().size() <= PanelText::kShownCharacters);
+        QVERIFY(text->text().cutBefore);
+        if (pending.isEmpty()) QVERIFY(confirmed.endsWith(text->text().confirmed));
+        const QSize size = f.view.sizeHint();
+        QVERIFY(size.width() <= TranscriptionView::kMaximumWidth && size.height() <= TranscriptionView::kMaximumHeight);
+        f.view.resize(size);
+        QTRY_VERIFY(text->isClipped());
+        QVERIFY(!f.view.grab().isNull());
     }
 
     void meterIsAShiftRegisterOfLevelChanges()

@@ -111,12 +111,57 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QList<DictionaryEntry>, replacements);
         QFETCH(QString, expected);
-        QCOMPARE(TranscriptText::applyReplacements(text, replacements), expected);
+        const Replaced replaced = TranscriptText::applyReplacements(text, replacements);
+        QCOMPARE(replaced.text, expected);
+        QVERIFY(!replaced.cutAt);
+    }
+
+    // What the replacements make is bounded while it is made: entries that feed each other (each
+    // doubling the text) or one huge `to` stop at the entry that would pass the bound, and the
+    // text the entries before it made is kept. Text that doesn't grow is never cut.
+    void replacementsStopAtTheBound_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QList<DictionaryEntry>>("replacements");
+        QTest::addColumn<int>("cutAt");  // -1: not cut
+        QTest::addColumn<QString>("startsWith");
+
+        const QString spoken = QStringLiteral("hello one two three");
+        QList<DictionaryEntry> chain{entry("hello", "r0 r0")};
+        for (int i = 1; i < 22; ++i) chain.append(entry(QStringLiteral("r%1").arg(i - 1), QStringLiteral("r%1 r%1").arg(i)));
+        // After entry k the text holds 2^(k+1) words "rk": 2,048 of "r10" fit the bound of a
+        // 19-character text (8,496), 4,096 of "r11" do not.
+        QTest::newRow("chain of 22 doubling entries") << spoken << chain << 11 << QStringLiteral("r10 r10 r10 ");
+        QTest::newRow("one 8 MB word") << spoken << QList{entry("hello", QString(8 << 20, u'x'))} << 0 << spoken;
+        QTest::newRow("1 MB of words") << spoken << QList{entry("hello", QStringLiteral("lorem ipsum ").repeated(87382))} << 0
+                                       << spoken;
+        QTest::newRow("entries after the cut are not applied")
+            << spoken << QList{entry("one", "1"), entry("two", QString(1 << 20, u'y')), entry("three", "3")} << 1
+            << QStringLiteral("hello 1 two three");
+        QTest::newRow("a long expansion within the bound") << QStringLiteral("sig") << QList{entry("sig", QString(8000, u's'))}
+                                                           << -1 << QString(8000, u's');
+        const QString spokenLong = QStringLiteral("um ").repeated(400000);  // past the absolute cap
+        QTest::newRow("a text past the cap that doesn't grow") << spokenLong << QList{entry("um", "uh")} << -1
+                                                               << QStringLiteral("uh uh ");
+        QTest::newRow("a text past the cap may not grow") << spokenLong << QList{entry("um", "umm")} << 0
+                                                          << QStringLiteral("um um ");
+    }
+    void replacementsStopAtTheBound()
+    {
+        QFETCH(QString, text);
+        QFETCH(QList<DictionaryEntry>, replacements);
+        QFETCH(int, cutAt);
+        QFETCH(QString, startsWith);
+        const Replaced replaced = TranscriptText::applyReplacements(text, replacements);
+        QCOMPARE(replaced.cutAt.value_or(-1), qsizetype(cutAt));
+        QVERIFY(replaced.text.size() <= replacementBound(text.size()));
+        QVERIFY2(replaced.text.startsWith(startsWith), qPrintable(replaced.text.left(80)));
+        if (cutAt >= 0) QCOMPARE(replaced.text, TranscriptText::applyReplacements(text, replacements.mid(0, cutAt)).text);
     }
 
     void replacementsThenCleanupTidyBlanks()
     {
-        const QString replaced = TranscriptText::applyReplacements("well um hello", {entry("um", "")});
+        const QString replaced = TranscriptText::applyReplacements("well um hello", {entry("um", "")}).text;
         QCOMPARE(TranscriptText::cleanupTranscript(replaced), QStringLiteral("Well hello"));
     }
 
@@ -235,7 +280,7 @@ private slots:
         for (const TranscriptionSegment& segment : TranscriptText::polishSegments(segments, replacements))
             result.append(segment.text);
         QCOMPARE(result, polished);
-        const QString whole = TranscriptText::applyReplacements(texts.join(QLatin1Char(' ')), replacements);
+        const QString whole = TranscriptText::applyReplacements(texts.join(QLatin1Char(' ')), replacements).text;
         QCOMPARE(result.join(QLatin1Char(' ')), TranscriptText::cleanupTranscript(whole));
     }
 
