@@ -39,6 +39,10 @@
             <source>fileAudio.error.notMedia</source>
             <translation>The file holds no audio or video.</translation>
         </message>
+        <message id="fileAudio.error.notRegularFile">
+            <source>fileAudio.error.notRegularFile</source>
+            <translation>This is a pipe, a device or a folder, not a regular file, so it can't be transcribed.</translation>
+        </message>
         <message id="fileAudio.error.notTransportStream">
             <source>fileAudio.error.notTransportStream</source>
             <translation>The file is not an MPEG transport stream.</translation>

@@ -39,6 +39,10 @@
             <source>fileAudio.error.notMedia</source>
             <translation>El archivo no contiene audio ni vídeo.</translation>
         </message>
+        <message id="fileAudio.error.notRegularFile">
+            <source>fileAudio.error.notRegularFile</source>
+            <translation>Es una tubería, un dispositivo o una carpeta, no un archivo normal, así que no se puede transcribir.</translation>
+        </message>
         <message id="fileAudio.error.notTransportStream">
             <source>fileAudio.error.notTransportStream</source>
             <translation>El archivo no es un flujo de transporte MPEG.</translation>

@@ -39,6 +39,10 @@
             <source>fileAudio.error.notMedia</source>
             <translation>В файле нет ни аудио, ни видео.</translation>
         </message>
+        <message id="fileAudio.error.notRegularFile">
+            <source>fileAudio.error.notRegularFile</source>
+            <translation>Это канал, устройство или папка, а не обычный файл, поэтому расшифровать его нельзя.</translation>
+        </message>
         <message id="fileAudio.error.notTransportStream">
             <source>fileAudio.error.notTransportStream</source>
             <translation>Файл не является транспортным потоком MPEG.</translation>

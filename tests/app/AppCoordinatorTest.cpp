@@ -316,8 +316,9 @@ private slots:
         QCOMPARE(f.appState->confirmedText(), f.history->records().first().text);
     }
 
-    // A paste that cannot be sent: the error passes through the status to idle, and the user
-    // still has the text, on the clipboard (concealed from clipboard managers) and in the history.
+    // A paste that cannot be sent: the error stays in the status (the menu's red dot) once the
+    // dictation has ended, until the next one starts; the user still has the text, on the
+    // clipboard (concealed from clipboard managers) and in the history.
     void failedPasteKeepsTheTextOnTheClipboardAndInTheHistory()
     {
         AppCoordinator::Managers managers;
@@ -334,8 +335,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kTimeoutMs);
 
         const PipelineStatus failed = PipelineStatus::error(AppError(AppError::Kind::PastePermissionDenied));
-        QVERIFY(f.statuses.contains(failed));
-        QCOMPARE(f.statuses.last(), PipelineStatus::idle());
+        QCOMPARE(f.statuses.last(), failed);
+        QTest::qWait(200);  // nothing settles it later either
+        QCOMPARE(f.appState->pipelineStatus(), failed);
         QVERIFY(f.appState->lastError() == AppError(AppError::Kind::PastePermissionDenied));
         QCOMPARE(pasteFailed.size(), 1);
         QCOMPARE(pasteFailed.first().first().value<PasteError>(), PasteError::NoSyntheticInput);
@@ -345,6 +347,14 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("ello world"), Qt::CaseInsensitive));
         QCOMPARE(QGuiApplication::clipboard()->text(), text);
         QVERIFY(QGuiApplication::clipboard()->mimeData()->hasFormat(QStringLiteral("x-kde-passwordManagerHint")));
+
+        // The next dictation starts clean.
+        MicFeeder mic(TestAudio::silence(0.5));
+        f.coordinator->handleHotkey();
+        QCOMPARE(f.status(), PipelineStatus::Kind::Recording);
+        QVERIFY(!f.appState->lastError().has_value());
+        f.coordinator->cancelRecording();
+        QTRY_COMPARE(f.status(), PipelineStatus::Kind::Idle);
     }
 
     // The panel goes as soon as the paste keystroke is out, not after the clipboard restore; the
@@ -439,7 +449,7 @@ private slots:
         Fixture f(InsertionMode::CopyOnly, false, {}, /*withModel=*/false);
         f.coordinator->setModelInfo(hub.info);
         QCoro::waitFor(f.coordinator->loadModel());
-        const AppError failed = AppError::modelUnavailable(QStringLiteral("The model download failed: HTTP 404"));
+        const AppError failed = AppError::modelUnavailable(QStringLiteral("The model download failed: HTTP 404."));
         QCOMPARE(f.appState->pipelineStatus(), PipelineStatus::error(failed));
         QVERIFY(!f.appState->isModelLoaded());
 
