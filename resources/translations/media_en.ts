@@ -41,7 +41,7 @@
         </message>
         <message id="fileAudio.error.notRegularFile">
             <source>fileAudio.error.notRegularFile</source>
-            <translation>This is a pipe, a device or a folder, not a regular file, so it can't be transcribed.</translation>
+            <translation>Not a regular file: a pipe, a device or a folder.</translation>
         </message>
         <message id="fileAudio.error.notTransportStream">
             <source>fileAudio.error.notTransportStream</source>

@@ -41,7 +41,7 @@
         </message>
         <message id="fileAudio.error.notRegularFile">
             <source>fileAudio.error.notRegularFile</source>
-            <translation>Es una tubería, un dispositivo o una carpeta, no un archivo normal, así que no se puede transcribir.</translation>
+            <translation>No es un archivo normal: es una tubería, un dispositivo o una carpeta.</translation>
         </message>
         <message id="fileAudio.error.notTransportStream">
             <source>fileAudio.error.notTransportStream</source>

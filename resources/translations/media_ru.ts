@@ -41,7 +41,7 @@
         </message>
         <message id="fileAudio.error.notRegularFile">
             <source>fileAudio.error.notRegularFile</source>
-            <translation>Это канал, устройство или папка, а не обычный файл, поэтому расшифровать его нельзя.</translation>
+            <translation>Не обычный файл, а канал, устройство или папка.</translation>
         </message>
         <message id="fileAudio.error.notTransportStream">
             <source>fileAudio.error.notTransportStream</source>

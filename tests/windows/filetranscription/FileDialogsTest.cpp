@@ -22,6 +22,8 @@
 #include <QScopeGuard>
 #include <QTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 // Which dialog to open; what it hands back is written as a list of local paths ("none": it
@@ -238,20 +240,35 @@ private slots:
         QCOMPARE(answers, 0);
     }
 
-    // What the user meets: Select Files in the file window, a file chosen, Open: it is queued.
+    // What the user meets: Select Files in the file window, a file chosen, Open: it is queued. A
+    // named pipe chosen there is queued too, as a failed row that says what it is.
+    void selectFilesQueuesTheChosenFile_data()
+    {
+        QTest::addColumn<bool>("pipe");
+        QTest::newRow("recording") << false;
+        QTest::newRow("named pipe") << true;
+    }
     void selectFilesQueuesTheChosenFile()
     {
+        QFETCH(bool, pipe);
         TempHome home;
         WindowFixture fixture;
-        const QString speech = fixture.speechFile(QStringLiteral("greeting.wav"), QStringLiteral("Hello there."));
-        QVERIFY(!speech.isEmpty());
+        QString chosen = fixture.speechFile(QStringLiteral("greeting.wav"), QStringLiteral("Hello there."));
+        QVERIFY(!chosen.isEmpty());
+        if (pipe) {
+            chosen = fixture.dir.filePath(QStringLiteral("stream.mp3"));
+            QCOMPARE(::mkfifo(QFile::encodeName(chosen).constData(), 0600), 0);
+        }
         FileTranscriptionView window(*fixture.coordinator, fixture.appState, *fixture.speech.service);
         window.show();
         QTest::mouseClick(child<QAbstractButton>(window, "selectFilesButton"), Qt::LeftButton);
-        answerDialog(window, speech, true);
+        answerDialog(window, chosen, true);
         if (QTest::currentTestFailed()) return;
         QTRY_COMPARE(fixture.coordinator->files().size(), 1);
-        QCOMPARE(fixture.coordinator->files().first().filename(), QStringLiteral("greeting.wav"));
+        const TranscriptionFile file = fixture.coordinator->files().first();
+        QCOMPARE(file.filename(), QFileInfo(chosen).fileName());
+        QCOMPARE(file.error.has_value(), pipe);
+        if (pipe) QCOMPARE(*file.error, QStringLiteral("Not a regular file: a pipe, a device or a folder."));
         QTRY_VERIFY(shown(window, "fileList"));
     }
 };
