@@ -29,7 +29,7 @@
         </message>
         <message id="modelError.fileNotExpected %@ %@">
             <source>modelError.fileNotExpected %@ %@</source>
-            <translation>The file %1 is damaged or is not the expected model, and a fresh copy could not be downloaded: %2.</translation>
+            <translation>The file %1 is damaged or is not the expected model, and a fresh copy could not be downloaded: %2</translation>
         </message>
         <message id="modelError.noModelAvailable">
             <source>modelError.noModelAvailable</source>

@@ -29,7 +29,7 @@
         </message>
         <message id="modelError.fileNotExpected %@ %@">
             <source>modelError.fileNotExpected %@ %@</source>
-            <translation>El archivo %1 está dañado o no es el modelo esperado, y no se pudo descargar una copia nueva: %2.</translation>
+            <translation>El archivo %1 está dañado o no es el modelo esperado, y no se pudo descargar una copia nueva: %2</translation>
         </message>
         <message id="modelError.noModelAvailable">
             <source>modelError.noModelAvailable</source>

@@ -29,7 +29,7 @@
         </message>
         <message id="modelError.fileNotExpected %@ %@">
             <source>modelError.fileNotExpected %@ %@</source>
-            <translation>Файл %1 повреждён или не является нужной моделью, а скачать новую копию не удалось: %2.</translation>
+            <translation>Файл %1 повреждён или не является нужной моделью, а скачать новую копию не удалось: %2</translation>
         </message>
         <message id="modelError.noModelAvailable">
             <source>modelError.noModelAvailable</source>

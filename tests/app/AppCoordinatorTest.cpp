@@ -117,6 +117,17 @@ struct Fixture {
         return true;
     }
 
+    // The next press after a failure: it records, with the error gone; then it is cancelled.
+    void startCleanAndCancel()
+    {
+        MicFeeder mic(TestAudio::silence(0.5));
+        coordinator->handleHotkey();
+        QCOMPARE(status(), PipelineStatus::Kind::Recording);
+        QVERIFY(!appState->lastError().has_value());
+        coordinator->cancelRecording();
+        QTRY_COMPARE(status(), PipelineStatus::Kind::Idle);
+    }
+
     // Every status the dictation passes through, in order.
     QList<PipelineStatus> statuses;
     void watchStatuses()
@@ -216,12 +227,8 @@ private slots:
         QVERIFY(f.appState->pipelineStatus() == PipelineStatus::error(AppError(AppError::Kind::MicrophoneUnavailable)));
 
         f.coordinator->setAudioDeviceId({});
-        MicFeeder mic(TestAudio::silence(0.5));
-        f.coordinator->handleHotkey();
-        QCOMPARE(f.status(), PipelineStatus::Kind::Recording);
-        QVERIFY(!f.appState->lastError().has_value());
-        f.coordinator->cancelRecording();
-        QTRY_COMPARE(f.status(), PipelineStatus::Kind::Idle);
+        f.startCleanAndCancel();
+        if (QTest::currentTestFailed()) return;
         QVERIFY(f.history->records().isEmpty());
     }
 
@@ -348,13 +355,7 @@ private slots:
         QCOMPARE(QGuiApplication::clipboard()->text(), text);
         QVERIFY(QGuiApplication::clipboard()->mimeData()->hasFormat(QStringLiteral("x-kde-passwordManagerHint")));
 
-        // The next dictation starts clean.
-        MicFeeder mic(TestAudio::silence(0.5));
-        f.coordinator->handleHotkey();
-        QCOMPARE(f.status(), PipelineStatus::Kind::Recording);
-        QVERIFY(!f.appState->lastError().has_value());
-        f.coordinator->cancelRecording();
-        QTRY_COMPARE(f.status(), PipelineStatus::Kind::Idle);
+        f.startCleanAndCancel();
     }
 
     // The panel goes as soon as the paste keystroke is out, not after the clipboard restore; the
