@@ -21,7 +21,7 @@
         </message>
         <message id="modelError.downloadFailed %@">
             <source>modelError.downloadFailed %@</source>
-            <translation>The model download failed: %1</translation>
+            <translation>The model download failed: %1.</translation>
         </message>
         <message id="modelError.downloadInterrupted %@">
             <source>modelError.downloadInterrupted %@</source>

@@ -21,7 +21,7 @@
         </message>
         <message id="modelError.downloadFailed %@">
             <source>modelError.downloadFailed %@</source>
-            <translation>La descarga del modelo falló: %1</translation>
+            <translation>La descarga del modelo falló: %1.</translation>
         </message>
         <message id="modelError.downloadInterrupted %@">
             <source>modelError.downloadInterrupted %@</source>

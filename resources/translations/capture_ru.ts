@@ -21,7 +21,7 @@
         </message>
         <message id="modelError.downloadFailed %@">
             <source>modelError.downloadFailed %@</source>
-            <translation>Не удалось загрузить модель: %1</translation>
+            <translation>Не удалось загрузить модель: %1.</translation>
         </message>
         <message id="modelError.downloadInterrupted %@">
             <source>modelError.downloadInterrupted %@</source>

@@ -27,6 +27,10 @@
             <source>dictionary.export</source>
             <translation>Export…</translation>
         </message>
+        <message id="dictionary.exportPanel.title">
+            <source>dictionary.exportPanel.title</source>
+            <translation>Export Dictionary</translation>
+        </message>
         <message id="dictionary.import">
             <source>dictionary.import</source>
             <translation>Import…</translation>
@@ -34,6 +38,10 @@
         <message id="dictionary.import.skipped %1">
             <source>dictionary.import.skipped %1</source>
             <translation>Imported. Replacements without text to find were skipped: %1.</translation>
+        </message>
+        <message id="dictionary.importPanel.title">
+            <source>dictionary.importPanel.title</source>
+            <translation>Import Dictionary</translation>
         </message>
         <message id="dictionary.promptTerms.add">
             <source>dictionary.promptTerms.add</source>

@@ -27,6 +27,10 @@
             <source>dictionary.export</source>
             <translation>Exportar…</translation>
         </message>
+        <message id="dictionary.exportPanel.title">
+            <source>dictionary.exportPanel.title</source>
+            <translation>Exportar diccionario</translation>
+        </message>
         <message id="dictionary.import">
             <source>dictionary.import</source>
             <translation>Importar…</translation>
@@ -34,6 +38,10 @@
         <message id="dictionary.import.skipped %1">
             <source>dictionary.import.skipped %1</source>
             <translation>Importado. Sustituciones sin texto que buscar omitidas: %1.</translation>
+        </message>
+        <message id="dictionary.importPanel.title">
+            <source>dictionary.importPanel.title</source>
+            <translation>Importar diccionario</translation>
         </message>
         <message id="dictionary.promptTerms.add">
             <source>dictionary.promptTerms.add</source>

@@ -27,6 +27,10 @@
             <source>dictionary.export</source>
             <translation>Экспорт…</translation>
         </message>
+        <message id="dictionary.exportPanel.title">
+            <source>dictionary.exportPanel.title</source>
+            <translation>Экспорт словаря</translation>
+        </message>
         <message id="dictionary.import">
             <source>dictionary.import</source>
             <translation>Импорт…</translation>
@@ -34,6 +38,10 @@
         <message id="dictionary.import.skipped %1">
             <source>dictionary.import.skipped %1</source>
             <translation>Импорт выполнен. Пропущено замен без текста для поиска: %1.</translation>
+        </message>
+        <message id="dictionary.importPanel.title">
+            <source>dictionary.importPanel.title</source>
+            <translation>Импорт словаря</translation>
         </message>
         <message id="dictionary.promptTerms.add">
             <source>dictionary.promptTerms.add</source>

@@ -39,6 +39,10 @@
             <source>history.exportJSON</source>
             <translation>As JSON…</translation>
         </message>
+        <message id="history.exportPanel.title">
+            <source>history.exportPanel.title</source>
+            <translation>Export History</translation>
+        </message>
         <message id="history.exportText">
             <source>history.exportText</source>
             <translation>As Text…</translation>

@@ -39,6 +39,10 @@
             <source>history.exportJSON</source>
             <translation>Como JSON…</translation>
         </message>
+        <message id="history.exportPanel.title">
+            <source>history.exportPanel.title</source>
+            <translation>Exportar historial</translation>
+        </message>
         <message id="history.exportText">
             <source>history.exportText</source>
             <translation>Como texto…</translation>

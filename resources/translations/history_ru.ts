@@ -39,6 +39,10 @@
             <source>history.exportJSON</source>
             <translation>В JSON…</translation>
         </message>
+        <message id="history.exportPanel.title">
+            <source>history.exportPanel.title</source>
+            <translation>Экспорт истории</translation>
+        </message>
         <message id="history.exportText">
             <source>history.exportText</source>
             <translation>В текст…</translation>

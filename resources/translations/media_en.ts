@@ -43,6 +43,10 @@
             <source>fileAudio.error.notMedia</source>
             <translation>The file holds no audio or video.</translation>
         </message>
+        <message id="fileAudio.error.notRegularFile">
+            <source>fileAudio.error.notRegularFile</source>
+            <translation>Not a regular file: a pipe, a device or a folder.</translation>
+        </message>
         <message id="fileAudio.error.notTransportStream">
             <source>fileAudio.error.notTransportStream</source>
             <translation>The file is not an MPEG transport stream.</translation>

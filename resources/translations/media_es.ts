@@ -43,6 +43,10 @@
             <source>fileAudio.error.notMedia</source>
             <translation>El archivo no contiene audio ni vídeo.</translation>
         </message>
+        <message id="fileAudio.error.notRegularFile">
+            <source>fileAudio.error.notRegularFile</source>
+            <translation>No es un archivo normal: es una tubería, un dispositivo o una carpeta.</translation>
+        </message>
         <message id="fileAudio.error.notTransportStream">
             <source>fileAudio.error.notTransportStream</source>
             <translation>El archivo no es un flujo de transporte MPEG.</translation>

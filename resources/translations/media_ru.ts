@@ -43,6 +43,10 @@
             <source>fileAudio.error.notMedia</source>
             <translation>В файле нет ни аудио, ни видео.</translation>
         </message>
+        <message id="fileAudio.error.notRegularFile">
+            <source>fileAudio.error.notRegularFile</source>
+            <translation>Не обычный файл, а канал, устройство или папка.</translation>
+        </message>
         <message id="fileAudio.error.notTransportStream">
             <source>fileAudio.error.notTransportStream</source>
             <translation>Файл не является транспортным потоком MPEG.</translation>

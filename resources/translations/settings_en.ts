@@ -35,6 +35,14 @@
             <source>autostart.error.writeFailed %@</source>
             <translation>the autostart entry could not be written (%1).</translation>
         </message>
+        <message id="settings.field.accessibilityPrompt">
+            <source>settings.field.accessibilityPrompt</source>
+            <translation>Permission prompt for the hotkey and paste</translation>
+        </message>
+        <message id="settings.field.firstRunGuide">
+            <source>settings.field.firstRunGuide</source>
+            <translation>First-run guide completed</translation>
+        </message>
         <message id="settings.history.clearAll">
             <source>settings.history.clearAll</source>
             <translation>Clear All</translation>
@@ -154,6 +162,14 @@
         <message id="settings.showIndicator.description">
             <source>settings.showIndicator.description</source>
             <translation>While you dictate, a small panel shows the recognised text just above the bottom of the screen.</translation>
+        </message>
+        <message id="settings.summarization.deleteConfirm %@">
+            <source>settings.summarization.deleteConfirm %@</source>
+            <translation>Delete the language model %1?</translation>
+        </message>
+        <message id="settings.summarization.deleteConfirm.detail %@">
+            <source>settings.summarization.deleteConfirm.detail %@</source>
+            <translation>Its files (%1) are removed from this computer. Summaries and translations need the model downloaded again.</translation>
         </message>
         <message id="settings.summarization.deleteModel">
             <source>settings.summarization.deleteModel</source>

@@ -35,6 +35,14 @@
             <source>autostart.error.writeFailed %@</source>
             <translation>no se pudo escribir la entrada de inicio automático (%1).</translation>
         </message>
+        <message id="settings.field.accessibilityPrompt">
+            <source>settings.field.accessibilityPrompt</source>
+            <translation>Aviso de permiso para el atajo y el pegado</translation>
+        </message>
+        <message id="settings.field.firstRunGuide">
+            <source>settings.field.firstRunGuide</source>
+            <translation>Guía de primer uso completada</translation>
+        </message>
         <message id="settings.history.clearAll">
             <source>settings.history.clearAll</source>
             <translation>Borrar todo</translation>
@@ -154,6 +162,14 @@
         <message id="settings.showIndicator.description">
             <source>settings.showIndicator.description</source>
             <translation>Mientras dicta, un pequeño panel muestra el texto reconocido cerca del borde inferior de la pantalla.</translation>
+        </message>
+        <message id="settings.summarization.deleteConfirm %@">
+            <source>settings.summarization.deleteConfirm %@</source>
+            <translation>¿Eliminar el modelo de lenguaje %1?</translation>
+        </message>
+        <message id="settings.summarization.deleteConfirm.detail %@">
+            <source>settings.summarization.deleteConfirm.detail %@</source>
+            <translation>Sus archivos (%1) se borran de este equipo. Para resumir y traducir habrá que volver a descargar el modelo.</translation>
         </message>
         <message id="settings.summarization.deleteModel">
             <source>settings.summarization.deleteModel</source>

@@ -35,6 +35,14 @@
             <source>autostart.error.writeFailed %@</source>
             <translation>не удалось записать файл автозапуска (%1).</translation>
         </message>
+        <message id="settings.field.accessibilityPrompt">
+            <source>settings.field.accessibilityPrompt</source>
+            <translation>Запрос разрешения для горячей клавиши и вставки</translation>
+        </message>
+        <message id="settings.field.firstRunGuide">
+            <source>settings.field.firstRunGuide</source>
+            <translation>Первоначальная настройка пройдена</translation>
+        </message>
         <message id="settings.history.clearAll">
             <source>settings.history.clearAll</source>
             <translation>Очистить</translation>
@@ -154,6 +162,14 @@
         <message id="settings.showIndicator.description">
             <source>settings.showIndicator.description</source>
             <translation>Во время диктовки небольшая панель показывает распознанный текст у нижнего края экрана.</translation>
+        </message>
+        <message id="settings.summarization.deleteConfirm %@">
+            <source>settings.summarization.deleteConfirm %@</source>
+            <translation>Удалить языковую модель %1?</translation>
+        </message>
+        <message id="settings.summarization.deleteConfirm.detail %@">
+            <source>settings.summarization.deleteConfirm.detail %@</source>
+            <translation>Её файлы (%1) будут удалены с этого компьютера. Для кратких изложений и переводов модель придётся скачать заново.</translation>
         </message>
         <message id="settings.summarization.deleteModel">
             <source>settings.summarization.deleteModel</source>

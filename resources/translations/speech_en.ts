@@ -275,6 +275,10 @@
             <source>tts.exportFailed</source>
             <translation>Export failed</translation>
         </message>
+        <message id="tts.exportPanel.title">
+            <source>tts.exportPanel.title</source>
+            <translation>Export Spoken Audio</translation>
+        </message>
         <message id="tts.generating">
             <source>tts.generating</source>
             <translation>Generating speech…</translation>

@@ -275,6 +275,10 @@
             <source>tts.exportFailed</source>
             <translation>La exportación falló</translation>
         </message>
+        <message id="tts.exportPanel.title">
+            <source>tts.exportPanel.title</source>
+            <translation>Exportar audio hablado</translation>
+        </message>
         <message id="tts.generating">
             <source>tts.generating</source>
             <translation>Generando voz…</translation>

@@ -275,6 +275,10 @@
             <source>tts.exportFailed</source>
             <translation>Экспорт не удался</translation>
         </message>
+        <message id="tts.exportPanel.title">
+            <source>tts.exportPanel.title</source>
+            <translation>Экспорт озвучки</translation>
+        </message>
         <message id="tts.generating">
             <source>tts.generating</source>
             <translation>Синтез речи…</translation>

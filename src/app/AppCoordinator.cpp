@@ -211,8 +211,9 @@ QCoro::Task<> AppCoordinator::loadModel(ModelManager::ProgressHandler onProgress
             failure = AppError::modelCorrupted(QDir::toNativeSeparators(path));
         }
     }
+    // Each failure was logged above, in English: the error's text here is for the screen, and
+    // the store's description inside it is already in the desktop's language.
     if (failure) {
-        qCCritical(lcAppCoordinator).noquote() << "Model loading failed:" << L10n::logText(*failure);
         m_loadError = failure;
         fail(*failure);
         emit modelLoadFailed(*failure);
@@ -443,11 +444,12 @@ QCoro::Task<> AppCoordinator::finishTranscription()
     QPointer self(this);
     const QString text = m_appState.confirmedText();
     const UserSettings settings = m_appState.settings();
+    bool pasted = true;
     if (!text.isEmpty()) {
         switch (settings.insertionMode) {
         case InsertionMode::AutoInsert: {
             auto paste = pasteText(text);
-            co_await std::move(paste);
+            pasted = co_await std::move(paste);
             if (!self) co_return;
             break;
         }
@@ -463,7 +465,8 @@ QCoro::Task<> AppCoordinator::finishTranscription()
     }
     if (m_appState.settings().insertionMode != InsertionMode::InsertOnButton) emit panelDismissRequested();
     if (const std::optional<DictionaryEntry> cut = std::exchange(m_replacementCut, std::nullopt)) emit replacementsCut(*cut);
-    settle();
+    // A failed paste stays in the menu's status until the next dictation starts.
+    if (pasted) settle();
     m_stopInProgress = false;
     emit dictationFinished();
 }
@@ -473,15 +476,16 @@ QCoro::Task<> AppCoordinator::insertText()
     QPointer self(this);
     const QString text = m_appState.confirmedText();
     qCInfo(lcAppCoordinator).noquote() << "insertText called with:" << Log::redacted(text);
+    bool pasted = true;
     if (!text.isEmpty()) {
         auto paste = pasteText(text);
-        co_await std::move(paste);
+        pasted = co_await std::move(paste);
         if (!self) co_return;
     }
-    settle();
+    if (pasted) settle();
 }
 
-QCoro::Task<> AppCoordinator::pasteText(QString text)
+QCoro::Task<bool> AppCoordinator::pasteText(QString text)
 {
     QPointer self(this);
     // The panel goes as soon as the keystroke is out; the inserter still waits for the target to
@@ -490,14 +494,14 @@ QCoro::Task<> AppCoordinator::pasteText(QString text)
                                                     &AppCoordinator::panelDismissRequested);
     auto insertion = m_textInserter->insertText(text);
     auto pasted = co_await std::move(insertion);
-    if (!self) co_return;
+    if (!self) co_return false;
     disconnect(dismiss);
-    if (!pasted) {
-        // The text stays on the clipboard for the user to paste by hand.
-        qCWarning(lcAppCoordinator) << "Paste failed:" << toString(pasted.error());
-        fail(AppError(AppError::Kind::PastePermissionDenied));
-        emit pasteFailed(pasted.error());
-    }
+    if (pasted) co_return true;
+    // The text stays on the clipboard for the user to paste by hand.
+    qCWarning(lcAppCoordinator) << "Paste failed:" << toString(pasted.error());
+    fail(AppError(AppError::Kind::PastePermissionDenied));
+    emit pasteFailed(pasted.error());
+    co_return false;
 }
 
 void AppCoordinator::cancelRecording()

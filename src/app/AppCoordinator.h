@@ -131,7 +131,8 @@ private:
     QCoro::Task<> completeLiveText();
     QCoro::Task<> finishWithLiveText();
     QCoro::Task<> finishTranscription();
-    QCoro::Task<> pasteText(QString text);
+    // True when the text was pasted; a failure is in the status and told through pasteFailed.
+    QCoro::Task<bool> pasteText(QString text);
     void teardownCapture();
     void cancelLevelMonitor();
     void fail(const AppError& error);

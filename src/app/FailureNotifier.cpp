@@ -43,7 +43,7 @@ void FailureNotifier::notifySettingsKeptAside()
     const UserSettings::LoadReport& report = m_appState.settingsLoadReport();
     const QString folder = AppPaths::dataDirectory();
     if (!report.unreadableFields.isEmpty()) {
-        QString body = L10n::format("notify.settingsPartlyReset.body", report.unreadableFields.join(QStringLiteral(", ")));
+        QString body = L10n::format("notify.settingsPartlyReset.body", UserSettings::displayNames(report.unreadableFields));
         if (report.keptAsideAs) body += QLatin1Char(' ') + L10n::format("notify.settingsPartlyReset.kept", *report.keptAsideAs, folder);
         m_notifier.notify("notify.settingsPartlyReset.title", body, UserNotifier::Urgency::Critical);
     } else if (report.keptAsideAs) {

@@ -44,15 +44,18 @@ const char* levelName(QtMsgType type)
 void handler(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     const char* category = context.category ? context.category : "default";
-    if (Capture* capture = g_capture.load())
-        capture->append(QString::fromUtf8(category) + QStringLiteral(": ") + message);
-    const QByteArray text = message.toUtf8();
+    // A message of several lines (another program's output passed on) keeps its category on each
+    // line where lines are read one by one; the journal keeps it as one entry with its category.
+    const QStringList lines = message.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (Capture* capture = g_capture.load()) {
+        for (const QString& line : lines) capture->append(QString::fromUtf8(category) + QStringLiteral(": ") + line);
+    }
     if (g_useJournal) {
-        sd_journal_send("MESSAGE=%s", text.constData(), "PRIORITY=%d", priorityOf(type),
+        sd_journal_send("MESSAGE=%s", message.toUtf8().constData(), "PRIORITY=%d", priorityOf(type),
                         "SYSLOG_IDENTIFIER=parlanscribe", "QT_CATEGORY=%s", category, nullptr);
     }
     if (g_useStderr) {
-        std::fprintf(stderr, "%s %s: %s\n", levelName(type), category, text.constData());
+        for (const QString& line : lines) std::fprintf(stderr, "%s %s: %s\n", levelName(type), category, line.toUtf8().constData());
         std::fflush(stderr);
     }
 }

@@ -3,6 +3,7 @@
 #include "model/JsonFields.h"
 #include "model/StoredFile.h"
 #include "base/AppPaths.h"
+#include "base/L10n.h"
 #include "base/RegularFile.h"
 
 #include <QDir>
@@ -10,6 +11,8 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QLoggingCategory>
+
+#include <algorithm>
 
 Q_LOGGING_CATEGORY(lcUserSettings, "com.parlanscribe.UserSettings")
 
@@ -34,6 +37,42 @@ std::optional<HotkeyConfig> hotkeyField(const QJsonObject& settings, QLatin1Stri
     if (!keyCode || !modifiers) return std::nullopt;
     return HotkeyConfig{*keyCode, *modifiers};
 }
+
+// Each stored field and the catalogue key of its label in the settings window (or, where the
+// label alone says too little, of its section).
+struct FieldName {
+    const char* field;
+    const char* nameKey;
+};
+constexpr FieldName kFieldNames[] = {
+    {"hotkey", QT_TRID_NOOP("settings.hotkey")},
+    {"language", QT_TRID_NOOP("settings.language")},
+    {"insertionMode", QT_TRID_NOOP("settings.insertionMode")},
+    {"vadSensitivity", QT_TRID_NOOP("settings.vad.sensitivity")},
+    {"modelName", QT_TRID_NOOP("settings.section.model")},
+    {"launchAtLogin", QT_TRID_NOOP("settings.launchAtLogin")},
+    {"showFloatingIndicator", QT_TRID_NOOP("settings.showIndicator")},
+    {"hasPromptedForAccessibility", QT_TRID_NOOP("settings.field.accessibilityPrompt")},
+    {"hasCompletedOnboarding", QT_TRID_NOOP("settings.field.firstRunGuide")},
+    {"translationTargetLanguage", QT_TRID_NOOP("settings.translation.targetLanguage")},
+    {"enableFinalRetranscription", QT_TRID_NOOP("settings.retranscription.enable")},
+    {"llmModelId", QT_TRID_NOOP("settings.summarization.model")},
+    {"ttsEngine", QT_TRID_NOOP("settings.section.ttsEngine")},
+    {"ttsVoiceEN", QT_TRID_NOOP("settings.tts.voiceEN")},
+    {"ttsVoiceRU", QT_TRID_NOOP("settings.tts.voiceRU")},
+    {"ttsSpeaker", QT_TRID_NOOP("settings.tts.qwen3.speaker")},
+    {"ttsRate", QT_TRID_NOOP("settings.tts.rate")},
+    {"ttsPitch", QT_TRID_NOOP("settings.tts.pitch")},
+    {"ttsVolume", QT_TRID_NOOP("settings.tts.volume")},
+    {"ttsParagraphPause", QT_TRID_NOOP("settings.tts.paragraphPause")},
+    {"ttsTemperature", QT_TRID_NOOP("settings.tts.qwen3.temperature")},
+    {"ttsTopP", QT_TRID_NOOP("settings.tts.qwen3.topP")},
+    {"ttsRepetitionPenalty", QT_TRID_NOOP("settings.tts.qwen3.repetitionPenalty")},
+    {"ttsEosLogitBias", QT_TRID_NOOP("settings.tts.qwen3.eosLogitBias")},
+    {"dictionary", QT_TRID_NOOP("settings.tab.dictionary")},
+    {"dictionary.promptTerms", QT_TRID_NOOP("dictionary.promptTerms.title")},
+    {"dictionary.replacements", QT_TRID_NOOP("dictionary.replacements.title")},
+};
 
 }  // namespace
 
@@ -148,6 +187,18 @@ std::optional<UserSettings::Decoded> UserSettings::decode(const QByteArray& json
     if (speaker.isString()) s.ttsSpeaker = speaker.toString();
     else if (!speaker.isUndefined() && !speaker.isNull()) unreadable.append(QStringLiteral("ttsSpeaker"));
     return decoded;
+}
+
+QString UserSettings::displayNames(const QStringList& fields)
+{
+    QStringList names;
+    for (const QString& field : fields) {
+        const auto row = std::find_if(std::begin(kFieldNames), std::end(kFieldNames),
+                                      [&field](const FieldName& each) { return field == QLatin1String(each.field); });
+        const QString name = row == std::end(kFieldNames) ? field : L10n::text(row->nameKey);
+        if (!names.contains(name)) names.append(name);
+    }
+    return names.join(QStringLiteral(", "));
 }
 
 QString UserSettings::fileURL()

@@ -72,6 +72,11 @@ struct UserSettings {
         QStringList unreadableFields;
     };
 
+    // The fields named in `unreadableFields` as the settings window labels them ("Sensitivity"
+    // for "vadSensitivity"), in the interface language, joined for a sentence. A field the
+    // window doesn't show has a name of its own.
+    static QString displayNames(const QStringList& fields);
+
     // …/Parlanscribe/settings.json; the folder is created on every call.
     static QString fileURL();
     // The stored record, or the defaults when there is no file or it is not JSON. A file that

@@ -134,6 +134,17 @@ struct Fixture {
         return runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+shift+space")}).exitCode == 0;
     }
 
+    // The next press after a failure: it records, with the error gone; then it is cancelled.
+    void startCleanAndCancel()
+    {
+        MicFeeder mic(TestAudio::silence(0.5));
+        coordinator->handleHotkey();
+        QCOMPARE(status(), PipelineStatus::Kind::Recording);
+        QVERIFY(!appState->lastError().has_value());
+        coordinator->cancelRecording();
+        QTRY_COMPARE(status(), PipelineStatus::Kind::Idle);
+    }
+
     // Every status the dictation passes through, in order.
     QList<PipelineStatus> statuses;
     void watchStatuses()
@@ -233,12 +244,8 @@ private slots:
         QVERIFY(f.appState->pipelineStatus() == PipelineStatus::error(AppError(AppError::Kind::MicrophoneUnavailable)));
 
         f.coordinator->setAudioDeviceId({});
-        MicFeeder mic(TestAudio::silence(0.5));
-        f.coordinator->handleHotkey();
-        QCOMPARE(f.status(), PipelineStatus::Kind::Recording);
-        QVERIFY(!f.appState->lastError().has_value());
-        f.coordinator->cancelRecording();
-        QTRY_COMPARE(f.status(), PipelineStatus::Kind::Idle);
+        f.startCleanAndCancel();
+        if (QTest::currentTestFailed()) return;
         QVERIFY(f.history->records().isEmpty());
     }
 
@@ -421,8 +428,9 @@ private slots:
         QVERIFY2(longestGap < 2000, qPrintable(QStringLiteral("the GUI thread was held %1 ms").arg(longestGap)));
     }
 
-    // A paste that cannot be sent: the error passes through the status to idle, and the user
-    // still has the text, on the clipboard (concealed from clipboard managers) and in the history.
+    // A paste that cannot be sent: the error stays in the status (the menu's red dot) once the
+    // dictation has ended, until the next one starts; the user still has the text, on the
+    // clipboard (concealed from clipboard managers) and in the history.
     void failedPasteKeepsTheTextOnTheClipboardAndInTheHistory()
     {
         AppCoordinator::Managers managers;
@@ -440,8 +448,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kTimeoutMs);
 
         const PipelineStatus failed = PipelineStatus::error(AppError(AppError::Kind::PastePermissionDenied));
-        QVERIFY(f.statuses.contains(failed));
-        QCOMPARE(f.statuses.last(), PipelineStatus::idle());
+        QCOMPARE(f.statuses.last(), failed);
+        QTest::qWait(200);  // nothing settles it later either
+        QCOMPARE(f.appState->pipelineStatus(), failed);
         QVERIFY(f.appState->lastError() == AppError(AppError::Kind::PastePermissionDenied));
         QCOMPARE(pasteFailed.size(), 1);
         QCOMPARE(pasteFailed.first().first().value<PasteError>(), PasteError::NoSyntheticInput);
@@ -451,6 +460,8 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("ello world"), Qt::CaseInsensitive));
         QCOMPARE(QGuiApplication::clipboard()->text(), text);
         QVERIFY(QGuiApplication::clipboard()->mimeData()->hasFormat(QStringLiteral("x-kde-passwordManagerHint")));
+
+        f.startCleanAndCancel();
     }
 
     // The panel goes as soon as the paste keystroke is out, not after the clipboard restore; the
@@ -582,7 +593,7 @@ private slots:
         Fixture f(InsertionMode::CopyOnly, false, {}, /*withModel=*/false);
         f.coordinator->setModelInfo(hub.info);
         QCoro::waitFor(f.coordinator->loadModel());
-        const AppError failed = AppError::modelUnavailable(QStringLiteral("The model download failed: HTTP 404"));
+        const AppError failed = AppError::modelUnavailable(QStringLiteral("The model download failed: HTTP 404."));
         QCOMPARE(f.appState->pipelineStatus(), PipelineStatus::error(failed));
         QVERIFY(!f.appState->isModelLoaded());
 

@@ -26,6 +26,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 #include <QUuid>
 
@@ -474,6 +475,10 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(app.log().count(startTold), press, 10000);
         }
         QCOMPARE(app.log().count(modelTold), 1);
+        // The failed download is logged once, in English only: no line repeats it translated.
+        QCOMPARE(app.log().count(QStringLiteral("Model loading failed")), 1);
+        const QRegularExpressionMatch cyrillic = QRegularExpression(QStringLiteral(".*\\p{Cyrillic}.*")).match(app.log());
+        QVERIFY2(!cyrillic.hasMatch(), qPrintable(cyrillic.captured()));
         QVERIFY2(app.terminate(), qPrintable(app.log().right(2000)));
     }
 

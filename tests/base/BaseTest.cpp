@@ -9,6 +9,7 @@
 #include "base/TextCounts.h"
 #include "base/L10n.h"
 #include "base/Log.h"
+#include "support/StandardErrorCapture.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -124,6 +125,23 @@ private slots:
         qCInfo(lcBaseTest) << "Pasted" << Log::redacted(QStringLiteral("secret words")).toUtf8().constData();
         QVERIFY(capture.contains(QStringLiteral("com.parlanscribe.BaseTest: Pasted <12 characters>")));
         QVERIFY(!capture.contains(QStringLiteral("secret")));
+    }
+
+    // Another program's output passed on as one message: each of its lines names the category
+    // on the standard error, which is read line by line.
+    void everyLineOfAMessageCarriesItsCategory()
+    {
+        qputenv("PARLANSCRIBE_LOG_STDERR", "1");  // not the journal, even where it runs
+        Log::install();
+        QByteArray written;
+        {
+            const StandardErrorCapture standardError;
+            qCInfo(lcBaseTest).noquote() << "llama-server: first line\nsecond line\n\nthird line\n";
+            written = standardError.text();
+        }
+        QCOMPARE(written, QByteArray("info com.parlanscribe.BaseTest: llama-server: first line\n"
+                                     "info com.parlanscribe.BaseTest: second line\n"
+                                     "info com.parlanscribe.BaseTest: third line\n"));
     }
 
     void missingTextShowsItsKey()

@@ -1,4 +1,5 @@
 #include "model/UserSettings.h"
+#include "base/L10n.h"
 #include "base/Log.h"
 #include "support/TempHome.h"
 #include "support/TestFiles.h"
@@ -9,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <cmath>
@@ -205,6 +207,43 @@ private slots:
         if (!decoded) return;
         QCOMPARE(decoded->unreadableFields, unreadable);
         QVERIFY(check(decoded->settings));
+    }
+
+    // The user is told which settings were reset by the names the settings window shows, in the
+    // interface language: every field the decoder can name has one, none is a JSON key.
+    void unreadableFieldsAreNamedAsTheWindowShowsThem_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("sensitivity");
+        QTest::newRow("English") << QLocale(QLocale::English) << QStringLiteral("Sensitivity");
+        QTest::newRow("Russian") << QLocale(QLocale::Russian) << QStringLiteral("Чувствительность");
+    }
+    void unreadableFieldsAreNamedAsTheWindowShowsThem()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, sensitivity);
+        // Every field holds a value of the wrong kind.
+        QJsonObject broken = QJsonDocument::fromJson(*UserSettings().encode()).object();
+        for (const QString& key : broken.keys()) broken.insert(key, QJsonArray{QJsonArray()});
+        broken.insert(QStringLiteral("ttsSpeaker"), 5);
+        const std::optional<UserSettings::Decoded> whole = UserSettings::decode(compact(broken));
+        broken.insert(QStringLiteral("dictionary"), QJsonObject{{"promptTerms", 5}, {"replacements", 5}});
+        const std::optional<UserSettings::Decoded> parts = UserSettings::decode(compact(broken));
+        QVERIFY(whole && parts);
+        QStringList fields = whole->unreadableFields + parts->unreadableFields;
+        fields.removeDuplicates();
+        QCOMPARE(fields.size(), broken.size() + 2);  // the dictionary whole and its two parts
+
+        L10n::install(locale);
+        const auto restore = qScopeGuard([] { L10n::install(QLocale(QLocale::English)); });
+        const QStringList names = UserSettings::displayNames(fields).split(QStringLiteral(", "));
+        QCOMPARE(names.size(), fields.size());
+        for (const QString& name : names) {
+            QVERIFY2(!fields.contains(name) && !name.contains(QLatin1Char('.')), qPrintable(name));
+        }
+        QCOMPARE(UserSettings::displayNames({QStringLiteral("vadSensitivity")}), sensitivity);
+        // One name once, however many of its parts were lost.
+        QCOMPARE(UserSettings::displayNames({QStringLiteral("ttsPitch"), QStringLiteral("ttsPitch")}).count(QLatin1Char(',')), 0);
     }
 
     void encodingIsCompactWithShortestNumbers()

@@ -2,6 +2,7 @@
 // result. A stand-in command (a script on PATH) makes the command fail or hang where a test needs it.
 #include "base/L10n.h"
 #include "speech/SystemTTSEngine.h"
+#include "support/StandardErrorCapture.h"
 #include "support/TestFiles.h"
 
 #include <QCoroTask>
@@ -94,7 +95,11 @@ private slots:
         UserSettings settings;
         auto exporting = engine.exportToFile(kText, QStringLiteral("en"), settings, destination);
         QVERIFY(engine.isExporting());
+        // The FFmpeg libraries write their warnings to the standard error.
+        const StandardErrorCapture libraries;
         const auto result = QCoro::waitFor(std::move(exporting));
+        const QByteArray warnings = libraries.text();
+        QVERIFY2(!warnings.contains("extension is not"), warnings.constData());
         QVERIFY2(result, result ? "" : qPrintable(result.error().description));
         QVERIFY(!engine.isExporting());
         const Probe m4a = probe(destination);

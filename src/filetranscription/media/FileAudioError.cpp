@@ -43,6 +43,7 @@ bool FileAudioError::isFinal() const
     switch (kind) {
     case Kind::Cancelled:
     case Kind::NotMediaFile:
+    case Kind::NotRegularFile:
     case Kind::TooLong:
     case Kind::UnsupportedSampleRate:
     case Kind::TimedOut:
@@ -67,6 +68,7 @@ QString FileAudioError::errorDescription() const
     case Kind::FFmpeg: return ffmpeg.errorDescription();
     case Kind::Cancelled: return L10n::text(QT_TRID_NOOP("fileAudio.error.cancelled"));
     case Kind::NotMediaFile: return L10n::text(QT_TRID_NOOP("fileAudio.error.notMedia"));
+    case Kind::NotRegularFile: return L10n::text(QT_TRID_NOOP("fileAudio.error.notRegularFile"));
     case Kind::TooLong: return L10n::format(QT_TRID_NOOP("fileAudio.error.tooLong %@"), detail);
     case Kind::UnsupportedSampleRate: return L10n::format(QT_TRID_NOOP("fileAudio.error.sampleRate %@"), detail);
     case Kind::TimedOut: return L10n::text(QT_TRID_NOOP("fileAudio.error.timedOut"));

@@ -18,7 +18,8 @@ struct FileAudioError {
         Video,               // `video` holds the extractor's error
         FFmpeg,              // `ffmpeg` holds the converter's error
         Cancelled,           // the operation was cancelled; show nothing
-        NotMediaFile,        // empty, not a regular file, or no audio or video format at all
+        NotMediaFile,        // empty, or no audio or video format at all
+        NotRegularFile,      // a pipe, a device or a folder: nothing a reader may open
         TooLong,             // detail: the longest sound a file may hold ("4:39:37")
         UnsupportedSampleRate,  // detail: the rate the file claims, in Hz
         TimedOut,            // the operation ran past its deadline and was stopped

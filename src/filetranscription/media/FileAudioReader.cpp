@@ -177,8 +177,12 @@ Result<Checked, FileAudioError> check(const std::filesystem::path& file)
     if (!format) return failure(Kind::UnsupportedFormat);
     if (opened->fd < 0) return failure(Kind::ReadFailed, QString::fromLocal8Bit(std::strerror(openError)));
     struct stat status {};
-    if (::fstat(opened->fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0) {
-        qCCritical(lcFileAudioReader).noquote() << QStringLiteral("Refusing %1: not a regular file with content").arg(fileName(file));
+    if (::fstat(opened->fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        qCCritical(lcFileAudioReader).noquote() << QStringLiteral("Refusing %1: not a regular file").arg(fileName(file));
+        return failure(Kind::NotRegularFile);
+    }
+    if (status.st_size <= 0) {
+        qCCritical(lcFileAudioReader).noquote() << QStringLiteral("Refusing %1: empty").arg(fileName(file));
         return failure(Kind::NotMediaFile);
     }
     // Reads of a regular file never block; the libraries read it as usual from here.
@@ -472,7 +476,12 @@ Result<std::vector<float>, FileAudioError> FileAudioReader::Roads::checkedSample
     }
     Result<std::vector<float>, FileAudioError> samples = [&]() -> Result<std::vector<float>, FileAudioError> {
         if (road == Road::Library) return readAudioFile(file, checked.file->fd, checked.bytes, m_limits, progress, cancel);
-        qCInfo(lcFileAudioReader).noquote() << QStringLiteral("Extracting audio from video: %1").arg(fileName(file));
+        // The road is the video one for MP3 and M4A too: only a video is called one.
+        const bool video = checked.format == AudioFileFormat::Mp4 || checked.format == AudioFileFormat::Mov
+                           || checked.format == AudioFileFormat::Ts;
+        qCInfo(lcFileAudioReader).noquote() << (video ? QStringLiteral("Extracting audio from video: %1")
+                                                      : QStringLiteral("Decoding audio with the FFmpeg libraries: %1"))
+                                                   .arg(fileName(file));
         auto extracted = m_videoExtractor.extractSamples(checked.file->fd, file, progress, cancel);
         if (!extracted) return unexpected(FileAudioError::fromVideo(extracted.error()));
         return std::move(*extracted);

@@ -386,7 +386,6 @@ Result<AudioTrackInfo, VideoAudioError> VideoAudioExtractor::audioTrackInfo(int 
 Result<std::vector<float>, VideoAudioError> VideoAudioExtractor::extractSamples(int fd, const std::filesystem::path& file,
                                                                                 const MediaProgress& progress, const std::atomic<bool>& cancel) const
 {
-    qCInfo(lcVideoAudioExtractor).noquote() << QStringLiteral("Extracting audio from video: %1").arg(fileName(file));
     if (cancel.load()) return failure(Kind::Cancelled);
     auto opened = openFile(fd, file, {}, cancel);
     if (!opened) return unexpected(opened.error());

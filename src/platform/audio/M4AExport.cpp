@@ -96,8 +96,10 @@ private:
         const AVCodec* aac = avcodec_find_encoder(AV_CODEC_ID_AAC);
         if (!aac) return failure(Kind::EncoderFailed, "no AAC encoder");
         AVFormatContext* output = nullptr;
-        // "ipod" is the M4A flavour of the MP4 muxer; the extension of the temporary name doesn't matter.
-        int code = avformat_alloc_output_context2(&output, nullptr, "ipod", target.c_str());
+        // "ipod" is the M4A flavour of the MP4 muxer. The name given here is only the context's
+        // label (the file is opened below, by its unnamed path): the muxer warns on a label that
+        // doesn't end in .m4a.
+        int code = avformat_alloc_output_context2(&output, nullptr, "ipod", "speech.m4a");
         if (code < 0 || !output) return failure(Kind::EncoderFailed, "no M4A container: " + averror(code));
         m_output.reset(output);
 

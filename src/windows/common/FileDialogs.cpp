@@ -1,5 +1,7 @@
 #include "windows/common/FileDialogs.h"
 
+#include "base/L10n.h"
+
 #include <QFileDialog>
 
 #include <memory>
@@ -37,11 +39,12 @@ void open(QFileDialog* dialog, std::function<void(const QList<QUrl>&)> done)
     dialog->open();
 }
 
-void chooseSaveLocation(QWidget* parent, const QString& suggestedName, const QString& filter, const QString& suffix,
-                        Answer done)
+void chooseSaveLocation(QWidget* parent, const QString& title, const QString& suggestedName, const QString& filter,
+                        const QString& suffix, Answer done)
 {
     auto* dialog = new QFileDialog(parent);
     dialog->setObjectName(QStringLiteral("savePanel"));
+    dialog->setWindowTitle(title);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setNameFilter(filter);
@@ -50,14 +53,29 @@ void chooseSaveLocation(QWidget* parent, const QString& suggestedName, const QSt
     run(dialog, std::move(done));
 }
 
-void chooseFileToOpen(QWidget* parent, const QString& filter, Answer done)
+void chooseFileToOpen(QWidget* parent, const QString& title, const QString& filter, Answer done)
 {
     auto* dialog = new QFileDialog(parent);
     dialog->setObjectName(QStringLiteral("openPanel"));
+    dialog->setWindowTitle(title);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setNameFilter(filter);
     run(dialog, std::move(done));
+}
+
+SaveChooser saveChooser(const char* titleKey)
+{
+    return [titleKey](QWidget* parent, const QString& suggestedName, const QString& filter, const QString& suffix, Answer done) {
+        chooseSaveLocation(parent, L10n::text(titleKey), suggestedName, filter, suffix, std::move(done));
+    };
+}
+
+OpenChooser openChooser(const char* titleKey)
+{
+    return [titleKey](QWidget* parent, const QString& filter, Answer done) {
+        chooseFileToOpen(parent, L10n::text(titleKey), filter, std::move(done));
+    };
 }
 
 }  // namespace FileDialogs

@@ -23,9 +23,16 @@ using SaveChooser = std::function<void(QWidget* parent, const QString& suggested
 // Asks for one existing file of the type `filter` names.
 using OpenChooser = std::function<void(QWidget* parent, const QString& filter, Answer done)>;
 
-void chooseSaveLocation(QWidget* parent, const QString& suggestedName, const QString& filter, const QString& suffix,
-                        Answer done);
-void chooseFileToOpen(QWidget* parent, const QString& filter, Answer done);
+// The panels themselves, titled with what they are for: left alone, Qt titles them by mode
+// ("Save As", "Open").
+void chooseSaveLocation(QWidget* parent, const QString& title, const QString& suggestedName, const QString& filter,
+                        const QString& suffix, Answer done);
+void chooseFileToOpen(QWidget* parent, const QString& title, const QString& filter, Answer done);
+
+// The choosers a view uses by default: the panels above, titled with the catalogue text of
+// `titleKey` in the interface language of the moment they open.
+SaveChooser saveChooser(const char* titleKey);
+OpenChooser openChooser(const char* titleKey);
 
 // Opens `dialog` window-modal, deletes it once it is closed and calls `done` once: with the
 // chosen addresses when it is accepted, with none when it is closed otherwise. Qt's own widget

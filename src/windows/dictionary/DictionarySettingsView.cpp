@@ -128,8 +128,8 @@ QLabel* arrow(const QPalette& palette, QWidget* parent)
 DictionarySettingsView::DictionarySettingsView(AppState& appState, FileDialogs::OpenChooser chooseOpen,
                                                FileDialogs::SaveChooser chooseSave, QWidget* parent)
     : QWidget(parent), m_appState(appState), m_editor(appState),
-      m_chooseOpen(chooseOpen ? std::move(chooseOpen) : FileDialogs::OpenChooser(&FileDialogs::chooseFileToOpen)),
-      m_chooseSave(chooseSave ? std::move(chooseSave) : FileDialogs::SaveChooser(&FileDialogs::chooseSaveLocation))
+      m_chooseOpen(chooseOpen ? std::move(chooseOpen) : FileDialogs::openChooser(QT_TRID_NOOP("dictionary.importPanel.title"))),
+      m_chooseSave(chooseSave ? std::move(chooseSave) : FileDialogs::saveChooser(QT_TRID_NOOP("dictionary.exportPanel.title")))
 {
     setObjectName(QStringLiteral("dictionaryView"));
     setMinimumWidth(480);

@@ -15,9 +15,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-FileListView::FileListView(QWidget* parent) : QWidget(parent)
+FileListView::FileListView(QWidget* parent) : MediaDropTarget(parent)
 {
     setObjectName(QStringLiteral("fileList"));
+    connect(this, &MediaDropTarget::isTargetedChanged, this, qOverload<>(&QWidget::update));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -171,4 +172,5 @@ void FileListView::paintEvent(QPaintEvent*)
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), 8, 8);
     painter.fillPath(path, palette().color(QPalette::Base));
+    if (isTargeted()) FileViewStyle::paintDropTarget(painter, QRectF(rect()), 8, true, this, 1, 4, 2);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/TranscriptionFile.h"
+#include "windows/filetranscription/MediaDropTarget.h"
 
 #include <QList>
 #include <QPointer>
@@ -19,8 +20,9 @@ class QVBoxLayout;
 
 // The queue of the file-transcription window: a header with Clear All, then one row per queued
 // file in queue order, or a note that nothing is queued. It shows what it is given and reports
-// every action with the file's id. Rows keep their identity by file id while files change.
-class FileListView final : public QWidget {
+// every action with the file's id. Rows keep their identity by file id while files change. Files
+// dropped anywhere on it are handed on, as the drop zone it replaces hands them.
+class FileListView final : public MediaDropTarget {
     Q_OBJECT
 public:
     explicit FileListView(QWidget* parent = nullptr);

@@ -1,6 +1,7 @@
 #include "windows/filetranscription/FileTranscriptionView.h"
 
 #include "filetranscription/FileTranscriptionCoordinator.h"
+#include "windows/common/MessageBoxes.h"
 #include "windows/filetranscription/AddFilesTile.h"
 #include "windows/filetranscription/FileDropZone.h"
 #include "windows/filetranscription/FileListView.h"
@@ -115,6 +116,7 @@ void FileTranscriptionView::buildLayout()
     connect(m_fileList, &FileListView::languageChanged, this,
             [this](const QUuid& id, TranscriptionLanguage language) { m_coordinator.setLanguage(language, id); });
     connect(m_fileList, &FileListView::clearAllRequested, this, [this] { m_coordinator.clearAll(); });
+    connect(m_fileList, &MediaDropTarget::filesDropped, this, &FileTranscriptionView::addFiles);
     stripRow->addWidget(m_fileList, 1);
     m_queueLayout->addWidget(strip, 1);
     m_content->addWidget(m_queuePage);
@@ -438,6 +440,7 @@ void FileTranscriptionView::offerLanguageModelDownload()
     connect(m_modelOffer, &QMessageBox::buttonClicked, this, [self, download](QAbstractButton* clicked) {
         if (self && clicked == download) self->m_coordinator.downloadLanguageModel();
     });
+    fitTitle(m_modelOffer);
     m_modelOffer->open();
 }
 
@@ -465,6 +468,7 @@ void FileTranscriptionView::showAlert(const QString& objectName, const QString& 
     m_alert->button(QMessageBox::Ok)->setText(L10n::text(QT_TRID_NOOP("common.ok")));
     m_alert->setAttribute(Qt::WA_DeleteOnClose);
     if (onClose) connect(m_alert, &QMessageBox::finished, this, [onClose](int) { onClose(); });
+    fitTitle(m_alert);
     m_alert->open();
 }
 

@@ -300,10 +300,13 @@ void TranscriptionResultView::refresh()
     }
     refreshText();
 
-    // The counts are of the text they stand beside: a shown summary is counted, not the transcript.
-    const bool summaryShown = m_file.showSummary && m_file.summary;
-    const qint64 words = summaryShown ? wordCount(*m_file.summary) : result->wordCount;
-    const qint64 characters = summaryShown ? characterCount(*m_file.summary) : result->characterCount;
+    // The counts are of the text they stand beside: a shown summary or translation is counted, not
+    // the transcript.
+    const std::optional<QString> shownOther = m_file.showSummary && m_file.summary ? m_file.summary
+                                              : m_file.showTranslation            ? m_file.translatedText
+                                                                                  : std::nullopt;
+    const qint64 words = shownOther ? wordCount(*shownOther) : result->wordCount;
+    const qint64 characters = shownOther ? characterCount(*shownOther) : result->characterCount;
     m_words->setText(L10n::format(QT_TRID_NOOP("fileTranscription.result.words %lld"), words));
     m_chars->setText(L10n::format(QT_TRID_NOOP("fileTranscription.result.chars %lld"), characters));
     FileViewStyle::setTextColor(m_words, secondary);

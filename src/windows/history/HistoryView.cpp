@@ -1,6 +1,6 @@
 #include "windows/history/HistoryView.h"
 
-#include "windows/common/ClearHistoryConfirmation.h"
+#include "windows/common/MessageBoxes.h"
 #include "windows/common/LabelStyle.h"
 #include "model/AppState.h"
 #include "model/TranscriptionHistoryManager.h"
@@ -43,7 +43,7 @@ constexpr int kPageSize = 100;
 HistoryView::HistoryView(AppState& appState, TranscriptionHistoryManager& historyManager, TextToSpeechService& speech,
                          FileDialogs::SaveChooser chooseSave, QWidget* parent)
     : QWidget(parent), m_appState(appState), m_historyManager(historyManager), m_speech(speech),
-      m_chooseSave(chooseSave ? std::move(chooseSave) : FileDialogs::SaveChooser(&FileDialogs::chooseSaveLocation))
+      m_chooseSave(chooseSave ? std::move(chooseSave) : FileDialogs::saveChooser(QT_TRID_NOOP("history.exportPanel.title")))
 {
     setObjectName(QStringLiteral("historyView"));
     setMinimumSize(450, 400);

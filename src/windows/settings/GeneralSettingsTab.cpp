@@ -1,6 +1,6 @@
 #include "windows/settings/GeneralSettingsTab.h"
 
-#include "windows/common/ClearHistoryConfirmation.h"
+#include "windows/common/MessageBoxes.h"
 #include "windows/common/WindowPalette.h"
 #include "dictation/HotkeyManager.h"
 #include "model/AppState.h"

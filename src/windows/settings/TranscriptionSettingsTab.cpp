@@ -5,6 +5,7 @@
 #include "model/ModelInfo.h"
 #include "model/TranscriptionLanguage.h"
 #include "base/L10n.h"
+#include "windows/common/MessageBoxes.h"
 #include "windows/settings/SettingsStyle.h"
 #include "windows/settings/TranslationTargets.h"
 
@@ -13,6 +14,7 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLocale>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
@@ -178,9 +180,7 @@ TranscriptionSettingsTab::TranscriptionSettingsTab(AppState& appState, Actions a
     mark->setObjectName(QStringLiteral("llmDownloaded"));
     downloaded->addWidget(mark, 1);
     QPushButton* remove = smallButton(QT_TRID_NOOP("settings.summarization.deleteModel"), QStringLiteral("llmDelete"), m_downloadedPage);
-    connect(remove, &QPushButton::clicked, this, [this] {
-        if (m_actions.onDeleteLLMModel) m_actions.onDeleteLLMModel();
-    });
+    connect(remove, &QPushButton::clicked, this, &TranscriptionSettingsTab::confirmLLMModelDeletion);
     downloaded->addWidget(remove);
     m_downloadRow->addWidget(m_downloadedPage);
 
@@ -246,6 +246,21 @@ void TranscriptionSettingsTab::setLLMModelId(const QString& id)
 {
     change([&id](UserSettings& settings) { settings.llmModelId = id; });
     m_appState.setLLMDownloaded(m_appState.downloadedLLMModelIds().contains(id));
+}
+
+// Gigabytes go with one click, and a download takes long to bring them back: ask first.
+void TranscriptionSettingsTab::confirmLLMModelDeletion()
+{
+    if (m_deleteConfirmation) return;
+    const std::optional<LLMModelInfo> model = LLMModelInfo::find(m_appState.settings().llmModelId);
+    if (!model) return;
+    const QString size = QLocale().formattedDataSize(model->totalSizeBytes(), 1, QLocale::DataSizeSIFormat);
+    m_deleteConfirmation = openDestructiveConfirmation(
+        this, QStringLiteral("llmDelete"), L10n::format(QT_TRID_NOOP("settings.summarization.deleteConfirm %@"), model->name),
+        L10n::format(QT_TRID_NOOP("settings.summarization.deleteConfirm.detail %@"), size),
+        L10n::text(QT_TRID_NOOP("settings.summarization.deleteModel")), [this] {
+            if (m_actions.onDeleteLLMModel) m_actions.onDeleteLLMModel();
+        });
 }
 
 void TranscriptionSettingsTab::change(const std::function<void(UserSettings&)>& edit)

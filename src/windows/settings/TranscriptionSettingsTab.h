@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -8,6 +9,7 @@ class AppState;
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QMessageBox;
 class QProgressBar;
 class QPushButton;
 class QSlider;
@@ -47,6 +49,7 @@ private:
     void refresh();
     void refreshLLMModels();
     void refreshDownload();
+    void confirmLLMModelDeletion();
 
     AppState& m_appState;
     Actions m_actions;
@@ -67,4 +70,5 @@ private:
     QLabel* m_downloadPercent = nullptr;
     SettingsStyle::ToneLabel* m_downloadError = nullptr;
     QComboBox* m_translationTarget = nullptr;
+    QPointer<QMessageBox> m_deleteConfirmation;
 };

@@ -2,6 +2,7 @@
 
 #include "windows/common/Divider.h"
 #include "windows/common/FileDialogs.h"
+#include "windows/common/MessageBoxes.h"
 #include "windows/common/SpokenWordShade.h"
 #include "model/AppState.h"
 #include "base/L10n.h"
@@ -397,11 +398,12 @@ void TextToSpeechView::showExportError(const QString& message)
     m_errorAlert->setObjectName(QStringLiteral("ttsExportError"));
     m_errorAlert->button(QMessageBox::Ok)->setText(L10n::text(QT_TRID_NOOP("common.ok")));
     m_errorAlert->setAttribute(Qt::WA_DeleteOnClose);
+    fitTitle(m_errorAlert);
     m_errorAlert->open();
 }
 
 void TextToSpeechView::chooseAudioSaveLocation(QWidget* parent, const QString& suggestedName, std::function<void(std::optional<QString>)> done)
 {
-    FileDialogs::chooseSaveLocation(parent, suggestedName, QStringLiteral("MPEG-4 audio (*.m4a)"), QStringLiteral("m4a"),
-                                    std::move(done));
+    FileDialogs::chooseSaveLocation(parent, L10n::text(QT_TRID_NOOP("tts.exportPanel.title")), suggestedName,
+                                    QStringLiteral("MPEG-4 audio (*.m4a)"), QStringLiteral("m4a"), std::move(done));
 }

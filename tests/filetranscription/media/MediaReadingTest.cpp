@@ -4,6 +4,7 @@
 #include "filetranscription/media/MonoResampler.h"
 #include "filetranscription/media/StuckFileSystems.h"
 #include "base/L10n.h"
+#include "base/Log.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -21,6 +22,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <iterator>
+#include <string_view>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -227,6 +229,19 @@ TEST_F(MediaReadingTest, ChecksComeFirst)
     EXPECT_TRUE(FileAudioReader::isTransportStream(folder / "prefixed.ts"));
     std::ofstream(folder / "empty.ts", std::ios::binary);
     EXPECT_FALSE(FileAudioReader::isTransportStream(folder / "empty.ts"));
+}
+
+// The log calls a file a video only when it is one, whichever road reads it.
+TEST_F(MediaReadingTest, OnlyAVideoIsLoggedAsOne)
+{
+    for (const char* name : {"tone.mp3", "tone.m4a", "tone.mp4"}) {
+        SCOPED_TRACE(name);
+        const Log::Capture capture;
+        ASSERT_TRUE(withFFmpeg().readSamplesNow(fixture(name), {}, notCancelled));
+        const bool video = std::string_view(name).ends_with(".mp4");
+        EXPECT_EQ(capture.contains(QStringLiteral("Extracting audio from video: ") + QLatin1String(name)), video);
+        EXPECT_EQ(capture.contains(QStringLiteral("from video")), video) << capture.lines().join('\n').toStdString();
+    }
 }
 
 TEST_F(MediaReadingTest, VideoWithoutSoundTrack)
@@ -537,10 +552,10 @@ TEST_F(MediaReadingTest, OnlyRegularFilesAreOpened)
         for (FileAudioReader* reader : {&withFFmpeg(), &withoutFFmpeg()}) {
             auto seconds = reader->durationNow(entry.path(), notCancelled);
             ASSERT_FALSE(seconds);
-            EXPECT_EQ(seconds.error().kind, Kind::NotMediaFile);
+            EXPECT_EQ(seconds.error().kind, Kind::NotRegularFile);
             auto samples = reader->readSamplesNow(entry.path(), {}, notCancelled);
             ASSERT_FALSE(samples);
-            EXPECT_EQ(samples.error().kind, Kind::NotMediaFile);
+            EXPECT_EQ(samples.error().kind, Kind::NotRegularFile);
         }
     }
     EXPECT_FALSE(FileAudioReader::isTransportStream(folder / "pipe.ts"));
@@ -1007,8 +1022,8 @@ TEST(MediaErrorTextTest, EveryErrorHasCatalogueTexts)
     application();
     std::vector<FileAudioError> errors;
     for (auto kind : {Kind::ReadFailed, Kind::RequiresFFmpeg, Kind::FileNotFound, Kind::UnsupportedFormat, Kind::ConversionFailed,
-                      Kind::NotTransportStream, Kind::Cancelled, Kind::NotMediaFile, Kind::TooLong, Kind::UnsupportedSampleRate,
-                      Kind::TimedOut, Kind::OutOfMemory, Kind::FolderNotAnswering, Kind::TooManyStuck}) {
+                      Kind::NotTransportStream, Kind::Cancelled, Kind::NotMediaFile, Kind::NotRegularFile, Kind::TooLong,
+                      Kind::UnsupportedSampleRate, Kind::TimedOut, Kind::OutOfMemory, Kind::FolderNotAnswering, Kind::TooManyStuck}) {
         FileAudioError error;
         error.kind = kind;
         error.detail = QStringLiteral("DETAIL");
@@ -1018,7 +1033,7 @@ TEST(MediaErrorTextTest, EveryErrorHasCatalogueTexts)
         errors.push_back(FileAudioError::fromVideo({kind, QStringLiteral("DETAIL")}));
     for (auto kind : {FFmpegError::Kind::Failed, FFmpegError::Kind::NotInstalled, FFmpegError::Kind::LaunchFailed})
         errors.push_back(FileAudioError::fromFFmpeg({kind, QStringLiteral("DETAIL")}));
-    const bool carriesDetail[] = {true, true, false, false, false, false, false, false, true, true, false, false, false, false,
+    const bool carriesDetail[] = {true, true, false, false, false, false, false, false, false, true, true, false, false, false, false,
                                   true, true, false, true, false, true};
     for (const char* language : {"en", "ru", "es"}) {
         L10n::install(QLocale(QString::fromLatin1(language)));

@@ -9,6 +9,9 @@
 #include "windows/filetranscription/FileTranscriptionView.h"
 #include "support/TempHome.h"
 #include "windows/common/FileDialogs.h"
+#include "windows/dictionary/DictionarySettingsView.h"
+#include "windows/history/HistoryView.h"
+#include "windows/speech/TextToSpeechView.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -16,7 +19,10 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -49,12 +55,12 @@ Opener opener(const QString& operation)
         return [panels, one](QWidget* parent, auto answer) { panels.chooseFolder(parent, one(answer)); };
     if (operation == QLatin1String("save location"))  // history and dictionary export, spoken-text export
         return [path](QWidget* parent, auto answer) {
-            FileDialogs::chooseSaveLocation(parent, QStringLiteral("transcription-history.json"), QStringLiteral("JSON (*.json)"),
-                                            QStringLiteral("json"), path(answer));
+            FileDialogs::chooseSaveLocation(parent, QStringLiteral("Export History"), QStringLiteral("transcription-history.json"),
+                                            QStringLiteral("JSON (*.json)"), QStringLiteral("json"), path(answer));
         };
     if (operation == QLatin1String("file to open"))  // dictionary import
         return [path](QWidget* parent, auto answer) {
-            FileDialogs::chooseFileToOpen(parent, QStringLiteral("JSON (*.json)"), path(answer));
+            FileDialogs::chooseFileToOpen(parent, QStringLiteral("Import Dictionary"), QStringLiteral("JSON (*.json)"), path(answer));
         };
     qFatal("unknown dialog %s", qPrintable(operation));
 }
@@ -174,6 +180,54 @@ private slots:
         QTRY_VERIFY(!window.findChild<QFileDialog*>());
     }
 
+    // The panels of the other windows too, each opened as its window opens it, in English and in
+    // Russian.
+    void toolWindowPanelsHaveTheirOwnTitles_data()
+    {
+        QTest::addColumn<QString>("panel");
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("title");
+        const QLocale english(QLocale::English), russian(QLocale::Russian);
+        QTest::newRow("history export") << "history export" << english << "Export History";
+        QTest::newRow("dictionary import") << "dictionary import" << english << "Import Dictionary";
+        QTest::newRow("dictionary export") << "dictionary export" << english << "Export Dictionary";
+        QTest::newRow("spoken audio export") << "spoken audio export" << english << "Export Spoken Audio";
+        QTest::newRow("history export, Russian") << "history export" << russian << "Экспорт истории";
+        QTest::newRow("dictionary import, Russian") << "dictionary import" << russian << "Импорт словаря";
+        QTest::newRow("dictionary export, Russian") << "dictionary export" << russian << "Экспорт словаря";
+        QTest::newRow("spoken audio export, Russian") << "spoken audio export" << russian << "Экспорт озвучки";
+    }
+
+    void toolWindowPanelsHaveTheirOwnTitles()
+    {
+        QFETCH(QString, panel);
+        QFETCH(QLocale, locale);
+        QFETCH(QString, title);
+        L10n::install(locale);
+        const auto restore = qScopeGuard([] { L10n::install(QLocale(QLocale::English)); });
+        WindowFixture fixture;
+        std::unique_ptr<QWidget> window;
+        if (panel == QLatin1String("history export")) {
+            auto* view = new HistoryView(fixture.appState, fixture.history, *fixture.speech.service);
+            window.reset(view);
+            view->exportHistory(HistoryView::ExportFormat::Json);
+        } else if (panel.startsWith(QLatin1String("dictionary"))) {
+            auto* view = new DictionarySettingsView(fixture.appState);
+            window.reset(view);
+            if (panel.endsWith(QLatin1String("import"))) view->importDictionary();
+            else view->exportDictionary();
+        } else {
+            window = std::make_unique<QWidget>();
+            TextToSpeechView::chooseAudioSaveLocation(window.get(), QStringLiteral("tts-audio-001.m4a"), [](std::optional<QString>) {});
+        }
+        window->show();
+        QPointer<QFileDialog> dialog;
+        QTRY_VERIFY((dialog = window->findChild<QFileDialog*>()) && dialog->isVisible());
+        QCOMPARE(dialog->windowTitle(), title);
+        dialog->reject();
+        QTRY_VERIFY(!window->findChild<QFileDialog*>());
+    }
+
     // A cancelled media panel answers nothing at all: the window waits for no answer.
     void cancelledMediaPanelAnswersNothing()
     {
@@ -186,20 +240,35 @@ private slots:
         QCOMPARE(answers, 0);
     }
 
-    // What the user meets: Select Files in the file window, a file chosen, Open: it is queued.
+    // What the user meets: Select Files in the file window, a file chosen, Open: it is queued. A
+    // named pipe chosen there is queued too, as a failed row that says what it is.
+    void selectFilesQueuesTheChosenFile_data()
+    {
+        QTest::addColumn<bool>("pipe");
+        QTest::newRow("recording") << false;
+        QTest::newRow("named pipe") << true;
+    }
     void selectFilesQueuesTheChosenFile()
     {
+        QFETCH(bool, pipe);
         TempHome home;
         WindowFixture fixture;
-        const QString speech = fixture.speechFile(QStringLiteral("greeting.wav"), QStringLiteral("Hello there."));
-        QVERIFY(!speech.isEmpty());
+        QString chosen = fixture.speechFile(QStringLiteral("greeting.wav"), QStringLiteral("Hello there."));
+        QVERIFY(!chosen.isEmpty());
+        if (pipe) {
+            chosen = fixture.dir.filePath(QStringLiteral("stream.mp3"));
+            QCOMPARE(::mkfifo(QFile::encodeName(chosen).constData(), 0600), 0);
+        }
         FileTranscriptionView window(*fixture.coordinator, fixture.appState, *fixture.speech.service);
         window.show();
         QTest::mouseClick(child<QAbstractButton>(window, "selectFilesButton"), Qt::LeftButton);
-        answerDialog(window, speech, true);
+        answerDialog(window, chosen, true);
         if (QTest::currentTestFailed()) return;
         QTRY_COMPARE(fixture.coordinator->files().size(), 1);
-        QCOMPARE(fixture.coordinator->files().first().filename(), QStringLiteral("greeting.wav"));
+        const TranscriptionFile file = fixture.coordinator->files().first();
+        QCOMPARE(file.filename(), QFileInfo(chosen).fileName());
+        QCOMPARE(file.error.has_value(), pipe);
+        if (pipe) QCOMPARE(*file.error, QStringLiteral("Not a regular file: a pipe, a device or a folder."));
         QTRY_VERIFY(shown(window, "fileList"));
     }
 };

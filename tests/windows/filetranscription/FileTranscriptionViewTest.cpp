@@ -155,10 +155,15 @@ private slots:
         QVERIFY(shown(*window, "remainingTime"));
         QVERIFY(!shown(*window, "exportMenu"));
 
-        // The tile takes further drops; a file already queued is not queued twice.
+        // The tile and the list take further drops; a file already queued is not queued twice.
         dropFiles(*child(*window, "addFilesTile"), {tone});
         QTest::qWait(200);
         QCOMPARE(m_f->coordinator->files().size(), 3);
+        const QString later = m_f->toneFile(QStringLiteral("later.wav"), 1);
+        dropFiles(*child(*window, "fileList"), {later, speech});
+        QTRY_COMPARE(m_f->coordinator->files().size(), 4);
+        QCOMPARE(m_f->coordinator->files().last().filename(), QStringLiteral("later.wav"));
+        m_f->coordinator->removeFile(m_f->coordinator->files().last().id());
 
         QSignalSpy finished(m_f->coordinator.get(), &FileTranscriptionCoordinator::runFinished);
         QTest::mouseClick(child<QAbstractButton>(*window, "transcribeButton"), Qt::LeftButton);

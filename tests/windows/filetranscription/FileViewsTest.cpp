@@ -311,11 +311,14 @@ private slots:
         file.showTranslation = true;
         pane.setFile(file);
         QCOMPARE(text->toPlainText(), QStringLiteral("Hola. Palabras tardías."));
+        QCOMPARE(child<QLabel>(pane, "resultWords")->text(), QStringLiteral("3 words"));
+        QCOMPARE(child<QLabel>(pane, "resultChars")->text(), QStringLiteral("23 characters"));
         QVERIFY(!shown(pane, "resultTimestamps"));
         QVERIFY(shown(pane, "resultShowOriginal"));
         file.showTranslation = false;
         pane.setFile(file);
         QVERIFY(shown(pane, "resultTimestamps"));
+        QCOMPARE(child<QLabel>(pane, "resultWords")->text(), QStringLiteral("4 words"));
 
         // Queued again: the placeholder replaces text and actions.
         file.result.reset();

@@ -19,13 +19,17 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QAbstractButton>
+#include <QFile>
 #include <QMessageBox>
+#include <QScreen>
 #include <QMimeData>
 #include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdio>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -174,8 +178,11 @@ void renderWindow()
     const QString lecture = f.toneFile(QStringLiteral("lecture, recorded in the main hall.flac"), 600);
     const QString clip = f.toneFile(QStringLiteral("clip.mp3"), 4);
     const QString broken = f.textFile(QStringLiteral("broken.mkv"), "not a video");
+    const QString pipe = f.dir.filePath(QStringLiteral("stream.mp3"));
+    ::mkfifo(QFile::encodeName(pipe).constData(), 0600);
     FileTranscriptionCoordinator& c = *f.coordinator;
-    QCoro::waitFor(c.addFiles({QUrl::fromLocalFile(talk), QUrl::fromLocalFile(clip), QUrl::fromLocalFile(broken)}));
+    QCoro::waitFor(c.addFiles({QUrl::fromLocalFile(talk), QUrl::fromLocalFile(clip), QUrl::fromLocalFile(broken),
+                               QUrl::fromLocalFile(pipe)}));
     f.provideEngine();
     settle([&] { return c.hasWhisperEngine(); });
     Screenshots::save(window, QStringLiteral("window-queue"));
@@ -205,6 +212,20 @@ void renderWindow()
     settle([&] { return window.findChild<QMessageBox*>(QStringLiteral("actionError")) != nullptr; });
     if (auto* alert = window.findChild<QMessageBox*>(QStringLiteral("actionError"))) {
         Screenshots::save(*alert, QStringLiteral("window-error-save"));
+        alert->button(QMessageBox::Ok)->click();
+    }
+    QTest::qWait(200);
+    // Translate into the language it is in: refused, under a title that fits.
+    f.appState.updateSettings([](UserSettings& s) { s.translationTargetLanguage = QStringLiteral("en"); });
+    QTest::mouseClick(window.resultView()->findChild<QWidget*>(QStringLiteral("resultTranslate")), Qt::LeftButton);
+    settle([&] { return window.findChild<QMessageBox*>(QStringLiteral("actionError")) != nullptr; });
+    if (auto* alert = window.findChild<QMessageBox*>(QStringLiteral("actionError"))) {
+        Screenshots::save(*alert, QStringLiteral("window-error-same-language"));
+        // With its title bar, where a window manager draws one: the title must fit there.
+        QTest::qWait(300);
+        const QRect frame = alert->frameGeometry();
+        Screenshots::save(alert->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()),
+                          QStringLiteral("window-error-same-language-framed"));
         alert->button(QMessageBox::Ok)->click();
     }
     QTest::qWait(200);

@@ -17,6 +17,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
+#include <QScreen>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -25,6 +27,7 @@
 #include <QTest>
 
 #include <cstdio>
+#include <functional>
 
 
 namespace {
@@ -91,6 +94,34 @@ void renderDictionary(AppState& appState)
     openAnswer = QStringLiteral("/dev/zero");
     view.importDictionary();
     save(view, QStringLiteral("dictionary-import-refused"));
+}
+
+// The file panel `open` shows under `window`, with its title bar where a window manager draws one.
+void saveFramedPanel(QWidget& window, const std::function<void()>& open, const QString& name)
+{
+    window.show();
+    open();
+    QFileDialog* dialog = nullptr;
+    for (int i = 0; i < 100 && !(dialog = window.findChild<QFileDialog*>()); ++i) QTest::qWait(50);
+    if (!dialog) return;
+    QTest::qWait(500);
+    const QRect frame = dialog->frameGeometry();
+    save(dialog->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()), name);
+    dialog->reject();
+    QTest::qWait(100);
+}
+
+// The history's and the dictionary's own file panels, titled with what they are for.
+void renderPanelTitles(AppState& appState, TranscriptionHistoryManager& history, TextToSpeechService& speech)
+{
+    HistoryView historyView(appState, history, speech);
+    historyView.resize(500, 500);
+    saveFramedPanel(historyView, [&] { historyView.exportHistory(HistoryView::ExportFormat::Json); },
+                    QStringLiteral("history-export-panel"));
+    historyView.hide();
+    DictionarySettingsView dictionary(appState);
+    dictionary.resize(480, 500);
+    saveFramedPanel(dictionary, [&] { dictionary.importDictionary(); }, QStringLiteral("dictionary-import-panel"));
 }
 
 void renderHistory(AppState& appState, TranscriptionHistoryManager& history, TextToSpeechService& speech,
@@ -160,6 +191,7 @@ void renderAll(AppState& appState, TranscriptionHistoryManager& history)
     TextToSpeechService speech(std::move(system), std::make_unique<Qwen3TTSEngine>(), std::make_unique<QtAudioOutput>());
     renderDictionary(appState);
     renderHistory(appState, history, speech, synth);
+    renderPanelTitles(appState, history, speech);
 }
 
 }  // namespace

@@ -16,7 +16,9 @@
 #include "windows/settings/AboutTab.h"
 #include "windows/settings/SettingsView.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QIcon>
@@ -104,6 +106,18 @@ void renderAll(AppState& appState, TranscriptionHistoryManager& history, TextToS
     appState.setDownloadedLLMModelIds({QStringLiteral("qwen3-8b-q4km"), QStringLiteral("qwen3-4b-q4km")});
     appState.setLLMDownloaded(true);
     save(view, QStringLiteral("settings-transcription-downloaded"));
+    QTest::mouseClick(view.findChild<QWidget*>(QStringLiteral("llmDelete")), Qt::LeftButton);
+    if (auto* box = view.findChild<QMessageBox*>(QStringLiteral("llmDeleteConfirmation"))) {
+        save(*box, QStringLiteral("settings-transcription-delete-confirmation"));
+        box->reject();
+    }
+    // "Translate into" opened: every language named in its own script.
+    if (auto* picker = view.findChild<QComboBox*>(QStringLiteral("translationTargetPicker"))) {
+        picker->showPopup();
+        QTest::qWait(300);
+        if (QWidget* popup = picker->view()->window(); popup && popup->isVisible()) save(*popup, QStringLiteral("settings-translation-menu"));
+        picker->hidePopup();
+    }
 
     show(view, SettingsTab::Dictionary);
     save(view, QStringLiteral("settings-dictionary"));

@@ -13,13 +13,19 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTextLayout>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QWheelEvent>
 
 #include <memory>
@@ -232,6 +238,46 @@ private slots:
         QCOMPARE(m_home->stored().value(QStringLiteral("llmModelId")).toString(), QStringLiteral("qwen3-8b-q4km"));
         QVERIFY(m_state->isLLMDownloaded());
         QVERIFY(child<QStackedWidget>("llmDownloadStatus")->currentWidget()->findChild<QPushButton*>(QStringLiteral("llmDelete")));
+    }
+
+    // Every language of "Translate into" is named in its own script, and the fonts of the set-up
+    // have each of its characters: no empty box (glyph 0) in the menu.
+    void everyTranslationTargetCanBeRead()
+    {
+        auto* picker = child<QComboBox>("translationTargetPicker");
+        QVERIFY(picker->count() >= 20);
+        for (int i = 0; i < picker->count(); ++i) {
+            const QString name = picker->itemText(i);
+            QTextLayout layout(name, picker->font());
+            layout.beginLayout();
+            layout.createLine();
+            layout.endLayout();
+            qsizetype glyphs = 0;
+            for (const QGlyphRun& run : layout.glyphRuns()) {
+                for (quint32 glyph : run.glyphIndexes()) QVERIFY2(glyph != 0, qPrintable(name + " in " + run.rawFont().familyName()));
+                glyphs += run.glyphIndexes().size();
+            }
+            QVERIFY2(glyphs > 0, qPrintable(name));
+        }
+    }
+
+    // Delete asks first, naming the model and its size; Cancel (the default) keeps the files.
+    void deletingTheLanguageModelAsksFirst()
+    {
+        m_state->setLLMDownloaded(true);
+        QSignalSpy deleted(m_handlers.get(), &LLMDownloadHandlers::deleteFinished);
+        QPointer<QMessageBox> box;
+        for (const char* answer : {"llmDeleteCancel", "llmDeleteConfirm"}) {
+            QTest::mouseClick(child<QPushButton>("llmDelete"), Qt::LeftButton);
+            QTRY_VERIFY((box = m_tab->findChild<QMessageBox*>(QStringLiteral("llmDeleteConfirmation"))) && box->isVisible());
+            QCOMPARE(box->text(), QStringLiteral("Delete the language model Qwen 3 4B?"));
+            QVERIFY2(box->informativeText().contains(QStringLiteral("2.7 GB")), qPrintable(box->informativeText()));
+            QCOMPARE(box->defaultButton()->objectName(), QStringLiteral("llmDeleteCancel"));
+            QCOMPARE(deleted.size(), 0);
+            QTest::mouseClick(namedChild<QPushButton>(box.data(), answer), Qt::LeftButton);
+            QTRY_VERIFY(!box);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(deleted.size(), 1, 10000);
     }
 
     // Real downloads: progress and cancel, then a failure shown in red until the next start.
