@@ -29,6 +29,8 @@ namespace {
 
 int g_signalFds[2] = {-1, -1};
 
+constexpr const char* kLockName = "parlanscribe.lock";
+
 void onSignal(int)
 {
     const char byte = 1;
@@ -145,6 +147,16 @@ std::optional<int> answerCommandLine(int argc, char** argv)
     return std::nullopt;
 }
 
+// The lock had something else in its place, or could not be had at all.
+void notifyInstanceLock(const ParlanscribeApp& parlanscribe, const SingleInstance& instance)
+{
+    const QString folder = AppPaths::dataDirectory();
+    const QString lock = QString::fromLatin1(kLockName);
+    const QString body = instance.keptAsideAs() ? L10n::format("notify.instanceLock.keptAside", lock, folder, *instance.keptAsideAs())
+                                                : L10n::format("notify.instanceLock.unguarded", lock, folder, instance.unguardedReason());
+    parlanscribe.notifier()->notify("notify.instanceLock.title", body, UserNotifier::Urgency::Critical);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -162,7 +174,7 @@ int main(int argc, char** argv)
 
     // One instance per user session: a second one would load the model again, fight over the
     // hotkey and overwrite the first one's history. It brings the first one forward instead.
-    SingleInstance instance(QDir(AppPaths::dataDirectory()).filePath(QStringLiteral("parlanscribe.lock")));
+    SingleInstance instance(QDir(AppPaths::dataDirectory()).filePath(QString::fromLatin1(kLockName)));
     if (instance.acquire() == SingleInstance::Role::Secondary) {
         switch (instance.activateRunning(std::chrono::seconds(3))) {
         case SingleInstance::Activation::Activated:
@@ -193,6 +205,9 @@ int main(int argc, char** argv)
     ParlanscribeApp parlanscribe;
     QObject::connect(&instance, &SingleInstance::activationRequested, &parlanscribe, &ParlanscribeApp::bringForward);
     QTimer::singleShot(0, &parlanscribe, &ParlanscribeApp::launch);
+    // Told once launch() has made the notifier.
+    if (instance.keptAsideAs() || !instance.unguardedReason().isEmpty())
+        QTimer::singleShot(0, &parlanscribe, [&parlanscribe, &instance] { notifyInstanceLock(parlanscribe, instance); });
     const int code = app.exec();
     qCInfo(lcApp) << "Parlanscribe stopped.";
     return code;
