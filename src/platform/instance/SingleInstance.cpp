@@ -42,6 +42,15 @@ QString socketPathFor(const QString& lockPath)
     return QDir(folder).filePath(QStringLiteral("parlanscribe-%1-%2.socket").arg(::getuid()).arg(QString::fromLatin1(key)));
 }
 
+// What stands in the lock's place when the failure is that it is no regular file.
+std::optional<QString> standInFor(const RegularFile::OpenError& error)
+{
+    if (error.notAFile()) return QStringLiteral("not a regular file");
+    if (error.error == ELOOP) return QStringLiteral("a symbolic link");
+    if (error.error == EISDIR) return QStringLiteral("a folder");
+    return std::nullopt;
+}
+
 }  // namespace
 
 SingleInstance::SingleInstance(QString lockPath, QObject* parent)
@@ -69,17 +78,18 @@ SingleInstance::Role SingleInstance::acquire()
     // it, and a FIFO in its place would hang that start for good.
     const auto open = [&] { return RegularFile::open(path, O_RDWR | O_CREAT, RegularFile::Links::Refuse, 0600); };
     Result<FileDescriptor, RegularFile::OpenError> opened = open();
-    if (!opened && (opened.error().notAFile() || opened.error().error == ELOOP || opened.error().error == EISDIR)) {
-        qCWarning(lcSingleInstance).noquote() << "The instance lock" << QFileInfo(m_lockPath).fileName() << "is"
-                                              << QString::fromStdString(opened.error().error == ELOOP ? "a symbolic link" : opened.error().reason());
-        if (const std::optional<QString> kept = keepAside()) {
-            qCWarning(lcSingleInstance).noquote() << "Kept it as" << *kept << "and made a new one.";
-            m_keptAsideAs = kept;
-            opened = open();
+    if (!opened) {
+        if (const std::optional<QString> standIn = standInFor(opened.error())) {
+            qCWarning(lcSingleInstance).noquote() << "The instance lock" << QFileInfo(m_lockPath).fileName() << "is" << *standIn;
+            if (const std::optional<QString> kept = keepAside()) {
+                qCWarning(lcSingleInstance).noquote() << "Kept it as" << *kept << "and made a new one.";
+                m_keptAsideAs = kept;
+                opened = open();
+            }
         }
     }
     if (!opened) {
-        m_unguardedReason = QString::fromStdString(opened.error().error == ELOOP ? "a symbolic link" : opened.error().reason());
+        m_unguardedReason = standInFor(opened.error()).value_or(QString::fromStdString(opened.error().reason()));
         qCWarning(lcSingleInstance).noquote() << "Cannot open the instance lock" << QFileInfo(m_lockPath).fileName() << ":"
                                               << m_unguardedReason << "- running without it.";
         return Role::Unguarded;
