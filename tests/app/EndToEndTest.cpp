@@ -413,6 +413,8 @@ private slots:
         QTest::newRow("history") << "history.json" << "Model loaded successfully" << true;
         // Unchecked, the scripted model no longer counts as the published one.
         QTest::newRow("model check") << "ggml-large-v3-turbo.bin.verified" << "Model loading failed" << false;
+        // Hashed before it is trusted: refused as not the published file, and fetched again.
+        QTest::newRow("model") << "ggml-large-v3-turbo.bin" << "Model download failed" << false;
         // A later start reads the running one's socket from it.
         QTest::newRow("instance lock") << "parlanscribe.lock" << "A problem with the instance lock" << true;
     }
