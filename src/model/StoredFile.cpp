@@ -3,6 +3,7 @@
 #include "base/FileDescriptor.h"
 #include "base/RegularFile.h"
 #include "base/RegularFileOpen.h"
+#include "base/TemporaryRecord.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -128,14 +129,7 @@ std::optional<AsideCopy> keepCopyAside(const QString& path, const QByteArray& by
             if (errno == EEXIST) continue;
             return std::nullopt;
         }
-        qsizetype written = 0;
-        while (written < bytes.size()) {
-            const ssize_t n = ::write(file.get(), bytes.constData() + written, size_t(bytes.size() - written));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            written += n;
-        }
-        if (written != bytes.size() || ::fsync(file.get()) != 0) {
+        if (!AtomicFile::writeAll(file.get(), std::string_view(bytes.constData(), size_t(bytes.size()))) || ::fsync(file.get()) != 0) {
             ::unlink(name.constData());
             return std::nullopt;
         }
