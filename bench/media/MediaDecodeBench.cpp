@@ -15,7 +15,7 @@
 
 #include "filetranscription/media/FileAudioReader.h"
 #include "filetranscription/media/MonoResampler.h"
-#include "platform/process/FileDescriptor.h"
+#include "base/FileDescriptor.h"
 #include "platform/process/ProcessRunner.h"
 
 #include <algorithm>

@@ -8,7 +8,7 @@
 //   /usr/bin/time -v bench-endless-child       for the kernel's view of the peak
 
 #include "filetranscription/media/FFmpegConverter.h"
-#include "platform/process/FileDescriptor.h"
+#include "base/FileDescriptor.h"
 #include "support/ProcessAlive.h"
 
 #include <atomic>

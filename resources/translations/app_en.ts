@@ -111,6 +111,18 @@
             <source>notify.hotkey.title</source>
             <translation>Global hotkey unavailable</translation>
         </message>
+        <message id="notify.instanceLock.keptAside">
+            <source>notify.instanceLock.keptAside</source>
+            <translation>%1 in %2 was not a regular file. It was kept as %3 and a new lock was made.</translation>
+        </message>
+        <message id="notify.instanceLock.title">
+            <source>notify.instanceLock.title</source>
+            <translation>A problem with the instance lock</translation>
+        </message>
+        <message id="notify.instanceLock.unguarded">
+            <source>notify.instanceLock.unguarded</source>
+            <translation>%1 in %2 cannot be used (%3). This run does not keep a second copy of Parlanscribe from starting.</translation>
+        </message>
         <message id="notify.modelFailed.hint">
             <source>notify.modelFailed.hint</source>
             <translation>“Retry Model Download” in the Parlanscribe menu fetches a verified copy.</translation>

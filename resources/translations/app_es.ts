@@ -111,6 +111,18 @@
             <source>notify.hotkey.title</source>
             <translation>Atajo global no disponible</translation>
         </message>
+        <message id="notify.instanceLock.keptAside">
+            <source>notify.instanceLock.keptAside</source>
+            <translation>%1 en %2 no era un archivo normal. Se guardó como %3 y se creó un bloqueo nuevo.</translation>
+        </message>
+        <message id="notify.instanceLock.title">
+            <source>notify.instanceLock.title</source>
+            <translation>Problema con el bloqueo de instancia</translation>
+        </message>
+        <message id="notify.instanceLock.unguarded">
+            <source>notify.instanceLock.unguarded</source>
+            <translation>No se puede usar %1 en %2 (%3). Esta ejecución no impide que se inicie una segunda copia de Parlanscribe.</translation>
+        </message>
         <message id="notify.modelFailed.hint">
             <source>notify.modelFailed.hint</source>
             <translation>«Reintentar la descarga del modelo» en el menú de Parlanscribe descarga una copia verificada.</translation>

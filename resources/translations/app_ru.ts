@@ -111,6 +111,18 @@
             <source>notify.hotkey.title</source>
             <translation>Глобальная клавиша недоступна</translation>
         </message>
+        <message id="notify.instanceLock.keptAside">
+            <source>notify.instanceLock.keptAside</source>
+            <translation>%1 в папке %2 не был обычным файлом. Он сохранён как %3, создана новая блокировка.</translation>
+        </message>
+        <message id="notify.instanceLock.title">
+            <source>notify.instanceLock.title</source>
+            <translation>Проблема с блокировкой экземпляра</translation>
+        </message>
+        <message id="notify.instanceLock.unguarded">
+            <source>notify.instanceLock.unguarded</source>
+            <translation>Невозможно использовать %1 в папке %2 (%3). Этот запуск не мешает запуску второй копии Parlanscribe.</translation>
+        </message>
         <message id="notify.modelFailed.hint">
             <source>notify.modelFailed.hint</source>
             <translation>Пункт «Повторить загрузку модели» в меню Parlanscribe загружает проверенную копию.</translation>

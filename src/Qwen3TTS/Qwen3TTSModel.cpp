@@ -2,13 +2,13 @@
 
 #include "Qwen3TTS/DecoderWeightLoader.h"
 #include "modelsupport/HuggingFaceDownloader.h"
+#include "base/RegularFileOpen.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <random>
 
@@ -196,9 +196,9 @@ Result<std::unique_ptr<Qwen3TTSModel>, ModelLoadError> Qwen3TTSModel::fromFolder
 
 Result<std::optional<SpeakerConfig>, ModelLoadError> Qwen3TTSModel::loadSpeakerConfig(const std::filesystem::path& configFile)
 {
-    std::ifstream in(configFile, std::ios::binary);
-    if (!in) return unexpected(ModelLoadError{"Cannot read " + configFile.filename().string()});
-    const nlohmann::json json = nlohmann::json::parse(in, nullptr, false);
+    const Result<std::string, RegularFile::OpenError> bytes = RegularFile::readAll(configFile);
+    if (!bytes) return unexpected(ModelLoadError{"Cannot read " + configFile.filename().string() + ": " + bytes.error().reason()});
+    const nlohmann::json json = nlohmann::json::parse(*bytes, nullptr, false);
     if (json.is_discarded()) return unexpected(ModelLoadError{configFile.filename().string() + " is not valid JSON"});
     if (!json.is_object() || !json.contains("talker_config") || !json["talker_config"].is_object()) return std::optional<SpeakerConfig>{};
     const auto& talker = json["talker_config"];

@@ -30,6 +30,8 @@ namespace {
 
 int g_signalFds[2] = {-1, -1};
 
+constexpr const char* kLockName = "parlanscribe.lock";
+
 void onSignal(int)
 {
     const char byte = 1;
@@ -160,6 +162,16 @@ void logSweep(const AtomicFile::TemporaryRecord::Sweep& swept)
                              << (swept.stopped ? " (stopped by the quit)." : ".");
 }
 
+// The lock had something else in its place, or could not be had at all.
+void notifyInstanceLock(const ParlanscribeApp& parlanscribe, const SingleInstance& instance)
+{
+    const QString folder = AppPaths::dataDirectory();
+    const QString lock = QString::fromLatin1(kLockName);
+    const QString body = instance.keptAsideAs() ? L10n::format("notify.instanceLock.keptAside", lock, folder, *instance.keptAsideAs())
+                                                : L10n::format("notify.instanceLock.unguarded", lock, folder, instance.unguardedReason());
+    parlanscribe.notifier()->notify("notify.instanceLock.title", body, UserNotifier::Urgency::Critical);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -177,7 +189,7 @@ int main(int argc, char** argv)
 
     // One instance per user session: a second one would load the model again, fight over the
     // hotkey and overwrite the first one's history. It brings the first one forward instead.
-    SingleInstance instance(QDir(AppPaths::dataDirectory()).filePath(QStringLiteral("parlanscribe.lock")));
+    SingleInstance instance(QDir(AppPaths::dataDirectory()).filePath(QString::fromLatin1(kLockName)));
     if (instance.acquire() == SingleInstance::Role::Secondary) {
         switch (instance.activateRunning(std::chrono::seconds(3))) {
         case SingleInstance::Activation::Activated:
@@ -214,6 +226,9 @@ int main(int argc, char** argv)
     // the quit.
     std::optional<LeftoverSweep> sweep;
     QTimer::singleShot(0, &parlanscribe, [&sweep, &temporaries] { sweep.emplace(temporaries, std::chrono::seconds(3), &logSweep); });
+    // Told once launch() has made the notifier.
+    if (instance.keptAsideAs() || !instance.unguardedReason().isEmpty())
+        QTimer::singleShot(0, &parlanscribe, [&parlanscribe, &instance] { notifyInstanceLock(parlanscribe, instance); });
     const int code = app.exec();
     sweep.reset();
     qCInfo(lcApp) << "Parlanscribe stopped.";

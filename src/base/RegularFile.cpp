@@ -1,4 +1,5 @@
 #include "base/RegularFile.h"
+#include "base/RegularFileOpen.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -14,15 +15,15 @@ Result<QByteArray, ReadError> read(const QString& path, std::optional<qint64> ma
 {
     const QString name = QFileInfo(path).fileName();
     const auto unreadable = [&](const QString& reason) { return unexpected(ReadError{ReadError::Kind::Unreadable, name + QStringLiteral(": ") + reason}); };
-    // Non-blocking, so that opening a FIFO returns at once; only a regular file is then read.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return unreadable(QString::fromLocal8Bit(std::strerror(errno)));
-    QFile file;
-    file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+    Result<FileDescriptor, OpenError> opened = open(QFile::encodeName(path).toStdString(), O_RDONLY);
+    if (!opened) {
+        if (opened.error().notAFile()) return unexpected(ReadError{ReadError::Kind::NotAFile, name});
+        return unreadable(QString::fromLocal8Bit(std::strerror(opened.error().error)));
+    }
     struct stat info {};
-    const int statError = ::fstat(fd, &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : 0;
-    if (statError != 0) return unreadable(QString::fromLocal8Bit(std::strerror(statError)));
-    if (!S_ISREG(info.st_mode)) return unexpected(ReadError{ReadError::Kind::NotAFile, name});
+    ::fstat(opened->get(), &info);
+    QFile file;
+    file.open(opened->release(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
     // One byte past the limit tells a file that grew while it was read.
     const bool tooLarge = maxBytes && info.st_size > *maxBytes;
     const QByteArray bytes = tooLarge ? QByteArray() : maxBytes ? file.read(*maxBytes + 1) : file.readAll();

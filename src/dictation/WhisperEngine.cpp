@@ -3,6 +3,7 @@
 #include "dictation/TranscriptText.h"
 #include "base/ComputeThreads.h"
 #include "base/Log.h"
+#include "base/RegularFileOpen.h"
 #include "base/UniqueCPtr.h"
 
 #include <QFile>
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <fcntl.h>
 #include <mutex>
 
 Q_LOGGING_CATEGORY(lcWhisperEngine, "com.parlanscribe.WhisperEngine")
@@ -198,7 +200,12 @@ Result<std::shared_ptr<WhisperEngine>, WhisperError> WhisperEngine::load(const Q
     auto model = std::make_shared<Model>();
     model->path = path;
     model->device = gpu.index >= 0 ? gpu.name : QStringLiteral("CPU");
-    model->context.reset(whisper_init_from_file_with_params_no_state(QFile::encodeName(path).constData(), params));
+    // The library opens what it is given by name and reads it blocking: it gets the regular file
+    // opened here, never a FIFO or device put in the model's place.
+    if (const Result<FileDescriptor, RegularFile::OpenError> file = RegularFile::open(QFile::encodeName(path).toStdString(), O_RDONLY))
+        model->context.reset(whisper_init_from_file_with_params_no_state(RegularFile::descriptorPath(*file).c_str(), params));
+    else
+        qCWarning(lcWhisperEngine).noquote() << QFileInfo(path).fileName() << ":" << QString::fromStdString(file.error().reason());
     if (model->context && !hasWhisperShape(model->context.get())) model->context.reset();
     whisper_state* state = model->context ? whisper_init_state(model->context.get()) : nullptr;
     if (!state) {

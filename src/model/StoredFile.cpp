@@ -1,11 +1,21 @@
 #include "model/StoredFile.h"
 
+#include "base/FileDescriptor.h"
+#include "base/RegularFile.h"
+#include "base/RegularFileOpen.h"
+#include "base/TemporaryRecord.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace StoredFile {
 
@@ -35,34 +45,95 @@ int removeStaleTemporaries(const QString& path)
     return AtomicFile::removeStaleTemporaries(QFile::encodeName(path).toStdString());
 }
 
-std::optional<QString> keepAside(const QString& path, AsideMode mode)
+namespace {
+
+// "<name>.invalid-<UTC time>", then "-01", "-02" … within one second. Zero-padded so that the
+// names keep sorting by age.
+class AsideNames {
+public:
+    explicit AsideNames(const QString& path)
+        : m_base(path + QStringLiteral(".invalid-") + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")))
+    {
+        // After the newest copy of this second, never in a gap the pruning left, so that the newest
+        // copy always sorts last.
+        for (int used = kAttempts - 1; used >= 0; --used)
+            if (QFileInfo::exists(name(used))) {
+                m_next = used + 1;
+                break;
+            }
+    }
+    // The next free-looking name; none once they are used up.
+    std::optional<QString> next()
+    {
+        if (m_next >= kAttempts) return std::nullopt;
+        return name(m_next++);
+    }
+
+private:
+    static constexpr int kAttempts = 100;
+    QString name(int attempt) const
+    {
+        return attempt == 0 ? m_base : m_base + QLatin1Char('-') + QStringLiteral("%1").arg(attempt, 2, 10, QLatin1Char('0'));
+    }
+    QString m_base;
+    int m_next = 0;
+};
+
+// The copy holds the user's text like the file it came from. Changed through a descriptor of the
+// kept file itself, so that a link kept aside never carries the change to its target.
+void restrictToOwner(const QString& kept)
 {
-    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-    const QString base = path + QStringLiteral(".invalid-") + stamp;
-    // Zero-padded so that the names keep sorting by age within one second.
-    const auto name = [&](int attempt) {
-        return attempt == 0 ? base : base + QLatin1Char('-') + QStringLiteral("%1").arg(attempt, 2, 10, QLatin1Char('0'));
-    };
-    constexpr int kAttempts = 100;
-    // After the newest copy of this second, never in a gap the pruning left, so that the newest
-    // copy always sorts last.
-    int attempt = 0;
-    for (int used = kAttempts - 1; used >= 0; --used)
-        if (QFileInfo::exists(name(used))) {
-            attempt = used + 1;
-            break;
+    const Result<FileDescriptor, RegularFile::OpenError> file
+        = RegularFile::open(QFile::encodeName(kept).toStdString(), O_RDONLY, RegularFile::Links::Refuse);
+    if (file) ::fchmod(file->get(), 0600);
+}
+
+// Removes the copies past the newest kMaxAsideCopies; the kept file's name.
+QString prunedAfter(const QString& path, const QString& kept)
+{
+    const QFileInfoList copies = asideCopies(path);
+    for (qsizetype i = kMaxAsideCopies; i < copies.size(); ++i) QFile::remove(copies[i].absoluteFilePath());
+    return QFileInfo(kept).fileName();
+}
+
+}  // namespace
+
+std::optional<QString> keepAside(const QString& path)
+{
+    const QByteArray from = QFile::encodeName(path);
+    AsideNames names(path);
+    while (const std::optional<QString> target = names.next()) {
+        // The entry itself, whatever it is; never over an earlier copy.
+        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, QFile::encodeName(*target).constData(), RENAME_NOREPLACE) == 0) {
+            restrictToOwner(*target);
+            return prunedAfter(path, *target);
         }
-    for (; attempt < kAttempts; ++attempt) {
-        const QString target = name(attempt);
-        const bool kept = mode == AsideMode::Move ? QFile::rename(path, target) : QFile::copy(path, target);
-        if (kept) {
-            // The copy holds the user's text like the file it came from.
-            QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-            const QFileInfoList copies = asideCopies(path);
-            for (qsizetype i = kMaxAsideCopies; i < copies.size(); ++i) QFile::remove(copies[i].absoluteFilePath());
-            return QFileInfo(target).fileName();
+        if (errno != EEXIST) return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<AsideCopy> keepCopyAside(const QString& path, const QByteArray& bytes)
+{
+    for (const QFileInfo& copy : asideCopies(path)) {
+        if (copy.size() != bytes.size()) continue;
+        const Result<QByteArray, RegularFile::ReadError> held = RegularFile::read(copy.absoluteFilePath(), bytes.size());
+        if (held && *held == bytes) return AsideCopy{copy.fileName(), true};
+    }
+    AsideNames names(path);
+    while (const std::optional<QString> target = names.next()) {
+        const QByteArray name = QFile::encodeName(*target);
+        // Made new, for the user alone from the start, and never through a link.
+        FileDescriptor file(::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!file) {
+            if (errno == EEXIST) continue;
+            return std::nullopt;
         }
-        if (!QFileInfo::exists(path)) return std::nullopt;
+        if (!AtomicFile::writeAll(file.get(), std::string_view(bytes.constData(), size_t(bytes.size()))) || ::fsync(file.get()) != 0) {
+            ::unlink(name.constData());
+            return std::nullopt;
+        }
+        return AsideCopy{prunedAfter(path, *target), false};
     }
     return std::nullopt;
 }

@@ -25,12 +25,21 @@ Result<void, QString> writeAtomically(const QString& path, const QByteArray& byt
 // start and when their content is cleared, while none of their writes is under way.
 int removeStaleTemporaries(const QString& path);
 
-enum class AsideMode { Move, Copy };
+// Moves the file aside as "<name>.invalid-<UTC time>" in the same folder and returns that name;
+// none when it could not be kept. A regular file kept so is made readable by the user alone;
+// whatever else stood in its place (a link, a FIFO) is moved as it is, and nothing is changed
+// through a link. Only the newest kMaxAsideCopies copies of the file stay.
+std::optional<QString> keepAside(const QString& path);
 
-// Keeps the file as "<name>.invalid-<UTC time>" in the same folder (moved, or copied when the
-// original must stay in place), readable by the user alone, and returns that file name; none when
-// it could not be kept. Only the newest kMaxAsideCopies copies of the file stay.
-std::optional<QString> keepAside(const QString& path, AsideMode mode);
+struct AsideCopy {
+    QString name;
+    bool earlier = false;  // a copy kept before already held these bytes; nothing new was written
+};
+// Keeps `bytes`, what was read from `path` that must stay in place, as a new copy aside, readable
+// by the user alone; when one of the kept copies already holds these very bytes (a file that could
+// not be rewritten is read again at the next start), that copy instead. None when it could not be
+// kept.
+std::optional<AsideCopy> keepCopyAside(const QString& path, const QByteArray& bytes);
 
 // Removes every copy keepAside() made of the file; returns how many were removed.
 int removeAsideCopies(const QString& path);

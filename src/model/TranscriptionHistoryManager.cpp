@@ -103,7 +103,7 @@ void TranscriptionHistoryManager::load()
     if (!damaged && skipped == 0) return;
 
     // The next save would replace the file with only what could be read: keep the original first.
-    const std::optional<QString> kept = StoredFile::keepAside(path, StoredFile::AsideMode::Move);
+    const std::optional<QString> kept = StoredFile::keepAside(path);
     if (!kept) {
         qCWarning(lcTranscriptionHistoryManager).noquote()
             << QStringLiteral("history.json is damaged and could not be kept aside; loaded %1 records").arg(m_records.size());

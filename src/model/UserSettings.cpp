@@ -222,10 +222,10 @@ UserSettings UserSettings::load(LoadReport* report)
     if (const Result<QByteArray, RegularFile::ReadError> bytes = RegularFile::read(path)) {
         std::optional<Decoded> decoded = decode(*bytes);
         if (decoded && decoded->unreadableFields.isEmpty()) return decoded->settings;
-        if (decoded) return keepWhatWasRead(std::move(*decoded), report);
+        if (decoded) return keepWhatWasRead(*bytes, std::move(*decoded), report);
     }
     // The defaults take over for this run; the user's file must survive the next save.
-    if (const std::optional<QString> kept = StoredFile::keepAside(path, StoredFile::AsideMode::Move)) {
+    if (const std::optional<QString> kept = StoredFile::keepAside(path)) {
         qCWarning(lcUserSettings).noquote() << "settings.json could not be read; using defaults, kept the file as" << *kept;
         if (report) report->keptAsideAs = kept;
     } else
@@ -233,20 +233,25 @@ UserSettings UserSettings::load(LoadReport* report)
     return UserSettings();
 }
 
-UserSettings UserSettings::keepWhatWasRead(Decoded decoded, LoadReport* report)
+UserSettings UserSettings::keepWhatWasRead(const QByteArray& bytes, Decoded decoded, LoadReport* report)
 {
     const QString fields = decoded.unreadableFields.join(QStringLiteral(", "));
-    if (report) report->unreadableFields = decoded.unreadableFields;
     // The original stays in place until its copy is safe; rewritten with what was read, it is
-    // reported once, not at every start.
-    const std::optional<QString> kept = StoredFile::keepAside(fileURL(), StoredFile::AsideMode::Copy);
-    if (!kept) {
-        qCWarning(lcUserSettings).noquote() << "settings.json: defaults in place of" << fields
-                                            << "- the file could not be copied aside, so it is left as it is";
-        return decoded.settings;
+    // reported once, not at every start. Where it cannot be rewritten (a read-only file), the copy
+    // of the same content made before says it was told.
+    const std::optional<StoredFile::AsideCopy> kept = StoredFile::keepCopyAside(fileURL(), bytes);
+    if (kept && kept->earlier) {
+        qCInfo(lcUserSettings).noquote() << "settings.json: defaults in place of" << fields << "- told before; kept as" << kept->name;
+    } else {
+        if (report) report->unreadableFields = decoded.unreadableFields;
+        if (!kept) {
+            qCWarning(lcUserSettings).noquote() << "settings.json: defaults in place of" << fields
+                                                << "- the file could not be copied aside, so it is left as it is";
+            return decoded.settings;
+        }
+        qCWarning(lcUserSettings).noquote() << "settings.json: defaults in place of" << fields << "- kept the file as" << kept->name;
+        if (report) report->keptAsideAs = kept->name;
     }
-    qCWarning(lcUserSettings).noquote() << "settings.json: defaults in place of" << fields << "- kept the file as" << *kept;
-    if (report) report->keptAsideAs = kept;
     (void)decoded.settings.save();  // a failure is logged; the copy aside holds the original either way
     return decoded.settings;
 }

@@ -68,7 +68,8 @@ struct UserSettings {
         // The name the file was kept under, when it could not be read whole or lost fields.
         std::optional<QString> keptAsideAs;
         // The fields that took their defaults because their stored values were unusable; empty
-        // when the file read whole or not at all.
+        // when the file read whole or not at all, and when this very content was reported before
+        // (a file that could not be rewritten).
         QStringList unreadableFields;
     };
 
@@ -82,7 +83,8 @@ struct UserSettings {
     // The stored record, or the defaults when there is no file or it is not JSON. A file that
     // exists but can't be used whole is kept aside first, so that no save can destroy the user's
     // copy: one that is not JSON is moved aside; one that lost fields is copied aside and then
-    // rewritten with what was read, so that the loss is reported once.
+    // rewritten with what was read, so that the loss is reported once (once per content, where the
+    // file cannot be rewritten).
     static UserSettings load();
     // The same, filling `report` (when given) with what the user must be told.
     static UserSettings load(LoadReport* report);
@@ -92,8 +94,8 @@ struct UserSettings {
     Result<void, QString> save() const;
 
 private:
-    // A file that lost fields: kept aside as a copy, then rewritten with `decoded`.
-    static UserSettings keepWhatWasRead(Decoded decoded, LoadReport* report);
+    // A file (`bytes`) that lost fields: kept aside as a copy, then rewritten with `decoded`.
+    static UserSettings keepWhatWasRead(const QByteArray& bytes, Decoded decoded, LoadReport* report);
 };
 
 struct UserSettings::Decoded {

@@ -1,5 +1,6 @@
 #include "modelsupport/AudioFileLoader.h"
 
+#include "base/RegularFileOpen.h"
 #include "base/UniqueCPtr.h"
 
 #include <sndfile.h>
@@ -8,7 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <algorithm>
-#include <fstream>
+#include <fcntl.h>
 #include <memory>
 #include <string_view>
 
@@ -42,9 +43,14 @@ namespace AudioFileLoader {
 
 Result<std::vector<float>, AudioLoadError> load(const std::filesystem::path& path, int targetRate)
 {
+    // Not blocking on a FIFO in the file's place; the library closes the descriptor.
+    Result<FileDescriptor, RegularFile::OpenError> opened = RegularFile::open(path, O_RDONLY);
+    if (!opened) return unexpected(unreadable(path, opened.error().reason()));
     SF_INFO info{};
-    SndfilePtr file(sf_open(path.c_str(), SFM_READ, &info));
+    const int fd = opened->get();
+    SndfilePtr file(sf_open_fd(fd, SFM_READ, &info, SF_TRUE));
     if (!file) return unexpected(unreadable(path, sf_strerror(nullptr)));
+    opened->release();
     if (info.channels < 1 || info.samplerate < 1) return unexpected(AudioLoadError{AudioLoadError::Kind::NoFloatData, {}});
     if (info.channels > 4096) return unexpected(AudioLoadError{AudioLoadError::Kind::BufferCreationFailed, {}});
 
@@ -67,10 +73,9 @@ Result<std::vector<float>, AudioLoadError> load(const std::filesystem::path& pat
 
 Result<WAVAudio, AudioLoadError> loadWAV(const std::filesystem::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return unexpected(unreadable(path, std::strerror(errno)));
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return unexpected(unreadable(path, "read error"));
+    const Result<std::string, RegularFile::OpenError> read = RegularFile::readAll(path);
+    if (!read) return unexpected(unreadable(path, read.error().reason()));
+    const std::string& bytes = *read;
 
     const AudioLoadError invalid{AudioLoadError::Kind::InvalidWAVFile, {}};
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());

@@ -1,6 +1,7 @@
 #include "modelsupport/HuggingFaceDownloader.h"
 
 #include "modelsupport/SafetensorsFile.h"
+#include "base/RegularFileOpen.h"
 #include "platform/net/FileDownloader.h"
 #include "platform/net/HubAnswer.h"
 
@@ -13,7 +14,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <fcntl.h>
+#include <unistd.h>
 #include <set>
 #include <thread>
 
@@ -54,9 +56,9 @@ bool isFile(const fs::path& path)
 
 std::optional<nlohmann::json> readJson(const fs::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    auto json = nlohmann::json::parse(in, nullptr, false);
+    const Result<std::string, RegularFile::OpenError> bytes = RegularFile::readAll(path);
+    if (!bytes) return std::nullopt;
+    auto json = nlohmann::json::parse(*bytes, nullptr, false);
     if (json.is_discarded()) return std::nullopt;
     return json;
 }
@@ -104,10 +106,11 @@ std::optional<std::string> contentProblem(const fs::path& path, const std::strin
         if (!readJson(path)) return std::string("not JSON");
         return std::nullopt;
     }
-    std::ifstream in(path, std::ios::binary);
+    const Result<FileDescriptor, RegularFile::OpenError> file = RegularFile::open(path, O_RDONLY);
+    if (!file) return file.error().reason();
     char head[64] = {};
-    in.read(head, sizeof head);
-    std::string_view text(head, static_cast<std::size_t>(in.gcount()));
+    const ssize_t count = ::pread(file->get(), head, sizeof head, 0);
+    std::string_view text(head, static_cast<std::size_t>(std::max<ssize_t>(count, 0)));
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
     if (startsWithNoCase(text, "<!doctype html") || startsWithNoCase(text, "<html")) return std::string("a web page");
     return std::nullopt;

@@ -1,5 +1,6 @@
 #include "modelsupport/Qwen3Tokenizer.h"
 #include "modelsupport/Utf8Text.h"
+#include "base/RegularFileOpen.h"
 
 #include <nlohmann/json.hpp>
 #include <unicode/uchar.h>
@@ -10,7 +11,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 
 namespace {
 
@@ -48,11 +48,9 @@ std::string fileName(const std::filesystem::path& path)
 
 Result<std::string, TokenizerError> readFile(const std::filesystem::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return unexpected(TokenizerError{TokenizerError::Kind::UnreadableFile, fileName(path) + ": " + std::strerror(errno)});
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return unexpected(TokenizerError{TokenizerError::Kind::UnreadableFile, fileName(path) + ": read error"});
-    return bytes;
+    Result<std::string, RegularFile::OpenError> bytes = RegularFile::readAll(path);
+    if (!bytes) return unexpected(TokenizerError{TokenizerError::Kind::UnreadableFile, fileName(path) + ": " + bytes.error().reason()});
+    return std::move(*bytes);
 }
 
 Result<nlohmann::json, TokenizerError> readJSON(const std::filesystem::path& path)

@@ -1,5 +1,7 @@
 #include "modelsupport/SafetensorsFile.h"
 
+#include "base/RegularFileOpen.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -105,21 +107,15 @@ std::int64_t WeightArray::elementCount() const
 
 Result<std::shared_ptr<const MappedFile>, WeightLoadingError> MappedFile::open(const std::filesystem::path& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return unexpected(corrupt(path, std::strerror(errno)));
+    // Not blocking on a FIFO in the file's place.
+    const Result<FileDescriptor, RegularFile::OpenError> file = RegularFile::open(path, O_RDONLY);
+    if (!file) return unexpected(corrupt(path, file.error().reason()));
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return unexpected(corrupt(path, "not a regular file"));
-    }
+    if (::fstat(file->get(), &st) != 0) return unexpected(corrupt(path, std::strerror(errno)));
     const auto size = static_cast<std::size_t>(st.st_size);
-    if (size == 0) {
-        ::close(fd);
-        return unexpected(corrupt(path, "empty file"));
-    }
-    void* addr = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-    const int mapError = errno;
-    ::close(fd);  // the mapping keeps the file open
+    if (size == 0) return unexpected(corrupt(path, "empty file"));
+    void* addr = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file->get(), 0);
+    const int mapError = errno;  // the mapping keeps the file open once the descriptor is closed
     if (addr == MAP_FAILED) return unexpected(corrupt(path, std::strerror(mapError)));
     return std::shared_ptr<const MappedFile>(new MappedFile(static_cast<const std::byte*>(addr), size));
 }

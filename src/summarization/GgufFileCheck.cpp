@@ -1,11 +1,18 @@
 #include "summarization/GgufFileCheck.h"
 
+#include "base/RegularFileOpen.h"
+
 #include <QFile>
 #include <QFileInfo>
 
 #include <gguf.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <memory>
 
 namespace {
@@ -18,14 +25,19 @@ struct GgufFree {
 
 std::optional<QString> ggufFileProblem(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("cannot be read (%1)").arg(file.errorString());
-    if (file.read(4) != QByteArrayLiteral("GGUF")) return QStringLiteral("not a GGUF file");
-    const qint64 size = file.size();
-    file.close();
+    // Opened without blocking and read only as a regular file: a FIFO in the model's place would
+    // hang the check, and the library reads the very file checked here.
+    const Result<FileDescriptor, RegularFile::OpenError> file = RegularFile::open(QFile::encodeName(path).toStdString(), O_RDONLY);
+    if (!file) return QStringLiteral("cannot be read (%1)").arg(QString::fromStdString(file.error().reason()));
+    char magic[4] = {};
+    if (::pread(file->get(), magic, sizeof magic, 0) != sizeof magic || std::memcmp(magic, "GGUF", sizeof magic) != 0)
+        return QStringLiteral("not a GGUF file");
+    struct stat info {};
+    if (::fstat(file->get(), &info) != 0) return QStringLiteral("cannot be read (%1)").arg(QString::fromLocal8Bit(std::strerror(errno)));
+    const qint64 size = info.st_size;
 
     const gguf_init_params params{/*no_alloc=*/true, /*ctx=*/nullptr};
-    const std::unique_ptr<gguf_context, GgufFree> gguf(gguf_init_from_file(QFile::encodeName(path).constData(), params));
+    const std::unique_ptr<gguf_context, GgufFree> gguf(gguf_init_from_file(RegularFile::descriptorPath(*file).c_str(), params));
     if (!gguf) return QStringLiteral("its GGUF header does not read");
 
     // Where the last tensor's data ends; a writer may pad the file up to the alignment after it.

@@ -483,7 +483,8 @@ private slots:
     }
 
     // A FIFO where a data file belongs would block whoever opens it for reading: it counts as an
-    // unreadable file (kept aside where a damaged one is), and start and quit go on.
+    // unreadable file (kept aside where a damaged one is), and start, a second start and quit go
+    // on.
     void dataFileAsFifoBlocksNothing_data()
     {
         QTest::addColumn<QString>("file");
@@ -493,6 +494,10 @@ private slots:
         QTest::newRow("history") << "history.json" << "Model loaded successfully" << true;
         // Unchecked, the scripted model no longer counts as the published one.
         QTest::newRow("model check") << "ggml-large-v3-turbo.bin.verified" << "Model loading failed" << false;
+        // Hashed before it is trusted: refused as not the published file, and fetched again.
+        QTest::newRow("model") << "ggml-large-v3-turbo.bin" << "Model download failed" << false;
+        // A later start reads the running one's socket from it.
+        QTest::newRow("instance lock") << "parlanscribe.lock" << "A problem with the instance lock" << true;
     }
     void dataFileAsFifoBlocksNothing()
     {
@@ -508,6 +513,9 @@ private slots:
         AppProcess app(home);
         QVERIFY2(app.waitForLog(startedWhen, 60000), qPrintable(app.log()));
         QCOMPARE(QDir(home.dataDirectory()).entryList({file + QStringLiteral(".invalid-*")}, QDir::Files | QDir::System).size(), keptAside ? 1 : 0);
+        AppProcess again(home);
+        QCOMPARE(again.exitCode(30000), std::optional<int>(0));
+        QVERIFY2(app.waitForLog(QStringLiteral("Another start asked this instance to come forward"), 10000), qPrintable(app.log()));
         QVERIFY2(app.terminate(), qPrintable(app.log().right(2000)));
     }
 

@@ -1,6 +1,7 @@
 #include "base/CancelFlag.h"
 #include "base/ComputeThreads.h"
 #include "base/AtomicFile.h"
+#include "base/RegularFileOpen.h"
 #include "base/Result.h"
 #include "base/SerialExecutor.h"
 #include "base/AbandonableExecutor.h"
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -373,6 +375,54 @@ private slots:
         QCOMPARE(contentOf(path), QByteArray("new"));
         QCOMPARE(int(modeOf(path)), expected);
         QCOMPARE(entriesOf(dir), QStringList{"out.txt"});
+    }
+
+    // What stands in a file's place is looked at before anything waits on it: a FIFO (with or
+    // without a writer) or a device is refused at once, a link only where links are refused. An
+    // export over a FIFO replaces it without opening it.
+    void regularFilesOnly_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("refuseLinks");
+        QTest::addColumn<int>("expected");  // errno, 0 for "not a regular file", -1 for read
+        QTest::newRow("file") << "file" << true << -1;
+        QTest::newRow("fifo") << "fifo" << false << 0;
+        QTest::newRow("fifo with a writer") << "fifo+writer" << false << 0;
+        QTest::newRow("device") << "device" << false << 0;
+        QTest::newRow("folder") << "folder" << false << EISDIR;
+        QTest::newRow("missing") << "missing" << false << ENOENT;
+        QTest::newRow("link, followed") << "link" << false << -1;
+        QTest::newRow("link, refused") << "link" << true << ELOOP;
+    }
+    void regularFilesOnly()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, refuseLinks);
+        QFETCH(int, expected);
+        QTemporaryDir dir;
+        QString path = dir.filePath(QStringLiteral("entry"));
+        const QString file = dir.filePath(QStringLiteral("file"));
+        QVERIFY(AtomicFile::write(file.toStdString(), "content", AtomicFile::Access::Private));
+        int writer = -1;
+        const auto closeWriter = qScopeGuard([&] { if (writer >= 0) ::close(writer); });
+        if (kind == QLatin1String("file")) path = file;
+        if (kind == QLatin1String("link")) QVERIFY(QFile::link(file, path));
+        if (kind == QLatin1String("device")) path = QStringLiteral("/dev/zero");
+        if (kind == QLatin1String("folder")) QVERIFY(QDir().mkpath(path));
+        if (kind.startsWith(QLatin1String("fifo"))) QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        if (kind == QLatin1String("fifo+writer")) QVERIFY((writer = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC)) >= 0);
+
+        const auto links = refuseLinks ? RegularFile::Links::Refuse : RegularFile::Links::Follow;
+        const Result<std::string, RegularFile::OpenError> read = RegularFile::readAll(path.toStdString(), links);
+        QCOMPARE(read ? -1 : read.error().error, expected);
+        if (read) QCOMPARE(*read, std::string("content"));
+        const Result<FileDescriptor, RegularFile::OpenError> written = RegularFile::open(path.toStdString(), O_RDWR | O_CREAT, links);
+        QCOMPARE(written ? -1 : written.error().error, kind == QLatin1String("missing") ? -1 : expected);
+
+        if (kind.startsWith(QLatin1String("fifo"))) {
+            QVERIFY(AtomicFile::write(path.toStdString(), "exported", AtomicFile::Access::Shared));
+            QCOMPARE(contentOf(path), QByteArray("exported"));
+        }
     }
 
     // While it is written the new file has no name in the folder, so nothing of it can be left

@@ -1,6 +1,7 @@
 #include "model/UserSettings.h"
 #include "base/L10n.h"
 #include "base/Log.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempHome.h"
 #include "support/TestFiles.h"
 
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <sys/stat.h>
 
 namespace {
 
@@ -382,6 +384,63 @@ private slots:
         QCOMPARE(UserSettings::load(&again), settings);
         QVERIFY(again.unreadableFields.isEmpty() && !again.keptAsideAs);
         QCOMPARE(QDir(home.dataDirectory()).entryList({QStringLiteral("settings.json.invalid-*")}).size(), 1);
+    }
+
+    // A settings file that is a link to the user's own file: kept aside and replaced, the link
+    // goes, and the file it pointed to keeps its content and its permissions.
+    void linkedFileIsNeverChangedThroughTheLink_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::newRow("not JSON") << compact(defaultObject()).chopped(3);
+        QTest::newRow("lost a field") << withMember(QStringLiteral("ttsPitch"), QStringLiteral("loud"));
+    }
+    void linkedFileIsNeverChangedThroughTheLink()
+    {
+        QFETCH(QByteArray, stored);
+        TempHome home;
+        const QString target = home.filePath(QStringLiteral("dotfiles/settings.json"));
+        QVERIFY(QDir().mkpath(QFileInfo(target).path()) && QDir().mkpath(home.dataDirectory()));
+        QVERIFY(TestFiles::write(target, stored));
+        QCOMPARE(::chmod(QFile::encodeName(target).constData(), 0644), 0);
+        QVERIFY(QFile::link(target, UserSettings::fileURL()));
+
+        UserSettings::LoadReport report;
+        UserSettings::load(&report);
+        QVERIFY(report.keptAsideAs);
+        QCOMPARE(TestFiles::read(target), stored);
+        struct stat info {};
+        QCOMPARE(::stat(QFile::encodeName(target).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 07777, mode_t(0644));
+    }
+
+    // A file that lost fields and cannot be rewritten (here a full disk stops the save) is read
+    // again at every start: copied aside and reported once per content, not every time.
+    void unrewritableFileIsReportedOncePerContent()
+    {
+        TempHome home;
+        const QString path = UserSettings::fileURL();
+        // Shorter than what a save writes in its place, so that the limit below stops only the save.
+        const QByteArray first = withMember(QStringLiteral("llmModelId"), 1);
+        const QByteArray second = withMember(QStringLiteral("llmModelId"), 2);
+        const auto asideCopies = [&] { return QDir(home.dataDirectory()).entryList({QStringLiteral("settings.json.invalid-*")}).size(); };
+        QVERIFY(TestFiles::write(path, first));
+        const FileSizeLimit full(first.size());
+
+        for (int start = 1; start <= 3; ++start) {
+            UserSettings::LoadReport report;
+            UserSettings::load(&report);
+            QCOMPARE(TestFiles::read(path), first);  // the save failed
+            QCOMPARE(report.unreadableFields, start == 1 ? QStringList{QStringLiteral("llmModelId")} : QStringList());
+            QCOMPARE(bool(report.keptAsideAs), start == 1);
+            QCOMPARE(asideCopies(), 1);
+        }
+        // Other content is news again.
+        QVERIFY(TestFiles::write(path, second));
+        UserSettings::LoadReport report;
+        UserSettings::load(&report);
+        QCOMPARE(report.unreadableFields, QStringList{QStringLiteral("llmModelId")});
+        QVERIFY(report.keptAsideAs);
+        QCOMPARE(asideCopies(), 2);
     }
 
     void failedSavesAreLoggedAndWriteNothing()

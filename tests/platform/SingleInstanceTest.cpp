@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QScopeGuard>
@@ -20,6 +21,7 @@
 #include <vector>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -85,6 +87,54 @@ private slots:
         QCOMPARE(int(second.activateRunning(std::chrono::milliseconds(1500))), expected);
         if (asked) QTRY_COMPARE(asked->count(), expected == int(SingleInstance::Activation::Activated) ? 1 : 0);
         if (heldFd >= 0) ::close(heldFd);
+    }
+
+    // Something else in the lock's place: a FIFO would hang a later start that reads the holder's
+    // lines, a link would carry them into another file. It is moved aside untouched, a lock of
+    // our own takes its place, and a later start reaches the holder.
+    void lockThatIsNoFileIsKeptAside_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("fifo") << "fifo";
+        QTest::newRow("link to a file") << "link";
+        QTest::newRow("dangling link") << "dangling";
+        QTest::newRow("folder") << "folder";
+    }
+    void lockThatIsNoFileIsKeptAside()
+    {
+        QFETCH(QString, kind);
+        const QString home = folder(QStringLiteral("kept-") + kind);
+        const QString lock = QDir(home).filePath(QStringLiteral("parlanscribe.lock"));
+        const QString target = m_dir.filePath(QStringLiteral("target-") + kind);
+        const QByteArray path = QFile::encodeName(lock);
+        if (kind == QLatin1String("fifo")) QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+        if (kind == QLatin1String("folder")) QVERIFY(QDir().mkpath(lock));
+        if (kind == QLatin1String("link")) {
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("the user's") == 10);
+        }
+        if (kind.contains(QLatin1String("link")) || kind == QLatin1String("dangling")) QVERIFY(QFile::link(target, lock));
+
+        RuntimeFolder runtime(folder(QStringLiteral("session-kept")));
+        SingleInstance first(lock);
+        QCOMPARE(first.acquire(), SingleInstance::Role::Primary);
+        QVERIFY(first.keptAsideAs());
+        QVERIFY(first.unguardedReason().isEmpty());
+        const QStringList aside = QDir(home).entryList({QStringLiteral("parlanscribe.lock.invalid-*")}, QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+        QCOMPARE(aside, QStringList{*first.keptAsideAs()});
+        QVERIFY(QFileInfo(lock).isFile() && !QFileInfo(lock).isSymLink());
+        if (kind == QLatin1String("link")) {
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), QByteArray("the user's"));
+        }
+        if (kind == QLatin1String("dangling")) QVERIFY(!QFileInfo::exists(target));
+
+        QSignalSpy asked(&first, &SingleInstance::activationRequested);
+        SingleInstance second(lock);
+        QCOMPARE(second.acquire(), SingleInstance::Role::Secondary);
+        QCOMPARE(int(second.activateRunning(std::chrono::milliseconds(3000))), int(SingleInstance::Activation::Activated));
+        QTRY_COMPARE(asked.count(), 1);
     }
 
     // A connection that never asks (or asks only in part) is closed after a short while.

@@ -1,6 +1,10 @@
 #include "platform/crypto/Sha256.h"
 
-#include <cstdio>
+#include "base/RegularFileOpen.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 #include <vector>
 
 Sha256::Sha256() : m_context(EVP_MD_CTX_new())
@@ -34,17 +38,18 @@ std::string Sha256::finishHex()
 
 std::optional<std::string> Sha256::ofFile(const std::filesystem::path& path)
 {
-    UniqueCPtr<std::FILE, std::fclose> file(std::fopen(path.c_str(), "rb"));
+    // A FIFO in a model's place would never end.
+    const Result<FileDescriptor, RegularFile::OpenError> file = RegularFile::open(path, O_RDONLY);
     if (!file) return std::nullopt;
     Sha256 digest;
     std::vector<char> piece(1 << 20);
     while (true) {
-        const std::size_t n = std::fread(piece.data(), 1, piece.size(), file.get());
-        digest.update(piece.data(), n);
-        if (n < piece.size()) break;
+        const ssize_t n = ::read(file->get(), piece.data(), piece.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::nullopt;
+        if (n == 0) return digest.finishHex();
+        digest.update(piece.data(), std::size_t(n));
     }
-    if (std::ferror(file.get())) return std::nullopt;
-    return digest.finishHex();
 }
 
 std::string Sha256::ofData(std::string_view data)

@@ -25,7 +25,8 @@ public:
     // The digest as 64 lower-case hexadecimal digits. The object is spent afterwards.
     std::string finishHex();
 
-    // The digest of a whole file, read in 1 MiB pieces; none when it cannot be read.
+    // The digest of a whole file, read in 1 MiB pieces; none when it cannot be read or is no regular
+    // file.
     static std::optional<std::string> ofFile(const std::filesystem::path& path);
     static std::string ofData(std::string_view data);
 

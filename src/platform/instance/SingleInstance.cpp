@@ -1,6 +1,9 @@
 #include "platform/instance/SingleInstance.h"
 
+#include "base/RegularFileOpen.h"
+
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QEvent>
@@ -12,10 +15,13 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcSingleInstance, "com.parlanscribe.SingleInstance")
@@ -34,6 +40,15 @@ QString socketPathFor(const QString& lockPath)
                                                     QCryptographicHash::Sha256).toHex().left(16);
     // The user id keeps two users' sockets apart where the temporary folder is shared.
     return QDir(folder).filePath(QStringLiteral("parlanscribe-%1-%2.socket").arg(::getuid()).arg(QString::fromLatin1(key)));
+}
+
+// What stands in the lock's place when the failure is that it is no regular file.
+std::optional<QString> standInFor(const RegularFile::OpenError& error)
+{
+    if (error.notAFile()) return QStringLiteral("not a regular file");
+    if (error.error == ELOOP) return QStringLiteral("a symbolic link");
+    if (error.error == EISDIR) return QStringLiteral("a folder");
+    return std::nullopt;
 }
 
 }  // namespace
@@ -58,19 +73,34 @@ SingleInstance::~SingleInstance()
 SingleInstance::Role SingleInstance::acquire()
 {
     if (m_lockFd >= 0) return Role::Primary;
-    const QByteArray path = QFile::encodeName(m_lockPath);
-    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) {
+    const std::string path = QFile::encodeName(m_lockPath).toStdString();
+    // Opened as a regular file of ours or not at all: a later start reads the holder's lines from
+    // it, and a FIFO in its place would hang that start for good.
+    const auto open = [&] { return RegularFile::open(path, O_RDWR | O_CREAT, RegularFile::Links::Refuse, 0600); };
+    Result<FileDescriptor, RegularFile::OpenError> opened = open();
+    if (!opened) {
+        if (const std::optional<QString> standIn = standInFor(opened.error())) {
+            qCWarning(lcSingleInstance).noquote() << "The instance lock" << QFileInfo(m_lockPath).fileName() << "is" << *standIn;
+            if (const std::optional<QString> kept = keepAside()) {
+                qCWarning(lcSingleInstance).noquote() << "Kept it as" << *kept << "and made a new one.";
+                m_keptAsideAs = kept;
+                opened = open();
+            }
+        }
+    }
+    if (!opened) {
+        m_unguardedReason = standInFor(opened.error()).value_or(QString::fromStdString(opened.error().reason()));
         qCWarning(lcSingleInstance).noquote() << "Cannot open the instance lock" << QFileInfo(m_lockPath).fileName() << ":"
-                                              << std::strerror(errno) << "- running without it.";
+                                              << m_unguardedReason << "- running without it.";
         return Role::Unguarded;
     }
+    const int fd = opened->release();
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
         ::close(fd);
         if (error == EWOULDBLOCK) return Role::Secondary;
-        qCWarning(lcSingleInstance).noquote() << "Cannot take the instance lock:" << std::strerror(error)
-                                              << "- running without it.";
+        m_unguardedReason = QString::fromLocal8Bit(std::strerror(error));
+        qCWarning(lcSingleInstance).noquote() << "Cannot take the instance lock:" << m_unguardedReason << "- running without it.";
         return Role::Unguarded;
     }
     m_lockFd = fd;
@@ -148,12 +178,38 @@ void SingleInstance::acceptConnections()
     }
 }
 
+// Moves what stands in the lock's place aside as "<lock>.invalid-<UTC time>", unless a regular
+// file (another start's new lock) took its place meanwhile; the name it was kept under.
+std::optional<QString> SingleInstance::keepAside() const
+{
+    const QByteArray path = QFile::encodeName(m_lockPath);
+    struct stat info {};
+    if (::lstat(path.constData(), &info) != 0 || S_ISREG(info.st_mode)) return std::nullopt;
+    const QString base = m_lockPath + QStringLiteral(".invalid-")
+                         + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString target = attempt == 0 ? base : base + QStringLiteral("-%1").arg(attempt, 2, 10, QLatin1Char('0'));
+        // Never over an earlier copy.
+        if (::renameat2(AT_FDCWD, path.constData(), AT_FDCWD, QFile::encodeName(target).constData(), RENAME_NOREPLACE) == 0)
+            return QFileInfo(target).fileName();
+        if (errno != EEXIST) {
+            qCWarning(lcSingleInstance).noquote() << "Cannot move the instance lock aside:" << std::strerror(errno);
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
 // The socket the lock's holder named in the lock file; empty before it has written it.
 QString SingleInstance::holderSocketPath() const
 {
-    QFile lock(m_lockPath);
-    if (!lock.open(QIODevice::ReadOnly)) return {};
-    const QList<QByteArray> lines = lock.read(4096).split('\n');
+    // Only a regular file is read: nothing else can make a start wait here.
+    const Result<FileDescriptor, RegularFile::OpenError> lock
+        = RegularFile::open(QFile::encodeName(m_lockPath).toStdString(), O_RDONLY, RegularFile::Links::Refuse);
+    if (!lock) return {};
+    QByteArray holder(4096, Qt::Uninitialized);
+    const ssize_t read = ::read(lock->get(), holder.data(), size_t(holder.size()));
+    const QList<QByteArray> lines = holder.left(std::max<ssize_t>(read, 0)).split('\n');
     return lines.size() > 2 ? QFile::decodeName(lines.at(1)) : QString();
 }
 

@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <optional>
 
 class QLocalServer;
 
@@ -21,7 +22,8 @@ public:
         Unguarded,  // the lock file could not be opened (read-only folder, …): runs unguarded
     };
 
-    // `lockPath` is created when missing. The socket lives in $XDG_RUNTIME_DIR (else the
+    // `lockPath` is created when missing; anything but a regular file in its place (a FIFO, a
+    // link, a folder) is moved aside as "<lock>.invalid-<UTC time>" and a new lock made. The socket lives in $XDG_RUNTIME_DIR (else the
     // temporary folder) under a name made from the lock path, so separate data folders never meet;
     // the lock file names the holder's process and socket, so a later start in another session
     // (another runtime folder) can tell. A connection that does not ask within kIdleTimeout is
@@ -45,6 +47,10 @@ public:
     Activation activateRunning(std::chrono::milliseconds timeout);
 
     QString socketPath() const { return m_socketPath; }
+    // After acquire(), for telling the user: the name the lock's stand-in was kept under, and why
+    // this run is unguarded (empty when it is not).
+    std::optional<QString> keptAsideAs() const { return m_keptAsideAs; }
+    QString unguardedReason() const { return m_unguardedReason; }
 
 signals:
     // Primary: a later start asked this instance to come forward.
@@ -54,6 +60,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    std::optional<QString> keepAside() const;
     QString holderSocketPath() const;
     void listen();
     void acceptConnections();
@@ -61,6 +68,8 @@ private:
     QString m_lockPath;
     QString m_socketPath;
     int m_lockFd = -1;
+    std::optional<QString> m_keptAsideAs;
+    QString m_unguardedReason;
     QLocalServer* m_server = nullptr;
     QTimer m_relistenTimer;
     bool m_listening = false;

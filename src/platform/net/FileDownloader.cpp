@@ -1,5 +1,6 @@
 #include "platform/net/FileDownloader.h"
 
+#include "base/RegularFileOpen.h"
 #include "base/UniqueCPtr.h"
 #include "platform/crypto/Sha256.h"
 
@@ -110,10 +111,8 @@ public:
         struct stat st {};
         if (::lstat(path.c_str(), &st) != 0) return {};
         if (S_ISREG(st.st_mode)) {
-            const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-            if (fd >= 0) {
-                const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-                ::close(fd);
+            if (const auto file = RegularFile::open(path, O_RDONLY, RegularFile::Links::Refuse)) {
+                const bool held = ::flock(file->get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
                 if (held) return unexpected(failure(DownloadError::Kind::FileSystem, busy(path)));
             }
         }

@@ -1,7 +1,7 @@
 #include "platform/process/ProcessRunner.h"
 
 #include "platform/process/ChildStart.h"
-#include "platform/process/FileDescriptor.h"
+#include "base/FileDescriptor.h"
 #include "platform/process/LineSplitter.h"
 
 #include <algorithm>

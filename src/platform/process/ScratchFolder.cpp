@@ -1,6 +1,6 @@
 #include "platform/process/ScratchFolder.h"
 
-#include "platform/process/FileDescriptor.h"
+#include "base/FileDescriptor.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -2,7 +2,7 @@
 #include "filetranscription/media/FFmpegConverter.h"
 #include "filetranscription/media/FileAudioReader.h"
 #include "base/L10n.h"
-#include "platform/process/FileDescriptor.h"
+#include "base/FileDescriptor.h"
 #include "platform/process/ScratchFolder.h"
 
 #include <gtest/gtest.h>

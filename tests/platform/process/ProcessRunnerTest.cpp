@@ -1,4 +1,4 @@
-#include "platform/process/FileDescriptor.h"
+#include "base/FileDescriptor.h"
 #include "platform/process/LineSplitter.h"
 #include "platform/process/ProcessRunner.h"
 #include "support/ProcessAlive.h"

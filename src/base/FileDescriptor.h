@@ -19,6 +19,8 @@ public:
         return *this;
     }
     int get() const { return m_fd; }
+    // Hands the descriptor to a new owner (a QFile, a library that closes it).
+    int release() { return std::exchange(m_fd, -1); }
     explicit operator bool() const { return m_fd >= 0; }
     void reset()
     {
