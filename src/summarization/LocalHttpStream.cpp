@@ -149,7 +149,7 @@ bool LocalHttpStream::bodyReady()
 
 void LocalHttpStream::pull()
 {
-    if (m_raw.size() >= kPullBytes || m_phase == Phase::Failed) return;
+    if (m_raw.size() >= kPullBytes || m_phase == Phase::Failed || !m_socket->isOpen()) return;
     // Every byte counts, framing too: chunk extensions or trailers without end carry no body.
     const qint64 room = m_request.maxReceivedBytes - m_received;
     if (room <= 0) {

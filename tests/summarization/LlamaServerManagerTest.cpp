@@ -4,6 +4,7 @@
 #include "ScriptedLlamaServer.h"
 #include "ServerProcesses.h"
 #include "base/ComputeThreads.h"
+#include "base/L10n.h"
 #include "base/Log.h"
 #include "summarization/LlamaServerManager.h"
 
@@ -16,6 +17,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,14 +25,12 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The process is a zombie: it has exited and is not yet collected. Read without the event loop.
-bool isZombie(qint64 pid)
+// The child has exited, all its threads, and waits to be collected: what its parent can see.
+// Asked without the event loop, and without collecting it.
+bool hasExited(qint64 pid)
 {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly)) return false;
-    const QByteArray line = stat.readAll();
-    const qsizetype close = line.lastIndexOf(')');
-    return close >= 0 && close + 2 < line.size() && line.at(close + 2) == 'Z';
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT | __WALL) == 0 && info.si_pid == pid;
 }
 
 }  // namespace
@@ -38,6 +38,7 @@ bool isZombie(qint64 pid)
 class LlamaServerManagerTest : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() { L10n::install(QLocale(QLocale::English)); }
     void init();
     void cleanup();
     void launchesWithTheTenArgumentsOnAPrivateSocket();
@@ -288,8 +289,8 @@ void LlamaServerManagerTest::deadChildIsNeverTalkedToAgain()
     QCOMPARE(::kill(static_cast<pid_t>(first), SIGKILL), 0);
     // Without a turn of the event loop: the manager has not handled the end yet.
     QDeadlineTimer dead(5s);
-    while (!isZombie(first) && !dead.hasExpired()) QThread::msleep(1);
-    QVERIFY(isZombie(first));
+    while (!hasExited(first) && !dead.hasExpired()) QThread::msleep(1);
+    QVERIFY(hasExited(first));
     QVERIFY(::unlink(QFile::encodeName(socket).constData()) == 0);
     ScriptedLlamaServer impostor(socket.toStdString());
     impostor.setModelsAnswer(200, R"({"data":[]})");

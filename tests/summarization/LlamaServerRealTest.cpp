@@ -21,6 +21,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <sys/wait.h>
 
 using namespace std::chrono_literals;
 
@@ -51,13 +52,12 @@ QList<QList<QByteArray>> netTable(qint64 pid, const char* table)
     return rows;
 }
 
-bool isZombie(qint64 pid)
+// The child has exited, all its threads, and waits to be collected: what its parent can see.
+// Asked without the event loop, and without collecting it.
+bool hasExited(qint64 pid)
 {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly)) return false;
-    const QByteArray line = stat.readAll();
-    const qsizetype close = line.lastIndexOf(')');
-    return close >= 0 && close + 2 < line.size() && line.at(close + 2) == 'Z';
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT | __WALL) == 0 && info.si_pid == pid;
 }
 
 }  // namespace
@@ -210,8 +210,8 @@ void LlamaServerRealTest::deadServerIsNeverTalkedToAgain()
     const QString socket = m_server->socketPath();
     QCOMPARE(::kill(static_cast<pid_t>(first), SIGKILL), 0);
     QDeadlineTimer dead(5s);
-    while (!isZombie(first) && !dead.hasExpired()) QThread::msleep(1);
-    QVERIFY(isZombie(first));
+    while (!hasExited(first) && !dead.hasExpired()) QThread::msleep(1);
+    QVERIFY(hasExited(first));
     QVERIFY(QFile::remove(socket));
     ScriptedLlamaServer impostor(socket.toStdString());
     impostor.queueChatAnswer({200, {ScriptedLlamaServer::streamOf({"taken"})}});
