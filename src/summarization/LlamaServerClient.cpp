@@ -65,7 +65,8 @@ QCoro::Task<HealthProbe> LlamaServerClient::probeHealth(QString socketPath, std:
     request.inactivityTimeout = timeout;
     LocalHttpStream http(request, cancel);
     HealthProbe probe;
-    switch (co_await http.waitForHeaders(QDeadlineTimer(timeout))) {
+    auto headers = http.waitForHeaders(QDeadlineTimer(timeout));
+    switch (co_await std::move(headers)) {
     case LocalHttpStream::Wait::Ready: break;
     case LocalHttpStream::Wait::Cancelled: probe.transportError = QStringLiteral("Cancelled"); co_return probe;
     case LocalHttpStream::Wait::Overdue:

@@ -154,18 +154,10 @@ bool LlamaServerManager::childAlive() const
 Result<QString, LlamaServerError> LlamaServerManager::newSocketPath() const
 {
     using Kind = LlamaServerError::Kind;
-    QString folder = m_config.socketFolder;
-    if (folder.isEmpty()) {
-        const std::optional<std::filesystem::path> made = ScratchFolder::socketFolder();
-        if (!made) {
-            const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-            const QString wanted = !runtime.isEmpty() ? QDir(QFile::decodeName(runtime)).filePath(QStringLiteral("parlanscribe"))
-                                                      : QString::fromStdString(ScratchFolder::defaultRoot().string());
-            return unexpected(serverError(Kind::SocketFolderUnsafe, wanted));
-        }
-        folder = QString::fromStdString(made->string());
-    }
-    const QString path = QDir(folder).filePath(QStringLiteral("llama-%1.sock").arg(newSecret<2>()));
+    const std::optional<std::filesystem::path> folder = ScratchFolder::socketFolder();
+    if (!folder)
+        return unexpected(serverError(Kind::SocketFolderUnsafe, QFile::decodeName(ScratchFolder::socketFolderPath().c_str())));
+    const QString path = QDir(QFile::decodeName(folder->c_str())).filePath(QStringLiteral("llama-%1.sock").arg(newSecret<2>()));
     // Checked here, so the user learns why: the server would only exit, and our client cannot
     // connect to a path without room for the terminating zero.
     if (QFile::encodeName(path).size() > kMaxSocketPathBytes) return unexpected(serverError(Kind::SocketPathTooLong, path));

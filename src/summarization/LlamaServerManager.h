@@ -45,8 +45,6 @@ class LlamaServerManager final : public QObject {
 public:
     struct Config {
         QString executable;  // empty: serverBinaryPath()
-        // Where the sockets go; empty: ScratchFolder::socketFolder(). Must be private to the user.
-        QString socketFolder;
         std::chrono::milliseconds healthInterval{500};
         int healthAttempts = 120;  // 60 seconds of pauses
         std::chrono::milliseconds healthProbeTimeout{2'000};
@@ -112,7 +110,7 @@ signals:
     void startSettled();
 
 private:
-    // A new socket path in the private folder, checked to fit the system's limit.
+    // A new socket path in ScratchFolder::socketFolder(), checked to fit the system's limit.
     Result<QString, LlamaServerError> newSocketPath() const;
     QCoro::Task<Result<void, LlamaServerError>> launchAndWait(QString modelPath, CancellationToken cancel);
     // The current process runs and has not exited, as far as the kernel knows now.

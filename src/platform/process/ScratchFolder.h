@@ -25,10 +25,13 @@ std::filesystem::path defaultRoot();
 // removed when the process ends normally (returns from main, or calls exit()) while it is empty.
 std::optional<std::filesystem::path> ofThisProcess(const std::filesystem::path& root = defaultRoot());
 
-// A folder for this user's sockets that no one else may enter or change:
-// $XDG_RUNTIME_DIR/parlanscribe when that variable names a folder of ours that others cannot write
-// to, else defaultRoot(). Made (0700) when missing, closed to others when it is open; none when it
-// cannot be made safely: a link, not a folder, or someone else's.
+// Where this user's sockets go: $XDG_RUNTIME_DIR/parlanscribe when that variable names a folder of
+// ours that others cannot write to, else defaultRoot().
+std::filesystem::path socketFolderPath();
+
+// The folder of socketFolderPath(), which no one else may enter or change: made (0700) when
+// missing, closed to others when it is open; none when it cannot be made safely (a link, not a
+// folder, or someone else's).
 std::optional<std::filesystem::path> socketFolder();
 
 // Removes our files (named with kFilePrefix, regular, owned by us) from the folders of processes
