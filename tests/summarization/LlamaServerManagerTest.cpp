@@ -17,23 +17,10 @@
 #include <QTimer>
 
 #include <csignal>
-#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
-
-namespace {
-
-// The child has exited, all its threads, and waits to be collected: what its parent can see.
-// Asked without the event loop, and without collecting it.
-bool hasExited(qint64 pid)
-{
-    siginfo_t info{};
-    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT | __WALL) == 0 && info.si_pid == pid;
-}
-
-}  // namespace
 
 class LlamaServerManagerTest : public QObject {
     Q_OBJECT

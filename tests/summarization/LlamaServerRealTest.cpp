@@ -21,7 +21,6 @@
 #include <QTimer>
 
 #include <csignal>
-#include <sys/wait.h>
 
 using namespace std::chrono_literals;
 
@@ -52,13 +51,6 @@ QList<QList<QByteArray>> netTable(qint64 pid, const char* table)
     return rows;
 }
 
-// The child has exited, all its threads, and waits to be collected: what its parent can see.
-// Asked without the event loop, and without collecting it.
-bool hasExited(qint64 pid)
-{
-    siginfo_t info{};
-    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT | __WALL) == 0 && info.si_pid == pid;
-}
 
 }  // namespace
 
