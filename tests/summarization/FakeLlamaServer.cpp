@@ -21,6 +21,7 @@
 #include "UnixHttpServer.h"
 
 #include <csignal>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -71,12 +72,17 @@ int main(int argc, char** argv)
         answer.chunk("data: [DONE]\n\n");
         answer.finishChunks();
         answer.close();
-        for (;;) {
+        // Gone by itself after a while, should the test not end it.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < until) {
+            pollfd waiting{listening->listeningDescriptor(), POLLIN, 0};
+            if (::poll(&waiting, 1, 1'000) <= 0) continue;
             const int fd = ::accept(listening->listeningDescriptor(), nullptr, nullptr);
             if (fd < 0) continue;
             std::ofstream(log ? log : "/dev/null", std::ios::app) << "connection\n";
             ::close(fd);
         }
+        std::_Exit(0);
     };
     auto handle = [&](const UnixHttpServer::Request& request, UnixHttpServer::Answer& answer) {
         if (request.path == "/health") {
