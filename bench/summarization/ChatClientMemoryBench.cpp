@@ -11,7 +11,7 @@
 #include <QCoroTimer>
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <sys/resource.h>
@@ -23,13 +23,6 @@ Q_LOGGING_CATEGORY(lcMemoryBench, "com.parlanscribe.Bench")
 
 namespace {
 
-int freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
 long peakRssKiB()
 {
     rusage usage {};
@@ -39,16 +32,17 @@ long peakRssKiB()
 
 QCoro::Task<int> run(QString server, QString chat, int seconds)
 {
-    const int port = freePort();
+    QTemporaryDir folder;
+    const QString socket = folder.filePath(QStringLiteral("llama.sock"));
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("FAKE_LLAMA_CHAT"), chat);
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(server, {QStringLiteral("--port"), QString::number(port)});
+    process.start(server, {QStringLiteral("--host"), socket});
     LlamaServerClient client(lcMemoryBench());
     for (int attempt = 0; attempt < 100; ++attempt) {
-        auto probe = client.probeHealth(port, std::chrono::seconds(1));
+        auto probe = client.probeHealth(socket, std::chrono::seconds(1));
         if ((co_await std::move(probe)).isHealthy()) break;
         co_await QCoro::sleepFor(std::chrono::milliseconds(50));
     }
@@ -60,7 +54,7 @@ QCoro::Task<int> run(QString server, QString chat, int seconds)
     std::map<QString, int> outcomes;
     int exchanges = 0;
     while (!stop.token().isCancelled()) {
-        auto exchange = client.streamChatCompletion(port, {{QStringLiteral("user"), QStringLiteral("hi")}}, stop.token());
+        auto exchange = client.streamChatCompletion(socket, {{QStringLiteral("user"), QStringLiteral("hi")}}, stop.token());
         const auto result = co_await std::move(exchange);
         ++exchanges;
         ++outcomes[result ? QStringLiteral("answer") : result.error().message.left(60)];

@@ -18,7 +18,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLoggingCategory>
-#include <QTcpSocket>
+#include <QLocalSocket>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -47,14 +47,14 @@ struct RawRun {
     int tokens = 0;
 };
 
-RawRun rawStream(int port, const QString& apiKey)
+RawRun rawStream(const QString& socketPath, const QString& apiKey)
 {
     RawRun run;
-    QTcpSocket socket;
-    socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(port));
+    QLocalSocket socket;
+    socket.connectToServer(socketPath);
     if (!socket.waitForConnected(5'000)) return run;
     const QByteArray body = LlamaServerClient::chatRequestBody(kMessages);
-    QByteArray request = "POST /v1/chat/completions HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+    QByteArray request = "POST /v1/chat/completions HTTP/1.1\r\nHost: localhost\r\nContent-Type: application/json\r\n"
                          "Authorization: Bearer " + apiKey.toUtf8() + "\r\nConnection: close\r\nContent-Length: "
                          + QByteArray::number(body.size()) + "\r\n\r\n" + body;
     QElapsedTimer clock;
@@ -121,9 +121,9 @@ int main(int argc, char** argv)
         if (!QCoro::waitFor(std::move(prepare))) return 2;
         healthy.push_back(ms(clock));
         double first = -1;
-        auto chat = client.streamChatCompletion(server.port(), kMessages, {}, [&](const QString&) {
+        auto chat = client.streamChatCompletion(server.socketPath(), kMessages, {}, [&](const QString&) {
             if (first < 0) first = ms(clock);
-        }, server.apiKey());
+        }, server.endpoint()->apiKey);
         if (!QCoro::waitFor(std::move(chat))) return 3;
         firstToken.push_back(first);
     }
@@ -147,12 +147,12 @@ int main(int argc, char** argv)
                 clock.start();
                 double first = -1, last = -1;
                 int pieces = 0;
-                auto chat = client.streamChatCompletion(server.port(), kMessages, {}, [&](const QString&) {
+                auto chat = client.streamChatCompletion(server.socketPath(), kMessages, {}, [&](const QString&) {
                     const double now = ms(clock);
                     if (first < 0) first = now;
                     last = now;
                     ++pieces;
-                }, server.apiKey());
+                }, server.endpoint()->apiKey);
                 auto result = QCoro::waitFor(std::move(chat));
                 tokens = result ? result->timings.value(QStringLiteral("predicted_n")).toInt() : 0;
                 if (!result || pieces < 2 || tokens < 2) return 4;
@@ -160,7 +160,7 @@ int main(int argc, char** argv)
                 ours.push_back((last - first) / (tokens - 1));
                 theirs.push_back(result->timings.value(QStringLiteral("predicted_per_token_ms")).toDouble());
             } else {
-                const RawRun run = rawStream(server.port(), server.apiKey());
+                const RawRun run = rawStream(server.socketPath(), server.endpoint()->apiKey);
                 if (run.tokens < 2) return 5;
                 raw.push_back((run.lastMs - run.firstMs) / (run.tokens - 1));
             }

@@ -35,5 +35,13 @@
             <source>summarization.error.serverUnavailable</source>
             <translation>The language-model server is not running.</translation>
         </message>
+        <message id="summarization.error.socketFolderUnsafe %@">
+            <source>summarization.error.socketFolderUnsafe %@</source>
+            <translation>The language-model server could not be started: its folder %1 cannot be made private to you. Check that it is yours and not a link.</translation>
+        </message>
+        <message id="summarization.error.socketPathTooLong %@">
+            <source>summarization.error.socketPathTooLong %@</source>
+            <translation>The language-model server could not be started: the path of its socket is too long for the system (%1). Set XDG_RUNTIME_DIR to a shorter folder.</translation>
+        </message>
     </context>
 </TS>

@@ -35,5 +35,13 @@
             <source>summarization.error.serverUnavailable</source>
             <translation>El servidor del modelo de lenguaje no está en ejecución.</translation>
         </message>
+        <message id="summarization.error.socketFolderUnsafe %@">
+            <source>summarization.error.socketFolderUnsafe %@</source>
+            <translation>No se pudo iniciar el servidor del modelo de lenguaje: su carpeta %1 no puede quedar solo para ti. Comprueba que es tuya y que no es un enlace.</translation>
+        </message>
+        <message id="summarization.error.socketPathTooLong %@">
+            <source>summarization.error.socketPathTooLong %@</source>
+            <translation>No se pudo iniciar el servidor del modelo de lenguaje: la ruta de su socket es demasiado larga para el sistema (%1). Define XDG_RUNTIME_DIR con una carpeta más corta.</translation>
+        </message>
     </context>
 </TS>

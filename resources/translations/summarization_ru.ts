@@ -35,5 +35,13 @@
             <source>summarization.error.serverUnavailable</source>
             <translation>Сервер языковой модели не запущен.</translation>
         </message>
+        <message id="summarization.error.socketFolderUnsafe %@">
+            <source>summarization.error.socketFolderUnsafe %@</source>
+            <translation>Не удалось запустить сервер языковой модели: его папку %1 нельзя сделать доступной только вам. Проверьте, что она ваша и не является ссылкой.</translation>
+        </message>
+        <message id="summarization.error.socketPathTooLong %@">
+            <source>summarization.error.socketPathTooLong %@</source>
+            <translation>Не удалось запустить сервер языковой модели: путь к его сокету слишком длинный для системы (%1). Укажите в XDG_RUNTIME_DIR более короткую папку.</translation>
+        </message>
     </context>
 </TS>

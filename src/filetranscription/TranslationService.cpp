@@ -84,10 +84,15 @@ QCoro::Task<Result<TranslationService::Translation, TranslationError>> Translati
     auto prepare = m_languageModel.prepare(modelId, cancel);
     const Result<void, SummarizationError> prepared = co_await std::move(prepare);
     if (!prepared) co_return unexpected(fromSummarization(prepared.error()));
+    // Every request goes to the server just prepared: one that died between segments (or was
+    // replaced) ends the translation instead of being talked to, or another model taking over.
+    const std::optional<LlamaServerManager::Endpoint> server = m_languageModel.serverManager().endpoint();
+    if (!server) co_return unexpected(fromSummarization(SummarizationError{SummarizationError::Kind::ServerUnavailable, {}, {}}));
+    const quint64 launch = server->launch;
 
     Translation translation;
     if (segments.isEmpty()) {
-        auto whole = translateOne(text, sourceLanguage, targetLanguage, cancel);
+        auto whole = translateOne(text, sourceLanguage, targetLanguage, launch, cancel);
         Result<QString, TranslationError> translated = co_await std::move(whole);
         if (!translated) co_return unexpected(translated.error());
         translation.text = *translated;
@@ -95,7 +100,7 @@ QCoro::Task<Result<TranslationService::Translation, TranslationError>> Translati
     }
     QStringList texts;
     for (const TranscriptionSegment& segment : segments) {
-        auto one = translateOne(segment.text, sourceLanguage, targetLanguage, cancel);
+        auto one = translateOne(segment.text, sourceLanguage, targetLanguage, launch, cancel);
         Result<QString, TranslationError> translated = co_await std::move(one);
         if (!translated) co_return unexpected(translated.error());
         texts.append(*translated);
@@ -107,7 +112,7 @@ QCoro::Task<Result<TranslationService::Translation, TranslationError>> Translati
 
 QCoro::Task<Result<QString, TranslationError>> TranslationService::translateOne(QString text,
                                                                                std::optional<QString> sourceLanguage,
-                                                                               QString targetLanguage,
+                                                                               QString targetLanguage, quint64 launch,
                                                                                CancellationToken cancel)
 {
     // Nothing to say: asking the model would only invite it to make something up.
@@ -115,7 +120,7 @@ QCoro::Task<Result<QString, TranslationError>> TranslationService::translateOne(
     if (cancel.isCancelled()) co_return unexpected(TranslationError{TranslationError::Kind::Cancelled, {}});
     qCInfo(lcTranslationService).noquote() << "Translating into" << targetLanguage << Log::redacted(text);
     auto exchange = m_languageModel.streamChatCompletion(buildMessages(text, sourceLanguage, targetLanguage), cancel,
-                                                         chatOptions(text));
+                                                         chatOptions(text), launch);
     Result<QString, SummarizationError> answer = co_await std::move(exchange);
     if (!answer) co_return unexpected(fromSummarization(answer.error()));
     const QString translated = SummarizationService::stripReasoning(*answer);

@@ -18,7 +18,8 @@ class SummarizationService;
 // made to run the catalogue model the settings choose, then each text goes out as one chat
 // request at temperature 0 (the same text gives the same translation) asking for the translation
 // alone. Timed segments are translated one by one, in order, keeping their times; the whole text
-// is then their translations joined by blanks. Any failure drops what was translated so far.
+// is then their translations joined by blanks. Any failure drops what was translated so far; so
+// does the end of the server between two requests.
 //
 // Main thread only.
 class TranslationService final {
@@ -55,7 +56,8 @@ public:
 
 private:
     QCoro::Task<Result<QString, TranslationError>> translateOne(QString text, std::optional<QString> sourceLanguage,
-                                                               QString targetLanguage, CancellationToken cancel);
+                                                               QString targetLanguage, quint64 launch,
+                                                               CancellationToken cancel);
 
     SummarizationService& m_languageModel;
 };

@@ -1,18 +1,12 @@
 #include "summarization/LlamaServerClient.h"
 
 #include "summarization/ChatStreamReader.h"
-#include "summarization/LoopbackHttpStream.h"
+#include "summarization/LocalHttpStream.h"
 #include "summarization/Wakeup.h"
 
 #include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QNetworkAccessManager>
-#include <QNetworkProxy>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QPointer>
-#include <QUrl>
 
 namespace {
 
@@ -23,66 +17,7 @@ constexpr qint64 kPieceBytes = 64 * 1024;
 // The model list names one model in under two kilobytes.
 constexpr qint64 kMaxModelListBytes = 64 * 1024;
 
-QUrl serverUrl(int port, const QString& path)
-{
-    QUrl url;
-    url.setScheme(QStringLiteral("http"));
-    url.setHost(QStringLiteral("127.0.0.1"));
-    url.setPort(port);
-    url.setPath(path);
-    return url;
-}
-
-// Owns one reply: aborts it when the caller cancels (from the event loop, never inside cancel())
-// and deletes it when the exchange is over, unless its manager has already done so.
-class ReplyScope final {
-public:
-    ReplyScope(QNetworkReply* reply, const CancellationToken& cancel) : m_reply(reply)
-    {
-        m_wakeup.wakeOn(reply, &QNetworkReply::metaDataChanged);
-        m_wakeup.wakeOn(reply, &QNetworkReply::readyRead);
-        m_wakeup.wakeOn(reply, &QNetworkReply::finished);
-        m_wakeup.wakeOn(reply, &QObject::destroyed);
-        m_wakeup.wakeOn(cancel);
-        m_abort = cancel.onCancel([reply = m_reply] {
-            if (reply) QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
-        });
-    }
-    ~ReplyScope()
-    {
-        if (m_reply) m_reply->deleteLater();
-    }
-    ReplyScope(const ReplyScope&) = delete;
-    ReplyScope& operator=(const ReplyScope&) = delete;
-
-    QNetworkReply* reply() const { return m_reply; }
-
-    // Waits until the reply's status line and headers are in, or it has finished.
-    QCoro::Task<> waitForHeaders()
-    {
-        while (m_reply && !m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() && !m_reply->isFinished())
-            co_await m_wakeup.wait();
-    }
-
-private:
-    QPointer<QNetworkReply> m_reply;
-    Wakeup m_wakeup;
-    CancellationToken::Registration m_abort;
-};
-
-// Ends a reply whose rest is of no interest.
-void stopReading(QNetworkReply* reply)
-{
-    if (!reply->isFinished()) reply->abort();
-}
-
-int httpStatus(QNetworkReply* reply)
-{
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    return status.isValid() ? status.toInt() : 0;
-}
-
-void appendBearer(LoopbackHttpStream::Request& request, const QString& apiKey)
+void appendBearer(LocalHttpStream::Request& request, const QString& apiKey)
 {
     if (!apiKey.isEmpty()) request.headers.append(qMakePair(QByteArray("Authorization"), "Bearer " + apiKey.toUtf8()));
 }
@@ -114,48 +49,51 @@ ChatFailure cancelled()
 }  // namespace
 
 LlamaServerClient::LlamaServerClient(const QLoggingCategory& category, Timing timing, ChatLimits limits)
-    : m_category(category), m_timing(timing), m_limits(limits), m_network(std::make_unique<QNetworkAccessManager>())
+    : m_category(category), m_timing(timing), m_limits(limits)
 {
-    // The server is on the loopback interface: a proxy from the environment must never see it.
-    m_network->setProxy(QNetworkProxy::NoProxy);
-    m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
 LlamaServerClient::~LlamaServerClient() = default;
 
-QCoro::Task<HealthProbe> LlamaServerClient::probeHealth(int port, std::chrono::milliseconds timeout, CancellationToken cancel)
+QCoro::Task<HealthProbe> LlamaServerClient::probeHealth(QString socketPath, std::chrono::milliseconds timeout,
+                                                      CancellationToken cancel)
 {
-    QNetworkRequest request(serverUrl(port, QStringLiteral("/health")));
-    request.setTransferTimeout(static_cast<int>(timeout.count()));
-    ReplyScope scope(m_network->get(request), cancel);
-    co_await scope.waitForHeaders();
+    LocalHttpStream::Request request;
+    request.socketPath = socketPath;
+    request.method = "GET";
+    request.path = "/health";
+    request.inactivityTimeout = timeout;
+    LocalHttpStream http(request, cancel);
     HealthProbe probe;
-    if (!scope.reply()) {
-        probe.transportError = QStringLiteral("Cancelled");
-        co_return probe;
+    auto headers = http.waitForHeaders(QDeadlineTimer(timeout));
+    switch (co_await std::move(headers)) {
+    case LocalHttpStream::Wait::Ready: break;
+    case LocalHttpStream::Wait::Cancelled: probe.transportError = QStringLiteral("Cancelled"); co_return probe;
+    case LocalHttpStream::Wait::Overdue:
+    case LocalHttpStream::Wait::Inactive: probe.transportError = QStringLiteral("Operation timed out"); co_return probe;
     }
-    probe.httpStatus = httpStatus(scope.reply());
-    if (probe.httpStatus == 0) probe.transportError = scope.reply()->errorString();
-    stopReading(scope.reply());  // only the status matters
+    // Only the status matters; the rest of the answer is not read.
+    probe.httpStatus = http.status();
+    if (probe.httpStatus == 0) probe.transportError = http.errorString();
     co_return probe;
 }
 
-QCoro::Task<QStringList> LlamaServerClient::fetchModelNames(int port, QString apiKey, std::chrono::milliseconds timeout,
+QCoro::Task<QStringList> LlamaServerClient::fetchModelNames(QString socketPath, QString apiKey, std::chrono::milliseconds timeout,
                                                            CancellationToken cancel)
 {
-    LoopbackHttpStream::Request request;
-    request.port = port;
+    LocalHttpStream::Request request;
+    request.socketPath = socketPath;
     request.method = "GET";
     request.path = "/v1/models";
     appendBearer(request, apiKey);
     request.inactivityTimeout = timeout;
     request.maxReceivedBytes = kMaxModelListBytes;
     const QDeadlineTimer deadline(timeout);
-    LoopbackHttpStream http(request, cancel);
-    if (co_await http.waitForHeaders(deadline) != LoopbackHttpStream::Wait::Ready || http.status() != 200) co_return {};
+    LocalHttpStream http(request, cancel);
+    if (co_await http.waitForHeaders(deadline) != LocalHttpStream::Wait::Ready || http.status() != 200) co_return {};
     QByteArray body;
     while (!http.bodyEnded()) {
-        if (co_await http.waitForBody(deadline) != LoopbackHttpStream::Wait::Ready) co_return {};
+        if (co_await http.waitForBody(deadline) != LocalHttpStream::Wait::Ready) co_return {};
         body += http.readBody(kMaxModelListBytes);
         if (http.failed()) co_return {};
     }
@@ -176,12 +114,12 @@ QByteArray LlamaServerClient::chatRequestBody(const QList<ChatMessage>& messages
     return QJsonDocument(body).toJson(QJsonDocument::Compact);
 }
 
-QCoro::Task<Result<ChatCompletion, ChatFailure>> LlamaServerClient::streamChatCompletion(int port,
+QCoro::Task<Result<ChatCompletion, ChatFailure>> LlamaServerClient::streamChatCompletion(QString socketPath,
     QList<ChatMessage> messages, CancellationToken cancel, std::function<void(const QString&)> onText, QString apiKey,
     ChatOptions options)
 {
-    LoopbackHttpStream::Request request;
-    request.port = port;
+    LocalHttpStream::Request request;
+    request.socketPath = socketPath;
     request.method = "POST";
     request.path = "/v1/chat/completions";
     request.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
@@ -192,15 +130,15 @@ QCoro::Task<Result<ChatCompletion, ChatFailure>> LlamaServerClient::streamChatCo
 
     const QDeadlineTimer deadline(m_timing.deadline);
     // Why a wait that did not end with data failed.
-    const auto waitFailure = [this](LoopbackHttpStream::Wait wait) {
+    const auto waitFailure = [this](LocalHttpStream::Wait wait) {
         switch (wait) {
-        case LoopbackHttpStream::Wait::Cancelled: return cancelled();
-        case LoopbackHttpStream::Wait::Inactive:
+        case LocalHttpStream::Wait::Cancelled: return cancelled();
+        case LocalHttpStream::Wait::Inactive:
             return ChatFailure{ChatFailure::Kind::Network,
                                QStringLiteral("llama-server sent nothing for %1 s")
                                    .arg(std::chrono::duration_cast<std::chrono::seconds>(m_timing.chatTimeout).count())};
-        case LoopbackHttpStream::Wait::Overdue:
-        case LoopbackHttpStream::Wait::Ready: break;
+        case LocalHttpStream::Wait::Overdue:
+        case LocalHttpStream::Wait::Ready: break;
         }
         return generationFailed(QStringLiteral("llama-server did not complete its answer within %1 s")
                                     .arg(std::chrono::duration_cast<std::chrono::seconds>(m_timing.deadline).count()));
@@ -210,10 +148,10 @@ QCoro::Task<Result<ChatCompletion, ChatFailure>> LlamaServerClient::streamChatCo
     };
     for (int attempt = 1;; ++attempt) {
         if (cancel.isCancelled()) co_return unexpected(cancelled());
-        if (deadline.hasExpired()) co_return unexpected(waitFailure(LoopbackHttpStream::Wait::Overdue));
-        LoopbackHttpStream http(request, cancel);
-        const LoopbackHttpStream::Wait answered = co_await http.waitForHeaders(deadline);
-        if (answered != LoopbackHttpStream::Wait::Ready) co_return unexpected(waitFailure(answered));
+        if (deadline.hasExpired()) co_return unexpected(waitFailure(LocalHttpStream::Wait::Overdue));
+        LocalHttpStream http(request, cancel);
+        const LocalHttpStream::Wait answered = co_await http.waitForHeaders(deadline);
+        if (answered != LocalHttpStream::Wait::Ready) co_return unexpected(waitFailure(answered));
         if (http.tooLarge()) co_return unexpected(tooLarge());
         const int status = http.status();
         if (status == 0) {
@@ -230,8 +168,8 @@ QCoro::Task<Result<ChatCompletion, ChatFailure>> LlamaServerClient::streamChatCo
 
         ChatStreamReader stream(m_limits.maxAnswerChars, m_limits.maxLineBytes);
         while (stream.state() == ChatStreamReader::State::Reading) {
-            const LoopbackHttpStream::Wait wait = co_await http.waitForBody(deadline);
-            if (wait != LoopbackHttpStream::Wait::Ready) co_return unexpected(waitFailure(wait));
+            const LocalHttpStream::Wait wait = co_await http.waitForBody(deadline);
+            if (wait != LocalHttpStream::Wait::Ready) co_return unexpected(waitFailure(wait));
             const QByteArray piece = http.readBody(kPieceBytes);
             if (http.tooLarge()) co_return unexpected(tooLarge());
             const QString added = stream.feed(piece);

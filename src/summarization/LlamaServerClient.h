@@ -14,8 +14,6 @@
 #include <functional>
 #include <memory>
 
-class QNetworkAccessManager;
-
 // One message of a chat request.
 struct ChatMessage {
     QString role;  // "system" or "user"
@@ -72,8 +70,8 @@ struct ChatLimits {
     qint64 maxReceivedBytes = qint64(64) << 20;
 };
 
-// The HTTP interface of the local llama-server on 127.0.0.1: the health probe and streamed chat
-// completions. Plain HTTP to the loopback address only, never through a proxy. Main thread only.
+// The HTTP interface of the local llama-server on its UNIX socket: the health probe and streamed
+// chat completions. Plain HTTP over the socket at the path each call is given. Main thread only.
 class LlamaServerClient final {
 public:
     using Timing = ChatTiming;
@@ -85,12 +83,12 @@ public:
     LlamaServerClient& operator=(const LlamaServerClient&) = delete;
 
     // GET /health; healthy exactly when the answer is HTTP 200. Never fails otherwise.
-    QCoro::Task<HealthProbe> probeHealth(int port, std::chrono::milliseconds timeout, CancellationToken cancel = {});
+    QCoro::Task<HealthProbe> probeHealth(QString socketPath, std::chrono::milliseconds timeout, CancellationToken cancel = {});
 
     // GET /v1/models with `apiKey` as a bearer token: the names (ids and aliases) of the models the
     // server lists. Empty unless a 200 with a readable list comes within `timeout`; an answer of
     // more than a few kilobytes is not read.
-    QCoro::Task<QStringList> fetchModelNames(int port, QString apiKey, std::chrono::milliseconds timeout,
+    QCoro::Task<QStringList> fetchModelNames(QString socketPath, QString apiKey, std::chrono::milliseconds timeout,
                                              CancellationToken cancel = {});
 
     // POST /v1/chat/completions with stream on, with the options' token limit and temperature. A 503
@@ -99,7 +97,7 @@ public:
     // one readable chunk, outgrows the limits or outlasts the deadline is a GenerationFailed.
     // `onText`, when given, sees each piece of text as it arrives.
     // `apiKey`, when not empty, goes with the request as a bearer token.
-    QCoro::Task<Result<ChatCompletion, ChatFailure>> streamChatCompletion(int port, QList<ChatMessage> messages,
+    QCoro::Task<Result<ChatCompletion, ChatFailure>> streamChatCompletion(QString socketPath, QList<ChatMessage> messages,
         CancellationToken cancel = {}, std::function<void(const QString&)> onText = {}, QString apiKey = {},
         ChatOptions options = {});
 
@@ -110,5 +108,4 @@ private:
     const QLoggingCategory& m_category;
     Timing m_timing;
     ChatLimits m_limits;
-    std::unique_ptr<QNetworkAccessManager> m_network;
 };

@@ -9,6 +9,8 @@ struct LlamaServerError {
         BinaryNotFound,
         StartupTimeout,  // it never answered healthy
         Cancelled,       // the caller cancelled, or the server was stopped while it started
+        SocketFolderUnsafe,  // message: the folder for its socket, which could not be made private
+        SocketPathTooLong,   // message: the socket path, longer than the system takes
     };
     Kind kind = Kind::LaunchFailed;
     QString message;  // English

@@ -4,9 +4,11 @@
 #include "summarization/Wakeup.h"
 
 #include "platform/process/ChildStart.h"
+#include "platform/process/ScratchFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QProcess>
@@ -15,10 +17,8 @@
 #include <QStringDecoder>
 #include <QTimer>
 
-#include <arpa/inet.h>
 #include <csignal>
-#include <netinet/in.h>
-#include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcLlamaServerManager, "com.parlanscribe.LlamaServerManager")
@@ -26,6 +26,15 @@ Q_LOGGING_CATEGORY(lcLlamaServerManager, "com.parlanscribe.LlamaServerManager")
 namespace {
 
 const QString kServerName = QStringLiteral("llama-server");
+// The socket path a process was launched with.
+constexpr char kSocketProperty[] = "socketPath";
+
+// The server leaves its socket behind when it ends; it lies in our private folder.
+void removeSocket(QProcess* process)
+{
+    const QString path = process->property(kSocketProperty).toString();
+    if (!path.isEmpty()) ::unlink(QFile::encodeName(path).constData());
+}
 
 // The server and whatever it started, which share its process group. Only while the process has
 // not been reaped (QProcess reaps on this thread), so the group's id is still the server's.
@@ -63,7 +72,9 @@ QCoro::Task<> runHealthMonitor(QPointer<LlamaServerManager> self, LlamaServerCli
     while (!cancel.isCancelled()) {
         auto pause = sleepFor(interval, cancel);
         if (!co_await std::move(pause) || !self) co_return;
-        auto probeTask = client->probeHealth(self->port(), timeout, cancel);
+        const std::optional<LlamaServerManager::Endpoint> endpoint = self->endpoint();
+        if (!endpoint) co_return;  // ended; its end is handled by the manager
+        auto probeTask = client->probeHealth(endpoint->socketPath, timeout, cancel);
         const HealthProbe probe = co_await std::move(probeTask);
         if (cancel.isCancelled() || !self) co_return;
         if (probe.httpStatus == 0)
@@ -116,40 +127,41 @@ QString LlamaServerManager::serverBinaryPath()
     return QStandardPaths::findExecutable(kServerName);
 }
 
-std::optional<int> LlamaServerManager::findAvailablePort(int first)
+QStringList LlamaServerManager::serverArguments(const QString& modelPath, const QString& socketPath)
 {
-    return firstFreePort(first, first + kPortCandidates - 1);
+    return {QStringLiteral("-m"), modelPath, QStringLiteral("--host"), socketPath, QStringLiteral("-ngl"),
+            QStringLiteral("99"), QStringLiteral("--ctx-size"), QStringLiteral("4096"), QStringLiteral("--parallel"),
+            QStringLiteral("1")};
 }
 
-std::optional<int> LlamaServerManager::firstFreePort(int from, int last)
+std::optional<LlamaServerManager::Endpoint> LlamaServerManager::endpoint() const
 {
-    for (int port = from; port <= last; ++port)
-        if (portIsFree(port)) return port;
-    return std::nullopt;
+    if (!m_isRunning || !childAlive()) return std::nullopt;
+    return Endpoint{m_socketPath, m_apiKey, m_generation};
 }
 
-bool LlamaServerManager::portIsFree(int port)
+bool LlamaServerManager::childAlive() const
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
-    // Address reuse, as the server itself binds: a port whose last connections linger in
-    // TIME_WAIT after a stop is free for the server, and must not look taken.
-    const int reuse = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    ::close(fd);
-    return bound;
+    if (!m_process || m_process->state() != QProcess::Running) return false;
+    // QProcess learns of the exit only when the event loop next runs; the kernel knows at once.
+    // WNOWAIT leaves the exit for QProcess to collect.
+    siginfo_t info{};
+    const pid_t pid = static_cast<pid_t>(m_process->processId());
+    if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT | __WALL) != 0) return false;
+    return info.si_pid != pid;
 }
 
-QStringList LlamaServerManager::serverArguments(const QString& modelPath, int port)
+Result<QString, LlamaServerError> LlamaServerManager::newSocketPath() const
 {
-    return {QStringLiteral("-m"), modelPath, QStringLiteral("--host"), QStringLiteral("127.0.0.1"),
-            QStringLiteral("--port"), QString::number(port), QStringLiteral("-ngl"), QStringLiteral("99"),
-            QStringLiteral("--ctx-size"), QStringLiteral("4096"), QStringLiteral("--parallel"), QStringLiteral("1")};
+    using Kind = LlamaServerError::Kind;
+    const std::optional<std::filesystem::path> folder = ScratchFolder::socketFolder();
+    if (!folder)
+        return unexpected(serverError(Kind::SocketFolderUnsafe, QFile::decodeName(ScratchFolder::socketFolderPath().c_str())));
+    const QString path = QDir(QFile::decodeName(folder->c_str())).filePath(QStringLiteral("llama-%1.sock").arg(newSecret<2>()));
+    // Checked here, so the user learns why: the server would only exit, and our client cannot
+    // connect to a path without room for the terminating zero.
+    if (QFile::encodeName(path).size() > kMaxSocketPathBytes) return unexpected(serverError(Kind::SocketPathTooLong, path));
+    return path;
 }
 
 QCoro::Task<Result<void, LlamaServerError>> LlamaServerManager::start(QString modelPath, CancellationToken cancel)
@@ -163,7 +175,7 @@ QCoro::Task<Result<void, LlamaServerError>> LlamaServerManager::start(QString mo
         co_await wakeup.wait();
         if (!self || cancel.isCancelled()) co_return unexpected(serverError(LlamaServerError::Kind::Cancelled));
     }
-    if (m_isRunning && m_currentModelPath == modelPath) co_return {};
+    if (m_isRunning && m_currentModelPath == modelPath && childAlive()) co_return {};
 
     m_startInFlight = true;
     auto launch = launchAndWait(modelPath, cancel);
@@ -179,46 +191,24 @@ QCoro::Task<Result<void, LlamaServerError>> LlamaServerManager::launchAndWait(QS
 {
     using Kind = LlamaServerError::Kind;
     QPointer self(this);
+    const auto failed = [](Kind kind, QString message = {}) { return unexpected(serverError(kind, std::move(message))); };
     if (m_isRunning) stop();
 
     const QString executable = m_config.executable.isEmpty() ? serverBinaryPath() : m_config.executable;
-    if (executable.isEmpty() || !isExecutableFile(executable)) co_return unexpected(serverError(Kind::BinaryNotFound));
-
-    // The port is free only at the moment of the probe: another program (another user's, too)
-    // may bind it before the server does, which then exits at once. The next free candidate is
-    // tried then, so the tries end with the last candidate.
-    const int lastPort = m_config.firstPort + kPortCandidates - 1;
-    for (int from = m_config.firstPort;;) {
-        // Every port taken: another program's server could answer our requests, so none starts.
-        const std::optional<int> port = firstFreePort(from, lastPort);
-        if (!port)
-            co_return unexpected(serverError(Kind::LaunchFailed,
-                                             QStringLiteral("No free local port from %1 to %2").arg(m_config.firstPort).arg(lastPort)));
-        auto launch = launchOnPort(executable, modelPath, *port, cancel);
-        Launch launched = co_await std::move(launch);
-        if (!self || !launched.portTaken) co_return std::move(launched.result);
-        qCWarning(lcLlamaServerManager) << "Port" << *port << "was taken before llama-server could bind it; trying the next one";
-        from = *port + 1;
-    }
-}
-
-QCoro::Task<LlamaServerManager::Launch> LlamaServerManager::launchOnPort(QString executable, QString modelPath, int port,
-                                                                        CancellationToken cancel)
-{
-    using Kind = LlamaServerError::Kind;
-    QPointer self(this);
-    const auto failed = [](Kind kind, QString message = {}) { return Launch{unexpected(serverError(kind, std::move(message)))}; };
-    setPort(port);
+    if (executable.isEmpty() || !isExecutableFile(executable)) co_return failed(Kind::BinaryNotFound);
+    Result<QString, LlamaServerError> socket = newSocketPath();
+    if (!socket) co_return unexpected(std::move(socket).error());
+    const QString socketPath = *socket;
 
     QPointer<QProcess> process = new QProcess(this);
     process->setProgram(executable);
-    process->setArguments(serverArguments(modelPath, port));
+    process->setArguments(serverArguments(modelPath, socketPath));
+    process->setProperty(kSocketProperty, socketPath);
     process->setStandardInputFile(QProcess::nullDevice());
     process->setStandardOutputFile(QProcess::nullDevice());
     const QString apiKey = newSecret<8>();
     // The name the server gives its model, which it lists only to holders of the key: the proof
-    // that whatever answers on the port is this child, and not a program that bound the port
-    // before it could.
+    // that what answers on the socket is this child.
     const QString alias = newSecret<4>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("LLAMA_API_KEY"), apiKey);
@@ -262,18 +252,19 @@ QCoro::Task<LlamaServerManager::Launch> LlamaServerManager::launchOnPort(QString
     }
     m_process = process;
     m_apiKey = apiKey;
+    m_socketPath = socketPath;
     emit processChanged();
     setCurrentModelPath(modelPath);
     const quint64 generation = ++m_generation;
-    qCInfo(lcLlamaServerManager).noquote() << QStringLiteral("llama-server launched on port %1, pid: %2, model: %3")
-                                                  .arg(port).arg(process->processId()).arg(modelPath);
+    qCInfo(lcLlamaServerManager).noquote() << QStringLiteral("llama-server launched on socket %1, pid: %2, model: %3")
+                                                  .arg(QFileInfo(socketPath).fileName()).arg(process->processId()).arg(modelPath);
 
     // Ends this launch's server when the start does not succeed, unless something newer owns
     // the manager's state by now.
     auto abandon = [&]() {
         if (self && m_generation == generation) stop();
     };
-    bool strangerSeen = false;
+    bool unidentified = false;
     for (int attempt = 1; attempt <= m_config.healthAttempts; ++attempt) {
         auto pause = sleepFor(m_config.healthInterval, cancel);
         const bool slept = co_await std::move(pause);
@@ -284,12 +275,9 @@ QCoro::Task<LlamaServerManager::Launch> LlamaServerManager::launchOnPort(QString
         }
         if (!process || process->state() == QProcess::NotRunning) {
             const int code = process ? process->exitCode() : -1;
-            Launch ended = failed(Kind::LaunchFailed, QStringLiteral("Process exited with code %1").arg(code));
-            // Gone before it answered, and its port is bound now: someone took it before the server.
-            ended.portTaken = !portIsFree(port);
-            co_return ended;
+            co_return failed(Kind::LaunchFailed, QStringLiteral("Process exited with code %1").arg(code));
         }
-        auto probeTask = m_client.probeHealth(port, m_config.healthProbeTimeout, cancel);
+        auto probeTask = m_client.probeHealth(socketPath, m_config.healthProbeTimeout, cancel);
         const HealthProbe probe = co_await std::move(probeTask);
         if (!self || m_generation != generation) co_return failed(Kind::Cancelled);
         if (cancel.isCancelled()) {
@@ -297,7 +285,7 @@ QCoro::Task<LlamaServerManager::Launch> LlamaServerManager::launchOnPort(QString
             co_return failed(Kind::Cancelled);
         }
         if (!probe.isHealthy()) continue;
-        auto identify = m_client.fetchModelNames(port, apiKey, m_config.healthProbeTimeout, cancel);
+        auto identify = m_client.fetchModelNames(socketPath, apiKey, m_config.healthProbeTimeout, cancel);
         const QStringList names = co_await std::move(identify);
         if (!self || m_generation != generation) co_return failed(Kind::Cancelled);
         if (cancel.isCancelled()) {
@@ -308,18 +296,15 @@ QCoro::Task<LlamaServerManager::Launch> LlamaServerManager::launchOnPort(QString
             qCInfo(lcLlamaServerManager) << "llama-server is healthy";
             setRunning(true);
             startHealthMonitor();
-            co_return Launch{};
+            co_return {};
         }
-        // Healthy, but not our child: another program holds the port, and our child exits soon
-        // for want of it. That program saw only this launch's key, which no server of ours will
-        // ever accept; the wait goes on for our child or its end.
-        if (!strangerSeen)
-            qCWarning(lcLlamaServerManager) << "Port" << port << "is answered by another program, not by our llama-server; waiting";
-        strangerSeen = true;
+        // Healthy, but it does not list our alias to our key: not yet ready to, or not our child.
+        if (!unidentified)
+            qCWarning(lcLlamaServerManager) << "The socket's server does not prove it is our llama-server; waiting";
+        unidentified = true;
     }
     abandon();
-    if (strangerSeen)
-        co_return failed(Kind::LaunchFailed, QStringLiteral("Another program answers on local port %1").arg(port));
+    if (unidentified) co_return failed(Kind::LaunchFailed, QStringLiteral("The server on the socket is not our llama-server"));
     co_return failed(Kind::StartupTimeout);
 }
 
@@ -351,6 +336,7 @@ void LlamaServerManager::shutdown(std::chrono::milliseconds grace)
             signalServer(process, SIGKILL);
             process->waitForFinished(1'000);
         }
+        removeSocket(process);
     }
 }
 
@@ -369,6 +355,7 @@ void LlamaServerManager::handleTermination(QProcess* process, int exitCode)
 {
     qCInfo(lcLlamaServerManager).noquote() << "llama-server exited with code" << exitCode;
     logServerOutput(process);
+    removeSocket(process);
     if (process != m_process) {
         // A replaced or stopped server: its end says nothing about the current one.
         process->deleteLater();
@@ -417,9 +404,4 @@ void LlamaServerManager::setCurrentModelPath(const QString& path)
     emit currentModelPathChanged();
 }
 
-void LlamaServerManager::setPort(int port)
-{
-    if (m_port == port) return;
-    m_port = port;
-    emit portChanged();
-}
+

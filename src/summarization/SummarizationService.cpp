@@ -60,7 +60,7 @@ QCoro::Task<Result<void, SummarizationError>> SummarizationService::prepare(QStr
     const std::optional<QString> path = m_modelManager.modelPath(*model);
     if (!path) co_return unexpected(failure(Kind::ModelNotDownloaded, model->name));
 
-    if (m_serverManager.isRunning() && m_serverManager.currentModelPath() == *path) {
+    if (m_serverManager.endpoint() && m_serverManager.currentModelPath() == *path) {
         markPrepared();
         co_return {};
     }
@@ -93,7 +93,7 @@ QCoro::Task<Result<QString, SummarizationError>> SummarizationService::summarize
 {
     using Kind = SummarizationError::Kind;
     if (text.isEmpty()) co_return unexpected(failure(Kind::EmptyText));
-    if (!m_serverManager.isRunning()) co_return unexpected(failure(Kind::ServerUnavailable));
+    if (!m_serverManager.endpoint()) co_return unexpected(failure(Kind::ServerUnavailable));
     qCInfo(lcSummarizationService).noquote() << "Summarising" << Log::redacted(text);
     auto exchange = streamChatCompletion(buildMessages(text, languageCode), cancel);
     auto answer = co_await std::move(exchange);
@@ -125,11 +125,16 @@ QString SummarizationService::stripReasoning(const QString& answer)
 
 QCoro::Task<Result<QString, SummarizationError>> SummarizationService::streamChatCompletion(QList<ChatMessage> messages,
                                                                                            CancellationToken cancel,
-                                                                                           ChatOptions options)
+                                                                                           ChatOptions options,
+                                                                                           std::optional<quint64> launch)
 {
     using Kind = SummarizationError::Kind;
-    auto exchange = m_client.streamChatCompletion(m_serverManager.port(), std::move(messages), cancel, {},
-                                                  m_serverManager.apiKey(), options);
+    // Asked right before the request: a server that has exited, or another launch than the one
+    // the caller began with, is never sent the text.
+    const std::optional<LlamaServerManager::Endpoint> server = m_serverManager.endpoint();
+    if (!server || (launch && server->launch != *launch)) co_return unexpected(failure(Kind::ServerUnavailable));
+    auto exchange = m_client.streamChatCompletion(server->socketPath, std::move(messages), cancel, {}, server->apiKey,
+                                                  options);
     auto completion = co_await std::move(exchange);
     if (completion) co_return completion->text;
     const ChatFailure& error = completion.error();

@@ -54,10 +54,12 @@ public:
     static QString stripReasoning(const QString& answer);
 
     // The whole streamed answer of the running server (also what translation asks it, with its
-    // own options).
+    // own options). ServerUnavailable, with nothing sent, when no server runs or, with `launch`,
+    // when the running one is not that launch (see LlamaServerManager::Endpoint).
     QCoro::Task<Result<QString, SummarizationError>> streamChatCompletion(QList<ChatMessage> messages,
                                                                           CancellationToken cancel = {},
-                                                                          ChatOptions options = {});
+                                                                          ChatOptions options = {},
+                                                                          std::optional<quint64> launch = {});
 
 signals:
     void isModelLoadedChanged();

@@ -13,6 +13,8 @@
 #include <QJsonObject>
 #include <QTest>
 
+#include <csignal>
+
 namespace {
 
 const QString kModelId = QStringLiteral("qwen3-4b-q4km");
@@ -241,6 +243,34 @@ private slots:
         QVERIFY(!rig.coordinator->file(id)->isSummarizing && !rig.coordinator->file(id)->isServerStarting);
         QVERIFY(!rig.coordinator->file(id)->summary);
         QVERIFY(rig.coordinator->actionError());
+    }
+
+    // The server dies after answering the first segment, and what it forked keeps its socket: the
+    // translation ends there, and nothing more is sent to the socket.
+    void serverThatDiesBetweenSegmentsIsNotAskedAgain()
+    {
+        CoordinatorRig rig(false, QStringLiteral(FAKE_LLAMA_SERVER));
+        QVERIFY(installTinyModel(rig));
+        const QString impostorLog = rig.home.filePath(QStringLiteral("impostor"));
+        qputenv("FAKE_LLAMA_CHAT", "hand-over");
+        qputenv("FAKE_LLAMA_IMPOSTOR", QFile::encodeName(impostorLog));
+        TranslationService translation(rig.summarizer);
+        const QList<TranscriptionSegment> segments{{QStringLiteral("one"), 0.0, 1.0}, {QStringLiteral("two"), 1.0, 2.0},
+                                                   {QStringLiteral("three"), 2.0, 3.0}};
+        auto task = translation.translate(QStringLiteral("one two three"), segments, QStringLiteral("en"),
+                                          QStringLiteral("de"), kModelId);
+        const auto result = QCoro::waitFor(std::move(task));
+        qunsetenv("FAKE_LLAMA_CHAT");
+        qunsetenv("FAKE_LLAMA_IMPOSTOR");
+        QFile log(impostorLog);
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = log.readAll().split('\n');
+        const qint64 impostor = lines.first().toLongLong();
+        QVERIFY(impostor > 0);
+        ::kill(static_cast<pid_t>(impostor), SIGKILL);
+        QVERIFY(!result);
+        QCOMPARE(result.error().kind, TranslationError::Kind::ServerFailed);
+        QVERIFY(!lines.contains("connection"));
     }
 };
 

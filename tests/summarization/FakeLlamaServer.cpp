@@ -5,15 +5,25 @@
 //   exit1         exits with status 1 at once
 //   flaky         answers 200 once, then 500
 //   quit-soon     becomes healthy, then exits by itself after a second
-//   no-listen     runs until it is ended, but never binds its port
+//   no-listen     runs until it is ended, but never binds its socket
 // As the real server, it lists its model under LLAMA_ARG_ALIAS at /v1/models, to LLAMA_API_KEY only.
-// It writes its arguments, one per line, to FAKE_LLAMA_ARGS when set, its LLAMA_ARG_THREADS (empty
+// It listens on the UNIX socket its --host names (the real server's reading of a host ending in
+// ".sock"), and on nothing else. It writes its arguments, one per line, to FAKE_LLAMA_ARGS when set, its LLAMA_ARG_THREADS (empty
 // when unset) to FAKE_LLAMA_THREADS when set, and "  loading model\n" to its standard error.
 // FAKE_LLAMA_CHAT, when set, makes it answer chat completions without end:
 //   endless       chunks of text, never "[DONE]"
 //   huge-line     one "data: " line that never ends
 //   blank-lines   nothing but line feeds
-#include <httplib.h>
+//   hand-over     one piece of text; then, before the answer ends, the server dies (SIGKILL) and
+//                 a process it forked keeps its socket: it ends the answer once the server is
+//                 gone, then accepts every later connection on the socket and notes it in the
+//                 file FAKE_LLAMA_IMPOSTOR (its pid on the first line, a line per connection).
+#include "UnixHttpServer.h"
+
+#include <csignal>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -42,59 +52,83 @@ int main(int argc, char** argv)
         while (true) std::this_thread::sleep_for(std::chrono::seconds(1));
     }
 
-    int port = 0;
+    std::string host;
     for (int i = 1; i + 1 < argc; ++i)
-        if (std::string(argv[i]) == "--port") port = std::atoi(argv[i + 1]);
+        if (std::string(argv[i]) == "--host") host = argv[i + 1];
+    if (!host.ends_with(".sock")) return 2;
 
-    httplib::Server server;  // SIGTERM ends the process, as it ends the real server
-    // Binds as the real server does: a port whose last connections linger in TIME_WAIT is free.
-    server.set_socket_options([](socket_t sock) {
-        const int yes = 1;
-        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    });
-    std::atomic<int> probes{0};
-    server.Get("/health", [&](const httplib::Request&, httplib::Response& answer) {
-        const int n = ++probes;
-        if (mode == "never-healthy") answer.status = 503;
-        else if (mode == "flaky") answer.status = n == 1 ? 200 : 500;
-        else answer.status = 200;
-        answer.set_content("{}", "application/json");
-    });
-    server.Get("/v1/models", [](const httplib::Request& request, httplib::Response& answer) {
-        const char* key = std::getenv("LLAMA_API_KEY");
-        const char* alias = std::getenv("LLAMA_ARG_ALIAS");
-        if (key && request.get_header_value("Authorization") != std::string("Bearer ") + key) {
-            answer.status = 401;
-            return;
-        }
-        const std::string name = alias ? alias : "model.gguf";
-        answer.set_content("{\"object\":\"list\",\"data\":[{\"id\":\"" + name + "\",\"aliases\":[\"" + name + "\"]}]}",
-                           "application/json");
-    });
     const char* chatValue = std::getenv("FAKE_LLAMA_CHAT");
     const std::string chat = chatValue ? chatValue : "";
-    if (!chat.empty()) {
-        server.Post("/v1/chat/completions", [chat](const httplib::Request&, httplib::Response& answer) {
+    std::atomic<int> probes{0};
+    UnixHttpServer* listening = nullptr;
+    // What sits at the socket once the server has died: the same listening socket, in another
+    // process.
+    const auto handOver = [&](UnixHttpServer::Answer& answer) {
+        const pid_t server = ::getpid();
+        if (::fork() != 0) ::raise(SIGKILL);
+        const char* log = std::getenv("FAKE_LLAMA_IMPOSTOR");
+        std::ofstream(log ? log : "/dev/null") << ::getpid() << '\n';
+        while (::getppid() == server) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        answer.chunk("data: [DONE]\n\n");
+        answer.finishChunks();
+        answer.close();
+        // Gone by itself after a while, should the test not end it.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < until) {
+            pollfd waiting{listening->listeningDescriptor(), POLLIN, 0};
+            if (::poll(&waiting, 1, 1'000) <= 0) continue;
+            const int fd = ::accept(listening->listeningDescriptor(), nullptr, nullptr);
+            if (fd < 0) continue;
+            std::ofstream(log ? log : "/dev/null", std::ios::app) << "connection\n";
+            ::close(fd);
+        }
+        std::_Exit(0);
+    };
+    auto handle = [&](const UnixHttpServer::Request& request, UnixHttpServer::Answer& answer) {
+        if (request.path == "/health") {
+            const int n = ++probes;
+            int status = 200;
+            if (mode == "never-healthy") status = 503;
+            else if (mode == "flaky") status = n == 1 ? 200 : 500;
+            answer.send(status, "application/json", "{}");
+        } else if (request.path == "/v1/models") {
+            const char* key = std::getenv("LLAMA_API_KEY");
+            const char* alias = std::getenv("LLAMA_ARG_ALIAS");
+            if (key && request.header("authorization") != std::string("Bearer ") + key) {
+                answer.send(401, "application/json", "{}");
+                return;
+            }
+            const std::string name = alias ? alias : "model.gguf";
+            answer.send(200, "application/json",
+                        "{\"object\":\"list\",\"data\":[{\"id\":\"" + name + "\",\"aliases\":[\"" + name + "\"]}]}");
+        } else if (request.path == "/v1/chat/completions" && chat == "hand-over") {
+            if (answer.head(200, "text/event-stream", {{"Transfer-Encoding", "chunked"}})
+                && answer.chunk("data: {\"choices\":[{\"delta\":{\"content\":\"eins\"}}]}\n\n"))
+                handOver(answer);
+        } else if (request.path == "/v1/chat/completions" && !chat.empty()) {
             std::string piece;
             if (chat == "huge-line") piece = std::string(64 * 1024, 'x');
             else if (chat == "blank-lines") piece = std::string(64 * 1024, '\n');
             else for (int i = 0; i < 256; ++i) piece += "data: {\"choices\":[{\"delta\":{\"content\":\"more \"}}]}\n\n";
-            auto first = std::make_shared<bool>(chat == "huge-line");
-            answer.set_chunked_content_provider("text/event-stream", [piece, first](std::size_t, httplib::DataSink& sink) {
-                if (*first) {
-                    *first = false;
-                    return sink.write("data: ", 6);
-                }
-                return sink.write(piece.data(), piece.size());
-            });
-        });
+            if (!answer.head(200, "text/event-stream", {{"Transfer-Encoding", "chunked"}})) return;
+            if (chat == "huge-line" && !answer.chunk("data: ")) return;
+            while (answer.chunk(piece)) {}
+        } else {
+            answer.send(404, "text/plain", "");
+        }
+    };
+    try {
+        UnixHttpServer server(host, handle);  // SIGTERM ends the process, as it ends the real server
+        listening = &server;
+        if (mode == "quit-soon") {
+            std::thread([&server] {
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+                server.stop();
+            }).detach();
+        }
+        server.run();
+    } catch (const std::exception&) {
+        return 2;
     }
-    if (mode == "quit-soon") {
-        std::thread([&server] {
-            std::this_thread::sleep_for(std::chrono::seconds(1));
-            server.stop();
-        }).detach();
-    }
-    if (!server.listen("127.0.0.1", port)) return 2;
     return 0;
 }

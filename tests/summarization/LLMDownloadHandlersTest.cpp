@@ -58,7 +58,6 @@ void LLMDownloadHandlersTest::init()
     m_store = std::make_unique<LLMModelManager>(m_home->filePath(QStringLiteral("llm-models")));
     LlamaServerManager::Config config;
     config.executable = QStringLiteral(FAKE_LLAMA_SERVER);
-    config.firstPort = 30000 + (QCoreApplication::applicationPid() % 500) * 20;
     config.healthInterval = 50ms;
     m_llama = std::make_unique<LlamaServerManager>(config);
     m_handlers = std::make_unique<LLMDownloadHandlers>(*m_state, *m_store, *m_llama);

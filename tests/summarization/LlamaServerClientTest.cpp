@@ -7,7 +7,7 @@
 #include <QCoroTask>
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -16,6 +16,12 @@ Q_LOGGING_CATEGORY(lcClientTest, "com.parlanscribe.SummarizationService")
 using namespace std::chrono_literals;
 using Answer = ScriptedLlamaServer::ChatAnswer;
 Q_DECLARE_METATYPE(Answer)
+
+namespace {
+
+QString socketOf(const ScriptedLlamaServer& server) { return QString::fromStdString(server.socketPath()); }
+
+}  // namespace
 
 class LlamaServerClientTest : public QObject {
     Q_OBJECT
@@ -35,9 +41,9 @@ private slots:
     void readsTheModelNames();
 
 private:
-    Result<ChatCompletion, ChatFailure> chat(LlamaServerClient& client, int port, CancellationToken cancel = {})
+    Result<ChatCompletion, ChatFailure> chat(LlamaServerClient& client, const QString& socket, CancellationToken cancel = {})
     {
-        return QCoro::waitFor(client.streamChatCompletion(port, {{QStringLiteral("user"), QStringLiteral("hi")}}, cancel));
+        return QCoro::waitFor(client.streamChatCompletion(socket, {{QStringLiteral("user"), QStringLiteral("hi")}}, cancel));
     }
     LlamaServerClient::Timing fast{std::chrono::milliseconds(10'000), std::chrono::milliseconds(200)};
     // A deadline and limits a test reaches in seconds, and no inactivity time-out within reach.
@@ -81,7 +87,7 @@ void LlamaServerClientTest::streamsTheAnswer()
     ScriptedLlamaServer server;
     server.queueChatAnswer(Answer{200, pieces, 0ms});
     LlamaServerClient client(lcClientTest(), fast);
-    const auto result = chat(client, server.port());
+    const auto result = chat(client, socketOf(server));
     QCOMPARE(result.has_value(), ok);
     if (ok) {
         QCOMPARE(result->text, textOrError);
@@ -102,7 +108,7 @@ void LlamaServerClientTest::retriesWarmUpTwice()
     LlamaServerClient client(lcClientTest(), fast);
     QElapsedTimer clock;
     clock.start();
-    const auto result = chat(client, server.port());
+    const auto result = chat(client, socketOf(server));
     QVERIFY(result);
     QCOMPARE(result->text, QStringLiteral("third"));
     QCOMPARE(server.chatRequestCount(), 3);
@@ -130,7 +136,7 @@ void LlamaServerClientTest::failsOnStatus()
     ScriptedLlamaServer server;
     server.queueChatAnswer(Answer{status, {}, 0ms});
     LlamaServerClient client(lcClientTest(), fast);
-    const auto result = chat(client, server.port());
+    const auto result = chat(client, socketOf(server));
     QVERIFY(!result);
     QCOMPARE(result.error().kind, ChatFailure::Kind::GenerationFailed);
     QCOMPARE(result.error().message, QStringLiteral("llama-server returned status %1").arg(status));
@@ -139,13 +145,13 @@ void LlamaServerClientTest::failsOnStatus()
 
 void LlamaServerClientTest::refusedConnectionIsANetworkError()
 {
-    int port = 0;
+    QString gonePath;
     {
         ScriptedLlamaServer gone;
-        port = gone.port();
+        gonePath = socketOf(gone);
     }
     LlamaServerClient client(lcClientTest(), fast);
-    const auto result = chat(client, port);
+    const auto result = chat(client, gonePath);
     QVERIFY(!result);
     QCOMPARE(result.error().kind, ChatFailure::Kind::Network);
     QVERIFY(!result.error().message.isEmpty());
@@ -163,7 +169,7 @@ void LlamaServerClientTest::cancelStopsTheStream()
     QElapsedTimer clock;
     clock.start();
     const auto result = QCoro::waitFor(client.streamChatCompletion(
-        server.port(), {{QStringLiteral("user"), QStringLiteral("hi")}}, cancel.token(), [&](const QString& text) { seen += text; }));
+        socketOf(server), {{QStringLiteral("user"), QStringLiteral("hi")}}, cancel.token(), [&](const QString& text) { seen += text; }));
     QVERIFY(!result);
     QCOMPARE(result.error().kind, ChatFailure::Kind::Cancelled);
     QVERIFY(!seen.isEmpty());
@@ -204,7 +210,7 @@ void LlamaServerClientTest::hostileAnswersEndInAFailure()
     // Only a guard against a client that never ends: the client's own deadline comes long before.
     CancellationSource guard;
     QTimer::singleShot(60'000, [&] { guard.cancel(); });
-    const auto result = chat(client, server.port(), guard.token());
+    const auto result = chat(client, socketOf(server), guard.token());
     QVERIFY(!result);
     QCOMPARE(result.error().kind, ChatFailure::Kind::GenerationFailed);
     QCOMPARE(result.error().message, failure);
@@ -213,23 +219,21 @@ void LlamaServerClientTest::hostileAnswersEndInAFailure()
 void LlamaServerClientTest::cancelEndsAnEndlessRunOfBlankLines()
 {
     // A server in a process of its own sends line feeds as fast as the machine allows.
-    QTcpServer probe;
-    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-    const int port = probe.serverPort();
-    probe.close();
+    QTemporaryDir folder;
+    const QString socket = folder.filePath(QStringLiteral("llama.sock"));
     QProcess server;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("FAKE_LLAMA_CHAT"), QStringLiteral("blank-lines"));
     server.setProcessEnvironment(environment);
-    server.start(QStringLiteral(FAKE_LLAMA_SERVER), {QStringLiteral("--port"), QString::number(port)});
+    server.start(QStringLiteral(FAKE_LLAMA_SERVER), {QStringLiteral("--host"), socket});
     QVERIFY(server.waitForStarted());
     // Nothing but the cancel may end this exchange: no deadline or size limit within reach.
     LlamaServerClient client(lcClientTest(), LlamaServerClient::Timing{120'000ms, 200ms, 120'000ms},
                              ChatLimits{1 << 20, 1 << 20, std::int64_t(1) << 50});
-    QTRY_VERIFY_WITH_TIMEOUT(QCoro::waitFor(client.probeHealth(port, 1s)).isHealthy(), 20'000);
+    QTRY_VERIFY_WITH_TIMEOUT(QCoro::waitFor(client.probeHealth(socket, 1s)).isHealthy(), 20'000);
     CancellationSource cancel;
     QTimer::singleShot(500, [&] { cancel.cancel(); });
-    const auto result = chat(client, port, cancel.token());
+    const auto result = chat(client, socket, cancel.token());
     server.kill();
     server.waitForFinished();
     QVERIFY(!result);
@@ -240,17 +244,17 @@ void LlamaServerClientTest::probesHealth()
 {
     ScriptedLlamaServer server;
     LlamaServerClient client(lcClientTest());
-    QVERIFY(QCoro::waitFor(client.probeHealth(server.port(), 2s)).isHealthy());
+    QVERIFY(QCoro::waitFor(client.probeHealth(socketOf(server), 2s)).isHealthy());
     server.setHealthStatus(503);
-    const HealthProbe loading = QCoro::waitFor(client.probeHealth(server.port(), 2s));
+    const HealthProbe loading = QCoro::waitFor(client.probeHealth(socketOf(server), 2s));
     QVERIFY(!loading.isHealthy());
     QCOMPARE(loading.httpStatus, 503);
-    int port = 0;
+    QString gonePath;
     {
         ScriptedLlamaServer gone;
-        port = gone.port();
+        gonePath = socketOf(gone);
     }
-    const HealthProbe refused = QCoro::waitFor(client.probeHealth(port, 2s));
+    const HealthProbe refused = QCoro::waitFor(client.probeHealth(gonePath, 2s));
     QCOMPARE(refused.httpStatus, 0);
     QVERIFY(!refused.transportError.isEmpty());
 }
@@ -279,7 +283,7 @@ void LlamaServerClientTest::readsTheModelNames()
     ScriptedLlamaServer server;
     server.setModelsAnswer(status, body.toStdString());
     LlamaServerClient client(lcClientTest());
-    QCOMPARE(QCoro::waitFor(client.fetchModelNames(server.port(), QStringLiteral("key"), 5s)), names);
+    QCOMPARE(QCoro::waitFor(client.fetchModelNames(socketOf(server), QStringLiteral("key"), 5s)), names);
 }
 
 QTEST_GUILESS_MAIN(LlamaServerClientTest)

@@ -1,9 +1,10 @@
-// The server manager on a stand-in executable that misbehaves on purpose: the command line,
-// ports, health waits, exits, stops, serialised starts and cancellation. After every test no
-// process of ours runs (checked by PID).
+// The server manager on a stand-in executable that misbehaves on purpose: the command line, the
+// private socket, health waits, exits, stops, serialised starts and cancellation. After every
+// test no process of ours runs (checked by PID).
 #include "ScriptedLlamaServer.h"
 #include "ServerProcesses.h"
 #include "base/ComputeThreads.h"
+#include "base/L10n.h"
 #include "base/Log.h"
 #include "summarization/LlamaServerManager.h"
 
@@ -12,53 +13,30 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
+#include <csignal>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
 
-namespace {
-
-// Holds a loopback port listening for its lifetime. Bound with address reuse, as servers bind: the
-// servers of earlier tests leave their ports' closed connections in TIME_WAIT.
-class BoundPort {
-public:
-    explicit BoundPort(int port) : m_fd(::socket(AF_INET, SOCK_STREAM, 0))
-    {
-        const int reuse = 1;
-        ::setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<uint16_t>(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        m_bound = ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(m_fd, 1) == 0;
-    }
-    ~BoundPort() { ::close(m_fd); }
-    bool bound() const { return m_bound; }
-
-private:
-    int m_fd;
-    bool m_bound = false;
-};
-
-}  // namespace
-
 class LlamaServerManagerTest : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() { L10n::install(QLocale(QLocale::English)); }
     void init();
     void cleanup();
-    void launchesWithTheTwelveArguments();
+    void launchesWithTheTenArgumentsOnAPrivateSocket();
     void missingExecutableChangesNothing();
-    void searchesPortsFromTheFirst();
+    void socketFolder_data();
+    void socketFolder();
     void exitDuringStartIsALaunchFailure();
     void neverHealthyTimesOutAndEndsTheProcess();
-    void anotherProgramOnTheChildsPortIsNeverTakenForIt_data();
-    void anotherProgramOnTheChildsPortIsNeverTakenForIt();
+    void aServerWithoutOurAliasIsNeverTakenForTheChild_data();
+    void aServerWithoutOurAliasIsNeverTakenForTheChild();
+    void deadChildIsNeverTalkedToAgain();
     void reusesTheRunningServerAndReplacesItForAnotherModel();
     void stopLogsOnlyWhenAProcessRuns();
     void cancellingTheStartEndsTheProcess();
@@ -82,7 +60,6 @@ private:
 
     QTemporaryDir m_dir;
     QList<qint64> m_pids;
-    int m_basePort = 0;
 };
 
 LlamaServerManager::Config LlamaServerManagerTest::config(const QString& mode, int attempts)
@@ -90,7 +67,6 @@ LlamaServerManager::Config LlamaServerManagerTest::config(const QString& mode, i
     setMode(mode);
     LlamaServerManager::Config c;
     c.executable = QStringLiteral(FAKE_LLAMA_SERVER);
-    c.firstPort = m_basePort;
     c.healthInterval = 50ms;
     c.healthAttempts = attempts;
     c.monitorInterval = 100ms;
@@ -101,10 +77,6 @@ LlamaServerManager::Config LlamaServerManagerTest::config(const QString& mode, i
 void LlamaServerManagerTest::init()
 {
     m_pids.clear();
-    // A range of our own for each test, away from the real server's 8847 and from other test
-    // runs: ports of an earlier test may linger in TIME_WAIT.
-    static int testIndex = 0;
-    m_basePort = 20000 + (::getpid() % 500) * 40 + (testIndex++ % 3) * 12;
     qunsetenv("FAKE_LLAMA_ARGS");
     qunsetenv("FAKE_LLAMA_THREADS");
 }
@@ -118,7 +90,7 @@ void LlamaServerManagerTest::cleanup()
     QTRY_COMPARE_WITH_TIMEOUT(aliveOf(m_pids), QList<qint64>(), 5'000);
 }
 
-void LlamaServerManagerTest::launchesWithTheTwelveArguments()
+void LlamaServerManagerTest::launchesWithTheTenArgumentsOnAPrivateSocket()
 {
     Log::Capture log;
     const QString argsFile = m_dir.filePath(QStringLiteral("args"));
@@ -128,19 +100,30 @@ void LlamaServerManagerTest::launchesWithTheTwelveArguments()
     remember(manager);
     QVERIFY(manager.isRunning());
     QCOMPARE(manager.currentModelPath(), QStringLiteral("/models/a b.gguf"));
-    QCOMPARE(manager.port(), m_basePort);
+    const QString socket = manager.socketPath();
+    QCOMPARE(manager.endpoint()->socketPath, socket);
     QFile file(argsFile);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QStringList args = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    QCOMPARE(args, LlamaServerManager::serverArguments(QStringLiteral("/models/a b.gguf"), m_basePort));
-    QCOMPARE(args, (QStringList{"-m", "/models/a b.gguf", "--host", "127.0.0.1", "--port", QString::number(m_basePort),
-                                "-ngl", "99", "--ctx-size", "4096", "--parallel", "1"}));
-    QVERIFY(log.contains(QStringLiteral("llama-server launched on port %1, pid: %2, model: /models/a b.gguf")
-                             .arg(m_basePort).arg(manager.processId())));
+    QCOMPARE(args, LlamaServerManager::serverArguments(QStringLiteral("/models/a b.gguf"), socket));
+    QCOMPARE(args, (QStringList{"-m", "/models/a b.gguf", "--host", socket, "-ngl", "99", "--ctx-size", "4096",
+                                "--parallel", "1"}));
+    // The server's host is a socket in the runtime folder's private folder of ours.
+    const QString folder = QFile::decodeName(qgetenv("XDG_RUNTIME_DIR")) + QStringLiteral("/parlanscribe");
+    QCOMPARE(QFileInfo(socket).absolutePath(), folder);
+    QVERIFY(socket.endsWith(QStringLiteral(".sock")));
+    struct stat info {};
+    QCOMPARE(::lstat(QFile::encodeName(folder).constData(), &info), 0);
+    QVERIFY(S_ISDIR(info.st_mode));
+    QCOMPARE(info.st_mode & 0777, 0700u);
+    QVERIFY(log.contains(QStringLiteral("llama-server launched on socket %1, pid: %2, model: /models/a b.gguf")
+                             .arg(QFileInfo(socket).fileName()).arg(manager.processId())));
     QVERIFY(log.contains(QStringLiteral("llama-server is healthy")));
     // Error output is drained and logged, trimmed.
     QTRY_VERIFY(log.contains(QStringLiteral("llama-server: loading model")));
-    QCOMPARE(LlamaServerManager::serverArguments(QStringLiteral("m"), 12345)[5], QStringLiteral("12345"));
+    // The server's end takes its socket with it.
+    manager.stop();
+    QTRY_VERIFY(!QFileInfo::exists(socket));
 }
 
 void LlamaServerManagerTest::missingExecutableChangesNothing()
@@ -151,31 +134,65 @@ void LlamaServerManagerTest::missingExecutableChangesNothing()
     const auto result = start(manager, QStringLiteral("m.gguf"));
     QVERIFY(!result);
     QCOMPARE(result.error().kind, LlamaServerError::Kind::BinaryNotFound);
-    QCOMPARE(manager.port(), LlamaServerManager::kFirstPort);
+    QVERIFY(manager.socketPath().isEmpty());
     QVERIFY(manager.liveProcessIds().isEmpty());
 }
 
-void LlamaServerManagerTest::searchesPortsFromTheFirst()
+// Where the socket goes: a runtime folder's private folder of ours, closed to others when it was
+// open; a folder that cannot be ours, or a path the system cannot take, is a clear error and no
+// server starts.
+void LlamaServerManagerTest::socketFolder_data()
 {
-    {
-        BoundPort taken(m_basePort);
-        QVERIFY(taken.bound());
-        QCOMPARE(LlamaServerManager::findAvailablePort(m_basePort), std::optional<int>(m_basePort + 1));
-        LlamaServerManager manager(config(QStringLiteral("healthy")));
-        QVERIFY(start(manager, QStringLiteral("m.gguf")));
-        remember(manager);
-        QCOMPARE(manager.port(), m_basePort + 1);
-        manager.stop();
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<int>("error");  // -1: it starts
+    QTest::newRow("missing folder is made") << "missing" << -1;
+    QTest::newRow("open folder is closed") << "open" << -1;
+    QTest::newRow("folder is a link") << "link" << int(LlamaServerError::Kind::SocketFolderUnsafe);
+    QTest::newRow("folder is a file") << "file" << int(LlamaServerError::Kind::SocketFolderUnsafe);
+    QTest::newRow("path too long") << "long" << int(LlamaServerError::Kind::SocketPathTooLong);
+}
+
+void LlamaServerManagerTest::socketFolder()
+{
+    QFETCH(QString, setup);
+    QFETCH(int, error);
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    QTemporaryDir runtime;
+    QVERIFY(QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QString folder = runtime.filePath(QStringLiteral("parlanscribe"));
+    if (setup == QStringLiteral("open")) {
+        QVERIFY(QDir().mkdir(folder));
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0);
+    } else if (setup == QStringLiteral("link")) {
+        QVERIFY(QFile::link(m_dir.path(), folder));
+    } else if (setup == QStringLiteral("file")) {
+        QFile plain(folder);
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+    } else if (setup == QStringLiteral("long")) {
+        folder = runtime.filePath(QString(100, QLatin1Char('d')));
+        QVERIFY(QDir().mkpath(folder));
     }
-    // Every candidate taken: no server starts, since whatever holds the port could answer.
-    std::vector<std::unique_ptr<BoundPort>> all;
-    for (int i = 0; i < LlamaServerManager::kPortCandidates; ++i) all.push_back(std::make_unique<BoundPort>(m_basePort + i));
-    QCOMPARE(LlamaServerManager::findAvailablePort(m_basePort), std::nullopt);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(setup == QStringLiteral("long") ? folder : runtime.path()));
     LlamaServerManager manager(config(QStringLiteral("healthy")));
     const auto result = start(manager, QStringLiteral("m.gguf"));
+    remember(manager);
+    qputenv("XDG_RUNTIME_DIR", savedRuntime);
+    if (error < 0) {
+        QVERIFY2(result, result ? "" : qPrintable(result.error().errorDescription()));
+        QCOMPARE(QFileInfo(manager.socketPath()).absolutePath(), folder);
+        QCOMPARE(int(QFileInfo(folder).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther)), 0);
+        manager.shutdown();
+        return;
+    }
     QVERIFY(!result);
-    QCOMPARE(result.error().kind, LlamaServerError::Kind::LaunchFailed);
+    QCOMPARE(int(result.error().kind), error);
+    // The user is told where, in words of their own language.
+    QVERIFY(result.error().errorDescription().contains(error == int(LlamaServerError::Kind::SocketPathTooLong)
+                                                           ? folder : runtime.filePath(QStringLiteral("parlanscribe"))));
+    QVERIFY(!result.error().errorDescription().contains(QStringLiteral("summarization.error")));
     QVERIFY(manager.liveProcessIds().isEmpty());
+    // Nothing was done to what the link points at.
+    QCOMPARE(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).filter(".sock"), QStringList());
 }
 
 void LlamaServerManagerTest::exitDuringStartIsALaunchFailure()
@@ -206,9 +223,9 @@ void LlamaServerManagerTest::neverHealthyTimesOutAndEndsTheProcess()
     QCOMPARE(launched.size(), 1);
 }
 
-// A program binds the child's port before the child (which here stays up without listening) and
-// answers the health probe: only a server that lists our child's secret alias counts as started.
-void LlamaServerManagerTest::anotherProgramOnTheChildsPortIsNeverTakenForIt_data()
+// A server at the child's socket that does not list the child's secret alias to its key (here the
+// child stays up without listening, and another server takes its socket) is never taken for it.
+void LlamaServerManagerTest::aServerWithoutOurAliasIsNeverTakenForTheChild_data()
 {
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("models");
@@ -217,31 +234,63 @@ void LlamaServerManagerTest::anotherProgramOnTheChildsPortIsNeverTakenForIt_data
         << 200 << QByteArray(R"({"object":"list","data":[{"id":"model.gguf","aliases":["model.gguf"]}]})");
 }
 
-void LlamaServerManagerTest::anotherProgramOnTheChildsPortIsNeverTakenForIt()
+void LlamaServerManagerTest::aServerWithoutOurAliasIsNeverTakenForTheChild()
 {
     QFETCH(int, status);
     QFETCH(QByteArray, models);
     Log::Capture log;
     LlamaServerManager manager(config(QStringLiteral("no-listen"), 10));
     std::unique_ptr<ScriptedLlamaServer> stranger;
-    connect(&manager, &LlamaServerManager::portChanged, this, [&] {
+    connect(&manager, &LlamaServerManager::processChanged, this, [&] {
         remember(manager);
-        if (stranger) return;
+        if (stranger || manager.socketPath().isEmpty()) return;
         try {  // a throw must not cross the signal; the missing stranger fails the test
-            stranger = std::make_unique<ScriptedLlamaServer>(manager.port());
+            stranger = std::make_unique<ScriptedLlamaServer>(manager.socketPath().toStdString());
             stranger->setModelsAnswer(status, models.toStdString());
         } catch (const std::exception&) {
         }
     });
-    connect(&manager, &LlamaServerManager::processChanged, this, [&] { remember(manager); });
     const auto result = start(manager, QStringLiteral("m.gguf"));
     QVERIFY(stranger);
     QVERIFY(stranger->healthRequestCount() > 0);
     QVERIFY(!result);
     QCOMPARE(result.error().kind, LlamaServerError::Kind::LaunchFailed);
-    QCOMPARE(result.error().message, QStringLiteral("Another program answers on local port %1").arg(stranger->port()));
+    QCOMPARE(result.error().message, QStringLiteral("The server on the socket is not our llama-server"));
     QVERIFY(!manager.isRunning());
-    QCOMPARE(log.lines().filter(QStringLiteral("is answered by another program")).size(), 1);
+    QVERIFY(!manager.endpoint());
+    QCOMPARE(log.lines().filter(QStringLiteral("does not prove it is our llama-server")).size(), 1);
+}
+
+// The child dies (SIGKILL, as the OOM killer sends it) and another server sits at its socket
+// before this process has even handled the end: nothing is sent there, and the next start
+// launches a new server on a new socket.
+void LlamaServerManagerTest::deadChildIsNeverTalkedToAgain()
+{
+    LlamaServerManager manager(config(QStringLiteral("healthy")));
+    QVERIFY(start(manager, QStringLiteral("a.gguf")));
+    const qint64 first = manager.processId();
+    m_pids << first;
+    const QString socket = manager.socketPath();
+    QVERIFY(manager.endpoint());
+
+    QCOMPARE(::kill(static_cast<pid_t>(first), SIGKILL), 0);
+    // Without a turn of the event loop: the manager has not handled the end yet.
+    QDeadlineTimer dead(5s);
+    while (!hasExited(first) && !dead.hasExpired()) QThread::msleep(1);
+    QVERIFY(hasExited(first));
+    QVERIFY(::unlink(QFile::encodeName(socket).constData()) == 0);
+    ScriptedLlamaServer impostor(socket.toStdString());
+    impostor.setModelsAnswer(200, R"({"data":[]})");
+    QVERIFY(!manager.endpoint());
+
+    QVERIFY(start(manager, QStringLiteral("a.gguf")));
+    remember(manager);
+    QVERIFY(manager.processId() != first);
+    QVERIFY(manager.socketPath() != socket);
+    QCOMPARE(manager.endpoint()->socketPath, manager.socketPath());
+    QTest::qWait(300);  // monitor probes go to the new server only
+    QCOMPARE(impostor.healthRequestCount(), 0);
+    QCOMPARE(impostor.chatRequestCount(), 0);
 }
 
 void LlamaServerManagerTest::reusesTheRunningServerAndReplacesItForAnotherModel()
@@ -266,8 +315,6 @@ void LlamaServerManagerTest::reusesTheRunningServerAndReplacesItForAnotherModel(
     QTest::qWait(100);
     QVERIFY(manager.isRunning());
     QCOMPARE(manager.currentModelPath(), QStringLiteral("b.gguf"));
-    // Searched again from the first port (which may still be in use while the old server goes).
-    QVERIFY(manager.port() >= m_basePort && manager.port() < m_basePort + LlamaServerManager::kPortCandidates);
     manager.shutdown();
     QVERIFY(manager.liveProcessIds().isEmpty());
 }
@@ -278,15 +325,13 @@ void LlamaServerManagerTest::stopLogsOnlyWhenAProcessRuns()
     LlamaServerManager manager(config(QStringLiteral("healthy")));
     manager.stop();
     QVERIFY(!log.contains(QStringLiteral("llama-server terminated")));
-    QCOMPARE(manager.port(), LlamaServerManager::kFirstPort);
     QVERIFY(start(manager, QStringLiteral("a.gguf")));
     remember(manager);
-    const int port = manager.port();
     manager.stop();
     QVERIFY(log.contains(QStringLiteral("llama-server terminated")));
     QVERIFY(!manager.isRunning());
     QVERIFY(manager.currentModelPath().isEmpty());
-    QCOMPARE(manager.port(), port);
+    QVERIFY(!manager.endpoint());
 }
 
 void LlamaServerManagerTest::cancellingTheStartEndsTheProcess()
@@ -360,7 +405,7 @@ void LlamaServerManagerTest::childDiesWithItsParent()
     QProcess helper;
     helper.setProgram(QCoreApplication::applicationFilePath());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LLAMA_MANAGER_CRASH_HELPER"), QString::number(m_basePort + 5));
+    env.insert(QStringLiteral("LLAMA_MANAGER_CRASH_HELPER"), QStringLiteral("1"));
     env.insert(QStringLiteral("FAKE_LLAMA_MODE"), QStringLiteral("healthy"));
     helper.setProcessEnvironment(env);
     helper.start();
@@ -404,11 +449,10 @@ void LlamaServerManagerTest::serverComputesOnTheEnginesShare()
 }
 
 // The crash helper: start a server, print its PID, and die at once without destructors.
-static int crashHelper(int port)
+static int crashHelper()
 {
     LlamaServerManager::Config c;
     c.executable = QStringLiteral(FAKE_LLAMA_SERVER);
-    c.firstPort = port;
     c.healthInterval = 50ms;
     LlamaServerManager manager(c);
     auto task = manager.start(QStringLiteral("m.gguf"));
@@ -422,7 +466,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     if (qEnvironmentVariableIsSet("LLAMA_MANAGER_CRASH_HELPER"))
-        return crashHelper(qEnvironmentVariableIntValue("LLAMA_MANAGER_CRASH_HELPER"));
+        return crashHelper();
     LlamaServerManagerTest test;
     return QTest::qExec(&test, argc, argv);
 }

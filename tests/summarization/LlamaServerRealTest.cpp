@@ -1,6 +1,7 @@
 // The summariser end to end on the real llama-server and tiny generated models: prepare starts a
 // healthy server on the chosen model, summaries stream through it, another model replaces it,
-// a random model's error event is a failure, and nothing of ours is left running.
+// a random model's error event is a failure, the server listens on its private socket and on no
+// network port, a server that died is never talked to again, and nothing of ours is left running.
 #include "ScriptedLlamaServer.h"
 #include "ServerProcesses.h"
 #include "base/Log.h"
@@ -12,11 +13,46 @@
 #include <QCoroTask>
 #include <QDir>
 #include <QFile>
-#include <QTcpServer>
+#include <QDeadlineTimer>
+#include <QDirIterator>
+#include <QSet>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
+#include <csignal>
+
 using namespace std::chrono_literals;
+
+namespace {
+
+// The inodes of the sockets a process holds open.
+QSet<QByteArray> socketInodes(qint64 pid)
+{
+    QSet<QByteArray> inodes;
+    QDirIterator fds(QStringLiteral("/proc/%1/fd").arg(pid), QDir::System | QDir::Files | QDir::NoDotAndDotDot);
+    while (fds.hasNext()) {
+        const QString target = QFileInfo(fds.next()).symLinkTarget();
+        const QString name = QFileInfo(target).fileName();  // "socket:[12345]"
+        if (name.startsWith(QStringLiteral("socket:["))) inodes.insert(name.mid(8).chopped(1).toLatin1());
+    }
+    return inodes;
+}
+
+// The rows of a /proc/net table of the process's network namespace, split on blanks.
+QList<QList<QByteArray>> netTable(qint64 pid, const char* table)
+{
+    QFile file(QStringLiteral("/proc/%1/net/%2").arg(pid).arg(QLatin1String(table)));
+    QList<QList<QByteArray>> rows;
+    if (!file.open(QIODevice::ReadOnly)) return rows;
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    for (qsizetype i = 1; i < lines.size(); ++i)
+        if (!lines[i].trimmed().isEmpty()) rows.append(lines[i].simplified().split(' '));
+    return rows;
+}
+
+
+}  // namespace
 
 class LlamaServerRealTest : public QObject {
     Q_OBJECT
@@ -26,8 +62,8 @@ private slots:
     void cleanup();
     void summarisesOnTheChosenModel();
     void anotherModelReplacesTheServer();
-    void startMovesOnWhenItsPortIsTakenBeforeTheServerBindsIt();
-    void anotherServerOnTheChildsPortNeverReceivesText();
+    void servesOnItsPrivateSocketAndOnNoNetworkPort();
+    void deadServerIsNeverTalkedToAgain();
     void randomOutputFailsOrSucceedsButNeverTruncates();
     void cancellingASummaryLeavesTheServerUsable();
     void onlyOurClientMayChat();
@@ -46,12 +82,6 @@ private:
         return QCoro::waitFor(std::move(task));
     }
     void remember() { m_pids += m_server->liveProcessIds(); }
-    void useServer(const LlamaServerManager::Config& config)
-    {
-        m_service.reset();
-        m_server = std::make_unique<LlamaServerManager>(config);
-        m_service = std::make_unique<SummarizationService>(*m_server, *m_models);
-    }
 
     std::unique_ptr<TempHome> m_home;
     std::unique_ptr<LLMModelManager> m_models;
@@ -125,80 +155,70 @@ void LlamaServerRealTest::anotherModelReplacesTheServer()
     QVERIFY(m_server->isRunning());
 }
 
-void LlamaServerRealTest::startMovesOnWhenItsPortIsTakenBeforeTheServerBindsIt()
+void LlamaServerRealTest::servesOnItsPrivateSocketAndOnNoNetworkPort()
 {
-    // Another program holds the first candidate, and binds the port the probe picks the moment
-    // it is picked, before the server can: the server cannot bind it and exits.
-    QTcpServer holder;
-    QVERIFY(holder.listen(QHostAddress::LocalHost, LlamaServerManager::kFirstPort));
-    QTcpServer thief;
-    QList<int> ports;
-    bool taken = false;
-    connect(m_server.get(), &LlamaServerManager::portChanged, &thief, [&] {
-        ports << m_server->port();
-        if (ports.size() == 1) taken = thief.listen(QHostAddress::LocalHost, static_cast<quint16>(m_server->port()));
-    });
-    const auto prepared = prepare(QStringLiteral("qwen3-4b-q4km"));
-    remember();
-    QVERIFY2(prepared, prepared ? "" : qPrintable(prepared.error().errorDescription()));
-    QVERIFY(taken);
-    QCOMPARE(ports.size(), 2);
-    QCOMPARE(ports.first(), LlamaServerManager::kFirstPort + 1);
-    QVERIFY(ports.last() > ports.first());
-    QCOMPARE(m_server->port(), ports.last());
-    QVERIFY(m_server->isRunning());
-    LlamaServerClient client(*QLoggingCategory::defaultCategory());
-    QVERIFY(QCoro::waitFor(client.probeHealth(m_server->port(), 5s)).isHealthy());
-}
-
-void LlamaServerRealTest::anotherServerOnTheChildsPortNeverReceivesText()
-{
-    // Another program binds the port the probe picks before our server can, and answers the
-    // health probe as a server would. The probes follow each other fast, so they reach it while
-    // our server is still on its way to finding the port taken.
     Log::Capture log;
-    LlamaServerManager::Config config;
-    config.executable = QStringLiteral(LLAMA_SERVER);
-    config.healthInterval = 2ms;
-    config.healthAttempts = 30'000;
-    config.firstPort = LlamaServerManager::kFirstPort + 1;  // a port change to catch
-    useServer(config);
-    std::unique_ptr<ScriptedLlamaServer> stranger;
-    QList<int> ports;
-    connect(m_server.get(), &LlamaServerManager::portChanged, this, [&] {
-        ports << m_server->port();
-        try {  // a throw must not cross the signal; the missing stranger fails the test
-            if (!stranger) stranger = std::make_unique<ScriptedLlamaServer>(m_server->port());
-        } catch (const std::exception&) {
-        }
-    });
-    const auto prepared = prepare(QStringLiteral("qwen3-4b-q4km"));
+    QVERIFY(prepare(QStringLiteral("qwen3-4b-q4km")));
     remember();
-    QVERIFY(stranger);
-    QVERIFY(stranger->healthRequestCount() > 0);
-    const bool summarised = prepared && summarize(QStringLiteral("The door code is 4711."));
-    QCOMPARE(stranger->chatRequestCount(), 0);
-    QVERIFY2(prepared, prepared ? "" : qPrintable(prepared.error().errorDescription()));
-    QVERIFY(summarised);
-    QVERIFY(log.contains(QStringLiteral("Port %1 is answered by another program").arg(stranger->port())));
-    QCOMPARE(ports.size(), 2);
-    QVERIFY(ports.last() > stranger->port());
+    const qint64 pid = m_server->processId();
+    const QSet<QByteArray> sockets = socketInodes(pid);
+    QVERIFY(!sockets.isEmpty());
+    // No TCP or UDP socket of any state, IPv4 or IPv6: no port at all. (Column 10 is the inode.)
+    for (const char* table : {"tcp", "tcp6", "udp", "udp6"})
+        for (const QList<QByteArray>& row : netTable(pid, table))
+            QVERIFY2(row.size() < 10 || !sockets.contains(row[9]), table);
+    // A UNIX socket of its own, listening (state 01, flag __SO_ACCEPTCON) at the manager's path.
+    bool listening = false;
+    for (const QList<QByteArray>& row : netTable(pid, "unix"))
+        if (row.size() >= 8 && sockets.contains(row[6]) && row[3] == "00010000" && row[7] == QFile::encodeName(m_server->socketPath()))
+            listening = true;
+    QVERIFY(listening);
 
     // The server's proof and its key are in its owner-only environment, never on its command line
     // (which any local user can read) nor in the log.
-    QFile environFile(QStringLiteral("/proc/%1/environ").arg(m_server->processId()));
+    QFile environFile(QStringLiteral("/proc/%1/environ").arg(pid));
     QVERIFY(environFile.open(QIODevice::ReadOnly));
     QByteArray alias;
     for (const QByteArray& entry : environFile.readAll().split('\0'))
         if (entry.startsWith("LLAMA_ARG_ALIAS=")) alias = entry.mid(16);
     QCOMPARE(alias.size(), 32);
-    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(m_server->processId()));
+    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
     QVERIFY(cmdline.open(QIODevice::ReadOnly));
     const QByteArray commandLine = cmdline.readAll();
-    for (const QByteArray& secret : {alias, m_server->apiKey().toUtf8()}) {
+    for (const QByteArray& secret : {alias, m_server->endpoint()->apiKey.toUtf8()}) {
         QVERIFY(!commandLine.contains(secret));
         QVERIFY(!log.contains(QString::fromLatin1(secret)));
     }
+}
+
+void LlamaServerRealTest::deadServerIsNeverTalkedToAgain()
+{
+    // The server dies as under the OOM killer, and another server sits at its socket before this
+    // process has handled the end: the summary fails without a word sent; the next prepare
+    // starts a new server, which summarises.
+    QVERIFY(prepare(QStringLiteral("qwen3-4b-q4km")));
+    const qint64 first = m_server->processId();
+    m_pids << first;
+    const QString socket = m_server->socketPath();
+    QCOMPARE(::kill(static_cast<pid_t>(first), SIGKILL), 0);
+    QDeadlineTimer dead(5s);
+    while (!hasExited(first) && !dead.hasExpired()) QThread::msleep(1);
+    QVERIFY(hasExited(first));
+    QVERIFY(QFile::remove(socket));
+    ScriptedLlamaServer impostor(socket.toStdString());
+    impostor.queueChatAnswer({200, {ScriptedLlamaServer::streamOf({"taken"})}});
+
+    const auto lost = summarize(QStringLiteral("The door code is 4711."));
+    QVERIFY(!lost);
+    QCOMPARE(lost.error().kind, SummarizationError::Kind::ServerUnavailable);
+    QVERIFY(prepare(QStringLiteral("qwen3-4b-q4km")));
+    remember();
+    QVERIFY(m_server->processId() != first);
+    QVERIFY(m_server->socketPath() != socket);
+    const auto summary = summarize(QStringLiteral("The door code is 4711."));
+    QVERIFY2(summary, summary ? "" : qPrintable(summary.error().errorDescription()));
+    QCOMPARE(impostor.chatRequestCount(), 0);
+    QCOMPARE(impostor.healthRequestCount(), 0);
 }
 
 void LlamaServerRealTest::randomOutputFailsOrSucceedsButNeverTruncates()
@@ -235,10 +255,10 @@ void LlamaServerRealTest::onlyOurClientMayChat()
 {
     QVERIFY(prepare(QStringLiteral("qwen3-4b-q4km")));
     remember();
-    QVERIFY(!m_server->apiKey().isEmpty());
-    // Any other program, or a web page in a browser, that finds the port is turned away.
+    QVERIFY(!m_server->endpoint()->apiKey.isEmpty());
+    // A program of the user's own that finds the socket, without the key, is turned away.
     LlamaServerClient stranger(*QLoggingCategory::defaultCategory());
-    auto task = stranger.streamChatCompletion(m_server->port(), {{QStringLiteral("user"), QStringLiteral("hi")}});
+    auto task = stranger.streamChatCompletion(m_server->socketPath(), {{QStringLiteral("user"), QStringLiteral("hi")}});
     const auto result = QCoro::waitFor(std::move(task));
     QVERIFY(!result);
     QCOMPARE(result.error().message, QStringLiteral("llama-server returned status 401"));

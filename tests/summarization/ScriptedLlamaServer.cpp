@@ -1,76 +1,77 @@
 #include "ScriptedLlamaServer.h"
 
-#include <httplib.h>
-
+#include <cstdlib>
 #include <stdexcept>
+#include <thread>
+#include <unistd.h>
 
-ScriptedLlamaServer::ScriptedLlamaServer(int port) : m_server(std::make_unique<httplib::Server>())
+ScriptedLlamaServer::ScriptedLlamaServer(std::string socketPath)
 {
-    m_server->set_keep_alive_timeout(1);
-    // Binds as llama-server does: a port whose last connections linger in TIME_WAIT is free.
-    m_server->set_socket_options([](socket_t sock) {
-        const int yes = 1;
-        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    });
-    m_server->Get("/health", [this](const httplib::Request&, httplib::Response& answer) {
-        std::lock_guard lock(m_mutex);
-        ++m_healthRequests;
-        answer.status = m_healthStatus;
-        answer.set_content(m_healthStatus == 200 ? "{\"status\":\"ok\"}" : "{\"error\":\"loading\"}", "application/json");
-    });
-    m_server->Get("/v1/models", [this](const httplib::Request&, httplib::Response& answer) {
-        std::lock_guard lock(m_mutex);
-        answer.status = m_modelsStatus;
-        answer.set_content(m_modelsBody, "application/json");
-    });
-    m_server->Post("/v1/chat/completions", [this](const httplib::Request& request, httplib::Response& answer) {
-        ChatAnswer script;
-        {
+    if (socketPath.empty()) {
+        char folder[] = "/tmp/scripted-llama-XXXXXX";
+        if (!::mkdtemp(folder)) throw std::runtime_error("ScriptedLlamaServer: cannot make a folder");
+        m_folder = folder;
+        socketPath = m_folder + "/llama.sock";
+    }
+    m_socketPath = socketPath;
+    m_server = std::make_unique<UnixHttpServer>(socketPath, [this](const UnixHttpServer::Request& request,
+                                                                   UnixHttpServer::Answer& answer) {
+        if (request.method == "GET" && request.path == "/health") {
             std::lock_guard lock(m_mutex);
-            m_chatBodies.push_back(request.body);
-            if (!m_answers.empty()) {
-                m_lastAnswer = m_answers.front();
-                m_answers.pop_front();
-            }
-            script = m_lastAnswer;
-        }
-        answer.status = script.status;
-        if (script.status != 200) {
-            answer.set_content("{\"error\":{\"message\":\"scripted\"}}", "application/json");
-            return;
-        }
-        auto pieces = std::make_shared<std::vector<std::string>>(std::move(script.pieces));
-        const auto delay = script.delayPerPiece;
-        auto index = std::make_shared<std::size_t>(0);
-        auto endless = std::make_shared<std::string>(std::move(script.repeatForever));
-        auto provide = [this, pieces, index, delay, endless](std::size_t, httplib::DataSink& sink) {
-            if (*index >= pieces->size() && endless->empty()) {
-                sink.done();
-                return true;
-            }
-            if (delay.count() > 0) std::this_thread::sleep_for(delay);
+            ++m_healthRequests;
+            answer.send(m_healthStatus, "application/json",
+                        m_healthStatus == 200 ? "{\"status\":\"ok\"}" : "{\"error\":\"loading\"}");
+        } else if (request.method == "GET" && request.path == "/v1/models") {
+            int status = 0;
+            std::string body;
             {
                 std::lock_guard lock(m_mutex);
-                if (m_stopping) return false;
+                status = m_modelsStatus;
+                body = m_modelsBody;
             }
-            const std::string& piece = *index < pieces->size() ? (*pieces)[(*index)++] : *endless;
-            // An empty piece cuts the connection: a stream that breaks off.
-            if (piece.empty()) return false;
-            return sink.write(piece.data(), piece.size());
-        };
-        if (!script.ownFraming) {
-            answer.set_chunked_content_provider("text/event-stream", provide);
+            answer.send(status, "application/json", body);
+        } else if (request.method == "POST" && request.path == "/v1/chat/completions") {
+            answerChat(request, answer);
+        } else {
+            answer.send(404, "text/plain", "");
+        }
+    });
+    m_server->start();
+}
+
+void ScriptedLlamaServer::answerChat(const UnixHttpServer::Request& request, UnixHttpServer::Answer& answer)
+{
+    ChatAnswer script;
+    {
+        std::lock_guard lock(m_mutex);
+        m_chatBodies.push_back(request.body);
+        if (!m_answers.empty()) {
+            m_lastAnswer = m_answers.front();
+            m_answers.pop_front();
+        }
+        script = m_lastAnswer;
+    }
+    if (script.status != 200) {
+        answer.send(script.status, "application/json", "{\"error\":{\"message\":\"scripted\"}}");
+        return;
+    }
+    // With framing of their own the pieces go out as they are, announced as chunked.
+    if (!answer.head(200, "text/event-stream", {{"Transfer-Encoding", "chunked"}})) return;
+    for (std::size_t index = 0;; ++index) {
+        if (index >= script.pieces.size() && script.repeatForever.empty()) {
+            if (!script.ownFraming) answer.finishChunks();
             return;
         }
-        // Announced as chunked, sent without a length of its own: the bytes reach the client as
-        // the pieces have them.
-        answer.set_header("Transfer-Encoding", "chunked");
-        answer.set_content_provider("text/event-stream", provide);
-    });
-    m_port = port == 0 ? m_server->bind_to_any_port("127.0.0.1") : (m_server->bind_to_port("127.0.0.1", port) ? port : -1);
-    if (m_port <= 0) throw std::runtime_error("ScriptedLlamaServer: cannot bind a port on 127.0.0.1");
-    m_thread = std::thread([this] { m_server->listen_after_bind(); });
-    while (!m_server->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (script.delayPerPiece.count() > 0) std::this_thread::sleep_for(script.delayPerPiece);
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_stopping) return;
+        }
+        const std::string& piece = index < script.pieces.size() ? script.pieces[index] : script.repeatForever;
+        // An empty piece cuts the connection: a stream that breaks off.
+        if (piece.empty()) return;
+        if (!(script.ownFraming ? answer.raw(piece) : answer.chunk(piece))) return;
+    }
 }
 
 ScriptedLlamaServer::~ScriptedLlamaServer()
@@ -79,8 +80,8 @@ ScriptedLlamaServer::~ScriptedLlamaServer()
         std::lock_guard lock(m_mutex);
         m_stopping = true;
     }
-    m_server->stop();
-    if (m_thread.joinable()) m_thread.join();
+    m_server.reset();
+    if (!m_folder.empty()) ::rmdir(m_folder.c_str());
 }
 
 void ScriptedLlamaServer::setHealthStatus(int status)

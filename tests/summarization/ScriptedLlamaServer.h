@@ -1,18 +1,15 @@
 #pragma once
 
+#include "UnixHttpServer.h"
+
 #include <chrono>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
-namespace httplib {
-class Server;
-}
-
-// Speaks llama-server's protocol on 127.0.0.1 from a script, for what a real server cannot be
+// Speaks llama-server's protocol on a UNIX socket from a script, for what a real server cannot be
 // made to do on demand: warm-up 503s, streams cut short, error events, CR LF lines. Qt-free;
 // every member is thread-safe.
 class ScriptedLlamaServer final {
@@ -29,13 +26,14 @@ public:
         bool ownFraming = false;
     };
 
-    // Listens on `port`, or on any free port when 0; throws when it cannot bind.
-    explicit ScriptedLlamaServer(int port = 0);
+    // Listens on `socketPath`, or on a socket in a new private temporary folder when empty; throws
+    // when it cannot bind.
+    explicit ScriptedLlamaServer(std::string socketPath = {});
     ~ScriptedLlamaServer();
     ScriptedLlamaServer(const ScriptedLlamaServer&) = delete;
     ScriptedLlamaServer& operator=(const ScriptedLlamaServer&) = delete;
 
-    int port() const { return m_port; }
+    const std::string& socketPath() const { return m_socketPath; }
     void setHealthStatus(int status);
     // How GET /v1/models is answered; 404 until set.
     void setModelsAnswer(int status, std::string body);
@@ -49,9 +47,11 @@ public:
     static std::string streamOf(const std::vector<std::string>& texts, const std::string& eol = "\n", bool done = true);
 
 private:
-    std::unique_ptr<httplib::Server> m_server;
-    int m_port = 0;
-    std::thread m_thread;
+    void answerChat(const UnixHttpServer::Request& request, UnixHttpServer::Answer& answer);
+
+    std::string m_folder;  // made here, removed at the end; empty when given a path
+    std::string m_socketPath;
+    std::unique_ptr<UnixHttpServer> m_server;
     mutable std::mutex m_mutex;
     int m_healthStatus = 200;
     int m_healthRequests = 0;

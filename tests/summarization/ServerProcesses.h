@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <csignal>
+#include <sys/wait.h>
 
 // Whether a process id names a process that still runs (a zombie counts as ended).
 inline bool isProcessAlive(qint64 pid)
@@ -24,4 +25,12 @@ inline QList<qint64> aliveOf(const QList<qint64>& pids)
     for (qint64 pid : pids)
         if (isProcessAlive(pid)) alive.append(pid);
     return alive;
+}
+
+// A child of this process has exited, all its threads, and waits to be collected: what its parent
+// can see. Asked without the event loop, and without collecting it.
+inline bool hasExited(qint64 pid)
+{
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT | __WALL) == 0 && info.si_pid == pid;
 }

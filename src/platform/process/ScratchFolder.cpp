@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
@@ -136,6 +137,26 @@ std::optional<std::filesystem::path> ofThisProcess(const std::filesystem::path& 
     if (!openOwnFolder(rootFolder.get(), name.c_str(), true)) return std::nullopt;
     madeFolders().add(root / name);
     return root / name;
+}
+
+std::filesystem::path socketFolderPath()
+{
+    // The runtime folder only when no one else can rename or replace what is in it.
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/') {
+        const FileDescriptor folder(::open(runtime, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        struct stat info {};
+        if (folder && ::fstat(folder.get(), &info) == 0 && info.st_uid == ::geteuid() && (info.st_mode & 022) == 0)
+            return std::filesystem::path(runtime) / "parlanscribe";
+    }
+    return defaultRoot();
+}
+
+std::optional<std::filesystem::path> socketFolder()
+{
+    const std::filesystem::path folder = socketFolderPath();
+    const FileDescriptor parent(::open(folder.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!parent || !openOwnFolder(parent.get(), folder.filename().c_str(), true)) return std::nullopt;
+    return folder;
 }
 
 std::size_t removeStale(const std::filesystem::path& root)

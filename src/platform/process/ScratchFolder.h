@@ -25,6 +25,15 @@ std::filesystem::path defaultRoot();
 // removed when the process ends normally (returns from main, or calls exit()) while it is empty.
 std::optional<std::filesystem::path> ofThisProcess(const std::filesystem::path& root = defaultRoot());
 
+// Where this user's sockets go: $XDG_RUNTIME_DIR/parlanscribe when that variable names a folder of
+// ours that others cannot write to, else defaultRoot().
+std::filesystem::path socketFolderPath();
+
+// The folder of socketFolderPath(), which no one else may enter or change: made (0700) when
+// missing, closed to others when it is open; none when it cannot be made safely (a link, not a
+// folder, or someone else's).
+std::optional<std::filesystem::path> socketFolder();
+
 // Removes our files (named with kFilePrefix, regular, owned by us) from the folders of processes
 // that have ended, and those folders when that empties them. Running processes' folders, other
 // names, links and other users' files are left alone. Returns how many files went.

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <iterator>
 #include <fstream>
@@ -170,5 +171,43 @@ TEST_F(ScratchFolderTest, EmptyFolderEndsWithItsProcess)
         EXPECT_EQ(std::distance(fs::directory_iterator(root), fs::directory_iterator()), content == "file" ? 1 : 0) << content;
     }
 }
+
+// Sockets go to the runtime folder only when no one else can change what is in it; otherwise to
+// the user's private folder under the temporary folder.
+struct SocketFolderCase {
+    const char* name;
+    mode_t runtimeMode;  // 0: XDG_RUNTIME_DIR unset
+    bool inRuntime;
+};
+
+class SocketFolderTest : public ScratchFolderTest, public testing::WithParamInterface<SocketFolderCase> {};
+
+TEST_P(SocketFolderTest, LiesWhereOnlyTheUserCanChangeIt)
+{
+    const SocketFolderCase& c = GetParam();
+    const char* saved = std::getenv("XDG_RUNTIME_DIR");
+    const std::string savedValue = saved ? saved : "";
+    fs::create_directory(m_root);
+    ::chmod(m_root.c_str(), c.runtimeMode ? c.runtimeMode : 0700);
+    if (c.runtimeMode) ::setenv("XDG_RUNTIME_DIR", m_root.c_str(), 1);
+    else ::unsetenv("XDG_RUNTIME_DIR");
+    const auto folder = ScratchFolder::socketFolder();
+    if (saved) ::setenv("XDG_RUNTIME_DIR", savedValue.c_str(), 1);
+    else ::unsetenv("XDG_RUNTIME_DIR");
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(*folder, c.inRuntime ? m_root / "parlanscribe" : ScratchFolder::defaultRoot());
+    struct stat info {};
+    ASSERT_EQ(::lstat(folder->c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_EQ(info.st_uid, ::geteuid());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SocketFolderTest,
+                         testing::Values(SocketFolderCase{"private_runtime_folder", 0700, true},
+                                         SocketFolderCase{"runtime_folder_others_may_write", 0777, false},
+                                         SocketFolderCase{"group_may_write", 0770, false},
+                                         SocketFolderCase{"no_runtime_folder", 0, false}),
+                         [](const testing::TestParamInfo<SocketFolderCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

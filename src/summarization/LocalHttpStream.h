@@ -15,18 +15,17 @@
 #include <limits>
 #include <memory>
 
-class QTcpSocket;
+class QLocalSocket;
 
-// One plain HTTP/1.1 request to 127.0.0.1 and its answer's body, read on demand. The socket
-// belongs to the calling thread and holds only a bounded amount unread, so a server that sends
-// faster than the reader reads is held back by TCP itself; nothing piles up in memory or in the
-// event queue (as it does behind a network-access manager's worker thread). One request per
-// connection; the body may be chunked, of a given length, or end with the connection. Never
-// through a proxy. Main thread only.
-class LoopbackHttpStream final {
+// One plain HTTP/1.1 request over a UNIX stream socket and its answer's body, read on demand. The
+// socket belongs to the calling thread and holds only a bounded amount unread, so a server that
+// sends faster than the reader reads is held back by the socket itself; nothing piles up in
+// memory or in the event queue. One request per connection; the body may be chunked, of a given
+// length, or end with the connection. Main thread only.
+class LocalHttpStream final {
 public:
     struct Request {
-        int port = 0;
+        QString socketPath;  // absolute
         QByteArray method;
         QByteArray path;
         QList<QPair<QByteArray, QByteArray>> headers;
@@ -45,10 +44,10 @@ public:
         Inactive,   // nothing arrived for the inactivity time-out
     };
 
-    LoopbackHttpStream(Request request, CancellationToken cancel);
-    ~LoopbackHttpStream();
-    LoopbackHttpStream(const LoopbackHttpStream&) = delete;
-    LoopbackHttpStream& operator=(const LoopbackHttpStream&) = delete;
+    LocalHttpStream(Request request, CancellationToken cancel);
+    ~LocalHttpStream();
+    LocalHttpStream(const LocalHttpStream&) = delete;
+    LocalHttpStream& operator=(const LocalHttpStream&) = delete;
 
     // Waits for the status line and the headers.
     QCoro::Task<Wait> waitForHeaders(QDeadlineTimer deadline);
@@ -76,7 +75,7 @@ private:
 
     // Both move the exchange on as far as the bytes in hand allow, then tell whether the wait is
     // over.
-    QCoro::Task<Wait> waitUntil(QDeadlineTimer deadline, bool (LoopbackHttpStream::*ready)());
+    QCoro::Task<Wait> waitUntil(QDeadlineTimer deadline, bool (LocalHttpStream::*ready)());
     bool headersReady();
     bool bodyReady();
     void pull();
@@ -88,7 +87,7 @@ private:
 
     Request m_request;
     CancellationToken m_cancel;
-    std::unique_ptr<QTcpSocket> m_socket;
+    std::unique_ptr<QLocalSocket> m_socket;
     Wakeup m_wakeup;
     Phase m_phase = Phase::Headers;
     Framing m_framing = Framing::UntilClose;

@@ -1,14 +1,12 @@
-#include "summarization/LoopbackHttpStream.h"
+#include "summarization/LocalHttpStream.h"
 
-#include <QHostAddress>
-#include <QNetworkProxy>
-#include <QTcpSocket>
+#include <QLocalSocket>
 
 #include <algorithm>
 
 namespace {
 
-// Unread bytes the socket holds at most; while it is full, TCP holds the server back.
+// Unread bytes the socket holds at most; while it is full, the server is held back.
 constexpr qint64 kSocketBufferBytes = 256 * 1024;
 // Bytes taken from the socket at a time, and the longest status line and headers.
 constexpr qint64 kPullBytes = 64 * 1024;
@@ -23,51 +21,49 @@ std::chrono::milliseconds timeLeft(const QDeadlineTimer& deadline)
 
 }  // namespace
 
-LoopbackHttpStream::LoopbackHttpStream(Request request, CancellationToken cancel)
-    : m_request(std::move(request)), m_cancel(std::move(cancel)), m_socket(std::make_unique<QTcpSocket>())
+LocalHttpStream::LocalHttpStream(Request request, CancellationToken cancel)
+    : m_request(std::move(request)), m_cancel(std::move(cancel)), m_socket(std::make_unique<QLocalSocket>())
 {
-    QTcpSocket* socket = m_socket.get();
-    socket->setProxy(QNetworkProxy::NoProxy);
+    QLocalSocket* socket = m_socket.get();
     socket->setReadBufferSize(kSocketBufferBytes);
     m_quiet.start();
-    m_wakeup.wakeOn(socket, &QTcpSocket::readyRead);
-    m_wakeup.wakeOn(socket, &QTcpSocket::disconnected);
-    m_wakeup.wakeOn(socket, &QTcpSocket::errorOccurred);
+    m_wakeup.wakeOn(socket, &QLocalSocket::readyRead);
+    m_wakeup.wakeOn(socket, &QLocalSocket::disconnected);
+    m_wakeup.wakeOn(socket, &QLocalSocket::errorOccurred);
     m_wakeup.wakeOn(m_cancel);
-    QObject::connect(socket, &QTcpSocket::readyRead, socket, [this] { m_quiet.restart(); });
-    QObject::connect(socket, &QTcpSocket::disconnected, socket, [this] { m_disconnected = true; });
-    QObject::connect(socket, &QTcpSocket::errorOccurred, socket, [this](QAbstractSocket::SocketError error) {
-        if (error != QAbstractSocket::RemoteHostClosedError && m_socketError.isEmpty()) m_socketError = m_socket->errorString();
+    QObject::connect(socket, &QLocalSocket::readyRead, socket, [this] { m_quiet.restart(); });
+    QObject::connect(socket, &QLocalSocket::disconnected, socket, [this] { m_disconnected = true; });
+    QObject::connect(socket, &QLocalSocket::errorOccurred, socket, [this](QLocalSocket::LocalSocketError error) {
+        if (error != QLocalSocket::PeerClosedError && m_socketError.isEmpty()) m_socketError = m_socket->errorString();
         m_disconnected = true;
     });
-    QObject::connect(socket, &QTcpSocket::connected, socket, [this] {
-        QByteArray head = m_request.method + ' ' + m_request.path + " HTTP/1.1\r\nHost: 127.0.0.1:"
-                          + QByteArray::number(m_request.port) + "\r\nConnection: close\r\nContent-Length: "
-                          + QByteArray::number(m_request.body.size()) + "\r\n";
+    QObject::connect(socket, &QLocalSocket::connected, socket, [this] {
+        QByteArray head = m_request.method + ' ' + m_request.path + " HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n"
+                          "Content-Length: " + QByteArray::number(m_request.body.size()) + "\r\n";
         for (const auto& [name, value] : m_request.headers) head += name + ": " + value + "\r\n";
         m_socket->write(head + "\r\n" + m_request.body);
     });
-    socket->connectToHost(QHostAddress(QHostAddress::LocalHost), static_cast<quint16>(m_request.port));
+    socket->connectToServer(m_request.socketPath);
 }
 
-LoopbackHttpStream::~LoopbackHttpStream()
+LocalHttpStream::~LocalHttpStream()
 {
     m_socket->disconnect();
     m_socket->abort();
 }
 
-QCoro::Task<LoopbackHttpStream::Wait> LoopbackHttpStream::waitForHeaders(QDeadlineTimer deadline)
+QCoro::Task<LocalHttpStream::Wait> LocalHttpStream::waitForHeaders(QDeadlineTimer deadline)
 {
-    return waitUntil(deadline, &LoopbackHttpStream::headersReady);
+    return waitUntil(deadline, &LocalHttpStream::headersReady);
 }
 
-QCoro::Task<LoopbackHttpStream::Wait> LoopbackHttpStream::waitForBody(QDeadlineTimer deadline)
+QCoro::Task<LocalHttpStream::Wait> LocalHttpStream::waitForBody(QDeadlineTimer deadline)
 {
-    return waitUntil(deadline, &LoopbackHttpStream::bodyReady);
+    return waitUntil(deadline, &LocalHttpStream::bodyReady);
 }
 
-QCoro::Task<LoopbackHttpStream::Wait> LoopbackHttpStream::waitUntil(QDeadlineTimer deadline,
-                                                                   bool (LoopbackHttpStream::*ready)())
+QCoro::Task<LocalHttpStream::Wait> LocalHttpStream::waitUntil(QDeadlineTimer deadline,
+                                                                   bool (LocalHttpStream::*ready)())
 {
     for (;;) {
         if (m_cancel.isCancelled()) co_return Wait::Cancelled;
@@ -79,7 +75,7 @@ QCoro::Task<LoopbackHttpStream::Wait> LoopbackHttpStream::waitUntil(QDeadlineTim
     }
 }
 
-bool LoopbackHttpStream::headersReady()
+bool LocalHttpStream::headersReady()
 {
     while (m_phase == Phase::Headers) {
         const qsizetype before = m_raw.size();
@@ -106,7 +102,7 @@ bool LoopbackHttpStream::headersReady()
     return m_phase != Phase::Headers;
 }
 
-void LoopbackHttpStream::parseHeaders(qsizetype end)
+void LocalHttpStream::parseHeaders(qsizetype end)
 {
     const QByteArray head = m_raw.left(end);
     m_raw.remove(0, end + 4);
@@ -144,16 +140,16 @@ void LoopbackHttpStream::parseHeaders(qsizetype end)
     m_pending = !m_raw.isEmpty();  // body bytes that came with the headers
 }
 
-bool LoopbackHttpStream::bodyReady()
+bool LocalHttpStream::bodyReady()
 {
     // Raw bytes in hand count only when decoding stopped at the caller's limit: otherwise they
     // are an unfinished piece of framing that needs more.
     return m_phase != Phase::Body || m_pending || m_socket->bytesAvailable() > 0 || m_disconnected;
 }
 
-void LoopbackHttpStream::pull()
+void LocalHttpStream::pull()
 {
-    if (m_raw.size() >= kPullBytes || m_phase == Phase::Failed) return;
+    if (m_raw.size() >= kPullBytes || m_phase == Phase::Failed || !m_socket->isOpen()) return;
     // Every byte counts, framing too: chunk extensions or trailers without end carry no body.
     const qint64 room = m_request.maxReceivedBytes - m_received;
     if (room <= 0) {
@@ -168,7 +164,7 @@ void LoopbackHttpStream::pull()
     m_raw += bytes;
 }
 
-QByteArray LoopbackHttpStream::readBody(qint64 maxBytes)
+QByteArray LocalHttpStream::readBody(qint64 maxBytes)
 {
     QByteArray out;
     m_pending = false;
@@ -189,7 +185,7 @@ QByteArray LoopbackHttpStream::readBody(qint64 maxBytes)
     return out;
 }
 
-bool LoopbackHttpStream::decodeStep(QByteArray& out, qint64 maxBytes)
+bool LocalHttpStream::decodeStep(QByteArray& out, qint64 maxBytes)
 {
     if (m_raw.isEmpty()) return false;
     const auto takeData = [&](qint64 limit) {
@@ -237,7 +233,7 @@ bool LoopbackHttpStream::decodeStep(QByteArray& out, qint64 maxBytes)
     return true;
 }
 
-bool LoopbackHttpStream::takeLine(QByteArray& line)
+bool LocalHttpStream::takeLine(QByteArray& line)
 {
     const qsizetype end = m_raw.indexOf('\n');
     if (end < 0) {
@@ -250,7 +246,7 @@ bool LoopbackHttpStream::takeLine(QByteArray& line)
     return true;
 }
 
-void LoopbackHttpStream::fail(const QString& error)
+void LocalHttpStream::fail(const QString& error)
 {
     m_phase = Phase::Failed;
     m_error = error;
