@@ -53,11 +53,14 @@ std::optional<QJsonValue> float32Value(float value)
     if (!std::isfinite(value)) return std::nullopt;
     // The shortest text of the float, read back as a double: the JSON writer prints doubles in
     // their shortest form, which for this double is that same text.
+    // from_chars, unlike strtod, ignores the C locale, which Qt sets from the desktop's: under a
+    // locale with a decimal comma strtod stopped at the point and 0.3 was saved as 0.
     char text[64];
-    const auto [end, error] = std::to_chars(text, text + sizeof text - 1, value);
+    const auto [end, error] = std::to_chars(text, text + sizeof text, value);
     if (error != std::errc()) return std::nullopt;
-    *end = '\0';
-    return QJsonValue(std::strtod(text, nullptr));
+    double widened = 0;
+    if (std::from_chars(text, end, widened).ec != std::errc()) return std::nullopt;
+    return QJsonValue(widened);
 }
 
 std::optional<QJsonValue> float64Value(double value)

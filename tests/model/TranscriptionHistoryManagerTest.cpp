@@ -410,6 +410,10 @@ private slots:
             ::setrlimit(RLIMIT_FSIZE, &limit);
             ::signal(SIGXFSZ, SIG_DFL);
         });
+        // The system's error text in English, whatever the desktop's language.
+        QProcessEnvironment english = QProcessEnvironment::systemEnvironment();
+        english.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        limited.setProcessEnvironment(english);
         limited.start(QStringLiteral(HISTORY_SAVER), {QStringLiteral("once"), QStringLiteral("100000")});
         QVERIFY(limited.waitForFinished(60000));
         QCOMPARE(limited.exitStatus(), QProcess::NormalExit);

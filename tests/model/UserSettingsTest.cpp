@@ -11,12 +11,17 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include <clocale>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <optional>
+#include <string>
 #include <sys/stat.h>
 
 namespace {
@@ -57,6 +62,39 @@ QByteArray withDictionary(const QJsonValue& terms, const QJsonArray& replacement
     return withMember(QStringLiteral("dictionary"),
                       QJsonObject{{QStringLiteral("promptTerms"), terms}, {QStringLiteral("replacements"), replacements}});
 }
+
+// The C library's numbers as on a desktop with a decimal comma (Qt sets the C locale from the
+// desktop's): a Russian locale compiled into a folder of the test's, whatever the machine has set
+// up, and taken back at the end.
+class DecimalCommaNumbers final {
+public:
+    DecimalCommaNumbers() : m_previous(std::setlocale(LC_NUMERIC, nullptr))
+    {
+        qputenv("LOCPATH", QFile::encodeName(folder().path()));
+        m_active = std::setlocale(LC_NUMERIC, "ru_RU.UTF-8") && *std::localeconv()->decimal_point == ',';
+    }
+    ~DecimalCommaNumbers()
+    {
+        std::setlocale(LC_NUMERIC, m_previous.c_str());
+        qunsetenv("LOCPATH");
+    }
+    bool active() const { return m_active; }
+
+private:
+    // Compiled once per run: localedef takes seconds.
+    static const QTemporaryDir& folder()
+    {
+        static const QTemporaryDir made = [] {
+            QTemporaryDir folder;
+            QProcess::execute(QStringLiteral("localedef"), {QStringLiteral("-i"), QStringLiteral("ru_RU"), QStringLiteral("-f"),
+                                                            QStringLiteral("UTF-8"), folder.filePath(QStringLiteral("ru_RU.UTF-8"))});
+            return folder;
+        }();
+        return made;
+    }
+    std::string m_previous;
+    bool m_active = false;
+};
 
 }  // namespace
 
@@ -269,17 +307,25 @@ private slots:
     void roundTripKeepsEveryValue_data()
     {
         QTest::addColumn<float>("value");
-        QTest::newRow("0.1") << 0.1f;
-        QTest::newRow("1.1") << 1.1f;
-        QTest::newRow("just above 1") << std::nextafter(1.0f, 2.0f);
-        QTest::newRow("largest") << std::numeric_limits<float>::max();
-        QTest::newRow("smallest subnormal") << std::numeric_limits<float>::denorm_min();
-        QTest::newRow("negative") << -2.75e-7f;
+        QTest::addColumn<bool>("decimalComma");  // the C library's numbers as on a Russian desktop
+        const std::pair<const char*, float> values[] = {{"0.1", 0.1f},
+                                                        {"1.1", 1.1f},
+                                                        {"just above 1", std::nextafter(1.0f, 2.0f)},
+                                                        {"largest", std::numeric_limits<float>::max()},
+                                                        {"smallest subnormal", std::numeric_limits<float>::denorm_min()},
+                                                        {"negative", -2.75e-7f}};
+        for (const auto& [name, value] : values) {
+            QTest::newRow(name) << value << false;
+            QTest::addRow("%s, decimal comma", name) << value << true;
+        }
     }
 
     void roundTripKeepsEveryValue()
     {
         QFETCH(float, value);
+        QFETCH(bool, decimalComma);
+        std::optional<DecimalCommaNumbers> comma;
+        if (decimalComma && !comma.emplace().active()) QSKIP("no locale with a decimal comma could be made (localedef, package locales)");
         TempHome home;
         UserSettings settings;
         settings.ttsRate = value;
