@@ -94,6 +94,7 @@ struct Fixture {
             s.insertionMode = mode;
             s.enableFinalRetranscription = retranscribe;
             s.language = TranscriptionLanguage::English;
+            s.hasCompletedOnboarding = true;  // the hotkey is the dictation's, not the guide's
         });
         history = std::make_unique<TranscriptionHistoryManager>();
         coordinator = std::make_unique<AppCoordinator>(*appState, *history, speech, recognitionModel, *session,
