@@ -208,6 +208,14 @@ bool lockedElsewhere(const QString& path)
 class EndToEndTest : public QObject {
     Q_OBJECT
 private slots:
+    // The application speaks the desktop's language; the checks below read its English, so its
+    // processes get an English desktop unless a test asks for another.
+    void initTestCase()
+    {
+        for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"}) qunsetenv(variable);
+        qputenv("LANG", "C.UTF-8");
+    }
+
     void hotkeyDictationPastesIntoTheFocusedWindow_data()
     {
         QTest::addColumn<QString>("terminal");  // empty: the Qt line edit has the focus

@@ -65,7 +65,12 @@ struct Window {
 class OnboardingViewTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { L10n::install(QLocale(QLocale::English)); }
+    void initTestCase()
+    {
+        // Texts and the numbers in them (model sizes) in English, whatever the desktop's locale.
+        QLocale::setDefault(QLocale(QLocale::English));
+        L10n::install(QLocale(QLocale::English));
+    }
 
     // Done steps are green, the current one blue, those ahead faint; completion has no dot of
     // its own, so all five are green there.
