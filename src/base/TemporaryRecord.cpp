@@ -1,4 +1,5 @@
 #include "base/TemporaryRecord.h"
+#include "base/FileDescriptor.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -121,26 +122,13 @@ bool provesOurs(const Entry& entry, const struct statx& info)
            || (info.stx_ctime.tv_sec == entry.changeSeconds && info.stx_ctime.tv_nsec >= entry.changeNanoseconds);
 }
 
-class Descriptor final {
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor() { if (m_fd >= 0) ::close(m_fd); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_fd; }
-    void reset(int fd) { if (m_fd >= 0) ::close(m_fd); m_fd = fd; }
-
-private:
-    int m_fd;
-};
-
 // Looks at one recorded temporary and removes it when it proves ours. Every folder on the way is
 // opened without following a link, so a folder swapped for a link leads nowhere. Blocks for as
 // long as the file system takes.
 Leftover removeLeftover(const Entry& entry)
 {
     const std::size_t slash = entry.path.rfind('/');
-    Descriptor folder(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor folder(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() < 0) return Leftover::Unreachable;
     for (std::size_t at = 1; at < slash;) {
         const std::size_t end = entry.path.find('/', at);
@@ -151,7 +139,7 @@ Leftover removeLeftover(const Entry& entry)
             // a link or a file in a folder's place is not the way this file was made.
             return errno == ENOTDIR || errno == ELOOP ? Leftover::NotOurs : Leftover::Unreachable;
         }
-        folder.reset(next);
+        folder = FileDescriptor(next);
         at = end + 1;
     }
     const std::string name = entry.path.substr(slash + 1);
