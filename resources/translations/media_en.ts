@@ -31,9 +31,9 @@
             <source>fileAudio.error.conversionFailed</source>
             <translation>The audio could not be converted for recognition.</translation>
         </message>
-        <message id="fileAudio.error.folderNotAnswering">
-            <source>fileAudio.error.folderNotAnswering</source>
-            <translation>The folder does not answer (a network share that is down?). Try again once it answers.</translation>
+        <message id="fileAudio.error.folderNotAnswering %@">
+            <source>fileAudio.error.folderNotAnswering %@</source>
+            <translation>The folder %1 does not answer (a network share that is down?). Try again once it answers.</translation>
         </message>
         <message id="fileAudio.error.notFound">
             <source>fileAudio.error.notFound</source>
@@ -71,13 +71,17 @@
             <source>fileAudio.error.timedOut</source>
             <translation>Reading the file took too long and was stopped.</translation>
         </message>
+        <message id="fileAudio.error.timedOutInFolder %@">
+            <source>fileAudio.error.timedOutInFolder %@</source>
+            <translation>Reading the file was stopped: the folder %1 does not answer (a network share that is down?). Try again once it answers.</translation>
+        </message>
         <message id="fileAudio.error.tooLong %@">
             <source>fileAudio.error.tooLong %@</source>
             <translation>The sound of this file is longer than %1, the most one file may hold.</translation>
         </message>
-        <message id="fileAudio.error.tooManyStuck">
-            <source>fileAudio.error.tooManyStuck</source>
-            <translation>Too many files are waiting on folders that do not answer. Try again once they answer.</translation>
+        <message id="fileAudio.error.tooManyStuck %@">
+            <source>fileAudio.error.tooManyStuck %@</source>
+            <translation>The folder %1 was not read: too many folders already do not answer (network shares that are down?). Try again once they answer.</translation>
         </message>
         <message id="fileAudio.error.unsupportedFormat">
             <source>fileAudio.error.unsupportedFormat</source>

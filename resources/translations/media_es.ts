@@ -31,9 +31,9 @@
             <source>fileAudio.error.conversionFailed</source>
             <translation>No se pudo convertir el audio para el reconocimiento.</translation>
         </message>
-        <message id="fileAudio.error.folderNotAnswering">
-            <source>fileAudio.error.folderNotAnswering</source>
-            <translation>La carpeta no responde (¿un recurso de red caído?). Vuelva a intentarlo cuando responda.</translation>
+        <message id="fileAudio.error.folderNotAnswering %@">
+            <source>fileAudio.error.folderNotAnswering %@</source>
+            <translation>La carpeta %1 no responde (¿un recurso de red caído?). Vuelva a intentarlo cuando responda.</translation>
         </message>
         <message id="fileAudio.error.notFound">
             <source>fileAudio.error.notFound</source>
@@ -71,13 +71,17 @@
             <source>fileAudio.error.timedOut</source>
             <translation>La lectura del archivo tardó demasiado y se detuvo.</translation>
         </message>
+        <message id="fileAudio.error.timedOutInFolder %@">
+            <source>fileAudio.error.timedOutInFolder %@</source>
+            <translation>Se detuvo la lectura del archivo: la carpeta %1 no responde (¿un recurso de red caído?). Vuelva a intentarlo cuando responda.</translation>
+        </message>
         <message id="fileAudio.error.tooLong %@">
             <source>fileAudio.error.tooLong %@</source>
             <translation>El sonido de este archivo dura más de %1, el máximo para un archivo.</translation>
         </message>
-        <message id="fileAudio.error.tooManyStuck">
-            <source>fileAudio.error.tooManyStuck</source>
-            <translation>Demasiados archivos esperan a carpetas que no responden. Vuelva a intentarlo cuando respondan.</translation>
+        <message id="fileAudio.error.tooManyStuck %@">
+            <source>fileAudio.error.tooManyStuck %@</source>
+            <translation>No se leyó la carpeta %1: demasiadas carpetas ya no responden (¿recursos de red caídos?). Vuelva a intentarlo cuando respondan.</translation>
         </message>
         <message id="fileAudio.error.unsupportedFormat">
             <source>fileAudio.error.unsupportedFormat</source>

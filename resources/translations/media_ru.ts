@@ -31,9 +31,9 @@
             <source>fileAudio.error.conversionFailed</source>
             <translation>Не удалось преобразовать звук для распознавания.</translation>
         </message>
-        <message id="fileAudio.error.folderNotAnswering">
-            <source>fileAudio.error.folderNotAnswering</source>
-            <translation>Папка не отвечает (сетевой ресурс недоступен?). Повторите, когда она снова ответит.</translation>
+        <message id="fileAudio.error.folderNotAnswering %@">
+            <source>fileAudio.error.folderNotAnswering %@</source>
+            <translation>Папка %1 не отвечает (сетевой ресурс недоступен?). Повторите, когда она снова ответит.</translation>
         </message>
         <message id="fileAudio.error.notFound">
             <source>fileAudio.error.notFound</source>
@@ -71,13 +71,17 @@
             <source>fileAudio.error.timedOut</source>
             <translation>Чтение файла заняло слишком много времени и было остановлено.</translation>
         </message>
+        <message id="fileAudio.error.timedOutInFolder %@">
+            <source>fileAudio.error.timedOutInFolder %@</source>
+            <translation>Чтение файла остановлено: папка %1 не отвечает (сетевой ресурс недоступен?). Повторите, когда она снова ответит.</translation>
+        </message>
         <message id="fileAudio.error.tooLong %@">
             <source>fileAudio.error.tooLong %@</source>
             <translation>Звук в этом файле длиннее %1 — это предел для одного файла.</translation>
         </message>
-        <message id="fileAudio.error.tooManyStuck">
-            <source>fileAudio.error.tooManyStuck</source>
-            <translation>Слишком много файлов ждут ответа от папок, которые не отвечают. Повторите, когда они ответят.</translation>
+        <message id="fileAudio.error.tooManyStuck %@">
+            <source>fileAudio.error.tooManyStuck %@</source>
+            <translation>Папка %1 не читалась: слишком много папок уже не отвечают (сетевые ресурсы недоступны?). Повторите, когда они ответят.</translation>
         </message>
         <message id="fileAudio.error.unsupportedFormat">
             <source>fileAudio.error.unsupportedFormat</source>

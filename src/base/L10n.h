@@ -28,12 +28,14 @@ private:
     bool m_previous;
 };
 
-// An error's description for the log: errorDescription() in English.
+// An error's description for the log: errorDescription() in English, or logDescription() where
+// an error has one (its description names a path, which the log cuts to its last component).
 template <typename Error>
 QString logText(const Error& error)
 {
     const EnglishScope english;
-    return error.errorDescription();
+    if constexpr (requires { error.logDescription(); }) return error.logDescription();
+    else return error.errorDescription();
 }
 
 template <typename... Args>

@@ -334,13 +334,73 @@ private slots:
             QCOMPARE(rig.at(i).status, TranscriptionFileStatus::Failed);
             ++errors[rig.at(i).error.value_or(QString())];
         }
-        QCOMPARE(errors.value(FileAudioError{FileAudioError::Kind::TimedOut, {}, {}, {}}.errorDescription()), 1);
-        QCOMPARE(errors.value(FileAudioError{FileAudioError::Kind::FolderNotAnswering, {}, {}, {}}.errorDescription()), 49);
+        const QString folder = QString::fromStdString(share->path().string());
+        QCOMPARE(errors.value(FileAudioError{FileAudioError::Kind::TimedOut, folder, {}, {}}.errorDescription()), 1);
+        QCOMPARE(errors.value(FileAudioError{FileAudioError::Kind::FolderNotAnswering, folder, {}, {}}.errorDescription()), 49);
         QCOMPARE(rig.at(50).status, TranscriptionFileStatus::Pending);
         QVERIFY(threadCount() <= threadsBefore + 2);
 
         QVERIFY(rig.runToEnd());
         QCOMPARE(rig.at(50).status, TranscriptionFileStatus::Completed);
+    }
+
+    // Dead shares, added one after another or dropped together with a local file: the first ones
+    // are each left stuck at their deadline, the ones past the cap of stuck reads are refused at
+    // once, and every row names its share; the local file, whose folder answers, is queued and
+    // transcribed all the same, and the threads left stay bounded.
+    void deadSharesNeverRefuseAFolderThatAnswers_data()
+    {
+        QTest::addColumn<bool>("together");
+        QTest::newRow("added one after another") << false;
+        QTest::newRow("dropped together with the local file") << true;
+    }
+
+    void deadSharesNeverRefuseAFolderThatAnswers()
+    {
+        if (!StallingFileSystem::available()) QSKIP("FUSE cannot be mounted here (needs root and /dev/fuse)");
+        QFETCH(bool, together);
+        constexpr int kShares = 6;
+        MediaLimits limits;
+        limits.durationDeadline = std::chrono::seconds(1);
+        limits.stallDeadline = std::chrono::seconds(1);
+        limits.stopWait = std::chrono::milliseconds(200);
+        CoordinatorRig rig(true, {}, limits);
+        const QString local = rig.tone(QStringLiteral("small.wav"), 2.0);
+        QVERIFY(!local.isEmpty());
+        std::vector<std::unique_ptr<StallingFileSystem>> shares;
+        for (int i = 0; i < kShares; ++i) {
+            shares.push_back(deadShare(rig, QStringLiteral("share-%1").arg(i), 1));
+            QVERIFY(shares.back()->mounted());
+        }
+
+        const std::size_t threadsBefore = threadCount();
+        QList<QUrl> urls;
+        for (const auto& share : shares) urls.append(deadUrl(*share, 0));
+        if (together) {
+            QCoro::waitFor(rig.coordinator->addFiles(urls + QList<QUrl>{QUrl::fromLocalFile(local)}));
+        } else {
+            for (const QUrl& url : urls) QCoro::waitFor(rig.coordinator->addFiles({url}));
+        }
+        QElapsedTimer clock;
+        clock.start();
+        if (!together) QCoro::waitFor(rig.coordinator->addFiles({QUrl::fromLocalFile(local)}));
+        QCOMPARE(rig.coordinator->files().size(), kShares + 1);
+        const std::size_t threadsLeft = threadCount() - threadsBefore;
+        // The stuck durations, and a live worker per queue and lane.
+        QVERIFY2(threadsLeft <= limits.maxStuckJobs + 4, qPrintable(QString::number(threadsLeft)));
+        for (int i = 0; i < kShares; ++i) {
+            const QString folder = QString::fromStdString(shares[i]->path().string());
+            const auto kind = std::size_t(i) < limits.maxStuckJobs ? FileAudioError::Kind::TimedOut : FileAudioError::Kind::TooManyStuck;
+            QCOMPARE(rig.at(i).status, TranscriptionFileStatus::Failed);
+            QCOMPARE(rig.at(i).error.value_or(QString()), (FileAudioError{kind, folder, {}, {}}.errorDescription()));
+            QVERIFY(rig.at(i).error->contains(folder));
+        }
+        QCOMPARE(rig.at(kShares).status, TranscriptionFileStatus::Pending);
+        QVERIFY(rig.runToEnd());
+        QCOMPARE(rig.at(kShares).status, TranscriptionFileStatus::Completed);
+        if (!together)
+            std::printf("[figure] after %d dead shares: the local file added and transcribed in %.2f s; %zu threads left beyond the test's own\n",
+                        kShares, clock.nsecsElapsed() / 1e9, threadsLeft);
     }
 
     // The durations of one addition end together: at the batch deadline the files still unprobed,

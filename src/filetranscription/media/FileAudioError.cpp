@@ -71,10 +71,20 @@ QString FileAudioError::errorDescription() const
     case Kind::NotRegularFile: return L10n::text(QT_TRID_NOOP("fileAudio.error.notRegularFile"));
     case Kind::TooLong: return L10n::format(QT_TRID_NOOP("fileAudio.error.tooLong %@"), detail);
     case Kind::UnsupportedSampleRate: return L10n::format(QT_TRID_NOOP("fileAudio.error.sampleRate %@"), detail);
-    case Kind::TimedOut: return L10n::text(QT_TRID_NOOP("fileAudio.error.timedOut"));
+    case Kind::TimedOut:
+        if (!detail.isEmpty()) return L10n::format(QT_TRID_NOOP("fileAudio.error.timedOutInFolder %@"), detail);
+        return L10n::text(QT_TRID_NOOP("fileAudio.error.timedOut"));
     case Kind::OutOfMemory: return L10n::text(QT_TRID_NOOP("fileAudio.error.outOfMemory"));
-    case Kind::FolderNotAnswering: return L10n::text(QT_TRID_NOOP("fileAudio.error.folderNotAnswering"));
-    case Kind::TooManyStuck: return L10n::text(QT_TRID_NOOP("fileAudio.error.tooManyStuck"));
+    case Kind::FolderNotAnswering: return L10n::format(QT_TRID_NOOP("fileAudio.error.folderNotAnswering %@"), detail);
+    case Kind::TooManyStuck: return L10n::format(QT_TRID_NOOP("fileAudio.error.tooManyStuck %@"), detail);
     }
     return {};
+}
+
+QString FileAudioError::logDescription() const
+{
+    if (kind != Kind::TimedOut && kind != Kind::FolderNotAnswering && kind != Kind::TooManyStuck) return errorDescription();
+    FileAudioError named = *this;
+    named.detail = detail.section(QLatin1Char('/'), -1);
+    return named.errorDescription();
 }

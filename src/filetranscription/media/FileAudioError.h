@@ -22,10 +22,13 @@ struct FileAudioError {
         NotRegularFile,      // a pipe, a device or a folder: nothing a reader may open
         TooLong,             // detail: the longest sound a file may hold ("4:39:37")
         UnsupportedSampleRate,  // detail: the rate the file claims, in Hz
-        TimedOut,            // the operation ran past its deadline and was stopped
+        TimedOut,            // the operation ran past its deadline and was stopped; detail: the
+                             // folder that does not answer, when it was left stuck there
         OutOfMemory,         // an allocation failed, or the file asks for more than a read may take
-        FolderNotAnswering,  // its file system holds reads that never returned; not tried again
-        TooManyStuck,        // the reader holds as many stuck reads as it may; not tried
+        FolderNotAnswering,  // its file system holds reads that never returned; not tried again.
+                             // detail: the folder (the mount point, or the file's folder)
+        TooManyStuck,        // the reader holds as many stuck reads as it may; not tried. detail:
+                             // the folder
     };
     Kind kind = Kind::ReadFailed;
     QString detail;
@@ -41,4 +44,6 @@ struct FileAudioError {
     bool isFinal() const;
     // The localised text shown for a failed file.
     QString errorDescription() const;
+    // The text for the log (L10n::logText): a folder it names cut to its last component.
+    QString logDescription() const;
 };

@@ -105,18 +105,41 @@ bool transportStreamAt(int fd)
     return syncAt(0, 188, 376) || syncAt(4, 196, 388);
 }
 
+std::filesystem::path absoluteLexical(const std::filesystem::path& file)
+{
+    std::error_code noCurrent;
+    return (file.is_absolute() ? file : std::filesystem::current_path(noCurrent) / file).lexically_normal();
+}
+
+// The folder to name for a file system that does not answer, as the user knows it: the mount
+// point when the file's own path goes through it, spelled as the path spells it; else (reached
+// through a link, or the root itself) the file's own folder.
+QString folderShown(const std::filesystem::path& file, const MountTable& mounts, std::optional<dev_t> device)
+{
+    const std::filesystem::path absolute = absoluteLexical(file);
+    const std::optional<MountTable::Mount> mount = mounts.mountOf(absolute);
+    const bool throughIt = mount && (!device || mount->device == *device) && mount->point != "/";
+    return QFile::decodeName(QByteArray::fromStdString((throughIt ? mount->point : absolute.parent_path()).native()));
+}
+
+Unexpected<FileAudioError> folderFailure(Kind kind, const std::filesystem::path& file, std::optional<dev_t> device = std::nullopt)
+{
+    return failure(kind, folderShown(file, MountTable::current(), device));
+}
+
 // The file's path with every link followed, one name at a time, so that the file system each
 // step enters is told to the job's watch before the step is taken: a lookup that never returns (a
 // dead share, perhaps reached through a link from a local folder) is blamed on the file system
-// that does not answer, and a step into one already stuck fails at once. A name that cannot be
+// that does not answer, and a step into one already stuck fails at once (as does a step of a job
+// in the answering lane into a file system not known to answer). A name that cannot be
 // looked up ends the walk; open() then says why.
 Result<std::filesystem::path, FileAudioError> walkedPath(const std::filesystem::path& file)
 {
     namespace fs = std::filesystem;
     const MountTable mounts = MountTable::current();
     const auto enter = [&mounts](const fs::path& path) {
-        const std::optional<dev_t> device = mounts.deviceOf(path);
-        return !device || MediaJobWatch::entering(*device);
+        const std::optional<MountTable::Mount> mount = mounts.mountOf(path);
+        return mount ? MediaJobWatch::entering(*mount) : MediaJobWatch::Step::Go;
     };
     std::error_code noCurrent;
     const fs::path absolute = file.is_absolute() ? file : fs::current_path(noCurrent) / file;
@@ -134,7 +157,12 @@ Result<std::filesystem::path, FileAudioError> walkedPath(const std::filesystem::
             continue;
         }
         const fs::path next = walked / name;
-        if (!enter(next)) return failure(Kind::FolderNotAnswering);
+        switch (enter(next)) {
+        case MediaJobWatch::Step::Go: break;
+        case MediaJobWatch::Step::Stuck: return failure(Kind::FolderNotAnswering, folderShown(file, mounts, mounts.deviceOf(next)));
+        // Never shown: the reader runs the job again in the other lane.
+        case MediaJobWatch::Step::Elsewhere: return failure(Kind::TooManyStuck);
+        }
         struct stat status {};
         if (::lstat(next.c_str(), &status) != 0) {
             walked = next;
@@ -360,12 +388,43 @@ private:
     FFmpegConverter m_ffmpegConverter;
 };
 
+namespace {
+
+// The file systems known to answer before any job came back: where the program keeps its data
+// and its temporaries, which it uses all along. From the environment's text and the mount table
+// alone: nothing here touches a file system.
+std::vector<MountTable::Mount> answeringAtStart()
+{
+    const auto variable = [](const char* name) {
+        const char* value = std::getenv(name);
+        return std::filesystem::path(value && value[0] == '/' ? value : "");
+    };
+    std::filesystem::path data = variable("XDG_DATA_HOME");
+    if (data.empty() && !variable("HOME").empty()) data = variable("HOME") / ".local/share";
+    std::filesystem::path temporary;
+    for (const char* name : {"TMPDIR", "TMP", "TEMP", "TEMPDIR"})
+        if (temporary.empty()) temporary = variable(name);
+    if (temporary.empty()) temporary = "/tmp";
+    const MountTable mounts = MountTable::current();
+    std::vector<MountTable::Mount> answering;
+    for (const std::filesystem::path& folder : {data, temporary})
+        if (auto mount = folder.empty() ? std::nullopt : mounts.mountOf(folder.lexically_normal())) answering.push_back(std::move(*mount));
+    return answering;
+}
+
+}  // namespace
+
 FileAudioReader::FileAudioReader(FFmpegConverter converter, MediaLimits limits)
     : m_roads(std::make_shared<const Roads>(std::move(converter), limits)),
       m_limits(limits),
-      m_stuck(std::make_shared<StuckFileSystems>(limits.maxStuckPerFileSystem)),
-      m_durationExecutor(limits.stopWait, limits.maxStuckJobs),
-      m_readExecutor(limits.stopWait, limits.maxStuckJobs)
+      m_stuck(std::make_shared<StuckFileSystems>(
+          StuckFileSystems::Bounds{limits.maxStuckPerFileSystem, limits.maxStuckJobs, limits.maxStuckAnswering}, answeringAtStart())),
+      // One more than a lane's places: a job queued while the last place was taken gets a thread
+      // to be refused on, rather than waiting in the queue for a stuck one to come back.
+      m_durationAnswering(limits.stopWait, limits.maxStuckAnswering + 1),
+      m_durationUnknown(limits.stopWait, limits.maxStuckJobs + 1),
+      m_readAnswering(limits.stopWait, limits.maxStuckAnswering + 1),
+      m_readUnknown(limits.stopWait, limits.maxStuckJobs + 1)
 {
 }
 
@@ -548,31 +607,35 @@ struct ProgressGate {
 };
 
 // How a job is bounded: its total deadline from its start, how long it may go without progress,
-// and how long a cancel waits for it.
+// and how long a job told to stop has to come back.
 struct JobBounds {
     std::chrono::milliseconds deadline;
     std::chrono::milliseconds stall;
     std::chrono::milliseconds stopWait;
 };
 
-// Why a file is not even queued: its file system holds a stuck job already (known from the mount
-// table, without touching the file system), or the queue has left as many jobs behind as it may.
-// A refusal is decided here, on the caller's thread, before the job is queued behind a stuck one.
-std::optional<FileAudioError> refusalBeforeQueueing(const std::filesystem::path& file, const StuckFileSystems& stuck,
-                                                    const AbandonableExecutor& executor)
+using Lane = StuckFileSystems::Lane;
+
+// Where a file's job runs, decided on the caller's thread from the mount table alone, before it
+// is queued: in the answering lane when its file system is known to answer, else in the other;
+// refused at once when its file system holds a stuck job, or when its lane has no place left.
+struct Route {
+    Lane lane = Lane::Unknown;
+    std::optional<FileAudioError> refusal;
+};
+
+Route routeOf(const std::filesystem::path& file, const StuckFileSystems& stuck)
 {
-    std::error_code noCurrent;
-    const std::filesystem::path absolute = (file.is_absolute() ? file : std::filesystem::current_path(noCurrent) / file).lexically_normal();
+    const MountTable mounts = MountTable::current();
+    const std::optional<MountTable::Mount> mount = mounts.mountOf(absoluteLexical(file));
+    Route route{mount && stuck.answers(*mount) ? Lane::Answering : Lane::Unknown, std::nullopt};
     FileAudioError error;
-    if (const auto device = MountTable::current().deviceOf(absolute); device && stuck.refuses(*device)) {
-        error.kind = Kind::FolderNotAnswering;
-        return error;
-    }
-    if (executor.isSaturated()) {
-        error.kind = Kind::TooManyStuck;
-        return error;
-    }
-    return std::nullopt;
+    error.detail = folderShown(file, mounts, std::nullopt);
+    if (mount && stuck.refuses(mount->device)) error.kind = Kind::FolderNotAnswering;
+    else if (stuck.isFull(route.lane)) error.kind = Kind::TooManyStuck;
+    else return route;
+    route.refusal = std::move(error);
+    return route;
 }
 
 // Runs `job` on `executor` with a cancel flag that `token` raises. Apart from the public
@@ -580,30 +643,35 @@ std::optional<FileAudioError> refusalBeforeQueueing(const std::filesystem::path&
 // a std::filesystem::path made a double free): the job is built outside any coroutine.
 // The job's flag is raised by the caller's token, by the reader's teardown, by the deadline,
 // which counts from the job's start, and by the watchdog, when the job's watch has seen no
-// progress for the stall bound. Past either, or `stopWait` after a cancel, the wait ends whether
-// or not the job has: a job stuck in a read is left to its thread, and its file system is held
-// as stuck until the read comes back.
+// progress for the stall bound. A job so stopped has `stopWait` to come back: one busy on its own
+// (a decoder on hostile input) does, and times out; one stuck in a call that never returns does
+// not, and is left to its thread, its file system held as stuck until the call comes back and
+// named in the message.
 template <typename T>
 QCoro::Task<Result<T, FileAudioError>> runCancellable(AbandonableExecutor& executor, std::function<Result<T, FileAudioError>()> job,
                                                       CancelFlag cancel, CancellationToken token, CancellationToken teardown,
-                                                      JobBounds bounds, std::shared_ptr<MediaJobWatch> watch,
-                                                      std::optional<FileAudioError> refusal, std::shared_ptr<ProgressGate> gate)
+                                                      JobBounds bounds, std::shared_ptr<MediaJobWatch> watch, std::filesystem::path file)
 {
-    if (refusal) {
-        qCCritical(lcFileAudioReader).noquote() << QStringLiteral("Not reading a file: %1").arg(L10n::logText(*refusal));
-        co_return unexpected(std::move(*refusal));
-    }
     const auto submission = executor.submit(std::move(job));
     const CancelFlag timedOut;
-    const auto giveUp = [cancel, timedOut, submission, watch] {
-        if (!cancel.isCancelled()) timedOut.cancel();
-        cancel.cancel();
-        watch->abandon();
+    std::optional<dev_t> stuckIn;
+    QTimer grace;
+    grace.setSingleShot(true);
+    QObject::connect(&grace, &QTimer::timeout, [submission, watch, &stuckIn] {
+        stuckIn = watch->abandon();
         submission.giveUp();
+    });
+    const auto stop = [cancel, &grace, stopWait = bounds.stopWait] {
+        cancel.cancel();
+        if (!grace.isActive()) grace.start(stopWait);
+    };
+    const auto timeUp = [cancel, timedOut, stop] {
+        if (!cancel.isCancelled()) timedOut.cancel();
+        stop();
     };
     QTimer timer;
     timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, giveUp);
+    QObject::connect(&timer, &QTimer::timeout, timeUp);
     // Progress is looked at several times per stall bound; the bound counts from the last change.
     QTimer watchdog;
     watchdog.setInterval(std::clamp(bounds.stall / 8, std::chrono::milliseconds(10), std::chrono::milliseconds(5000)));
@@ -616,13 +684,9 @@ QCoro::Task<Result<T, FileAudioError>> runCancellable(AbandonableExecutor& execu
         } else if (sinceProgress.hasExpired(bounds.stall.count()) && !cancel.isCancelled()) {
             qCCritical(lcFileAudioReader).noquote() << QStringLiteral("Reading a file made no progress for %1 s").arg(bounds.stall.count() / 1000.0);
             watchdog.stop();
-            giveUp();
+            timeUp();
         }
     });
-    const auto stop = [cancel, &timer, stopWait = bounds.stopWait] {
-        cancel.cancel();
-        if (!timer.isActive() || timer.remainingTime() > stopWait.count()) timer.start(stopWait);
-    };
     const auto registration = token.onCancel(stop);
     const auto closing = teardown.onCancel([cancel] { cancel.cancel(); });
     const QFuture<void> started = submission.started();
@@ -635,58 +699,98 @@ QCoro::Task<Result<T, FileAudioError>> runCancellable(AbandonableExecutor& execu
     }
     co_await settled;
     watchdog.stop();
-    if (gate) gate->close();
+    timer.stop();
+    grace.stop();
     auto result = submission.take();
     if (timedOut.isCancelled()) {
-        qCCritical(lcFileAudioReader).noquote() << QStringLiteral("Reading a file was stopped (deadline %1 s)").arg(bounds.deadline.count() / 1000.0);
+        qCCritical(lcFileAudioReader).noquote() << QStringLiteral("Reading a file was stopped (deadline %1 s)%2")
+                                                       .arg(bounds.deadline.count() / 1000.0)
+                                                       .arg(stuckIn ? QStringLiteral(", left stuck") : QString());
+        if (stuckIn) co_return folderFailure(Kind::TimedOut, file, stuckIn);
         co_return failure(Kind::TimedOut);
     }
     if (cancel.isCancelled() || !result) co_return failure(Kind::Cancelled);
     co_return std::move(*result);
 }
 
+// Makes a lane's job for one attempt: its watch, its cancel flag.
+template <typename T>
+using JobMaker = std::function<std::function<Result<T, FileAudioError>()>(std::shared_ptr<MediaJobWatch>, CancelFlag)>;
+
 // The job as it runs on the worker: under its watch, which it leaves on return (releasing a file
-// system held while it was stuck), however it returns.
+// system held while it was stuck), however it returns. It runs only with a place in its lane:
+// without one it is refused at once, holding no file system.
 template <typename T, typename Job>
-std::function<Result<T, FileAudioError>()> watched(std::shared_ptr<MediaJobWatch> watch, Job job)
+std::function<Result<T, FileAudioError>()> watched(std::shared_ptr<MediaJobWatch> watch, std::filesystem::path file, Job job)
 {
-    return [watch = std::move(watch), job = std::move(job)]() -> Result<T, FileAudioError> {
+    return [watch = std::move(watch), file = std::move(file), job = std::move(job)]() -> Result<T, FileAudioError> {
         struct Leaving {
             MediaJobWatch& watch;
             ~Leaving() { watch.finish(); }
         } leaving{*watch};
+        if (!watch->begin()) return folderFailure(Kind::TooManyStuck, file);
         const MediaJobWatch::Scope scope(*watch);
         return job();
     };
+}
+
+// The job, in its route's lane; once more in the other lane when it met a file system not known
+// to answer (through a link) on its way.
+template <typename T>
+QCoro::Task<Result<T, FileAudioError>> runRouted(AbandonableExecutor& answering, AbandonableExecutor& unknown,
+                                                 std::shared_ptr<StuckFileSystems> stuck, std::filesystem::path file, JobMaker<T> make,
+                                                 CancellationToken token, CancellationToken teardown, JobBounds bounds,
+                                                 std::shared_ptr<ProgressGate> gate)
+{
+    Route route = routeOf(file, *stuck);
+    std::optional<Result<T, FileAudioError>> result;
+    while (!result) {
+        if (route.refusal) {
+            qCCritical(lcFileAudioReader).noquote() << QStringLiteral("Not reading a file: %1").arg(L10n::logText(*route.refusal));
+            result = unexpected(std::move(*route.refusal));
+            break;
+        }
+        const CancelFlag cancel;
+        auto watch = std::make_shared<MediaJobWatch>(stuck, route.lane);
+        std::function<Result<T, FileAudioError>()> job = make(watch, cancel);
+        AbandonableExecutor& executor = route.lane == Lane::Answering ? answering : unknown;
+        auto attempt = runCancellable<T>(executor, std::move(job), cancel, token, teardown, bounds, watch, file);
+        auto attempted = co_await std::move(attempt);
+        // After a teardown the executors may be gone.
+        if (!watch->rerouted() || token.isCancelled() || teardown.isCancelled()) {
+            result = std::move(attempted);
+            break;
+        }
+        qCInfo(lcFileAudioReader).noquote() << QStringLiteral("Reading %1 in the lane of file systems not known to answer").arg(fileName(file));
+        route.lane = Lane::Unknown;
+        if (stuck->isFull(route.lane)) route.refusal = folderFailure(Kind::TooManyStuck, file, watch->rerouted()).error();
+    }
+    if (gate) gate->close();
+    co_return std::move(*result);
 }
 
 }  // namespace
 
 QCoro::Task<Result<double, FileAudioError>> FileAudioReader::duration(std::filesystem::path file, CancellationToken token)
 {
-    const CancelFlag cancel;
-    auto watch = std::make_shared<MediaJobWatch>(m_stuck);
-    std::optional<FileAudioError> refusal = refusalBeforeQueueing(file, *m_stuck, m_durationExecutor);
-    return runCancellable<double>(
-        m_durationExecutor,
-        watched<double>(watch, [roads = m_roads, file = std::move(file), cancel] { return roads->durationNow(file, cancel.raised()); }),
-        cancel, std::move(token), m_teardown.token(), {m_limits.durationDeadline, m_limits.stallDeadline, m_limits.stopWait}, watch,
-        std::move(refusal), nullptr);
+    JobMaker<double> make = [roads = m_roads, file](std::shared_ptr<MediaJobWatch> watch, CancelFlag cancel) {
+        return watched<double>(std::move(watch), file, [roads, file, cancel] { return roads->durationNow(file, cancel.raised()); });
+    };
+    return runRouted<double>(m_durationAnswering, m_durationUnknown, m_stuck, std::move(file), std::move(make), std::move(token),
+                             m_teardown.token(), {m_limits.durationDeadline, m_limits.stallDeadline, m_limits.stopWait}, nullptr);
 }
 
 QCoro::Task<Result<std::vector<float>, FileAudioError>> FileAudioReader::readSamples(std::filesystem::path file, MediaProgress progress,
                                                                                      CancellationToken token)
 {
-    const CancelFlag cancel;
     auto gate = std::make_shared<ProgressGate>();
     gate->progress = std::move(progress);
-    auto watch = std::make_shared<MediaJobWatch>(m_stuck);
-    std::optional<FileAudioError> refusal = refusalBeforeQueueing(file, *m_stuck, m_readExecutor);
-    return runCancellable<std::vector<float>>(
-        m_readExecutor,
-        watched<std::vector<float>>(watch, [roads = m_roads, file = std::move(file), progress = ProgressGate::guarding(gate), cancel] {
+    JobMaker<std::vector<float>> make = [roads = m_roads, file, progress = ProgressGate::guarding(gate)](std::shared_ptr<MediaJobWatch> watch,
+                                                                                                         CancelFlag cancel) {
+        return watched<std::vector<float>>(std::move(watch), file, [roads, file, progress, cancel] {
             return roads->readSamplesNow(file, progress, cancel.raised());
-        }),
-        cancel, std::move(token), m_teardown.token(), {m_limits.readDeadline, m_limits.stallDeadline, m_limits.stopWait}, watch,
-        std::move(refusal), gate);
+        });
+    };
+    return runRouted<std::vector<float>>(m_readAnswering, m_readUnknown, m_stuck, std::move(file), std::move(make), std::move(token),
+                                         m_teardown.token(), {m_limits.readDeadline, m_limits.stallDeadline, m_limits.stopWait}, gate);
 }

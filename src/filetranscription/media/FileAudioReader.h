@@ -36,11 +36,15 @@
 // two worker queues of their own, so a new file's duration never waits for a long read. Each job
 // runs under a deadline from its start and a watchdog of its progress (TimedOut at either) that
 // hold even when the job is stuck in a read that never returns (a dead network share): the job is
-// left to its thread and the files after it go on on a fresh one. A cancel or the reader's
-// destruction waits MediaLimits::stopWait for a job, then leaves it behind the same way.
+// left to its thread and the files after it go on on a fresh one. A job stopped at either, or
+// cancelled, or at the reader's destruction, has MediaLimits::stopWait to come back before it is
+// left behind the same way.
 // Stuck jobs are bounded: their file system refuses further files at once (FolderNotAnswering)
-// until the stuck call returns, and each queue leaves at most MediaLimits::maxStuckJobs behind
-// (TooManyStuck past that).
+// until the stuck call returns. Each queue has two lanes, one for file systems known to answer and
+// one for the rest, and each lane takes at most so many jobs running or stuck at once, across
+// both queues (MediaLimits::maxStuckAnswering, maxStuckJobs; TooManyStuck past that): however many
+// shares hang, files on answering ones are read, and the threads stay bounded. Every such failure
+// names the folder that does not answer.
 class StuckFileSystems;
 
 class FileAudioReader final {
@@ -82,6 +86,8 @@ private:
     // The file systems where this reader's jobs were left stuck, shared with the jobs.
     std::shared_ptr<StuckFileSystems> m_stuck;
     // Last, so that they are destroyed first: each waits a bounded time for its running job.
-    AbandonableExecutor m_durationExecutor;
-    AbandonableExecutor m_readExecutor;
+    AbandonableExecutor m_durationAnswering;
+    AbandonableExecutor m_durationUnknown;
+    AbandonableExecutor m_readAnswering;
+    AbandonableExecutor m_readUnknown;
 };

@@ -35,11 +35,15 @@ struct MediaLimits {
     std::chrono::milliseconds durationBatchDeadline{std::chrono::minutes(2)};
     // How long a cancel or the reader's destruction waits for a job before leaving it behind.
     std::chrono::milliseconds stopWait{std::chrono::seconds(3)};
-    // Jobs left behind stuck in a call that never returns: once a file system holds this many,
-    // further files on it fail at once rather than each leaving a thread of its own; and each of
-    // the reader's two queues leaves at most maxStuckJobs behind at a time, whatever the file systems.
+    // Jobs left behind stuck in a call that never returns: once a file system holds
+    // maxStuckPerFileSystem, further files on it fail at once rather than each leaving a thread of
+    // its own. Jobs running or stuck at once, across the reader's two queues: at most maxStuckJobs
+    // on file systems not known to answer, and maxStuckAnswering more on those known to answer, so
+    // that hung shares never take the threads of answering folders. At most 6 threads are left
+    // behind, and 10 are the reader's in all (a live worker per queue and lane).
     std::size_t maxStuckPerFileSystem = 1;
     std::size_t maxStuckJobs = 4;
+    std::size_t maxStuckAnswering = 2;
 
     bool acceptsRate(double rate) const { return rate >= minSourceRate && rate <= maxSourceRate; }
     // Whether `seconds` of sound fit in maxSamples at 16 kHz.

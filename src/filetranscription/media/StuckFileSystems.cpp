@@ -2,6 +2,7 @@
 
 #include <sys/sysmacros.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -60,26 +61,37 @@ MountTable MountTable::parse(const std::string& mountinfo)
     return table;
 }
 
-std::optional<dev_t> MountTable::deviceOf(const std::filesystem::path& path) const
+std::optional<MountTable::Mount> MountTable::mountOf(const std::filesystem::path& path) const
 {
     const std::string text = path.string();
-    std::optional<dev_t> device;
-    std::size_t longest = 0;
+    const Mount* found = nullptr;
     // Listed in the order mounted: of two at one point, the later one is the one seen.
     for (const Mount& mount : m_mounts) {
         const std::string& point = mount.point.native();
-        if (!holds(point, text) || point.size() < longest) continue;
-        longest = point.size();
-        device = mount.device;
+        if (!holds(point, text) || (found && point.size() < found->point.native().size())) continue;
+        found = &mount;
     }
-    return device;
+    if (!found) return std::nullopt;
+    return *found;
+}
+
+std::optional<dev_t> MountTable::deviceOf(const std::filesystem::path& path) const
+{
+    const std::optional<Mount> mount = mountOf(path);
+    if (!mount) return std::nullopt;
+    return mount->device;
+}
+
+StuckFileSystems::StuckFileSystems(Bounds bounds, const std::vector<MountTable::Mount>& answering)
+    : m_answering(answering.begin(), answering.end()), m_bounds(bounds)
+{
 }
 
 bool StuckFileSystems::refuses(dev_t device) const
 {
     const std::lock_guard lock(m_mutex);
     const auto it = m_stuck.find(device);
-    return it != m_stuck.end() && it->second >= m_perFileSystem;
+    return it != m_stuck.end() && it->second >= m_bounds.perFileSystem;
 }
 
 void StuckFileSystems::hold(dev_t device)
@@ -96,6 +108,40 @@ void StuckFileSystems::release(dev_t device)
     if (--it->second == 0) m_stuck.erase(it);
 }
 
+bool StuckFileSystems::answers(const MountTable::Mount& mount) const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_answering.count(mount) > 0 && m_stuck.count(mount.device) == 0;
+}
+
+void StuckFileSystems::answered(const MountTable::Mount& mount)
+{
+    const std::lock_guard lock(m_mutex);
+    m_answering.insert(mount);
+}
+
+bool StuckFileSystems::take(Lane lane)
+{
+    const std::lock_guard lock(m_mutex);
+    std::size_t& taken = m_taken[static_cast<int>(lane)];
+    if (taken >= bound(lane)) return false;
+    ++taken;
+    return true;
+}
+
+void StuckFileSystems::leave(Lane lane)
+{
+    const std::lock_guard lock(m_mutex);
+    std::size_t& taken = m_taken[static_cast<int>(lane)];
+    if (taken > 0) --taken;
+}
+
+bool StuckFileSystems::isFull(Lane lane) const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_taken[static_cast<int>(lane)] >= bound(lane);
+}
+
 MediaJobWatch::Scope::Scope(MediaJobWatch& watch) : m_previous(t_watch) { t_watch = &watch; }
 
 MediaJobWatch::Scope::~Scope() { t_watch = m_previous; }
@@ -105,32 +151,57 @@ void MediaJobWatch::beat() noexcept
     if (t_watch) t_watch->m_beats.fetch_add(1, std::memory_order_relaxed);
 }
 
-bool MediaJobWatch::entering(dev_t device)
+MediaJobWatch::Step MediaJobWatch::entering(const MountTable::Mount& mount)
 {
     MediaJobWatch* watch = t_watch;
-    if (!watch) return true;
+    if (!watch) return Step::Go;
     const std::lock_guard lock(watch->m_mutex);
-    watch->m_device = device;
     watch->m_beats.fetch_add(1, std::memory_order_relaxed);
-    return !watch->m_stuck->refuses(device);
+    if (watch->m_stuck->refuses(mount.device)) return Step::Stuck;
+    if (watch->m_lane == Lane::Answering && !watch->m_stuck->answers(mount)) {
+        watch->m_rerouted = mount.device;
+        return Step::Elsewhere;
+    }
+    watch->m_device = mount.device;
+    if (std::find(watch->m_entered.begin(), watch->m_entered.end(), mount) == watch->m_entered.end()) watch->m_entered.push_back(mount);
+    return Step::Go;
 }
 
-bool MediaJobWatch::abandon()
+bool MediaJobWatch::begin()
 {
     const std::lock_guard lock(m_mutex);
-    if (m_finished || m_abandoned) return false;
+    m_began = m_stuck->take(m_lane);
+    return m_began;
+}
+
+std::optional<dev_t> MediaJobWatch::rerouted() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_rerouted;
+}
+
+std::optional<dev_t> MediaJobWatch::abandon()
+{
+    const std::lock_guard lock(m_mutex);
+    if (m_finished || m_abandoned) return std::nullopt;
     m_abandoned = true;
     if (m_device) {
         m_held = m_device;
         m_stuck->hold(*m_held);
     }
-    return true;
+    return m_held;
 }
 
 void MediaJobWatch::finish()
 {
     const std::lock_guard lock(m_mutex);
     m_finished = true;
+    if (m_began) m_stuck->leave(m_lane);
+    m_began = false;
     if (m_held) m_stuck->release(*m_held);
     m_held.reset();
+    // A job that came back only after it was given up may have been ended by an unmount: that
+    // says nothing of the file system now there.
+    if (!m_abandoned)
+        for (const MountTable::Mount& mount : m_entered) m_stuck->answered(mount);
 }

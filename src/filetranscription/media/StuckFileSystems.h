@@ -10,7 +10,9 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 // The mounts of this process as /proc/self/mountinfo lists them: which file system a path is on,
@@ -18,39 +20,68 @@
 // answers for a share that no longer does (where a stat of the path would block for good).
 class MountTable {
 public:
+    struct Mount {
+        std::filesystem::path point;
+        dev_t device = 0;
+        bool operator==(const Mount& other) const = default;
+        bool operator<(const Mount& other) const { return std::tie(device, point) < std::tie(other.device, other.point); }
+    };
+
     // The table now; empty when /proc cannot be read.
     static MountTable current();
     // From mountinfo's text, for tests.
     static MountTable parse(const std::string& mountinfo);
 
-    // The device of the mount whose point is the longest prefix of `path` (absolute, without
-    // "." or ".."; links are not followed); none when no mount holds it.
+    // The mount whose point is the longest prefix of `path` (absolute, without "." or "..";
+    // links are not followed); none when no mount holds it.
+    std::optional<Mount> mountOf(const std::filesystem::path& path) const;
     std::optional<dev_t> deviceOf(const std::filesystem::path& path) const;
 
 private:
-    struct Mount {
-        std::filesystem::path point;
-        dev_t device = 0;
-    };
     std::vector<Mount> m_mounts;
 };
 
-// The file systems where media jobs were left stuck: a job that did not return by its deadline
-// holds its file system here until its call comes back. A file system with `perFileSystem` such
-// jobs refuses further files at once, so a dead share costs one stuck thread, not one per file.
-// Any thread.
+// What the reader knows of the file systems its jobs touch, without touching them. Where a job was
+// left stuck: the file system is held until the call comes back, and with `perFileSystem` such
+// jobs it refuses further files at once, so a dead share costs one stuck thread, not one per
+// file. Which answer: those a job came back from in time, and those given at the start (where the
+// program keeps its data and temporaries). Jobs run in two lanes, each with a bound on the jobs
+// that may be running or stuck in it at once, shared by the reader's queues: one for file systems
+// known to answer and one for the rest, so that however many shares hang, files on answering ones
+// keep threads of their own. Any thread.
 class StuckFileSystems {
 public:
-    explicit StuckFileSystems(std::size_t perFileSystem) : m_perFileSystem(perFileSystem) {}
+    enum class Lane { Answering, Unknown };
+    struct Bounds {
+        std::size_t perFileSystem = 1;
+        std::size_t unknownLane = 4;
+        std::size_t answeringLane = 2;
+    };
+
+    explicit StuckFileSystems(Bounds bounds, const std::vector<MountTable::Mount>& answering = {});
 
     bool refuses(dev_t device) const;
     void hold(dev_t device);
     void release(dev_t device);
 
+    // Known to answer, and holding no stuck job.
+    bool answers(const MountTable::Mount& mount) const;
+    void answered(const MountTable::Mount& mount);
+
+    // A place in `lane` for a job about to run; false when all are taken. A job keeps its place
+    // until it comes back, stuck or not.
+    bool take(Lane lane);
+    void leave(Lane lane);
+    bool isFull(Lane lane) const;
+
 private:
+    std::size_t bound(Lane lane) const { return lane == Lane::Answering ? m_bounds.answeringLane : m_bounds.unknownLane; }
+
     mutable std::mutex m_mutex;
     std::map<dev_t, std::size_t> m_stuck;
-    std::size_t m_perFileSystem;
+    std::set<MountTable::Mount> m_answering;
+    std::size_t m_taken[2] = {0, 0};
+    Bounds m_bounds;
 };
 
 // What a media job on a worker thread tells the watchdog on the main thread: that it moves (its
@@ -59,7 +90,9 @@ private:
 // job (the blocking forms, in tests and tools) they do nothing.
 class MediaJobWatch {
 public:
-    explicit MediaJobWatch(std::shared_ptr<StuckFileSystems> stuck) : m_stuck(std::move(stuck)) {}
+    using Lane = StuckFileSystems::Lane;
+
+    MediaJobWatch(std::shared_ptr<StuckFileSystems> stuck, Lane lane) : m_stuck(std::move(stuck)), m_lane(lane) {}
 
     // Makes `watch` the current thread's job while it lives.
     class Scope {
@@ -73,25 +106,41 @@ public:
         MediaJobWatch* m_previous;
     };
 
+    enum class Step {
+        Go,
+        Stuck,      // the file system holds a stuck job: the job must not go there
+        Elsewhere,  // a job in the answering lane reaches a file system not known to answer: it
+                    // must stop and run again in the other lane (rerouted())
+    };
+
     // The current job made progress.
     static void beat() noexcept;
-    // The current job's next calls touch `device`; false when that file system is stuck already,
-    // and the job must not go there.
-    static bool entering(dev_t device);
+    // The current job's next calls touch `mount`.
+    static Step entering(const MountTable::Mount& mount);
 
+    // On the worker, first: takes the job's place in its lane; false when the lane is full.
+    bool begin();
+    Lane lane() const { return m_lane; }
+    // The file system not known to answer that stopped a job in the answering lane.
+    std::optional<dev_t> rerouted() const;
     std::uint64_t beats() const { return m_beats.load(); }
-    // The watchdog gave up on the job: its file system is held until the job comes back. True
-    // when the job had not come back yet (false: it finished meanwhile, nothing is held).
-    bool abandon();
-    // The job came back (from the worker, at its end): releases what abandon() held.
+    // The watchdog gave up on the job: its file system is held until the job comes back. The
+    // device held; none when it had come back meanwhile, or had entered no file system yet.
+    std::optional<dev_t> abandon();
+    // The job came back (from the worker, at its end): gives its place back, releases what
+    // abandon() held, and counts the file systems it entered as answering when it was not given up.
     void finish();
 
 private:
     std::shared_ptr<StuckFileSystems> m_stuck;
+    const Lane m_lane;
     std::atomic<std::uint64_t> m_beats{0};
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::optional<dev_t> m_device;
     std::optional<dev_t> m_held;
+    std::vector<MountTable::Mount> m_entered;
+    bool m_began = false;
+    std::optional<dev_t> m_rerouted;
     bool m_finished = false;
     bool m_abandoned = false;
 };

@@ -774,7 +774,8 @@ struct DeadShareCase {
 // once with a message of their own, never queued behind them; so the threads end bounded and the
 // queue goes on. With one stuck job a file system refuses further files (a link into the share from
 // a local folder too, caught on the way rather than stuck), and local files go on at once; past
-// the queue's own cap of stuck jobs every file is refused until a stuck one returns.
+// the cap of stuck jobs on file systems not known to answer, shared by the durations and the
+// reads, every such file is refused until a stuck one returns.
 TEST_F(StallingMediaTest, DeadShareLeavesBoundedThreadsAndTheQueueGoesOn)
 {
     using Behaviour = StallingFileSystem::Behaviour;
@@ -809,8 +810,9 @@ TEST_F(StallingMediaTest, DeadShareLeavesBoundedThreadsAndTheQueueGoesOn)
             }
             std::printf("[figure] %s, %s: %zu dead files in %.2f s, %zu threads beyond the test's own\n", c.name, operation, kFiles,
                         secondsSince(start), threadCount() - threadsBefore);
-            // A file system held by the stuck durations refuses the reads at once.
-            const std::size_t stuckHere = std::string(operation) == "read" && c.perFileSystem == 1 ? 0 : c.stuck;
+            // The stuck durations hold their file system, and their places, which the reads share:
+            // the reads are refused at once.
+            const std::size_t stuckHere = std::string(operation) == "read" ? 0 : c.stuck;
             EXPECT_EQ(outcomes[Kind::TimedOut], stuckHere);
             EXPECT_EQ(outcomes[c.afterwards], kFiles - stuckHere);
         }
@@ -831,11 +833,83 @@ TEST_F(StallingMediaTest, DeadShareLeavesBoundedThreadsAndTheQueueGoesOn)
         // Once the share answers (here: it is gone, and every stuck call fails), the threads end
         // and the queues take files again.
         share->unmount();
-        processEventsUntil([&] { return threadCount() <= threadsBefore + 2; });
+        // A live worker per queue and lane.
+        processEventsUntil([&] { return threadCount() <= threadsBefore + 4; });
         auto tone = settledWithin(patient->readSamples(fixture("tone.wav")));
         ASSERT_TRUE(tone.has_value());
         ASSERT_TRUE(*tone) << L10n::logText(tone->error()).toStdString();
     }
+}
+
+// The folder the reader names for a share: its mount point, as the path spells it.
+QString folderText(const fs::path& folder) { return QString::fromStdString(folder.string()); }
+
+// However many shares hang, a folder that answers is read: local folders (where the program keeps
+// its data and temporaries) and a share that answered before run in a lane of their own. Shares
+// not known to answer take at most maxStuckJobs places between them; a share past that is refused
+// at once, without a thread, and every failure names its share. A link from a local folder into a
+// share leaves the local lane on its way (a link into a dead share costs no local place).
+TEST_F(StallingMediaTest, HungSharesNeverTakeTheThreadsOfAnsweringFolders)
+{
+    using Behaviour = StallingFileSystem::Behaviour;
+    const auto mountShare = [this](const std::string& name, Behaviour behaviour) {
+        m_mountPoint = s_folder->path() / (name + "-" + std::to_string(++s_mounts));
+        fs::create_directory(m_mountPoint);
+        return mount({{"tone.wav", behaviour, fixture("tone.wav")}});
+    };
+    auto nas = mountShare("nas", Behaviour::Regular);
+    std::vector<std::unique_ptr<StallingFileSystem>> dead;
+    for (int i = 0; i < 4; ++i) dead.push_back(mountShare("dead", Behaviour::OpenNeverAnswers));
+    MediaLimits limits = impatient();
+    limits.maxStuckJobs = 2;
+    auto patient = reader(limits);
+    const std::size_t threadsBefore = threadCount();
+
+    auto answered = settledWithin(patient->duration(nas->path() / "tone.wav"));
+    ASSERT_TRUE(answered.has_value() && *answered);
+    for (std::size_t i = 0; i < dead.size(); ++i) {
+        SCOPED_TRACE(i);
+        auto seconds = settledWithin(patient->duration(dead[i]->path() / "tone.wav"));
+        ASSERT_TRUE(seconds.has_value());
+        ASSERT_FALSE(*seconds);
+        EXPECT_EQ(seconds->error().kind, i < limits.maxStuckJobs ? Kind::TimedOut : Kind::TooManyStuck);
+        EXPECT_EQ(seconds->error().detail, folderText(dead[i]->path()));
+    }
+    // A link from a local folder into a share it has not met: it leaves the local lane, and finds
+    // the other one full.
+    auto linked = mountShare("linked", Behaviour::OpenNeverAnswers);
+    const fs::path link = s_folder->path() / ("into-linked-" + std::to_string(s_mounts) + ".wav");
+    fs::create_symlink(linked->path() / "tone.wav", link);
+    auto throughLink = settledWithin(patient->readSamples(link));
+    ASSERT_TRUE(throughLink.has_value());
+    ASSERT_FALSE(*throughLink);
+    EXPECT_EQ(throughLink->error().kind, Kind::TooManyStuck);
+    EXPECT_EQ(throughLink->error().detail, folderText(s_folder->path()));
+
+    const auto start = std::chrono::steady_clock::now();
+    for (const fs::path& answering : {fixture("tone.wav"), nas->path() / "tone.wav"}) {
+        SCOPED_TRACE(answering.string());
+        auto seconds = settledWithin(patient->duration(answering));
+        ASSERT_TRUE(seconds.has_value());
+        ASSERT_TRUE(*seconds) << L10n::logText(seconds->error()).toStdString();
+        auto samples = settledWithin(patient->readSamples(answering));
+        ASSERT_TRUE(samples.has_value());
+        ASSERT_TRUE(*samples) << L10n::logText(samples->error()).toStdString();
+        expectTone(**samples, true);
+    }
+    std::printf("[figure] a local file and one on a share that answered read in %.2f s beside %zu hung shares; %zu threads beyond the test's own\n",
+                secondsSince(start), limits.maxStuckJobs, threadCount() - threadsBefore);
+    // The stuck jobs, and a live worker per queue and lane.
+    EXPECT_LE(threadCount(), threadsBefore + limits.maxStuckJobs + 4);
+
+    for (auto& share : dead) share->unmount();
+    linked->unmount();
+    processEventsUntil([&] { return threadCount() <= threadsBefore + 4; });
+    // Their places are free again: a share not met before is read.
+    auto fresh = mountShare("fresh", Behaviour::Regular);
+    auto seconds = settledWithin(patient->duration(fresh->path() / "tone.wav"));
+    ASSERT_TRUE(seconds.has_value());
+    ASSERT_TRUE(*seconds) << L10n::logText(seconds->error()).toStdString();
 }
 
 // A file whose header answers and whose sound then never does fails as timed out once it has made
@@ -978,6 +1052,8 @@ TEST(MountTableTest, LongestWholeNamePrefix)
     EXPECT_EQ(table.deviceOf("/mnt/other"), makedev(0, 53));
     EXPECT_EQ(table.deviceOf("/mnt/others/c.wav"), makedev(8, 1));
     EXPECT_EQ(MountTable::parse("").deviceOf("/a"), std::nullopt);
+    // The point as the table spells it, unescaped: what a message names.
+    EXPECT_EQ(table.mountOf("/mnt/my share/inner/b.wav")->point, fs::path("/mnt/my share/inner"));
 }
 
 TEST_F(MediaReadingTest, CancelledReadNeverFallsBack)
@@ -1033,8 +1109,10 @@ TEST(MediaErrorTextTest, EveryErrorHasCatalogueTexts)
         errors.push_back(FileAudioError::fromVideo({kind, QStringLiteral("DETAIL")}));
     for (auto kind : {FFmpegError::Kind::Failed, FFmpegError::Kind::NotInstalled, FFmpegError::Kind::LaunchFailed})
         errors.push_back(FileAudioError::fromFFmpeg({kind, QStringLiteral("DETAIL")}));
-    const bool carriesDetail[] = {true, true, false, false, false, false, false, false, false, true, true, false, false, false, false,
-                                  true, true, false, true, false, true};
+    // A timeout that left no job stuck names no folder.
+    errors.push_back(FileAudioError{Kind::TimedOut, {}, {}, {}});
+    const bool carriesDetail[] = {true, true, false, false, false, false, false, false, false, true, true, true, false, true, true,
+                                  true, true, false, true, false, true, false};
     for (const char* language : {"en", "ru", "es"}) {
         L10n::install(QLocale(QString::fromLatin1(language)));
         QSet<QString> texts;
@@ -1048,6 +1126,14 @@ TEST(MediaErrorTextTest, EveryErrorHasCatalogueTexts)
         EXPECT_EQ(texts.size(), qsizetype(errors.size()));
     }
     L10n::install(QLocale(QStringLiteral("en")));
+    // The row names the folder whole; the log keeps its last component only.
+    for (auto kind : {Kind::TimedOut, Kind::FolderNotAnswering, Kind::TooManyStuck}) {
+        const FileAudioError error{kind, QStringLiteral("/mnt/dead share/music"), {}, {}};
+        EXPECT_TRUE(error.errorDescription().contains(QStringLiteral("/mnt/dead share/music")));
+        const QString logged = L10n::logText(error);
+        EXPECT_TRUE(logged.contains(QStringLiteral(" music "))) << logged.toStdString();
+        EXPECT_FALSE(logged.contains(QStringLiteral("dead share"))) << logged.toStdString();
+    }
 }
 
 }  // namespace
