@@ -57,6 +57,16 @@ QUrl deadUrl(const StallingFileSystem& share, int i)
     return QUrl::fromLocalFile(QString::fromStdString((share.path() / ("dead-" + std::to_string(i) + ".wav")).string()));
 }
 
+// A reader that gives up on a dead share's file after a second.
+MediaLimits deadShareLimits()
+{
+    MediaLimits limits;
+    limits.durationDeadline = std::chrono::seconds(1);
+    limits.stallDeadline = std::chrono::seconds(1);
+    limits.stopWait = std::chrono::milliseconds(200);
+    return limits;
+}
+
 class FileTranscriptionCoordinatorTest : public QObject {
     Q_OBJECT
 private slots:
@@ -309,10 +319,7 @@ private slots:
     void deadShareHoldsNeitherTheQueueNorThreads()
     {
         if (!StallingFileSystem::available()) QSKIP("FUSE cannot be mounted here (needs root and /dev/fuse)");
-        MediaLimits limits;
-        limits.durationDeadline = std::chrono::seconds(1);
-        limits.stallDeadline = std::chrono::seconds(1);
-        limits.stopWait = std::chrono::milliseconds(200);
+        const MediaLimits limits = deadShareLimits();
         CoordinatorRig rig(true, {}, limits);
         const QString local = rig.tone(QStringLiteral("local.wav"), 2.0);
         QVERIFY(!local.isEmpty());
@@ -360,10 +367,7 @@ private slots:
         if (!StallingFileSystem::available()) QSKIP("FUSE cannot be mounted here (needs root and /dev/fuse)");
         QFETCH(bool, together);
         constexpr int kShares = 6;
-        MediaLimits limits;
-        limits.durationDeadline = std::chrono::seconds(1);
-        limits.stallDeadline = std::chrono::seconds(1);
-        limits.stopWait = std::chrono::milliseconds(200);
+        const MediaLimits limits = deadShareLimits();
         CoordinatorRig rig(true, {}, limits);
         const QString local = rig.tone(QStringLiteral("small.wav"), 2.0);
         QVERIFY(!local.isEmpty());
