@@ -33,7 +33,8 @@ struct MediaLimits {
     // The durations of the files added together end by then: the files still unprobed are queued
     // with their length unknown, which the read then finds.
     std::chrono::milliseconds durationBatchDeadline{std::chrono::minutes(2)};
-    // How long a cancel or the reader's destruction waits for a job before leaving it behind.
+    // How long a job told to stop (cancelled, past its deadline or its stall bound, or at the
+    // reader's destruction) has to come back before it is left behind.
     std::chrono::milliseconds stopWait{std::chrono::seconds(3)};
     // Jobs left behind stuck in a call that never returns: once a file system holds
     // maxStuckPerFileSystem, further files on it fail at once rather than each leaving a thread of
