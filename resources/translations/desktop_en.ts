@@ -25,7 +25,7 @@
         </message>
         <message id="paste.error.noFocusedWindow">
             <source>paste.error.noFocusedWindow</source>
-            <translation>Cannot paste: no other application's window has the keyboard focus. The text is on the clipboard.</translation>
+            <translation>Cannot paste: no application's window has the keyboard focus. The text is on the clipboard.</translation>
         </message>
         <message id="paste.error.noPasteKey">
             <source>paste.error.noPasteKey</source>
@@ -38,6 +38,10 @@
         <message id="paste.error.noSyntheticInput">
             <source>paste.error.noSyntheticInput</source>
             <translation>Cannot paste: the X server does not accept synthetic key presses (XTEST). The text is on the clipboard.</translation>
+        </message>
+        <message id="paste.error.ownWindowFocused">
+            <source>paste.error.ownWindowFocused</source>
+            <translation>Cannot paste: the keyboard focus was on a Parlanscribe window, not on another application's. The text is on the clipboard.</translation>
         </message>
         <message id="paste.error.waylandSession">
             <source>paste.error.waylandSession</source>

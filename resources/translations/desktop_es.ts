@@ -25,7 +25,7 @@
         </message>
         <message id="paste.error.noFocusedWindow">
             <source>paste.error.noFocusedWindow</source>
-            <translation>No se pudo pegar: ninguna ventana de otra aplicación tiene el foco del teclado. El texto está en el portapapeles.</translation>
+            <translation>No se pudo pegar: ninguna ventana de aplicación tiene el foco del teclado. El texto está en el portapapeles.</translation>
         </message>
         <message id="paste.error.noPasteKey">
             <source>paste.error.noPasteKey</source>
@@ -38,6 +38,10 @@
         <message id="paste.error.noSyntheticInput">
             <source>paste.error.noSyntheticInput</source>
             <translation>No se pudo pegar: el servidor X no acepta pulsaciones de teclas simuladas (XTEST). El texto está en el portapapeles.</translation>
+        </message>
+        <message id="paste.error.ownWindowFocused">
+            <source>paste.error.ownWindowFocused</source>
+            <translation>No se pudo pegar: el foco del teclado estaba en una ventana de Parlanscribe, no en la de otra aplicación. El texto está en el portapapeles.</translation>
         </message>
         <message id="paste.error.waylandSession">
             <source>paste.error.waylandSession</source>

@@ -25,7 +25,7 @@
         </message>
         <message id="paste.error.noFocusedWindow">
             <source>paste.error.noFocusedWindow</source>
-            <translation>Вставить не удалось: ни одно окно другого приложения не принимает ввод с клавиатуры. Текст в буфере обмена.</translation>
+            <translation>Вставить не удалось: ни одно окно приложения не принимает ввод с клавиатуры. Текст в буфере обмена.</translation>
         </message>
         <message id="paste.error.noPasteKey">
             <source>paste.error.noPasteKey</source>
@@ -38,6 +38,10 @@
         <message id="paste.error.noSyntheticInput">
             <source>paste.error.noSyntheticInput</source>
             <translation>Вставить не удалось: X-сервер не принимает искусственные нажатия клавиш (XTEST). Текст в буфере обмена.</translation>
+        </message>
+        <message id="paste.error.ownWindowFocused">
+            <source>paste.error.ownWindowFocused</source>
+            <translation>Вставить не удалось: ввод с клавиатуры принимало окно Parlanscribe, а не другого приложения. Текст в буфере обмена.</translation>
         </message>
         <message id="paste.error.waylandSession">
             <source>paste.error.waylandSession</source>

@@ -499,7 +499,7 @@ QCoro::Task<bool> AppCoordinator::pasteText(QString text)
     if (pasted) co_return true;
     // The text stays on the clipboard for the user to paste by hand.
     qCWarning(lcAppCoordinator) << "Paste failed:" << toString(pasted.error());
-    fail(AppError(AppError::Kind::PastePermissionDenied));
+    fail(AppError::pasteFailed(localisationKey(pasted.error())));
     emit pasteFailed(pasted.error());
     co_return false;
 }

@@ -143,11 +143,49 @@ bool FileTranscriptionCoordinator::hasPendingFiles() const
 
 double FileTranscriptionCoordinator::estimatedRemainingTime() const
 {
-    double seconds = 0.0;
+    const TranscriptionFile* running = nullptr;
     for (const TranscriptionFile& entry : m_files)
-        if (entry.status == TranscriptionFileStatus::Pending || entry.status == TranscriptionFileStatus::Processing)
-            seconds += entry.estimatedProcessingSeconds();
-    return seconds;
+        if (entry.status == TranscriptionFileStatus::Processing) running = &entry;
+    const bool timed = running && m_underWay && m_underWay->id == running->id();
+    double total = 0.0;
+    // Seconds of processing per second of sound for the files still waiting.
+    std::optional<double> pace;
+    if (running) {
+        const std::optional<double> left = timed ? runningFileRemaining() : std::nullopt;
+        if (!left) return 0.0;
+        total += *left;
+        const std::optional<double> projection = runningFileProjection();
+        if (projection && m_underWay->soundSeconds > 0) pace = *projection / m_underWay->soundSeconds;
+    }
+    if (!pace) pace = m_processingRate;
+    for (const TranscriptionFile& entry : m_files) {
+        if (entry.status != TranscriptionFileStatus::Pending) continue;
+        if (pace) total += std::isinf(entry.duration()) ? 0.0 : *pace * entry.duration();
+        else if (!running) total += entry.estimatedProcessingSeconds();
+    }
+    return total;
+}
+
+std::optional<double> FileTranscriptionCoordinator::runningFileRemaining() const
+{
+    if (!m_underWay) return std::nullopt;
+    const FileUnderWay& file = *m_underWay;
+    if (file.recognition) {
+        if (const std::optional<double> left = file.recognition->seconds()) return left;
+        // Its first window is not done: the rate the last file was recognised at.
+        if (!m_recognitionRate) return std::nullopt;
+        return std::max(0.0, *m_recognitionRate * file.soundSeconds - seconds(file.phase));
+    }
+    const std::optional<double> reading = file.reading.seconds();
+    if (!reading || !m_recognitionRate) return std::nullopt;
+    return *reading + *m_recognitionRate * file.soundSeconds;
+}
+
+std::optional<double> FileTranscriptionCoordinator::runningFileProjection() const
+{
+    const std::optional<double> left = runningFileRemaining();
+    if (!left) return std::nullopt;
+    return seconds(m_underWay->started) + *left;
 }
 
 QString FileTranscriptionCoordinator::formattedRemainingTime() const
@@ -369,8 +407,9 @@ QCoro::Task<> FileTranscriptionCoordinator::processFile(TranscriptionFile copy, 
     });
     const double expectedRecognition =
         m_recognitionRate ? *m_recognitionRate * copy.duration() : copy.estimatedProcessingSeconds();
-    m_underWay.emplace(FileUnderWay{id, FileProgress(expectedRecognition), {}});
+    m_underWay.emplace(FileUnderWay{id, FileProgress(expectedRecognition), {}, std::isinf(copy.duration()) ? 0.0 : copy.duration()});
     m_underWay->phase.start();
+    m_underWay->started.start();
 
     // A failure of this run's own making (not a cancellation) marks the file failed: the row
     // shows the message in the interface language, the log keeps it in English.
@@ -412,6 +451,8 @@ QCoro::Task<> FileTranscriptionCoordinator::processFile(TranscriptionFile copy, 
     const double secondsRead = double(samples->size()) / FileAudioReader::sampleRate;
     const double read = m_underWay->progress.readFinished(seconds(m_underWay->phase));
     m_underWay->phase.start();
+    m_underWay->soundSeconds = secondsRead;
+    m_underWay->recognition.emplace();
     changeFile(id, [secondsRead, read](TranscriptionFile& f) {
         f.setDuration(secondsRead);
         f.progress = read;
@@ -437,8 +478,11 @@ QCoro::Task<> FileTranscriptionCoordinator::processFile(TranscriptionFile copy, 
     }
 
     const qsizetype samplesHeard = qsizetype(audio.size());
-    if (samplesHeard > 0)
-        m_recognitionRate = seconds(m_underWay->phase) / (double(samplesHeard) / double(WindowedRecognition::sampleRate));
+    if (samplesHeard > 0) {
+        const double sound = double(samplesHeard) / double(WindowedRecognition::sampleRate);
+        m_recognitionRate = seconds(m_underWay->phase) / sound;
+        m_processingRate = seconds(m_underWay->started) / sound;
+    }
 
     FileTranscriptionResult result = polishedResult(transcript->segments, m_appState.settings().dictionary.replacements);
     result.wordCount = wordCount(result.text);
@@ -461,6 +505,7 @@ void FileTranscriptionCoordinator::updateReadProgress(double fraction, const QUu
     TranscriptionFile* entry = findFile(id);
     if (!entry || entry->status != TranscriptionFileStatus::Processing) return;
     entry->progress = m_underWay->progress.reading(std::clamp(fraction, 0.0, 1.0), seconds(m_underWay->phase));
+    m_underWay->reading.update(fraction);
     emit fileChanged(id);
 }
 
@@ -468,6 +513,7 @@ void FileTranscriptionCoordinator::updateChunkProgress(double fraction, const QU
 {
     if (!isCurrentRun(runId) || !m_underWay || m_underWay->id != id) return;
     const double progress = m_underWay->progress.recognising(fraction, seconds(m_underWay->phase));
+    if (m_underWay->recognition) m_underWay->recognition->update(fraction);
     changeFile(id, [progress](TranscriptionFile& f) { f.progress = progress; });
 }
 

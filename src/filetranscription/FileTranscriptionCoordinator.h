@@ -3,6 +3,7 @@
 #include "filetranscription/FileResultActions.h"
 #include "filetranscription/FileResultError.h"
 #include "filetranscription/FileProgress.h"
+#include "filetranscription/RemainingTime.h"
 #include "filetranscription/FileTaskTracker.h"
 #include "filetranscription/TranslationError.h"
 #include "filetranscription/media/MediaLimits.h"
@@ -97,7 +98,10 @@ public:
 
     bool hasResults() const;
     bool hasPendingFiles() const;
-    // Seconds: the estimates of every pending and processing file together.
+    // Seconds still to go over every pending and processing file, from the pace measured: the
+    // running file's own (its work left over its smoothed rate), else the last file's. Before a
+    // run a pending file counts with its fixed estimate; while a file runs and no pace has been
+    // measured yet there is no figure (0).
     double estimatedRemainingTime() const;
     // That estimate as "m:ss", minutes unlimited.
     QString formattedRemainingTime() const;
@@ -232,15 +236,26 @@ private:
     std::optional<CancellationSource> m_run;
     // The progress of the file the run works on, weighing reading and recognition by their time;
     // the clock times the phase under way.
+    // The pace of each phase times what is left of it.
     struct FileUnderWay {
         QUuid id;
         FileProgress progress;
         QElapsedTimer phase;
+        double soundSeconds = 0;  // as the header claims until the file has been read
+        RemainingTime reading;
+        std::optional<RemainingTime> recognition;  // from the end of reading
+        QElapsedTimer started;
     };
     std::optional<FileUnderWay> m_underWay;
+    // The running file's seconds to go and its whole length at the measured pace; none until a
+    // pace is measured.
+    std::optional<double> runningFileRemaining() const;
+    std::optional<double> runningFileProjection() const;
     // Seconds of recognition per second of sound, as the last file recognised took; before any,
     // a file is expected to take its estimated processing time.
     std::optional<double> m_recognitionRate;
+    // Seconds of reading and recognition together per second of sound, as the last file took.
+    std::optional<double> m_processingRate;
     // The running translation and summary of each file; a task's answer counts only while its
     // ticket is current.
     FileTaskTracker m_translations;

@@ -38,8 +38,16 @@ bool AppError::carriesPayload(Kind kind)
     return std::string_view(localisationKey(kind)).ends_with(" %@");
 }
 
+AppError AppError::pasteFailed(const char* reasonKey)
+{
+    AppError error(Kind::PastePermissionDenied);
+    error.m_reasonKey = QByteArray(reasonKey);
+    return error;
+}
+
 QString AppError::errorDescription() const
 {
+    if (!m_reasonKey.isEmpty()) return L10n::text(m_reasonKey.constData());
     const char* key = localisationKey(m_kind);
     return carriesPayload(m_kind) ? L10n::format(key, m_payload) : L10n::text(key);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // The user-visible errors of dictation, kept in AppState::lastError() and carried by the error
@@ -35,13 +36,19 @@ public:
     static AppError audioEngineStartFailed(const QString& text) { return AppError(Kind::AudioEngineStartFailed, text); }
     static AppError hotkeyUnavailable(const QString& reason) { return AppError(Kind::HotkeyUnavailable, reason); }
     static AppError modelUnavailable(const QString& reason) { return AppError(Kind::ModelUnavailable, reason); }
+    // A paste that could not be sent, with the catalogue key of why ("paste.error.noFocusedWindow"):
+    // the description is that reason's text. Without a reason it is the general "error.pasteFailed".
+    static AppError pasteFailed(const char* reasonKey);
 
     static bool carriesPayload(Kind kind);
 
     Kind kind() const { return m_kind; }
     const QString& payload() const { return m_payload; }
+    // The catalogue key of the cause, where one is known (a paste's); empty otherwise.
+    const QByteArray& reasonKey() const { return m_reasonKey; }
 
-    // The catalogue text of the error's key, with the payload put in for the kinds that carry one.
+    // The catalogue text of the error's key, with the payload put in for the kinds that carry one;
+    // the text of the cause where one is known.
     QString errorDescription() const;
 
     friend bool operator==(const AppError&, const AppError&) = default;
@@ -49,6 +56,8 @@ public:
 private:
     Kind m_kind;
     QString m_payload;
+    // Part of equality: a paste that failed for another reason is another status to show.
+    QByteArray m_reasonKey;
 };
 
 // The catalogue key; for the payload kinds it ends in "%@" ("error.modelNotFound %@").

@@ -1,6 +1,7 @@
 // The dictation coordinator end to end inside one process: a generated scripted model on disk,
 // the real whisper.cpp engine, the test PulseAudio microphone and the X clipboard.
 #include "app/AppCoordinator.h"
+#include "app/MenuBarView.h"
 #include "app/TranscriptionView.h"
 #include "base/L10n.h"
 #include "base/Log.h"
@@ -26,6 +27,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -448,11 +450,12 @@ private slots:
         QVERIFY(f.record(1.5));
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kTimeoutMs);
 
-        const PipelineStatus failed = PipelineStatus::error(AppError(AppError::Kind::PastePermissionDenied));
+        const AppError error = AppError::pasteFailed(localisationKey(PasteError::NoSyntheticInput));
+        const PipelineStatus failed = PipelineStatus::error(error);
         QCOMPARE(f.statuses.last(), failed);
         QTest::qWait(200);  // nothing settles it later either
         QCOMPARE(f.appState->pipelineStatus(), failed);
-        QVERIFY(f.appState->lastError() == AppError(AppError::Kind::PastePermissionDenied));
+        QVERIFY(f.appState->lastError() == error);
         QCOMPARE(pasteFailed.size(), 1);
         QCOMPARE(pasteFailed.first().first().value<PasteError>(), PasteError::NoSyntheticInput);
         QVERIFY(dismissed);
@@ -463,6 +466,55 @@ private slots:
         QVERIFY(QGuiApplication::clipboard()->mimeData()->hasFormat(QStringLiteral("x-kde-passwordManagerHint")));
 
         f.startCleanAndCancel();
+    }
+
+    // A paste that cannot be sent says why, in the menu's and the launcher's status as in the
+    // log, in the interface language: not the general "could not paste" for every cause.
+    void failedPasteSaysWhy_data()
+    {
+        QTest::addColumn<PasteError>("error");
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("shown");   // part of the status text
+        QTest::addColumn<QString>("logged");  // the log line's cause
+        const QLocale english(QLocale::English), russian(QLocale::Russian);
+        QTest::newRow("no display") << PasteError::NoDisplay << english << "no X11 display" << "no X display";
+        QTest::newRow("Wayland") << PasteError::WaylandSession << english << "Wayland session" << "Wayland session";
+        QTest::newRow("no XTEST") << PasteError::NoSyntheticInput << english << "(XTEST)" << "X server without XTEST";
+        QTest::newRow("no paste key") << PasteError::NoPasteKey << english << "Shift+Insert" << "no key produces the paste keystroke";
+        QTest::newRow("no focused window") << PasteError::NoFocusedWindow << english << "no application's window has the keyboard focus"
+                                           << "no application's window has the keyboard focus";
+        QTest::newRow("our own window") << PasteError::OwnWindowFocused << english << "on a Parlanscribe window"
+                                        << "a window of this program has the keyboard focus";
+        QTest::newRow("terminal pasting PRIMARY") << PasteError::NoPrimarySelection << english << "primary selection"
+                                                  << "the PRIMARY selection cannot be set";
+        QTest::newRow("no focused window, Russian") << PasteError::NoFocusedWindow << russian << "ни одно окно приложения"
+                                                    << "no application's window has the keyboard focus";
+        QTest::newRow("our own window, Russian") << PasteError::OwnWindowFocused << russian << "окно Parlanscribe"
+                                                 << "a window of this program has the keyboard focus";
+    }
+    void failedPasteSaysWhy()
+    {
+        QFETCH(PasteError, error);
+        QFETCH(QLocale, locale);
+        QFETCH(QString, shown);
+        QFETCH(QString, logged);
+        L10n::install(locale);
+        const auto english = qScopeGuard([] { L10n::install(QLocale(QLocale::English)); });
+        AppCoordinator::Managers managers;
+        managers.textInserter = std::make_unique<TextInserter>(createUnavailablePasteKeystroke(error), createBlindUserInputWatch());
+        Fixture f(InsertionMode::InsertOnButton, false, std::move(managers), false);
+        f.appState->setConfirmedText(QStringLiteral("hello world"));
+        const Log::Capture log;
+
+        QCoro::waitFor(f.coordinator->insertText());
+
+        QCOMPARE(f.status(), PipelineStatus::Kind::Error);
+        const QString status = MenuBarView::statusLine(*f.appState);  // the menu's and the launcher's line
+        QVERIFY2(status.contains(shown), qPrintable(status));
+        QCOMPARE(status, L10n::text(localisationKey(error)));
+        QVERIFY(status != L10n::text("error.pasteFailed"));
+        const QStringList lines = log.lines().filter(QStringLiteral("Paste failed:"));
+        QCOMPARE(lines, QStringList{QStringLiteral("com.parlanscribe.AppCoordinator: Paste failed: ") + logged});
     }
 
     // The panel goes as soon as the paste keystroke is out, not after the clipboard restore; the

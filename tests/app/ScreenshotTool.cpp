@@ -18,6 +18,7 @@
 #include "model/TranscriptionHistoryManager.h"
 #include "platform/session/DesktopSession.h"
 #include "platform/session/HotkeyError.h"
+#include "platform/session/PasteError.h"
 #include "speech/TextToSpeechService.h"
 #include "windows/onboarding/OnboardingCoordinator.h"
 #include "windows/onboarding/OnboardingWindow.h"
@@ -160,7 +161,7 @@ int main(int argc, char** argv)
 
     appState.updateSettings([](UserSettings& s) { s.insertionMode = InsertionMode::CopyOnly; });
     appState.setConfirmedText(QStringLiteral("The meeting moved to Friday."));
-    appState.setPipelineStatus(PipelineStatus::error(AppError(AppError::Kind::PastePermissionDenied)));
+    appState.setPipelineStatus(PipelineStatus::error(AppError::pasteFailed(localisationKey(PasteError::NoFocusedWindow))));
     savePanel(*delegate.floatingPanel(), QStringLiteral("panel-error"));
 
     appState.setPipelineStatus(PipelineStatus::recording());
@@ -216,6 +217,14 @@ int main(int argc, char** argv)
         L10n::format("modelError.fileNotExpected %@ %@", QStringLiteral("/home/user/.local/share/Parlanscribe/ggml-tiny.bin"),
                      L10n::format("modelError.downloadFailed %@", QStringLiteral("HTTP 503"))))));
     saveMenu(*menuView.menu(), QStringLiteral("menu-model-damaged"));
+
+    // A paste that could not be sent, as the status line says why.
+    for (const auto& [error, name] : {std::pair{PasteError::OwnWindowFocused, "paste-own-window"},
+                                      std::pair{PasteError::NoFocusedWindow, "paste-no-window"}}) {
+        appState.setPipelineStatus(PipelineStatus::error(AppError::pasteFailed(localisationKey(error))));
+        saveWidget(*extra.launcherWindow(), QStringLiteral("launcher-") + QLatin1String(name));
+        saveMenu(*menuView.menu(), QStringLiteral("menu-") + QLatin1String(name));
+    }
 
     // The hotkey held by another application, as the status line and the notification say it.
     appState.setPipelineStatus(

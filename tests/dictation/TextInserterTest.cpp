@@ -145,8 +145,8 @@ private slots:
         QCOMPARE(primaryData(), primary.isEmpty() ? QByteArrayLiteral("<not available>") : primary);
     }
 
-    // A keystroke now would reach no application's window: the user is told, and the text waits
-    // on the clipboard.
+    // A keystroke now would reach no application's window: the user is told why (no window, or
+    // one of ours), and the text waits on the clipboard.
     void noFocusedWindowFailsAndLeavesTheText_data()
     {
         QTest::addColumn<QString>("focus");
@@ -180,7 +180,7 @@ private slots:
         TextInserter inserter(m_session->createPasteKeystroke(), watch());
         const auto inserted = QCoro::waitFor(inserter.insertText(QStringLiteral("dictated words")));
         QVERIFY(!inserted);
-        QCOMPARE(inserted.error(), PasteError::NoFocusedWindow);
+        QCOMPARE(inserted.error(), focus.startsWith(QLatin1String("own")) ? PasteError::OwnWindowFocused : PasteError::NoFocusedWindow);
         QCOMPARE(clipboardData(QStringLiteral("UTF8_STRING")), QByteArray("dictated words"));
     }
 

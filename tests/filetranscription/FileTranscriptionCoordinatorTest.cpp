@@ -150,8 +150,12 @@ private slots:
         const QUuid id = rig.at(0).id();
         rig.coordinator->setLanguage(TranscriptionLanguage::English, id);
         QList<double> progress;
+        QList<double> remaining;
         connect(rig.coordinator.get(), &FileTranscriptionCoordinator::fileChanged, this, [&](const QUuid& changed) {
-            if (const TranscriptionFile* f = rig.coordinator->file(changed)) progress.append(f->progress);
+            if (const TranscriptionFile* f = rig.coordinator->file(changed)) {
+                progress.append(f->progress);
+                remaining.append(rig.coordinator->estimatedRemainingTime());
+            }
         });
 
         QVERIFY(rig.runToEnd());
@@ -187,6 +191,13 @@ private slots:
         QVERIFY2(within(0.1, 1.0 / 3) == 0 && within(1.0 / 3, 2.0 / 3) > 0 && within(2.0 / 3, 1.0) > 0,
                  qPrintable(shown.join(' ')));
         QVERIFY(std::is_sorted(progress.begin(), progress.end()));
+        // The time left is measured, not guessed: none before the first window has been timed,
+        // some while windows remain, none at the end.
+        for (qsizetype i = 0; i < progress.size(); ++i) {
+            const QString at = QStringLiteral("%1 left at %2").arg(remaining[i]).arg(progress[i]);
+            if (progress[i] < 1.0 / 3 || progress[i] >= 1.0) QVERIFY2(remaining[i] == 0, qPrintable(at));
+            else QVERIFY2(remaining[i] > 0, qPrintable(at));
+        }
         QVERIFY(!rig.coordinator->isProcessing());
         QVERIFY(!rig.coordinator->currentFileId());
         QCOMPARE(rig.history.records().size(), 1);

@@ -2,6 +2,7 @@
 
 #include "filetranscription/media/MonoResampler.h"
 #include "filetranscription/media/StuckFileSystems.h"
+#include "platform/audio/LibavLog.h"
 #include "base/UniqueCPtr.h"
 
 extern "C" {
@@ -355,7 +356,11 @@ private:
 
 }  // namespace
 
-VideoAudioExtractor::VideoAudioExtractor(MediaLimits limits) : m_limits(limits) { av_max_alloc(m_limits.maxLibraryAllocation); }
+VideoAudioExtractor::VideoAudioExtractor(MediaLimits limits) : m_limits(limits)
+{
+    LibavLog::route();
+    av_max_alloc(m_limits.maxLibraryAllocation);
+}
 
 Result<AudioTrackInfo, VideoAudioError> VideoAudioExtractor::audioTrackInfo(int fd, const std::filesystem::path& file,
                                                                             const std::atomic<bool>& cancel) const

@@ -24,7 +24,8 @@
 // been swapped for a named pipe since. `file` only names it in messages.
 class VideoAudioExtractor final {
 public:
-    // Sets the FFmpeg libraries' largest single allocation to the limits' (for the whole process).
+    // Sets the FFmpeg libraries' largest single allocation to the limits' and routes their log
+    // lines to ours (for the whole process).
     explicit VideoAudioExtractor(MediaLimits limits = {});
 
     Result<AudioTrackInfo, VideoAudioError> audioTrackInfo(int fd, const std::filesystem::path& file, const std::atomic<bool>& cancel) const;

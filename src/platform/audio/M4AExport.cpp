@@ -1,5 +1,6 @@
 #include "platform/audio/M4AExport.h"
 
+#include "platform/audio/LibavLog.h"
 #include "base/AtomicFile.h"
 #include "base/UniqueCPtr.h"
 
@@ -216,6 +217,7 @@ private:
 
 Result<void, M4AExportError> convert(const std::filesystem::path& source, const std::filesystem::path& destination, const std::atomic<bool>& cancel)
 {
+    LibavLog::route();
     if (cancel.load()) return failure(Kind::Cancelled, "cancelled");
     // An unnamed file beside the destination until it is complete: a failure, a cancel or a
     // killed process leaves nothing there.

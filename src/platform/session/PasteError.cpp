@@ -10,6 +10,7 @@ const char* localisationKey(PasteError error)
     case PasteError::NoSyntheticInput: return QT_TRID_NOOP("paste.error.noSyntheticInput");
     case PasteError::NoPasteKey: return QT_TRID_NOOP("paste.error.noPasteKey");
     case PasteError::NoFocusedWindow: return QT_TRID_NOOP("paste.error.noFocusedWindow");
+    case PasteError::OwnWindowFocused: return QT_TRID_NOOP("paste.error.ownWindowFocused");
     case PasteError::NoPrimarySelection: return QT_TRID_NOOP("paste.error.noPrimarySelection");
     }
     return "";
@@ -22,7 +23,8 @@ const char* toString(PasteError error)
     case PasteError::WaylandSession: return "Wayland session";
     case PasteError::NoSyntheticInput: return "X server without XTEST";
     case PasteError::NoPasteKey: return "no key produces the paste keystroke";
-    case PasteError::NoFocusedWindow: return "no window has the keyboard focus";
+    case PasteError::NoFocusedWindow: return "no application's window has the keyboard focus";
+    case PasteError::OwnWindowFocused: return "a window of this program has the keyboard focus";
     case PasteError::NoPrimarySelection: return "the PRIMARY selection cannot be set";
     }
     return "";

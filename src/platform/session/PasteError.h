@@ -6,7 +6,8 @@ enum class PasteError {
     WaylandSession,      // synthetic X11 input would reach X11 windows only
     NoSyntheticInput,    // the X server lacks the XTEST extension
     NoPasteKey,          // no key of the current keyboard map produces the paste keystroke
-    NoFocusedWindow,     // no window has the keyboard focus: a keystroke would reach nobody
+    NoFocusedWindow,     // no application's window has the keyboard focus: a keystroke would reach nobody
+    OwnWindowFocused,    // a window of this program has the keyboard focus (the launcher, a search box)
     NoPrimarySelection,  // the focused terminal pastes the PRIMARY selection, which cannot be set here
 };
 

@@ -46,8 +46,8 @@ public:
     // would arrive as Ctrl+Shift+V or the like.
     virtual Result<bool, PasteError> modifiersHeld() = 0;
     // The window a keystroke sent now would reach; PasteError::NoFocusedWindow when it would
-    // reach none, no application's window, or a window of this process (pasting there would put
-    // the text into our own search box, or nowhere).
+    // reach none or no application's window, OwnWindowFocused when it would reach a window of
+    // this process (pasting there would put the text into our own search box, or nowhere).
     virtual Result<FocusedWindow, PasteError> focusedWindow() = 0;
     // Returns once the display server has taken the keystroke.
     virtual Result<void, PasteError> send(PasteKey key) = 0;

@@ -74,7 +74,7 @@ Result<FocusedWindow, PasteError> ofAnotherProcess(xcb_connection_t* c, xcb_wind
 {
     if (!XcbQueries::belongsToThisProcess(c, topLevel)) return focused;
     qCInfo(lcX11PasteKeystroke) << "The keyboard focus is on a window of ours, not an application's.";
-    return unexpected(PasteError::NoFocusedWindow);
+    return unexpected(PasteError::OwnWindowFocused);
 }
 
 // Keysyms of each combination: modifiers first, pressed in this order and released in reverse.

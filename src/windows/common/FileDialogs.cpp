@@ -2,13 +2,30 @@
 
 #include "base/L10n.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 #include <memory>
 
 namespace FileDialogs {
 
 namespace {
+
+// Main thread only, as the panels are.
+QString& lastFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+void remember(const QFileDialog* dialog, const QList<QUrl>& urls)
+{
+    if (urls.isEmpty() || !urls.first().isLocalFile()) return;
+    const QFileInfo chosen(urls.first().toLocalFile());
+    lastFolder() = dialog->fileMode() == QFileDialog::Directory ? chosen.absoluteFilePath() : chosen.absolutePath();
+}
 
 void run(QFileDialog* dialog, Answer done)
 {
@@ -20,13 +37,23 @@ void run(QFileDialog* dialog, Answer done)
 
 }  // namespace
 
+QString startFolder()
+{
+    const QString& last = lastFolder();
+    if (!last.isEmpty() && QFileInfo(last).isDir()) return last;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir()) return documents;
+    return QDir::homePath();
+}
+
 void open(QFileDialog* dialog, std::function<void(const QList<QUrl>&)> done)
 {
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     auto answered = std::make_shared<bool>(false);
-    auto answer = [done = std::move(done), answered](const QList<QUrl>& urls) {
+    auto answer = [dialog, done = std::move(done), answered](const QList<QUrl>& urls) {
         if (*answered) return;
         *answered = true;
+        remember(dialog, urls);
         done(urls);
     };
     QObject::connect(dialog, &QFileDialog::urlsSelected, dialog, answer);
@@ -45,6 +72,7 @@ void chooseSaveLocation(QWidget* parent, const QString& title, const QString& su
     auto* dialog = new QFileDialog(parent);
     dialog->setObjectName(QStringLiteral("savePanel"));
     dialog->setWindowTitle(title);
+    dialog->setDirectory(startFolder());
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setNameFilter(filter);
@@ -58,6 +86,7 @@ void chooseFileToOpen(QWidget* parent, const QString& title, const QString& filt
     auto* dialog = new QFileDialog(parent);
     dialog->setObjectName(QStringLiteral("openPanel"));
     dialog->setWindowTitle(title);
+    dialog->setDirectory(startFolder());
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setNameFilter(filter);

@@ -34,10 +34,15 @@ void chooseFileToOpen(QWidget* parent, const QString& title, const QString& filt
 SaveChooser saveChooser(const char* titleKey);
 OpenChooser openChooser(const char* titleKey);
 
+// Where a panel starts: the folder of the last file (or the last folder) chosen in any panel of
+// the program during this run, else the user's documents folder, else the home folder. Left
+// alone, Qt starts in the process's working folder, which means nothing to the user.
+QString startFolder();
+
 // Opens `dialog` window-modal, deletes it once it is closed and calls `done` once: with the
 // chosen addresses when it is accepted, with none when it is closed otherwise. Qt's own widget
 // dialog reports only local files and a platform-theme dialog reports addresses first; both are
-// heard.
+// heard. A local choice becomes the next panel's start folder.
 void open(QFileDialog* dialog, std::function<void(const QList<QUrl>&)> done);
 
 }  // namespace FileDialogs

@@ -22,12 +22,14 @@ QString mediaFilter()
            + QLatin1Char(')');
 }
 
-// Each panel says what it is for: left alone, Qt titles them by mode ("Find Directory").
+// Each panel says what it is for (left alone, Qt titles them by mode: "Find Directory") and starts
+// where the user last chose.
 QFileDialog* makeDialog(QWidget* parent, const QString& objectName, const char* titleKey)
 {
     auto* dialog = new QFileDialog(parent);
     dialog->setObjectName(objectName);
     dialog->setWindowTitle(L10n::text(titleKey));
+    dialog->setDirectory(FileDialogs::startFolder());
     return dialog;
 }
 

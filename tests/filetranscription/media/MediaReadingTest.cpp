@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QCoroTask>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -286,6 +287,37 @@ TEST_F(MediaReadingTest, NotMediaSaysSo)
         ASSERT_FALSE(seconds);
         EXPECT_EQ(seconds.error().kind, Kind::NotMediaFile) << seconds.error().errorDescription().toStdString();
     }
+}
+
+// What the FFmpeg libraries say about a file they probe ("Format mp3 detected only with low
+// score") reaches the log under a category of its own; nothing of theirs is written to stderr
+// bare, where the journal would keep it without one.
+TEST_F(MediaReadingTest, LibraryLinesCarryACategory)
+{
+    const fs::path file = s_folder->path() / "notaudio.mp3";
+    std::ofstream(file) << "These are the minutes of the meeting, not a recording of it.\n";
+    const fs::path errors = s_folder->path() / "stderr.txt";
+    const int saved = ::dup(STDERR_FILENO);
+    ASSERT_GE(saved, 0);
+    {
+        const int redirected = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ASSERT_GE(redirected, 0);
+        ::dup2(redirected, STDERR_FILENO);
+        ::close(redirected);
+    }
+    const Log::Capture capture;
+    const auto samples = withoutFFmpeg().readSamplesNow(file, {}, notCancelled);
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    ASSERT_FALSE(samples);
+
+    const QStringList library = capture.lines().filter(QRegularExpression(QStringLiteral("^com\\.parlanscribe\\.libav: \\[mp3 @ ")));
+    EXPECT_FALSE(library.isEmpty()) << capture.lines().join('\n').toStdString();
+    std::ifstream written(errors);
+    for (std::string line; std::getline(written, line);)
+        EXPECT_TRUE(QString::fromStdString(line).contains(QRegularExpression(QStringLiteral("^(debug|info|warning|error) com\\.parlanscribe\\.\\w+: "))))
+            << line;
 }
 
 TEST_F(MediaReadingTest, RefusedCodecFallsBackToFFmpeg)

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -226,6 +227,52 @@ private slots:
         QCOMPARE(dialog->windowTitle(), title);
         dialog->reject();
         QTRY_VERIFY(!window->findChild<QFileDialog*>());
+    }
+
+    // The spoken-audio export panel starts in the folder last chosen in a panel, else in the
+    // documents folder, else at home: never in the program's working folder.
+    void exportPanelStartsWhereTheUserLastChose()
+    {
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        const QByteArray savedHome = qgetenv("HOME");
+        const auto restore = qScopeGuard([savedHome] { qputenv("HOME", savedHome); });
+        qputenv("HOME", QFile::encodeName(home.path()));
+        QVERIFY(QDir::currentPath() != home.path());
+        const QString exports = home.filePath(QStringLiteral("exports"));
+        const QString documents = home.filePath(QStringLiteral("Documents"));
+        QVERIFY(QDir().mkpath(exports));
+
+        QWidget window;
+        window.show();
+        QList<std::optional<QString>> answers;
+        QPointer<QFileDialog> dialog;
+        const auto openPanel = [&] {
+            TextToSpeechView::chooseAudioSaveLocation(&window, QStringLiteral("tts-audio-001.m4a"),
+                                                      [&](std::optional<QString> file) { answers << file; });
+            QTRY_VERIFY((dialog = window.findChild<QFileDialog*>()) && dialog->isVisible());
+        };
+        const auto startsIn = [&](const QString& folder) {
+            openPanel();
+            if (QTest::currentTestFailed()) return;
+            QTRY_COMPARE(dialog->directory().absolutePath(), folder);
+            dialog->reject();
+            QTRY_VERIFY(!window.findChild<QFileDialog*>());
+        };
+
+        // A file chosen in the panel: its folder is where the next one starts.
+        openPanel();
+        answerDialog(window, QDir(exports).filePath(QStringLiteral("spoken.m4a")), true);
+        if (QTest::currentTestFailed()) return;
+        QTRY_COMPARE(answers.size(), 1);
+        QCOMPARE(answers.first(), std::optional(QDir(exports).filePath(QStringLiteral("spoken.m4a"))));
+        QTRY_VERIFY(!window.findChild<QFileDialog*>());
+        startsIn(exports);
+        // That folder gone: the documents folder, or home without one.
+        QVERIFY(QDir(exports).removeRecursively());
+        startsIn(home.path());
+        QVERIFY(QDir().mkpath(documents));
+        startsIn(documents);
     }
 
     // A cancelled media panel answers nothing at all: the window waits for no answer.
