@@ -102,6 +102,7 @@ public:
     // The device that recognises: a GPU's description, or "CPU".
     QString deviceName() const;
 
+    // How often a followed recognition reports: a bar fed by it moves several times a second.
     static constexpr std::chrono::milliseconds kProgressTick{250};
 
     // Segments whose no-speech probability exceeds this are dropped.
