@@ -65,8 +65,7 @@ QCoro::Task<Result<QString, WhisperError>> FinalRetranscriber::recogniseStretch(
         ProgressHandler report = [cancelled, onProgress = std::move(onProgress)](double fraction) {
             if (!cancelled.isCancelled()) onProgress(fraction);
         };
-        options.onPartialProgress = report;
-        options.onProgress = std::move(report);
+        options.onPartialProgress = std::move(report);
     }
     auto recognition = WindowedRecognition::recognise(std::move(engine), samples, begin, end, std::move(options));
     Result<WhisperTranscript, WhisperError> transcript = co_await std::move(recognition);

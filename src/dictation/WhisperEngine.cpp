@@ -9,12 +9,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QTimer>
 
 #include <ggml-backend.h>
 #include <whisper.h>
 
 #include <algorithm>
-#include <chrono>
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
@@ -28,6 +28,13 @@ struct WhisperEngine::Model {
     QString device;
     UniqueCPtr<whisper_context, whisper_free> context;
     int longestTokenBytes = 1;
+    // Recognition on the CPU slows down as other programs take the cores; its CPU time doesn't.
+    ProgressEstimate::Measure measure = ProgressEstimate::Measure::ProcessCpuTime;
+    // What the last runs of every engine on this model cost, in `measure`, for the estimate of the
+    // next: a full-window run, and any run (a fitted one, a language detection) per multiply-add
+    // of its encoder; 0 before the first.
+    std::atomic<double> fullRunCost{0};
+    std::atomic<double> costPerMultiplyAdd{0};
 };
 
 namespace {
@@ -38,42 +45,63 @@ struct AbortCheck {
     bool raised() const { return epoch->load() != start; }
 };
 
-// The progress of one whisper_full run, on the engine's thread: whisper.cpp's own fraction (it
-// moves from one 30 s seek to the next only, so a dictation's single window sits at 0 until its
-// end), raised by the time spent against what such a run took last. whisper.cpp asks the abort
-// check between the nodes of every graph it computes on the CPU, which is when this looks.
-struct RunProgress {
-    using Clock = std::chrono::steady_clock;
-    // An estimate stops short of the end: only whisper.cpp says when the run is done.
-    static constexpr double kEstimateCeiling = 0.9;
+constexpr int kFullWindowPositions = 1500;  // the encoder's positions over whisper's 30 s
 
-    const WhisperEngine::ProgressHandler* report = nullptr;
-    double expectedMs = 0;  // 0: no estimate
-    Clock::time_point start = Clock::now();
-    double whisper = 0;
-    double shown = 0;
+// How fast the estimate assumes a model runs before any run of it was measured: multiply-adds a
+// millisecond of one core's time (whisper.cpp's f16 kernels on a 2 GHz AVX2 core), or of wall
+// time on a GPU (a guess; the first run replaces it).
+constexpr double kCpuMultiplyAddsPerMs = 20e6;
+constexpr double kGpuMultiplyAddsPerMs = 200e6;
 
-    void update()
+// The multiply-adds of a run over `positions` encoder positions: per layer the projections and
+// the MLP (12 n² a position) and the attention over all positions, then the second convolution
+// and the cross-attention's keys and values in every decoder layer. The decoding of a few
+// hundred tokens is small beside them. What one run cost per multiply-add is what a run over
+// another count of positions costs: the attention grows with the square of the count.
+double multiplyAdds(whisper_context* context, int positions)
+{
+    const double width = whisper_model_n_audio_state(context);
+    const double layers = whisper_model_n_audio_layer(context);
+    const double textLayers = whisper_model_n_text_layer(context);
+    const double p = positions;
+    return p * width * (layers * (12 * width + 2 * p) + 3 * width + 2 * textLayers * width);
+}
+
+// The progress of a run that the caller follows: the estimate of its cost, counted from the
+// call, and whisper.cpp's own fraction, which the engine's thread sets.
+struct FollowedRun {
+    ProgressEstimate estimate;
+    std::shared_ptr<std::atomic<double>> library = std::make_shared<std::atomic<double>>(0.0);
+
+    double fraction() const
     {
-        if (!report || !*report) return;
-        double fraction = whisper;
-        if (expectedMs > 0) {
-            const double elapsed = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-            fraction = std::max(fraction, std::min(kEstimateCeiling, elapsed / expectedMs));
-        }
-        // Only a change the user could see, and the end.
-        if (fraction <= shown || (fraction < 1.0 && fraction < shown + 0.01)) return;
-        shown = fraction;
-        (*report)(fraction);
+        // whisper.cpp says 100 % before the run has given its segments: only the end shows 1.
+        constexpr double ceiling = 0.99;
+        return std::max(estimate.fraction(), std::min(ceiling, library->load()));
     }
 };
 
-constexpr int kFullWindowPositions = 1500;  // the encoder's positions over whisper's 30 s
-
-struct RunChecks {
-    const AbortCheck* abort;
-    RunProgress* progress;
-};
+// Reports `run`'s progress on this thread every kProgressTick while `recognition` runs, and 1
+// when it has given its text. A plain timer on the caller's thread: the engine's thread is inside
+// whisper.cpp, which calls back only between its graphs.
+QCoro::Task<Result<WhisperTranscript, WhisperError>> followed(QCoro::Task<Result<WhisperTranscript, WhisperError>> recognition,
+                                                              FollowedRun run, WhisperEngine::ProgressHandler onProgress)
+{
+    double shown = 0;
+    QTimer ticks;
+    ticks.setInterval(WhisperEngine::kProgressTick);
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        const double fraction = run.fraction();
+        if (fraction <= shown) return;
+        shown = fraction;
+        onProgress(fraction);
+    });
+    ticks.start();
+    Result<WhisperTranscript, WhisperError> result = co_await std::move(recognition);
+    ticks.stop();
+    if (result) onProgress(1.0);
+    co_return result;
+}
 
 // The abort check of the recognition this thread is running, if any. whisper.cpp reports an
 // aborted run as a failure ("failed to encode") from the thread that called it.
@@ -200,6 +228,7 @@ Result<std::shared_ptr<WhisperEngine>, WhisperError> WhisperEngine::load(const Q
     auto model = std::make_shared<Model>();
     model->path = path;
     model->device = gpu.index >= 0 ? gpu.name : QStringLiteral("CPU");
+    if (gpu.index >= 0) model->measure = ProgressEstimate::Measure::WallTime;
     // The library opens what it is given by name and reads it blocking: it gets the regular file
     // opened here, never a FIFO or device put in the model's place.
     if (const Result<FileDescriptor, RegularFile::OpenError> file = RegularFile::open(QFile::encodeName(path).toStdString(), O_RDONLY))
@@ -315,15 +344,41 @@ QCoro::Task<Result<WhisperTranscript, WhisperError>> WhisperEngine::transcribeWi
     qCInfo(lcWhisperEngine).noquote()
         << QStringLiteral("WhisperEngine.transcribeWithSegments called with language='%1'").arg(shown(language));
     Request asked = request(language, prompt, true, context);
-    asked.onProgress = std::move(onProgress);
-    return run(std::move(samples), std::move(asked));
+    if (!onProgress) return run(std::move(samples), std::move(asked));
+    const bool detects = asked.language.isEmpty() && whisper_is_multilingual(m_model->context.get());
+    FollowedRun progress{estimateRun(samples.size(), context, detects)};
+    asked.libraryProgress = progress.library;
+    auto recognition = run(std::move(samples), std::move(asked));
+    return followed(std::move(recognition), std::move(progress), std::move(onProgress));
+}
+
+ProgressEstimate WhisperEngine::estimateRun(size_t samples, AudioContext context, bool detectsLanguage) const
+{
+    double perMultiplyAdd = m_model->costPerMultiplyAdd.load();
+    if (perMultiplyAdd <= 0)
+        perMultiplyAdd = 1 / (m_model->measure == ProgressEstimate::Measure::ProcessCpuTime ? kCpuMultiplyAddsPerMs
+                                                                                           : kGpuMultiplyAddsPerMs);
+    whisper_context* model = m_model->context.get();
+    const int fitted = fittedAudioContext(samples);
+    const double full = m_model->fullRunCost.load();
+    double expected = context == AudioContext::Fitted ? perMultiplyAdd * multiplyAdds(model, fitted)
+                      : full > 0                      ? full
+                                                      : perMultiplyAdd * multiplyAdds(model, kFullWindowPositions);
+    if (detectsLanguage) expected += perMultiplyAdd * multiplyAdds(model, fitted);
+    return ProgressEstimate(m_model->measure, expected);
+}
+
+void WhisperEngine::recordCost(int positions, bool fullWindow, double cost)
+{
+    if (fullWindow) m_model->fullRunCost.store(cost);
+    m_model->costPerMultiplyAdd.store(cost / multiplyAdds(m_model->context.get(), positions));
 }
 
 WhisperEngine::Request WhisperEngine::request(const std::optional<QString>& language, const std::optional<QString>& prompt,
                                               bool withSegments, AudioContext context)
 {
     return {language ? language->toUtf8() : QByteArray(), prompt ? prompt->toUtf8() : QByteArray(), prompt.has_value(),
-            withSegments, context};
+            withSegments, context, {}};
 }
 
 QCoro::Task<Result<WhisperTranscript, WhisperError>> WhisperEngine::run(std::vector<float> samples, Request request)
@@ -391,9 +446,11 @@ Result<QByteArray, int> WhisperEngine::languageOf(const std::vector<float>& samp
     applyAudioContext(audioContext);
     whisper_full_params params = fullParams(m_threads, nullptr, nullptr, audioContext);
     params.detect_language = true;
+    const double start = ProgressEstimate::now(m_model->measure);
     if (const int status = whisper_full_with_state(context, m_state.get(), params, samples.data(), int(samples.size()));
         status != 0)
         return unexpected(status);
+    recordCost(audioContext, false, ProgressEstimate::now(m_model->measure) - start);
     return QByteArray(whisper_lang_str(whisper_full_lang_id_from_state(m_state.get())));
 }
 
@@ -429,35 +486,24 @@ Result<WhisperTranscript, WhisperError> WhisperEngine::recognise(const std::vect
     // Token times cost a pass over the samples' energy, nothing of the decoding.
     params.token_timestamps = request.withSegments;
     const int positions = audioContext > 0 ? audioContext : kFullWindowPositions;
-    RunProgress progress;
-    progress.report = &request.onProgress;
-    progress.expectedMs = audioContext == 0 && m_fullRunMs > 0 ? m_fullRunMs : m_msPerPosition * positions;
-    RunChecks checks{&check, &progress};
-    params.abort_callback = [](void* data) {
-        const auto* run = static_cast<const RunChecks*>(data);
-        run->progress->update();
-        return run->abort->raised();
-    };
-    params.abort_callback_user_data = &checks;
-    if (request.onProgress) {
+    params.abort_callback = [](void* data) { return static_cast<const AbortCheck*>(data)->raised(); };
+    params.abort_callback_user_data = &check;
+    if (request.libraryProgress) {
         params.progress_callback = [](whisper_context*, whisper_state*, int percent, void* data) {
-            auto* run = static_cast<RunProgress*>(data);
-            run->whisper = std::clamp(percent, 0, 100) / 100.0;
-            run->update();
+            static_cast<std::atomic<double>*>(data)->store(std::clamp(percent, 0, 100) / 100.0);
         };
-        params.progress_callback_user_data = &progress;
+        params.progress_callback_user_data = request.libraryProgress.get();
     }
 
     whisper_context* context = m_model->context.get();
     whisper_state* state = m_state.get();
+    const double start = ProgressEstimate::now(m_model->measure);
     t_runningCheck = &check;
     const int status = whisper_full_with_state(context, state, params, samples.data(), int(samples.size()));
     t_runningCheck = nullptr;
     m_stateAudioContext = audioContext;
     if (status != 0) return unexpected(statusError(status, check.raised()));
-    const double tookMs = std::chrono::duration<double, std::milli>(RunProgress::Clock::now() - progress.start).count();
-    if (audioContext == 0) m_fullRunMs = tookMs;
-    else m_msPerPosition = tookMs / positions;
+    recordCost(positions, audioContext == 0, ProgressEstimate::now(m_model->measure) - start);
 
     WhisperTranscript transcript;
     transcript.language = QString::fromUtf8(language);

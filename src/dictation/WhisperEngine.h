@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dictation/ProgressEstimate.h"
 #include "dictation/PromptBudget.h"
 #include "dictation/WhisperError.h"
 #include "dictation/WhisperTranscript.h"
@@ -13,6 +14,7 @@
 #include <whisper.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -64,14 +66,16 @@ public:
                                                                                 std::optional<QString> prompt,
                                                                                 AudioContext context = AudioContext::Full,
                                                                                 bool withSegments = false);
-    // The fraction of one recognition done, rising, below 1 until whisper.cpp reports its end.
-    // Called on the engine's thread while the recognition runs.
+    // The fraction of one recognition done: rising, below 1 while it runs, 1 once it has given
+    // its text (not after a failure). Called on the caller's thread, which needs an event loop.
     using ProgressHandler = std::function<void(double fraction)>;
 
     // The same text, plus the kept segments (their texts trimmed, not filtered) with the times of
-    // their words. `onProgress` follows the run within its 30 s window: whisper.cpp's own progress
-    // moves only from one window to the next, so between its reports the time spent is measured
-    // against what the engine's last run of that size took (see ProgressHandler).
+    // their words. `onProgress` is called every kProgressTick while the run goes on: whisper.cpp
+    // says nothing while its encoder runs and moves its own fraction only from one 30 s window to
+    // the next, so the fraction is estimated from what the last run of that kind on this model
+    // cost (the model's shape before any ran), in the CPU time of the process when recognition
+    // runs on the CPU (ProgressEstimate).
     QCoro::Task<Result<WhisperTranscript, WhisperError>> transcribeWithSegments(std::vector<float> samples,
                                                                                 std::optional<QString> language,
                                                                                 std::optional<QString> prompt,
@@ -97,6 +101,9 @@ public:
     QString modelPath() const;
     // The device that recognises: a GPU's description, or "CPU".
     QString deviceName() const;
+
+    // How often a followed recognition reports: a bar fed by it moves several times a second.
+    static constexpr std::chrono::milliseconds kProgressTick{250};
 
     // Segments whose no-speech probability exceeds this are dropped.
     static constexpr float kNoSpeechLimit = 0.5f;
@@ -130,7 +137,8 @@ private:
         bool hasPrompt = false;
         bool withSegments = false;
         AudioContext context = AudioContext::Full;
-        ProgressHandler onProgress;
+        // Where the run puts whisper.cpp's own fraction; null when nobody follows it.
+        std::shared_ptr<std::atomic<double>> libraryProgress;
     };
     QCoro::Task<Result<WhisperTranscript, WhisperError>> run(std::vector<float> samples, Request request);
     static Request request(const std::optional<QString>& language, const std::optional<QString>& prompt, bool withSegments,
@@ -138,6 +146,11 @@ private:
     Result<WhisperTranscript, WhisperError> recognise(const std::vector<float>& samples, const Request& request,
                                                       uint64_t abortEpoch);
     void applyAudioContext(int audioContext);
+    // What a run over `samples` is expected to cost, counted from now, when the language must be
+    // detected first or not. Any thread.
+    ProgressEstimate estimateRun(size_t samples, AudioContext context, bool detectsLanguage) const;
+    // What the last runs cost, for the estimate of the next; in the model's measure.
+    void recordCost(int positions, bool fullWindow, double cost);
     // The detected language's code, or whisper.cpp's failure status.
     Result<QByteArray, int> languageOf(const std::vector<float>& samples);
 
@@ -148,10 +161,6 @@ private:
     int m_threads;
     // The encoder context the state's last run used (0: full); -1 before the first run.
     int m_stateAudioContext = -1;
-    // What the last runs took, for the progress of the next: a full-window run in milliseconds, and
-    // a fitted run per encoder position; 0 before the first. Engine thread only.
-    double m_fullRunMs = 0;
-    double m_msPerPosition = 0;
     // Raised by abort(); a run is aborted once it differs from the value the run started with.
     std::atomic<uint64_t> m_abortEpoch{0};
     SerialExecutor m_executor;

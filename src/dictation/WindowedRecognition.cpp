@@ -3,9 +3,6 @@
 #include "dictation/TimedWords.h"
 #include "dictation/TranscriptText.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
-
 namespace WindowedRecognition {
 
 QList<Window> plan(qsizetype count)
@@ -48,42 +45,23 @@ WhisperTranscript filtered(WhisperTranscript transcript)
     return transcript;
 }
 
-// Brings a window's progress from the engine's thread to the main thread as a fraction of the
-// whole, until the recognition it belongs to has ended there.
-class PartialProgress final {
-public:
-    explicit PartialProgress(std::function<void(double)> handler) : m_handler(std::move(handler)) {}
-    ~PartialProgress() { *m_ended = true; }
-    PartialProgress(const PartialProgress&) = delete;
-    PartialProgress& operator=(const PartialProgress&) = delete;
-
-    WhisperEngine::ProgressHandler forWindow(qsizetype index, qsizetype count) const
-    {
-        if (!m_handler) return {};
-        return [handler = m_handler, ended = m_ended, index, count](double fraction) {
-            const double whole = (double(index) + fraction) / double(count);
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [handler, ended, whole] {
-                if (!*ended) handler(whole);
-            }, Qt::QueuedConnection);
-        };
-    }
-
-private:
-    std::function<void(double)> m_handler;
-    // Read and written on the main thread only: the posted reports check it there.
-    std::shared_ptr<bool> m_ended = std::make_shared<bool>(false);
-};
+// A window's progress as a fraction of the whole.
+WhisperEngine::ProgressHandler forWindow(const std::function<void(double)>& handler, qsizetype index, qsizetype count)
+{
+    if (!handler) return {};
+    return [handler, index, count](double fraction) { handler((double(index) + fraction) / double(count)); };
+}
 
 QCoro::Task<Result<WhisperTranscript, WhisperError>> run(std::shared_ptr<WhisperEngine> engine,
                                                          const std::vector<float>& samples, qsizetype begin,
                                                          qsizetype end, Options options)
 {
     const QList<Window> windows = plan(end - begin);
-    const PartialProgress partial(options.onPartialProgress);
     if (windows.size() <= 1) {
         std::vector<float> stretch(samples.begin() + begin, samples.begin() + end);
+        WhisperEngine::ProgressHandler onProgress = forWindow(options.onPartialProgress, 0, 1);
         auto recognition = engine->transcribeWithSegments(std::move(stretch), options.language, options.prompt,
-                                                          options.context, partial.forWindow(0, 1));
+                                                          options.context, std::move(onProgress));
         Result<WhisperTranscript, WhisperError> single = co_await std::move(recognition);
         if (!single) co_return unexpected(single.error());
         co_return filtered(std::move(*single));
@@ -99,8 +77,11 @@ QCoro::Task<Result<WhisperTranscript, WhisperError>> run(std::shared_ptr<Whisper
         // an extra full pass per file); its context is fitted to its length instead.
         const WhisperEngine::AudioContext context =
             window.end - window.begin < windowSamples ? WhisperEngine::AudioContext::Fitted : options.context;
-        Result<WhisperTranscript, WhisperError> part = co_await engine->transcribeWithSegments(
-            std::move(piece), options.language, options.prompt, context, partial.forWindow(i, windows.size()));
+        // Named first: the GCC 12 coroutine rule (README).
+        WhisperEngine::ProgressHandler onProgress = forWindow(options.onPartialProgress, i, windows.size());
+        auto recognition = engine->transcribeWithSegments(std::move(piece), options.language, options.prompt, context,
+                                                          std::move(onProgress));
+        Result<WhisperTranscript, WhisperError> part = co_await std::move(recognition);
         if (!part) co_return unexpected(part.error());
         // As whisper.cpp does over one long input: the language is detected once, in the first
         // window that has words, which also spares every later window the detection's encoder run.

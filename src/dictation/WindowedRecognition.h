@@ -47,9 +47,9 @@ struct Options {
     // Called after each window of a windowed recognition with the fraction done; a single call
     // reports nothing.
     std::function<void(double fraction)> onProgress;
-    // Called while a window is recognised, a single call's included, with the fraction of the
-    // whole done so far (WhisperEngine::ProgressHandler), on the caller's thread, which must be
-    // the application's main thread.
+    // Called while a window is recognised and at its end, a single call's included, with the
+    // fraction of the whole done so far (WhisperEngine::ProgressHandler: on the caller's thread,
+    // every WhisperEngine::kProgressTick).
     std::function<void(double fraction)> onPartialProgress;
 };
 

@@ -7,12 +7,22 @@
 
 #include <QCoreApplication>
 #include <QCoroTask>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 
 namespace {
+
+// A model whose encoder takes seconds on one core, as the default model's does on a whole CPU.
+void slowEncoder(WhisperModelSpec& spec)
+{
+    spec.nAudioState = spec.nTextState = 384;
+    spec.nAudioHead = spec.nTextHead = 6;
+    spec.nAudioLayer = 16;
+}
 
 QString toText(const QList<double>& fractions)
 {
@@ -61,30 +71,86 @@ private slots:
         QVERIFY2(next == progress.size(), qPrintable(QStringLiteral("reported: %1").arg(toText(reported))));
     }
 
-    // A dictation is one window, where whisper.cpp reports nothing before its end: the progress
-    // moves while the window is recognised all the same (against what the engine's last run of
-    // that size took), rising, on the caller's thread, and reaches the end.
-    void progressMovesWithinOneWindow()
+    // A dictation's final pass is one window, and whisper.cpp says nothing while its encoder runs:
+    // the progress rises all the same within every second of a pass of several seconds, on the
+    // caller's thread, estimated from the model's shape before any run and then from the pass
+    // before; it stays below 1 until the text is there. Sampled as the panel's bar would show it;
+    // a busy machine slows the pass, so the check is a rise in every second, not a pace.
+    void progressRisesEverySecond_data()
     {
-        // On the CPU, where a final pass takes seconds.
-        const auto engine = scriptedEngine(m_dir, {" hello", " world"}, {}, WhisperEngine::Device::Cpu);
+        QTest::addColumn<bool>("passBefore");
+        QTest::newRow("estimated from the model's shape") << false;
+        QTest::newRow("estimated from the pass before") << true;
+    }
+    void progressRisesEverySecond()
+    {
+        QFETCH(bool, passBefore);
+        // Wide, deep encoder on one core: seconds a pass, as the default model's on a whole CPU.
+        const auto engine = scriptedEngine(m_dir, {" hello", " world"}, slowEncoder, WhisperEngine::Device::Cpu, 1);
         QVERIFY(engine);
-        FinalRetranscriber measuring;
-        QVERIFY(QCoro::waitFor(measuring.retranscribe(speech(3.0), QStringLiteral("en"), {}, engine, {})));
+        if (passBefore) {
+            FinalRetranscriber measuring;
+            QVERIFY(QCoro::waitFor(measuring.retranscribe(speech(3.0), QStringLiteral("en"), {}, engine, {})));
+        }
 
+        struct Sample {
+            qint64 ms;
+            double fraction;
+        };
+        QList<Sample> samples;
         QList<double> reported;
+        double shown = 0;
+        QElapsedTimer clock;
+        QTimer sampler;
+        sampler.setTimerType(Qt::PreciseTimer);
+        sampler.setInterval(250);
+        connect(&sampler, &QTimer::timeout, this, [&] { samples.append({clock.elapsed(), shown}); });
         FinalRetranscriber retranscriber;
-        const auto text = QCoro::waitFor(retranscriber.retranscribe(speech(3.0), QStringLiteral("en"), {}, engine,
-                                                                    [&](double fraction) {
-                                                                        QCOMPARE(QThread::currentThread(), qApp->thread());
-                                                                        reported.append(fraction);
-                                                                    }));
+        FinalRetranscriber::ProgressHandler onProgress = [&](double fraction) {
+            QCOMPARE(QThread::currentThread(), qApp->thread());
+            reported.append(fraction);
+            shown = fraction;
+        };
+        clock.start();
+        sampler.start();
+        auto pass = retranscriber.retranscribe(speech(3.0), QStringLiteral("en"), {}, engine, std::move(onProgress));
+        const auto text = QCoro::waitFor(pass);
+        const qint64 took = clock.elapsed();
+        sampler.stop();
         QVERIFY(text);
         QCOMPARE(*text, QStringLiteral("Hello world"));
-        const QString shown = toText(reported);
-        QVERIFY2(std::any_of(reported.begin(), reported.end(), [](double f) { return f > 0 && f < 1; }), qPrintable(shown));
-        QVERIFY2(std::is_sorted(reported.begin(), reported.end()), qPrintable(shown));
-        QCOMPARE(reported.last(), 1.0);
+
+        const QString shownText = toText(reported);
+        QVERIFY2(std::is_sorted(reported.begin(), reported.end()), qPrintable(shownText));
+        QVERIFY2(!reported.isEmpty() && reported.last() == 1.0, qPrintable(shownText));
+        QVERIFY2(std::all_of(reported.begin(), reported.end() - 1, [](double f) { return f > 0 && f < 1; }),
+                 qPrintable(shownText));
+        // Every sample has a later one at least a second on that shows more, up to the end.
+        int windows = 0;
+        for (qsizetype i = 0; i < samples.size(); ++i) {
+            const auto later = std::find_if(samples.begin() + i, samples.end(),
+                                            [&](const Sample& s) { return s.ms >= samples[i].ms + 1000; });
+            if (later == samples.end()) break;
+            ++windows;
+            QVERIFY2(later->fraction > samples[i].fraction,
+                     qPrintable(QStringLiteral("no rise from %1 ms to %2 ms at %3; reported: %4")
+                                    .arg(samples[i].ms)
+                                    .arg(later->ms)
+                                    .arg(samples[i].fraction)
+                                    .arg(shownText)));
+        }
+        int rises = 0;
+        qint64 lastRise = 0;
+        qint64 longestWithoutRise = 0;
+        for (qsizetype i = 1; i < samples.size(); ++i) {
+            if (samples[i].fraction <= samples[i - 1].fraction) continue;
+            ++rises;
+            longestWithoutRise = std::max(longestWithoutRise, samples[i].ms - lastRise);
+            lastRise = samples[i].ms;
+        }
+        qInfo("pass of %lld ms: %lld samples, %d rose, longest %lld ms between rises, %.3f at the last sample",
+              took, qlonglong(samples.size()), rises, longestWithoutRise, samples.isEmpty() ? 0.0 : samples.last().fraction);
+        if (windows == 0) QSKIP("the pass ended within a second: nothing to sample on this machine");
     }
 
     void appliesTheDictionaryThenCleansUp()

@@ -16,7 +16,8 @@
 // null when either fails (the error is printed).
 inline std::shared_ptr<WhisperEngine> scriptedEngine(const QTemporaryDir& dir, std::vector<std::string> words,
                                                      const std::function<void(WhisperModelSpec&)>& adjust = {},
-                                                     WhisperEngine::Device device = WhisperEngine::Device::Hardware)
+                                                     WhisperEngine::Device device = WhisperEngine::Device::Hardware,
+                                                     int threads = 2)
 {
     WhisperModelSpec spec = WhisperModelSpec::tinyTest();
     spec.words = std::move(words);
@@ -29,7 +30,7 @@ inline std::shared_ptr<WhisperEngine> scriptedEngine(const QTemporaryDir& dir, s
         return nullptr;
     }
     // Few threads: tests run side by side on shared machines.
-    auto engine = WhisperEngine::load(path, 2, device);
+    auto engine = WhisperEngine::load(path, threads, device);
     if (!engine) {
         qWarning("cannot load the model: %s", qPrintable(engine.error().errorDescription()));
         return nullptr;

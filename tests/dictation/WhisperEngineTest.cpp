@@ -9,6 +9,7 @@
 #include <QCoroTask>
 #include <QFile>
 #include <QTest>
+#include <QThread>
 
 #include <atomic>
 #include <chrono>
@@ -257,6 +258,35 @@ private slots:
         QVERIFY(!waitingResult && waitingResult.error().kind == WhisperError::Kind::Aborted);
         QVERIFY(laterResult);
         QCOMPARE(*laterResult, QStringLiteral("hello world"));
+    }
+
+    // The progress of one run comes on the caller's thread, rising and below 1 while the run goes
+    // on; 1 comes with the text, not with a failure, and nothing comes once the call has returned.
+    void progressEndsWithTheRun_data()
+    {
+        QTest::addColumn<bool>("aborted");
+        QTest::newRow("given its text") << false;
+        QTest::newRow("aborted") << true;
+    }
+    void progressEndsWithTheRun()
+    {
+        QFETCH(bool, aborted);
+        QList<double> reported;
+        WhisperEngine::ProgressHandler onProgress = [&](double fraction) {
+            QCOMPARE(QThread::currentThread(), qApp->thread());
+            reported.append(fraction);
+        };
+        auto run = m_engine->transcribeWithSegments(speech(300.0), QStringLiteral("en"), std::nullopt,
+                                                    WhisperEngine::AudioContext::Full, std::move(onProgress));
+        const auto result = aborted ? whileAborting(*m_engine, [&] { return QCoro::waitFor(run); }) : QCoro::waitFor(run);
+        QCOMPARE(bool(result), !aborted);
+        const qsizetype count = reported.size();
+        QTest::qWait(3 * int(WhisperEngine::kProgressTick.count()));
+        QCOMPARE(reported.size(), count);
+        QVERIFY(std::is_sorted(reported.begin(), reported.end()));
+        const qsizetype running = aborted ? count : count - 1;
+        QVERIFY(std::all_of(reported.begin(), reported.begin() + running, [](double f) { return f > 0 && f < 1; }));
+        if (!aborted) QCOMPARE(reported.last(), 1.0);
     }
 
     // whisper.cpp's error codes (-6: the encoder failed, -8: the decoder failed, -3: language
