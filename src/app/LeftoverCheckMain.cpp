@@ -1,16 +1,19 @@
-// Checks one leftover temporary of an earlier run for LeftoverSweep, in a process of its own: on a
+// Checks the leftover temporaries of earlier runs for LeftoverSweep, in a process of its own: on a
 // share that does not answer it is this small program that is left waiting, not the application.
-// Takes one entry of the record as its argument; answers the outcome's value as one digit.
+// Reads entries of the record from its standard input, each ended by a NUL, and answers each with
+// its outcome's value as one digit; ends at the end of its input.
 #include "base/TemporaryRecord.h"
 
 #include <cstdio>
+#include <iostream>
+#include <string>
 
-int main(int argc, char** argv)
+int main()
 {
-    if (argc != 2) {
-        std::fputs("usage: parlanscribe-leftover-check <record entry>\n", stderr);
-        return 2;
+    std::string entry;
+    while (std::getline(std::cin, entry, '\0')) {
+        const auto outcome = AtomicFile::TemporaryRecord::check(entry);
+        if (std::printf("%d", static_cast<int>(outcome)) != 1 || std::fflush(stdout) != 0) return 1;
     }
-    const auto outcome = AtomicFile::TemporaryRecord::check(argv[1]);
-    return std::printf("%d", static_cast<int>(outcome)) == 1 && std::fflush(stdout) == 0 ? 0 : 1;
+    return 0;
 }

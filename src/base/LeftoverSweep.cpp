@@ -15,6 +15,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/eventfd.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,8 +27,9 @@ namespace {
 
 constexpr const char* kCheckProgram = "parlanscribe-leftover-check";
 
-// Starts `argv[0]` with its standard output on `output` and nothing else of ours open; -1 on failure.
-pid_t spawnCheck(const std::vector<std::string>& command, int output)
+// Starts `command` with its standard input and output on `channel` and nothing else of ours open;
+// -1 on failure.
+pid_t spawnCheck(const std::vector<std::string>& command, int channel)
 {
     std::vector<char*> argv;
     for (const std::string& argument : command) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -36,8 +38,8 @@ pid_t spawnCheck(const std::vector<std::string>& command, int output)
     posix_spawnattr_t attributes;
     ::posix_spawn_file_actions_init(&actions);
     ::posix_spawnattr_init(&attributes);
-    ::posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
-    ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    ::posix_spawn_file_actions_adddup2(&actions, channel, STDIN_FILENO);
+    ::posix_spawn_file_actions_adddup2(&actions, channel, STDOUT_FILENO);
     ::posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
     // Its working folder must not be one on the share it may stall on.
     ::posix_spawn_file_actions_addchdir_np(&actions, "/");
@@ -58,16 +60,35 @@ pid_t spawnCheck(const std::vector<std::string>& command, int output)
 
 }  // namespace
 
+// One check process serves entry after entry; one that stalls is given up, and the next entry
+// gets a fresh one.
 struct LeftoverSweep::Waiter {
     std::mutex mutex;
     FileDescriptor wake{::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)};
     bool stopping = false;
-    std::vector<pid_t> unreaped;  // checks given up on: reaped once they end, or by init after us
+    pid_t check = -1;
+    FileDescriptor channel;       // a socket, so that a write to a check that has ended raises no SIGPIPE
+    std::vector<pid_t> unreaped;  // checks that were given up or told to end: reaped once ended, or by init after us
 
-    ~Waiter() { reap(); }
+    ~Waiter()
+    {
+        if (check >= 0) unreaped.push_back(check);
+        reap();
+    }
     void reap()
     {
         std::erase_if(unreaped, [](pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) != 0; });
+    }
+    // Kills the current check where it can be killed; one stuck in the kernel stays, as a small
+    // process, until its file system answers.
+    void giveUp()
+    {
+        if (check < 0) return;
+        ::kill(check, SIGKILL);
+        unreaped.push_back(check);
+        check = -1;
+        channel.reset();
+        reap();
     }
 };
 
@@ -89,45 +110,50 @@ LeftoverSweep::Runner LeftoverSweep::runWithin(std::chrono::milliseconds deadlin
     const auto waiter = std::make_shared<Waiter>();
     Runner runner;
     runner.run = [waiter, deadline, command = std::move(command)](const std::string& entry) -> std::optional<Leftover> {
-        if (const std::lock_guard lock(waiter->mutex); waiter->stopping) return std::nullopt;
-        int pipe[2];
-        if (::pipe2(pipe, O_CLOEXEC) != 0) return Leftover::Unreachable;
-        FileDescriptor answer(pipe[0]);
-        std::vector<std::string> argv = command;
-        argv.push_back(entry);
-        const pid_t pid = spawnCheck(argv, pipe[1]);
-        ::close(pipe[1]);
-        if (pid < 0) return Leftover::Unreachable;  // nothing checked: kept for a later start
-
+        int channel = -1;
+        {
+            const std::lock_guard lock(waiter->mutex);
+            if (waiter->stopping) return std::nullopt;
+            if (waiter->check < 0) {
+                int ends[2];
+                if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return Leftover::Unreachable;
+                waiter->channel = FileDescriptor(ends[0]);
+                waiter->check = spawnCheck(command, ends[1]);
+                ::close(ends[1]);
+                if (waiter->check < 0) {
+                    waiter->channel.reset();
+                    return Leftover::Unreachable;  // nothing checked: kept for a later start
+                }
+            }
+            channel = waiter->channel.get();
+        }
+        // The entry and its NUL: far less than the socket takes, so the send does not wait.
+        const std::string message = entry + '\0';
+        bool sent = ::send(channel, message.data(), message.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(message.size());
         const auto end = std::chrono::steady_clock::now() + deadline;
         char digit = 0;
         ssize_t got = -1;
-        while (true) {
-            pollfd fds[2] = {{answer.get(), POLLIN, 0}, {waiter->wake.get(), POLLIN, 0}};
+        while (sent) {
+            pollfd fds[2] = {{channel, POLLIN, 0}, {waiter->wake.get(), POLLIN, 0}};
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
             const int ready = ::poll(fds, 2, static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0)));
             if (ready < 0 && errno == EINTR) continue;
-            if (ready > 0 && fds[0].revents != 0) got = ::read(answer.get(), &digit, 1);
+            if (ready > 0 && fds[0].revents != 0 && fds[1].revents == 0) got = ::recv(channel, &digit, 1, 0);
             break;
         }
         const std::lock_guard lock(waiter->mutex);
-        if (got == 1 && digit >= '0' && digit <= '0' + static_cast<int>(Leftover::NotOurs)) {
-            // It has answered and only ends now: reaped at once, or at a later run.
-            if (::waitpid(pid, nullptr, WNOHANG) == 0) waiter->unreaped.push_back(pid);
-            return static_cast<Leftover>(digit - '0');
-        }
-        // Stuck in the kernel it stays, as a small process, until its file system answers.
-        ::kill(pid, SIGKILL);
-        waiter->unreaped.push_back(pid);
-        waiter->reap();
-        if (got == 0 || got == 1) return Leftover::Unreachable;  // it ended without an answer
-        return std::nullopt;
+        if (got == 1 && digit >= '0' && digit <= '0' + static_cast<int>(Leftover::NotOurs)) return static_cast<Leftover>(digit - '0');
+        waiter->giveUp();
+        if (waiter->stopping || (sent && got < 0)) return std::nullopt;  // stopped, or no answer in time
+        return Leftover::Unreachable;                                    // it ended without an answer
     };
     runner.stop = [waiter] {
         const std::lock_guard lock(waiter->mutex);
         waiter->stopping = true;
         const std::uint64_t one = 1;
         (void)!::write(waiter->wake.get(), &one, sizeof one);
+        // An idle check ends at the end of its input; a waiting run gives its check up.
+        if (waiter->channel) ::shutdown(waiter->channel.get(), SHUT_WR);
     };
     return runner;
 }
@@ -140,6 +166,7 @@ LeftoverSweep::LeftoverSweep(AtomicFile::TemporaryRecord& record, std::chrono::m
     m_runner = runWithin(deadline, {program.empty() ? std::string(kCheckProgram) : program});
     m_thread = std::thread([this, &record, done = std::move(done)] {
         const AtomicFile::TemporaryRecord::Sweep swept = record.sweep(m_runner.run, m_stop);
+        m_runner.stop();  // the check process ends with its input
         if (done) done(swept);
     });
 }

@@ -11,9 +11,10 @@
 #include <vector>
 
 // Sweeps what earlier runs left in a TemporaryRecord on a thread of its own, so that a start never
-// waits on it. Each entry is checked by a small program of ours (parlanscribe-leftover-check) in a
-// process of its own, under a deadline: a check that does not answer (a dead network share) is
-// left behind as that small process, and the entry kept for a later start. A thread stuck in a
+// waits on it. The entries are checked by a small program of ours (parlanscribe-leftover-check) in
+// a process of its own, each under a deadline: a check that does not answer (a dead network share)
+// is left behind as that small process, the entry kept for a later start, and the next entry gets a
+// fresh process. A thread stuck in a
 // FUSE or network request cannot be ended, not even by SIGKILL, and holds its process until the
 // request is answered: in the application's own process it would keep the whole application
 // (tens of MB) as a zombie after every quit. The sweep's thread only ever waits on a deadline or
@@ -33,10 +34,11 @@ public:
     // there is none.
     static std::string checkProgram();
 
-    // Runs `command` with the entry as its last argument, and waits `deadline` for the digit it
-    // answers (TemporaryRecord::Leftover's value), or until `stop` is called. One that does not
-    // answer in time is killed where it can be, and otherwise left behind. For the sweep, and for
-    // tests.
+    // Hands each entry, and a NUL, to the standard input of a process running `command`, and
+    // waits `deadline` for the digit it answers on its standard output (TemporaryRecord::Leftover's
+    // value), or until `stop` is called. One that does not answer in time is killed where it can
+    // be, and otherwise left behind; the next run starts a fresh one. `stop` also ends an idle one
+    // (at the end of its input). For the sweep, and for tests.
     struct Waiter;
     struct Runner {
         AtomicFile::TemporaryRecord::Runner run;

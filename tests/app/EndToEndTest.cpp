@@ -33,6 +33,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -550,6 +551,21 @@ private slots:
         QVERIFY(record.open(QIODevice::WriteOnly) && record.write(recorded) == recorded.size());
         record.close();
 
+        const QString checkProgram = QFileInfo(QStringLiteral(PARLANSCRIBE_BINARY)).dir().filePath(QStringLiteral("parlanscribe-leftover-check"));
+        const auto checksRunning = [&checkProgram] {
+            QList<qint64> residentKiB;
+            for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+                if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget() != checkProgram) continue;
+                QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+                qint64 kiB = 0;
+                if (status.open(QIODevice::ReadOnly))
+                    for (const QByteArray& line : status.readAll().split('\n'))
+                        if (line.startsWith("VmRSS:")) kiB = line.mid(6).trimmed().split(' ').value(0).toLongLong();
+                residentKiB << kiB;
+            }
+            return residentKiB;
+        };
+        const qsizetype before = checksRunning().size();
         for (int cycle = 1; cycle <= 3; ++cycle) {
             AppProcess app(home);
             QVERIFY2(app.waitForLog(QStringLiteral("Hotkey manager started"), 30000), qPrintable(app.log()));
@@ -565,19 +581,12 @@ private slots:
             qInfo("cycle %d: ended %lld ms after SIGTERM", cycle, static_cast<long long>(quitting.elapsed()));
         }
         // What waits on the share now: one check process, small.
-        int waiting = 0;
-        qint64 residentKiB = 0;
-        for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-            QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(pid));
-            if (!commandLine.open(QIODevice::ReadOnly) || !commandLine.readAll().contains(path)) continue;
-            ++waiting;
-            QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-            if (!status.open(QIODevice::ReadOnly)) continue;
-            for (const QByteArray& line : status.readAll().split('\n'))
-                if (line.startsWith("VmRSS:")) residentKiB += line.mid(6).trimmed().split(' ').value(0).toLongLong();
-        }
-        qInfo("after 3 cycles: %d process(es) wait on the share, %lld KiB resident", waiting, static_cast<long long>(residentKiB));
-        QCOMPARE(waiting, 1);
+        const QList<qint64> left = checksRunning();
+        const qsizetype waiting = left.size() - before;
+        const qint64 residentKiB = std::accumulate(left.begin(), left.end(), qint64(0));
+        qInfo("after 3 cycles: %lld check process(es) wait on the share, %lld KiB resident", static_cast<long long>(waiting),
+              static_cast<long long>(residentKiB));
+        QCOMPARE(waiting, qsizetype(1));
         QVERIFY2(residentKiB < 20 * 1024, qPrintable(QString::number(residentKiB)));
         share.unmount();
         QVERIFY2(record.open(QIODevice::ReadOnly) && record.readAll().contains("2 1 2 -1 0 "), "the entry is kept, marked stalled");

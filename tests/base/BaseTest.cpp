@@ -701,29 +701,32 @@ private slots:
         QCOMPARE(swept.kept, std::size_t(1));
     }
 
-    // Each check runs as a process of its own: one that does not answer costs its deadline and
-    // is given up; stop wakes a waiting check at once. The real check program answers for an entry.
+    // The checks run in a process of their own: one that does not answer costs its deadline and
+    // is given up, and the next entry gets a fresh process; stop wakes a waiting check at once. The
+    // real check program answers entry after entry.
     void leftoverCheckIsBoundedByItsDeadline()
     {
         using Leftover = AtomicFile::TemporaryRecord::Leftover;
-        const std::vector<std::string> answers{"/bin/sh", "-c", "printf 1", "sh"};
-        const std::vector<std::string> stuck{"/bin/sh", "-c", "exec sleep 60", "sh"};
-        LeftoverSweep::Runner runner = LeftoverSweep::runWithin(std::chrono::seconds(30), answers);
-        QCOMPARE(runner.run("1 2 3"), std::optional<Leftover>(Leftover::Gone));
-        QCOMPARE(LeftoverSweep::runWithin(std::chrono::milliseconds(200), stuck).run("1 2 3"), std::optional<Leftover>());
+        // Answers "Gone" to its first entry and stalls on its second.
+        const std::vector<std::string> stallsOnSecond{"/bin/sh", "-c", "head -c 2 >/dev/null; printf 1; exec sleep 60"};
+        LeftoverSweep::Runner runner = LeftoverSweep::runWithin(std::chrono::milliseconds(500), stallsOnSecond);
+        QCOMPARE(runner.run("a"), std::optional<Leftover>(Leftover::Gone));
+        QCOMPARE(runner.run("b"), std::optional<Leftover>());
+        QCOMPARE(runner.run("c"), std::optional<Leftover>(Leftover::Gone));  // a fresh process
         QCOMPARE(LeftoverSweep::runWithin(std::chrono::seconds(30), {"/nonexistent/check"}).run("1 2 3"),
                  std::optional<Leftover>(Leftover::Unreachable));  // nothing checked: kept
-        QCOMPARE(LeftoverSweep::runWithin(std::chrono::seconds(30), {LEFTOVER_CHECK_PROGRAM}).run("not an entry"),
-                 std::optional<Leftover>(Leftover::NotOurs));
+        LeftoverSweep::Runner program = LeftoverSweep::runWithin(std::chrono::seconds(30), {LEFTOVER_CHECK_PROGRAM});
+        QCOMPARE(program.run("not an entry"), std::optional<Leftover>(Leftover::NotOurs));
+        QCOMPARE(program.run("1 1 2 -1 0 0 0 0 /nonexistent/out.m4a.tmp-0123456789abcdef"), std::optional<Leftover>(Leftover::Unreachable));
 
-        LeftoverSweep::Runner stopped = LeftoverSweep::runWithin(std::chrono::hours(1), stuck);
+        LeftoverSweep::Runner stopped = LeftoverSweep::runWithin(std::chrono::hours(1), {"/bin/sh", "-c", "exec sleep 60"});
         std::thread stopper([&stopped] {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             stopped.stop();
         });
-        QCOMPARE(stopped.run("1 2 3"), std::optional<Leftover>());
+        QCOMPARE(stopped.run("a"), std::optional<Leftover>());
         stopper.join();
-        QCOMPARE(stopped.run("1 2 3"), std::optional<Leftover>());
+        QCOMPARE(stopped.run("b"), std::optional<Leftover>());
     }
 
     void cancellationIsSeenFromAnotherThread()
