@@ -19,9 +19,9 @@ namespace AtomicFile {
 // One recorded temporary. On disk: "1 <device> <inode> <birth s> <birth ns> <change s> <change ns>
 // <starts missed> <path>" and a NUL (the one byte no path holds); a birth second of -1 where the
 // file system keeps none. One whose check stalled is "2 …", with "<stalled s> <mount>" before the
-// path: when, and which mount then held it. A later entry for the same path replaces an earlier one: the one written
-// once the file is finished carries its final change time. Older runs wrote the bare path, which
-// starts with '/'.
+// path: when, and which mount then held it. A later entry for the same path replaces an earlier
+// one: the one written once the file is finished carries its final change time. Older runs wrote
+// the bare path, which starts with '/'.
 struct TemporaryRecord::Entry {
     bool nameOnly = false;
     std::string path;
@@ -412,7 +412,10 @@ TemporaryRecord::Sweep TemporaryRecord::sweep(const Runner& run, const std::atom
         case Leftover::Removed: ++swept.removed; break;
         case Leftover::NotOurs: ++swept.notOurs; break;
         case Leftover::Gone: break;
-        case Leftover::Unreachable: keep(std::move(entry), true); break;
+        case Leftover::Unreachable:
+            entry.stalledAt = 0;  // it answered
+            keep(std::move(entry), true);
+            break;
         }
     }
     m_entries.clear();
@@ -517,11 +520,12 @@ bool add(const std::string& realPath, int fd)
 
 void finished(const std::string& realPath, int fd)
 {
+    // Asked of the file's own file system (a share, maybe) before the record is held.
+    const std::optional<Entry> entry = entryOf(realPath, fd, AT_STATX_FORCE_SYNC);
+    if (!entry) return;
     RecordState& state = recordState();
     std::lock_guard lock(state.mutex);
     if (state.fd < 0) return;
-    const std::optional<Entry> entry = entryOf(realPath, fd, AT_STATX_FORCE_SYNC);
-    if (!entry) return;
     struct stat before {};
     if (::fstat(state.fd, &before) != 0) return;
     // Not synced: lost, it leaves the earlier entry, which proves nothing once the file was
