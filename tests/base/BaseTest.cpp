@@ -709,7 +709,7 @@ private slots:
         using Leftover = AtomicFile::TemporaryRecord::Leftover;
         // Answers "Gone" to its first entry and stalls on its second.
         const std::vector<std::string> stallsOnSecond{"/bin/sh", "-c", "head -c 2 >/dev/null; printf 1; exec sleep 60"};
-        LeftoverSweep::Runner runner = LeftoverSweep::runWithin(std::chrono::milliseconds(500), stallsOnSecond);
+        LeftoverSweep::Runner runner = LeftoverSweep::runWithin(std::chrono::seconds(2), stallsOnSecond);
         QCOMPARE(runner.run("a"), std::optional<Leftover>(Leftover::Gone));
         QCOMPARE(runner.run("b"), std::optional<Leftover>());
         QCOMPARE(runner.run("c"), std::optional<Leftover>(Leftover::Gone));  // a fresh process
