@@ -1,7 +1,10 @@
 // What the temporaries record costs a start: opening and reading it, and sweeping its entries
-// (inline, as the sweep's thread does), for a record of each kind. Each runs in a child of its own
-// so that its peak memory is its own.
+// (inline), for a record of each kind. Each runs in a child of its own so that its peak memory is
+// its own. Then what a check costs in the check program's process, which the sweep hands entry after
+// entry, against the same check inline, for leftovers that are there to be removed.
 //   bench-temporary-record [folder]      (default: a fresh folder under the temporary folder)
+#include "base/AtomicFile.h"
+#include "base/LeftoverSweep.h"
 #include "base/TemporaryRecord.h"
 
 #include <sys/resource.h>
@@ -15,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -74,7 +78,7 @@ int main(int argc, char** argv)
             AtomicFile::TemporaryRecord opened(record);
             const auto read = Clock::now();
             const std::atomic<bool> stop{false};
-            opened.sweep([](const std::function<AtomicFile::TemporaryRecord::Leftover()>& check) { return check(); }, stop);
+            opened.sweep([](const std::string& entry) { return AtomicFile::TemporaryRecord::check(entry); }, stop);
             const auto swept = Clock::now();
             const double times[2] = {std::chrono::duration<double, std::milli>(read - start).count(),
                                      std::chrono::duration<double, std::milli>(swept - read).count()};
@@ -90,6 +94,43 @@ int main(int argc, char** argv)
         ::wait4(child, &status, 0, &usage);
         std::printf("%-32s %12llu %12.1f %14.1f %10.1f\n", kind.name, static_cast<unsigned long long>(error ? 0 : size), times[0], times[1],
                     static_cast<double>(usage.ru_maxrss) / 1024.0);
+    }
+
+    // Leftovers of a killed export each, in a folder that is there: made by this process with the
+    // record kept, then swept by the next "start", inline or through the check program.
+    constexpr int kLeftovers = 200;
+    for (const bool ownProcess : {false, true}) {
+        const fs::path record = folder / "pending-temporaries";
+        fs::remove(record);
+        const fs::path exports = folder / "exports";
+        fs::create_directories(exports);
+        const pid_t maker = ::fork();
+        if (maker == 0) {
+            AtomicFile::forceNamedTemporaries(true);
+            AtomicFile::TemporaryRecord making(record);
+            std::vector<AtomicFile::Pending> left;
+            for (int i = 0; i < kLeftovers; ++i) {
+                auto pending = AtomicFile::Pending::create(exports / ("out" + std::to_string(i) + ".m4a"), AtomicFile::Access::Private);
+                if (!pending || !pending->append("x")) ::_exit(1);
+                AtomicFile::record::finished(fs::canonical(exports).string() + '/' + pending->path().filename().string(), pending->descriptor());
+                left.push_back(std::move(*pending));
+            }
+            ::_exit(0);  // as a kill would: nothing is cleaned up
+        }
+        int status = 0;
+        if (::waitpid(maker, &status, 0) != maker || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return 1;
+
+        AtomicFile::TemporaryRecord start(record);
+        const std::atomic<bool> stop{false};
+        const LeftoverSweep::Runner runner = LeftoverSweep::runWithin(std::chrono::seconds(10), {LEFTOVER_CHECK_PROGRAM});
+        const auto began = std::chrono::steady_clock::now();
+        const AtomicFile::TemporaryRecord::Sweep swept =
+            ownProcess ? start.sweep(runner.run, stop)
+                       : start.sweep([](const std::string& entry) { return AtomicFile::TemporaryRecord::check(entry); }, stop);
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
+        std::printf("%d leftovers checked %s: %zu removed, %.2f ms each\n", kLeftovers, ownProcess ? "by the check program" : "inline",
+                    swept.removed, ms / kLeftovers);
+        fs::remove_all(exports);
     }
     if (argc <= 1) fs::remove_all(folder);
     return 0;

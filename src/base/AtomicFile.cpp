@@ -37,10 +37,10 @@ std::string temporaryName(const std::filesystem::path& path)
 
 // Gives a file a fresh temporary name beside `path` through `make` (the descriptor of the file
 // so named, or -1 and errno when it could not), and writes it down in the record with what proves
-// it ours, under its folder's path without links. False and errno on failure, the name removed
-// again; on success the name holds one count in the record until record::release().
+// it ours, under its folder's path without links (`recorded`). False and errno on failure, the name
+// removed again; on success the name holds one count in the record until record::release().
 template <typename Make>
-bool makeNamed(const std::filesystem::path& path, std::string& name, Make make)
+bool makeNamed(const std::filesystem::path& path, std::string& name, std::string& recorded, Make make)
 {
     char* resolved = ::realpath(folderOf(path).c_str(), nullptr);
     if (!resolved) return false;
@@ -50,7 +50,8 @@ bool makeNamed(const std::filesystem::path& path, std::string& name, Make make)
         name = temporaryName(path);
         const int fd = make(name);
         if (fd >= 0) {
-            if (record::add((realFolder / std::filesystem::path(name).filename()).string(), fd)) return true;
+            recorded = (realFolder / std::filesystem::path(name).filename()).string();
+            if (record::add(recorded, fd)) return true;
             const int error = errno;
             ::unlink(name.c_str());
             errno = error;
@@ -63,10 +64,10 @@ bool makeNamed(const std::filesystem::path& path, std::string& name, Make make)
 }
 
 // Opens a new named temporary file beside `path`; -1 and errno on failure.
-int createNamed(const std::filesystem::path& path, mode_t mode, std::string& name)
+int createNamed(const std::filesystem::path& path, mode_t mode, std::string& name, std::string& recorded)
 {
     int fd = -1;
-    if (makeNamed(path, name, [&](const std::string& candidate) {
+    if (makeNamed(path, name, recorded, [&](const std::string& candidate) {
             fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
             return fd;
         }))
@@ -81,7 +82,8 @@ int createNamed(const std::filesystem::path& path, mode_t mode, std::string& nam
 // errno on failure.
 bool linkNamed(int fd, const std::filesystem::path& procPath, const std::filesystem::path& path, std::string& name)
 {
-    return makeNamed(path, name, [&](const std::string& candidate) {
+    std::string recorded;
+    return makeNamed(path, name, recorded, [&](const std::string& candidate) {
         return ::linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0 ? fd : -1;
     });
 }
@@ -131,7 +133,7 @@ Result<Pending, std::string> Pending::create(const std::filesystem::path& destin
     }
     if (pending.m_fd < 0) {
         // The file system has no unnamed files (FAT, some network and FUSE file systems).
-        pending.m_fd = createNamed(destination, mode, pending.m_named);
+        pending.m_fd = createNamed(destination, mode, pending.m_named, pending.m_recorded);
         if (pending.m_fd < 0) {
             const int error = errno;
             pending.m_named.clear();
@@ -146,7 +148,7 @@ Result<Pending, std::string> Pending::create(const std::filesystem::path& destin
 
 Pending::Pending(Pending&& other) noexcept
     : m_destination(std::move(other.m_destination)), m_path(std::move(other.m_path)), m_named(std::exchange(other.m_named, {})),
-      m_fd(std::exchange(other.m_fd, -1))
+      m_recorded(std::exchange(other.m_recorded, {})), m_fd(std::exchange(other.m_fd, -1))
 {
 }
 
@@ -157,6 +159,7 @@ Pending& Pending::operator=(Pending&& other) noexcept
         m_destination = std::move(other.m_destination);
         m_path = std::move(other.m_path);
         m_named = std::exchange(other.m_named, {});
+        m_recorded = std::exchange(other.m_recorded, {});
         m_fd = std::exchange(other.m_fd, -1);
     }
     return *this;
@@ -176,6 +179,7 @@ void Pending::discard()
         record::release();
     }
     m_named.clear();
+    m_recorded.clear();
 }
 
 Result<void, std::string> Pending::append(std::string_view bytes)
@@ -193,6 +197,9 @@ Result<void, std::string> Pending::commit()
     if (m_fd < 0) return fail(EBADF);
     // A full disk may only show here (delayed allocation, network file systems).
     if (::fsync(m_fd) != 0) return fail(errno);
+    // Written to for the last time: where there is no birth time, only the change time from now
+    // on proves the file ours to a later start.
+    if (!m_recorded.empty()) record::finished(m_recorded, m_fd);
     // A rename cannot take an unnamed file: it gets a temporary name first, for the moment
     // before the rename.
     if (m_named.empty() && !linkNamed(m_fd, m_path, m_destination, m_named)) {
@@ -205,6 +212,7 @@ Result<void, std::string> Pending::commit()
     if (closed != 0) return fail(errno);
     if (::rename(m_named.c_str(), m_destination.c_str()) != 0) return fail(errno);
     m_named.clear();
+    m_recorded.clear();
     record::release();
     syncFolder(m_destination);
     return {};

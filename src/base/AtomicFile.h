@@ -19,8 +19,8 @@ enum class Access {
 // uncommitted discards it. Where the file system allows (O_TMPFILE) it has no name until the
 // commit, so a process that dies mid-way leaves nothing behind; elsewhere it is
 // "<name>.tmp-<16 hex digits>", written down in the TemporaryRecord (when one is kept) with what
-// proves it ours as soon as it is made, before anything is written to it, so that a later start
-// finds and removes it. An uncommitted one also serves as
+// proves it ours as soon as it is made, before anything is written to it, and again after its last
+// write, so that a later start finds and removes it. An uncommitted one also serves as
 // scratch space that vanishes with its owner. One thread at a time.
 class Pending final {
 public:
@@ -51,6 +51,7 @@ private:
     std::filesystem::path m_destination;
     std::filesystem::path m_path;
     std::string m_named;  // the fallback's own name; empty while the file has none
+    std::string m_recorded;  // its name in the record, when it was made with one
     int m_fd = -1;
 };
 

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <set>
+#include <unordered_map>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -17,7 +18,10 @@ namespace AtomicFile {
 
 // One recorded temporary. On disk: "1 <device> <inode> <birth s> <birth ns> <change s> <change ns>
 // <starts missed> <path>" and a NUL (the one byte no path holds); a birth second of -1 where the
-// file system keeps none. Older runs wrote the bare path, which starts with '/'.
+// file system keeps none. One whose check stalled is "2 …", with "<stalled s> <mount>" before the
+// path: when, and which mount then held it. A later entry for the same path replaces an earlier
+// one: the one written once the file is finished carries its final change time. Older runs wrote
+// the bare path, which starts with '/'.
 struct TemporaryRecord::Entry {
     bool nameOnly = false;
     std::string path;
@@ -28,12 +32,15 @@ struct TemporaryRecord::Entry {
     std::int64_t changeSeconds = 0;
     std::uint32_t changeNanoseconds = 0;
     unsigned missed = 0;
+    std::int64_t stalledAt = 0;  // 0: its check never stalled
+    std::uint64_t mount = 0;     // a digest of the mountinfo line of the mount that held it then
 
     std::string serialized() const
     {
-        return "1 " + std::to_string(device) + ' ' + std::to_string(inode) + ' ' + std::to_string(birthSeconds) + ' '
+        return (stalledAt == 0 ? "1 " : "2 ") + std::to_string(device) + ' ' + std::to_string(inode) + ' ' + std::to_string(birthSeconds) + ' '
                + std::to_string(birthNanoseconds) + ' ' + std::to_string(changeSeconds) + ' ' + std::to_string(changeNanoseconds)
-               + ' ' + std::to_string(missed) + ' ' + path + '\0';
+               + ' ' + std::to_string(missed) + ' '
+               + (stalledAt == 0 ? std::string() : std::to_string(stalledAt) + ' ' + std::to_string(mount) + ' ') + path + '\0';
     }
 };
 
@@ -56,6 +63,7 @@ RecordState& recordState()
 }
 
 std::atomic<bool> g_forceNamed{false};
+std::atomic<bool> g_ignoreBirthTimes{false};
 
 // An absolute path of plain names: no ".", "..", or empty component for a walk to be fooled by.
 bool isPlainAbsolute(std::string_view path)
@@ -87,22 +95,27 @@ std::optional<Entry> parseEntry(std::string_view text)
         entry.path = text;
         return entry;
     }
-    if (!text.starts_with("1 ")) return std::nullopt;
+    const bool stalled = text.starts_with("2 ");
+    if (!stalled && !text.starts_with("1 ")) return std::nullopt;
     text.remove_prefix(2);
     if (!parseField(text, entry.device) || !parseField(text, entry.inode) || !parseField(text, entry.birthSeconds)
         || !parseField(text, entry.birthNanoseconds) || !parseField(text, entry.changeSeconds)
         || !parseField(text, entry.changeNanoseconds) || !parseField(text, entry.missed))
         return std::nullopt;
+    if (stalled && (!parseField(text, entry.stalledAt) || !parseField(text, entry.mount) || entry.stalledAt == 0)) return std::nullopt;
     if (!isPlainAbsolute(text) || !record::isTemporaryName(text.substr(text.rfind('/') + 1))) return std::nullopt;
     entry.path = text;
     return entry;
 }
 
-// What identifies the file at `name` in `folder` (or the open file itself, for an empty name).
-bool identify(int folder, const char* name, struct statx& info)
+// What identifies the file at `name` in `folder` (or the open file itself, for an empty name). A
+// network or FUSE file system is asked afresh: a change time it has cached may be stale.
+bool identify(int folder, const char* name, struct statx& info, int sync = AT_STATX_SYNC_AS_STAT)
 {
-    const int flags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | (*name ? 0 : AT_EMPTY_PATH);
-    return ::statx(folder, name, flags, STATX_BASIC_STATS | STATX_BTIME, &info) == 0;
+    const int flags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | (*name ? 0 : AT_EMPTY_PATH) | sync;
+    if (::statx(folder, name, flags, STATX_BASIC_STATS | STATX_BTIME, &info) != 0) return false;
+    if (g_ignoreBirthTimes) info.stx_mask &= ~unsigned(STATX_BTIME);
+    return true;
 }
 
 std::uint64_t deviceOf(const struct statx& info)
@@ -114,12 +127,12 @@ bool provesOurs(const Entry& entry, const struct statx& info)
 {
     if (!S_ISREG(info.stx_mode) || info.stx_uid != ::geteuid() || info.stx_nlink != 1) return false;
     if (deviceOf(info) != entry.device || info.stx_ino != entry.inode) return false;
-    // A birth time never changes: the same one is the same file. The change time moves with every
-    // write after the file was made, so it may only have moved forward.
+    // A birth time never changes: the same one is the same file. Without one, the change time
+    // written down once the file was finished must be the file's still: any later one is a write
+    // that was not ours, or another file that took the inode and the name.
     if (entry.birthSeconds >= 0 && (info.stx_mask & STATX_BTIME) != 0)
         return info.stx_btime.tv_sec == entry.birthSeconds && info.stx_btime.tv_nsec == entry.birthNanoseconds;
-    return info.stx_ctime.tv_sec > entry.changeSeconds
-           || (info.stx_ctime.tv_sec == entry.changeSeconds && info.stx_ctime.tv_nsec >= entry.changeNanoseconds);
+    return info.stx_ctime.tv_sec == entry.changeSeconds && info.stx_ctime.tv_nsec == entry.changeNanoseconds;
 }
 
 // Looks at one recorded temporary and removes it when it proves ours. Every folder on the way is
@@ -144,11 +157,84 @@ Leftover removeLeftover(const Entry& entry)
     }
     const std::string name = entry.path.substr(slash + 1);
     struct statx info {};
-    if (!identify(folder.get(), name.c_str(), info)) return errno == ENOENT ? Leftover::Gone : Leftover::Unreachable;
+    if (!identify(folder.get(), name.c_str(), info, AT_STATX_FORCE_SYNC))
+        return errno == ENOENT ? Leftover::Gone : Leftover::Unreachable;
     if (!provesOurs(entry, info)) return Leftover::NotOurs;
     if (::unlinkat(folder.get(), name.c_str(), 0) == 0) return Leftover::Removed;
     return errno == ENOENT ? Leftover::Gone : Leftover::Unreachable;
 }
+
+// The mounts as this process sees them, read from the kernel's table without touching any of them.
+class Mounts {
+public:
+    Mounts()
+    {
+        std::string table;
+        const FileDescriptor fd(::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC));
+        char piece[1 << 16];
+        for (ssize_t n = 0; fd.get() >= 0 && table.size() < kMaxBytes;) {
+            n = ::read(fd.get(), piece, sizeof piece);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            table.append(piece, static_cast<std::size_t>(n));
+        }
+        for (std::size_t at = 0; at < table.size();) {
+            const std::size_t end = std::min(table.find('\n', at), table.size());
+            const std::string_view line = std::string_view(table).substr(at, end - at);
+            // "<id> <parent> <major:minor> <root> <mount point> …", the mount point with octal escapes.
+            std::size_t field = 0;
+            for (int skip = 0; skip < 4 && field != std::string_view::npos; ++skip) {
+                field = line.find(' ', field);
+                if (field != std::string_view::npos) ++field;
+            }
+            if (field != std::string_view::npos)
+                m_mounts.push_back({unescape(line.substr(field, line.find(' ', field) - field)), digest(line)});
+            at = end + 1;
+        }
+    }
+
+    // The digest of the line of the mount a path is on: the deepest mount point over it, the
+    // latest mounted among equals. 0 when none is (no table).
+    std::uint64_t digestOf(std::string_view path) const
+    {
+        std::size_t deepest = 0;
+        std::uint64_t found = 0;
+        for (const auto& [point, lineDigest] : m_mounts) {
+            const bool over = point == "/" || path == point || (path.starts_with(point) && path[point.size()] == '/');
+            if (over && point.size() >= deepest) {
+                deepest = point.size();
+                found = lineDigest;
+            }
+        }
+        return found;
+    }
+
+private:
+    static constexpr std::size_t kMaxBytes = 16 << 20;
+
+    static std::string unescape(std::string_view text)
+    {
+        std::string plain;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '\\' && i + 3 < text.size()) {
+                plain += static_cast<char>(((text[i + 1] - '0') << 6) | ((text[i + 2] - '0') << 3) | (text[i + 3] - '0'));
+                i += 3;
+            } else {
+                plain += text[i];
+            }
+        }
+        return plain;
+    }
+    // FNV-1a: the same line gives the same digest in every run; never 0.
+    static std::uint64_t digest(std::string_view line)
+    {
+        std::uint64_t hash = 14695981039346656037ull;
+        for (const char c : line) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+        return hash == 0 ? 1 : hash;
+    }
+
+    std::vector<std::pair<std::string, std::uint64_t>> m_mounts;
+};
 
 // Opens the record as a regular file of ours, without blocking on whatever stands in its place;
 // -1 with the reason otherwise.
@@ -196,6 +282,7 @@ TemporaryRecord::TemporaryRecord(const std::filesystem::path& recordFile)
     if (fd >= 0) {
         if (!readBounded(fd, recorded)) m_setAside = std::strerror(errno);
         else if (recorded.size() > kMaxBytes) m_setAside = "larger than " + std::to_string(kMaxBytes) + " bytes";
+        std::unordered_map<std::string_view, std::size_t> byPath;
         for (std::size_t at = 0; m_setAside.empty() && at < recorded.size();) {
             const std::size_t end = recorded.find('\0', at);
             if (end == std::string::npos) break;  // cut off by a kill while it was written
@@ -204,7 +291,12 @@ TemporaryRecord::TemporaryRecord(const std::filesystem::path& recordFile)
                 break;
             }
             // Anything else is no entry of ours: dropped unread.
-            if (std::optional<Entry> entry = parseEntry(std::string_view(recorded).substr(at, end - at))) m_entries.push_back(std::move(*entry));
+            if (std::optional<Entry> entry = parseEntry(std::string_view(recorded).substr(at, end - at))) {
+                const std::string_view path = std::string_view(recorded).substr(end - entry->path.size(), entry->path.size());
+                const auto [known, fresh] = byPath.try_emplace(path, m_entries.size());
+                if (fresh) m_entries.push_back(std::move(*entry));
+                else m_entries[known->second] = std::move(*entry);
+            }
             at = end + 1;
         }
         if (!m_setAside.empty()) {
@@ -240,6 +332,12 @@ TemporaryRecord::~TemporaryRecord()
     state.fd = -1;
 }
 
+TemporaryRecord::Leftover TemporaryRecord::check(std::string_view line)
+{
+    const std::optional<Entry> entry = parseEntry(line);
+    return entry && !entry->nameOnly ? removeLeftover(*entry) : Leftover::NotOurs;
+}
+
 std::size_t TemporaryRecord::entriesToSweep() const
 {
     return m_entries.size();
@@ -250,6 +348,11 @@ TemporaryRecord::Sweep TemporaryRecord::sweep(const Runner& run, const std::atom
     Sweep swept;
     std::string rest;
     std::set<std::uint64_t> stalledDevices;
+    std::optional<Mounts> mounts;  // read once an entry needs them
+    const auto mountOf = [&mounts](const std::string& path) {
+        if (!mounts) mounts.emplace();
+        return mounts->digestOf(path);
+    };
     const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
     const auto keep = [&](Entry entry, bool missed) {
         if (missed) ++entry.missed;
@@ -271,11 +374,27 @@ TemporaryRecord::Sweep TemporaryRecord::sweep(const Runner& run, const std::atom
             keep(std::move(entry), false);
             continue;
         }
-        if (swept.stalled.size() >= kMaxStalls || stalledDevices.contains(entry.device)) {
+        if (stalledDevices.contains(entry.device)) {
+            entry.stalledAt = now;
+            entry.mount = mountOf(entry.path);
             keep(std::move(entry), true);
             continue;
         }
-        const std::optional<Leftover> answer = run([entry] { return removeLeftover(entry); });
+        // A file system that stalled at an earlier start is left alone until its mount changes
+        // (the share mounted again) or a day has passed: each try leaves a process stuck on it.
+        if (entry.stalledAt != 0 && entry.stalledAt <= now && now - entry.stalledAt < kStallRetrySeconds
+            && mountOf(entry.path) == entry.mount) {
+            ++swept.stalledBefore;
+            keep(std::move(entry), true);
+            continue;
+        }
+        if (swept.stalled.size() >= kMaxStalls) {
+            keep(std::move(entry), true);
+            continue;
+        }
+        std::string line = entry.serialized();
+        line.pop_back();  // its NUL
+        const std::optional<Leftover> answer = run(line);
         if (!answer) {
             if (stop) {
                 swept.stopped = true;
@@ -284,6 +403,8 @@ TemporaryRecord::Sweep TemporaryRecord::sweep(const Runner& run, const std::atom
             }
             swept.stalled.push_back(entry.path);
             stalledDevices.insert(entry.device);
+            entry.stalledAt = now;
+            entry.mount = mountOf(entry.path);
             keep(std::move(entry), true);
             continue;
         }
@@ -291,7 +412,10 @@ TemporaryRecord::Sweep TemporaryRecord::sweep(const Runner& run, const std::atom
         case Leftover::Removed: ++swept.removed; break;
         case Leftover::NotOurs: ++swept.notOurs; break;
         case Leftover::Gone: break;
-        case Leftover::Unreachable: keep(std::move(entry), true); break;
+        case Leftover::Unreachable:
+            entry.stalledAt = 0;  // it answered
+            keep(std::move(entry), true);
+            break;
         }
     }
     m_entries.clear();
@@ -327,6 +451,11 @@ void forceNamedTemporaries(bool force)
     g_forceNamed = force;
 }
 
+void ignoreBirthTimes(bool ignore)
+{
+    g_ignoreBirthTimes = ignore;
+}
+
 namespace record {
 
 bool isTemporaryName(std::string_view fileName)
@@ -345,28 +474,40 @@ bool namedTemporariesForced()
     return g_forceNamed;
 }
 
+namespace {
+
+// The entry for the file at `realPath`, open as `fd`, as it is now.
+std::optional<Entry> entryOf(const std::string& realPath, int fd, int sync)
+{
+    struct statx made {};
+    if (!identify(fd, "", made, sync)) return std::nullopt;
+    Entry entry;
+    entry.path = realPath;
+    entry.device = deviceOf(made);
+    entry.inode = made.stx_ino;
+    if ((made.stx_mask & STATX_BTIME) != 0) {
+        entry.birthSeconds = made.stx_btime.tv_sec;
+        entry.birthNanoseconds = made.stx_btime.tv_nsec;
+    }
+    entry.changeSeconds = made.stx_ctime.tv_sec;
+    entry.changeNanoseconds = made.stx_ctime.tv_nsec;
+    return entry;
+}
+
+}  // namespace
+
 bool add(const std::string& realPath, int fd)
 {
     RecordState& state = recordState();
     std::lock_guard lock(state.mutex);
     if (state.fd >= 0) {
-        struct statx made {};
-        if (!identify(fd, "", made)) return false;
-        Entry entry;
-        entry.path = realPath;
-        entry.device = deviceOf(made);
-        entry.inode = made.stx_ino;
-        if ((made.stx_mask & STATX_BTIME) != 0) {
-            entry.birthSeconds = made.stx_btime.tv_sec;
-            entry.birthNanoseconds = made.stx_btime.tv_nsec;
-        }
-        entry.changeSeconds = made.stx_ctime.tv_sec;
-        entry.changeNanoseconds = made.stx_ctime.tv_nsec;
+        const std::optional<Entry> entry = entryOf(realPath, fd, AT_STATX_SYNC_AS_STAT);
+        if (!entry) return false;
         struct stat before {};
         if (::fstat(state.fd, &before) != 0) return false;
         // Synced before the file is written to: on a power cut the file must not be the one to
         // survive.
-        if (!writeAll(state.fd, entry.serialized()) || ::fdatasync(state.fd) != 0) {
+        if (!writeAll(state.fd, entry->serialized()) || ::fdatasync(state.fd) != 0) {
             const int error = errno;
             (void)::ftruncate(state.fd, before.st_size);  // no half entry in front of the next one
             errno = error;
@@ -375,6 +516,21 @@ bool add(const std::string& realPath, int fd)
     }
     ++state.live;
     return true;
+}
+
+void finished(const std::string& realPath, int fd)
+{
+    // Asked of the file's own file system (a share, maybe) before the record is held.
+    const std::optional<Entry> entry = entryOf(realPath, fd, AT_STATX_FORCE_SYNC);
+    if (!entry) return;
+    RecordState& state = recordState();
+    std::lock_guard lock(state.mutex);
+    if (state.fd < 0) return;
+    struct stat before {};
+    if (::fstat(state.fd, &before) != 0) return;
+    // Not synced: lost, it leaves the earlier entry, which proves nothing once the file was
+    // written, so the file is kept rather than removed.
+    if (!writeAll(state.fd, entry->serialized())) (void)::ftruncate(state.fd, before.st_size);
 }
 
 void release()

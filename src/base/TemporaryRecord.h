@@ -18,8 +18,10 @@ namespace AtomicFile {
 // under a name.
 //
 // Each entry holds, beside the real path, what proves the file ours: its device and inode, and its
-// birth time (where the file system keeps one) and change time as made. A leftover is removed only
-// when the file at that path, reached without following any link, still has all of them; a name
+// birth time (where the file system keeps one) and its change time once finished (written down
+// again after its last write). A leftover is removed only when the file at that path, reached
+// without following any link, still has all of them; where there is no birth time, one killed
+// between its last write and that entry proves nothing and is kept on disk. A name
 // alone proves nothing (a user's "report.txt.tmp-0123456789abcdef" is not ours), so entries of
 // older runs that hold a name only are forgotten, never acted on.
 //
@@ -43,6 +45,9 @@ public:
     // Entries past this many stall at one sweep are kept untried, as are those on a device that
     // stalled: a dead share costs one deadline, not one per entry.
     static constexpr std::size_t kMaxStalls = 2;
+    // An entry whose file system stalled is not tried again at later starts until its mount has
+    // changed or this long has passed: each try leaves a process stuck there.
+    static constexpr std::int64_t kStallRetrySeconds = 24 * 3600;
 
     struct Entry;  // one recorded temporary, as read back
 
@@ -72,10 +77,15 @@ public:
         std::size_t expired = 0;     // unreachable for too long: forgotten
         std::size_t nameOnly = 0;    // entries of older runs without identity: forgotten
         std::vector<std::string> stalled;  // paths whose file system did not answer in time
+        std::size_t stalledBefore = 0;     // kept untried: on a mount that stalled at an earlier start
         bool stopped = false;        // stop was raised before every entry was looked at
     };
-    // Runs one entry's blocking check; none when it did not answer in time (or stop was raised).
-    using Runner = std::function<std::optional<Leftover>(std::function<Leftover()> check)>;
+    // Runs check() on one entry (its line in the record), where a check that blocks for good
+    // cannot hold the program; none when it did not answer in time (or stop was raised).
+    using Runner = std::function<std::optional<Leftover>(const std::string& entry)>;
+    // Looks at the leftover one entry names and removes it when it proves ours; an entry that is
+    // not one of ours names nothing. Blocks for as long as the file system takes.
+    static Leftover check(std::string_view entry);
 
     // Removes the leftovers of earlier runs that prove to be ours, each check through `run`, and
     // writes down what is kept. Blocks: call it off the GUI thread, once. Stops between entries
@@ -91,6 +101,9 @@ private:
 // For tests: every Pending file takes the named fallback, as on a file system without unnamed
 // files.
 void forceNamedTemporaries(bool force);
+// For tests: every file is identified as on a file system without birth times (FAT, FUSE, most
+// network shares).
+void ignoreBirthTimes(bool ignore);
 
 // Writes all of `bytes` to `fd`, through short writes and interruptions; false with errno set
 // (EIO where the file took nothing) otherwise.
@@ -108,6 +121,9 @@ bool namedTemporariesForced();
 // Writes down the file just made at `realPath` (its folder's path without links) and open as
 // `fd`, with what proves it ours; false (errno set) when a kept record cannot take it.
 bool add(const std::string& realPath, int fd);
+// The file added as `realPath` has had its last write: its entry is written down again with the
+// change time that proves it ours from now on.
+void finished(const std::string& realPath, int fd);
 // One added name is gone again (renamed into place, or removed).
 void release();
 

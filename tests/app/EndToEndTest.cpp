@@ -33,6 +33,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -531,7 +532,8 @@ private slots:
     // never return) holds neither the start nor the quit: the sweep gives it up after its deadline
     // and keeps it for a later start. Named both as an older version wrote it and with identity.
     // A thread stuck in a FUSE request the server has read cannot die until it is answered, so the
-    // process itself ends once the share goes; the quit and the lock must not wait for that.
+    // check runs in a small process of ours, which is what stays behind; the application ends for
+    // good at every quit, and later starts leave the share alone while its mount is unchanged.
     void deadShareInTheTemporariesRecordHoldsNothing()
     {
         if (!StallingFileSystem::available()) QSKIP("needs root and /dev/fuse to mount a test file system");
@@ -549,18 +551,45 @@ private slots:
         QVERIFY(record.open(QIODevice::WriteOnly) && record.write(recorded) == recorded.size());
         record.close();
 
-        AppProcess app(home);
-        QVERIFY2(app.waitForLog(QStringLiteral("Hotkey manager started"), 30000), qPrintable(app.log()));
-        QVERIFY2(app.waitForLog(QStringLiteral("does not answer; kept for a later start"), 30000), qPrintable(app.log()));
-        QElapsedTimer quitting;
-        quitting.start();
-        app.askToTerminate();
-        QVERIFY2(app.waitForLog(QStringLiteral("Parlanscribe stopped."), 10000), qPrintable(app.log().right(2000)));
-        QTRY_VERIFY_WITH_TIMEOUT(!lockedElsewhere(lock), 10000);
-        qInfo("stopped and the lock released %lld ms after SIGTERM", static_cast<long long>(quitting.elapsed()));
+        const QString checkProgram = QFileInfo(QStringLiteral(PARLANSCRIBE_BINARY)).dir().filePath(QStringLiteral("parlanscribe-leftover-check"));
+        const auto checksRunning = [&checkProgram] {
+            QList<qint64> residentKiB;
+            for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+                if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget() != checkProgram) continue;
+                QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+                qint64 kiB = 0;
+                if (status.open(QIODevice::ReadOnly))
+                    for (const QByteArray& line : status.readAll().split('\n'))
+                        if (line.startsWith("VmRSS:")) kiB = line.mid(6).trimmed().split(' ').value(0).toLongLong();
+                residentKiB << kiB;
+            }
+            return residentKiB;
+        };
+        const qsizetype before = checksRunning().size();
+        for (int cycle = 1; cycle <= 3; ++cycle) {
+            AppProcess app(home);
+            QVERIFY2(app.waitForLog(QStringLiteral("Hotkey manager started"), 30000), qPrintable(app.log()));
+            QVERIFY2(app.waitForLog(QStringLiteral("Swept the temporaries of earlier runs: 1 kept"), 30000), qPrintable(app.log()));
+            QCOMPARE(app.log().contains(QStringLiteral("does not answer; kept for a later start")), cycle == 1);
+            QElapsedTimer quitting;
+            quitting.start();
+            app.askToTerminate();
+            QVERIFY2(app.waitForLog(QStringLiteral("Parlanscribe stopped."), 10000), qPrintable(app.log().right(2000)));
+            QTRY_VERIFY_WITH_TIMEOUT(!lockedElsewhere(lock), 10000);
+            // Ended for good, with the share still dead.
+            QCOMPARE(app.exitCode(10000), std::optional<int>(0));
+            qInfo("cycle %d: ended %lld ms after SIGTERM", cycle, static_cast<long long>(quitting.elapsed()));
+        }
+        // What waits on the share now: one check process, small.
+        const QList<qint64> left = checksRunning();
+        const qsizetype waiting = left.size() - before;
+        const qint64 residentKiB = std::accumulate(left.begin(), left.end(), qint64(0));
+        qInfo("after 3 cycles: %lld check process(es) wait on the share, %lld KiB resident", static_cast<long long>(waiting),
+              static_cast<long long>(residentKiB));
+        QCOMPARE(waiting, qsizetype(1));
+        QVERIFY2(residentKiB < 20 * 1024, qPrintable(QString::number(residentKiB)));
         share.unmount();
-        QCOMPARE(app.exitCode(10000), std::optional<int>(0));
-        QVERIFY2(record.open(QIODevice::ReadOnly) && record.readAll().contains("1 1 2 -1 0 "), "the entry is kept");
+        QVERIFY2(record.open(QIODevice::ReadOnly) && record.readAll().contains("2 1 2 -1 0 "), "the entry is kept, marked stalled");
     }
 
     // A dictionary that turns a few words into megabytes (entries feeding each other, one huge

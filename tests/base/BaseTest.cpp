@@ -61,12 +61,13 @@ QStringList entriesOf(const QTemporaryDir& dir)
 AtomicFile::TemporaryRecord::Sweep sweepNow(AtomicFile::TemporaryRecord& record)
 {
     const std::atomic<bool> stop{false};
-    return record.sweep([](const std::function<AtomicFile::TemporaryRecord::Leftover()>& check) { return check(); }, stop);
+    return record.sweep([](const std::string& entry) { return AtomicFile::TemporaryRecord::check(entry); }, stop);
 }
 
 // In a process of its own that is then killed: one save to `folder` completes, and an export to
-// it is under way through a named temporary, written down in `record`.
-bool leaveTemporaryOfAKilledExport(const std::string& record, const QString& folder)
+// it is under way through a named temporary, written down in `record`; with `finished`, killed
+// after the export's last write was written down, just before its rename.
+bool leaveTemporaryOfAKilledExport(const std::string& record, const QString& folder, bool finished = false)
 {
     int ready[2];
     if (::pipe2(ready, O_CLOEXEC) != 0) return false;
@@ -77,7 +78,11 @@ bool leaveTemporaryOfAKilledExport(const std::string& record, const QString& fol
         const AtomicFile::TemporaryRecord temporaries(record);
         const bool saved = AtomicFile::write((folder + "/saved.txt").toStdString(), "kept", AtomicFile::Access::Shared).has_value();
         auto pending = AtomicFile::Pending::create((folder + "/out.m4a").toStdString(), AtomicFile::Access::Shared);
-        const bool ok = temporaries.isKept() && saved && pending && pending->append(std::string(1 << 20, 's'));
+        bool ok = temporaries.isKept() && saved && pending && pending->append(std::string(1 << 20, 's'));
+        if (ok && finished) {
+            const QString real = QFileInfo(folder).canonicalFilePath() + '/' + QString::fromStdString(pending->path().filename().string());
+            AtomicFile::record::finished(real.toStdString(), pending->descriptor());
+        }
         (void)!::write(ready[1], ok ? "1" : "0", 1);
         for (;;) ::pause();
     }
@@ -505,20 +510,30 @@ private slots:
     // The sweep removes only a file it can prove ours, and the record it trusts is bounded: a
     // user's look-alike name, a folder swapped for a link, a record of a million names, a FIFO in
     // the record's place. Nothing of the user's goes; a record it cannot trust is set aside unread.
+    // As on the file systems that take named temporaries, there are no birth times: an entry naming
+    // a user's file with its own identity and an old change time, or our temporary rewritten in
+    // place by another program, proves nothing; our finished temporary still goes.
     void temporariesSweepRemovesOnlyOurs_data()
     {
         QTest::addColumn<QString>("hostile");
         QTest::addColumn<bool>("setAside");
-        QTest::newRow("look-alike document") << "look-alike" << false;
-        QTest::newRow("ours behind a folder swapped for a link") << "linked folder" << false;
-        QTest::newRow("a million names") << "million" << true;
-        QTest::newRow("FIFO as the record") << "fifo" << true;
-        QTest::newRow("a folder as the record") << "folder" << true;
+        QTest::addColumn<int>("removed");
+        QTest::newRow("look-alike document") << "look-alike" << false << 0;
+        QTest::newRow("user's file recorded with change time 0") << "change time 0" << false << 0;
+        QTest::newRow("a document in our temporary's inode and name") << "rewritten" << false << 0;
+        QTest::newRow("ours, finished, killed before its rename") << "finished" << false << 1;
+        QTest::newRow("ours behind a folder swapped for a link") << "linked folder" << false << 0;
+        QTest::newRow("a million names") << "million" << true << 0;
+        QTest::newRow("FIFO as the record") << "fifo" << true << 0;
+        QTest::newRow("a folder as the record") << "folder" << true << 0;
     }
     void temporariesSweepRemovesOnlyOurs()
     {
         QFETCH(QString, hostile);
         QFETCH(bool, setAside);
+        QFETCH(int, removed);
+        AtomicFile::ignoreBirthTimes(true);
+        const auto birthTimes = qScopeGuard([] { AtomicFile::ignoreBirthTimes(false); });
         QTemporaryDir data;
         QTemporaryDir home;
         const QString recordPath = data.filePath(QStringLiteral("pending-temporaries"));
@@ -535,6 +550,36 @@ private slots:
             // Named by an older version (a name alone), and with another file's identity.
             recorded = QFile::encodeName(document) + '\0';
             recorded += entryWithIdentityOf(QFile::encodeName(document), QFile::encodeName(recordPath + ".other"), data);
+        } else if (hostile == "change time 0") {
+            struct stat info {};
+            QCOMPARE(::stat(QFile::encodeName(document).constData(), &info), 0);
+            recorded = "1 " + QByteArray::number(quint64(info.st_dev)) + ' ' + QByteArray::number(quint64(info.st_ino)) + " -1 0 0 0 0 "
+                       + QFile::encodeName(document) + '\0';
+        } else if (hostile == "rewritten" || hostile == "finished") {
+            const QString folder = home.filePath(QStringLiteral("Documents"));
+            QVERIFY(leaveTemporaryOfAKilledExport(record, folder, true));
+            const QStringList left = QDir(folder).entryList({"out.m4a.tmp-*"}, QDir::Files);
+            QCOMPARE(left.size(), 1);
+            const QString temporary = folder + '/' + left.first();
+            if (hostile == "rewritten") {
+                // Another program writes its document under that name, into the same inode, once
+                // the clock has moved on.
+                struct stat before {};
+                QCOMPARE(::stat(QFile::encodeName(temporary).constData(), &before), 0);
+                struct stat after {};
+                for (int attempt = 0; attempt < 100; ++attempt) {
+                    QFile rewrite(temporary);
+                    QVERIFY(rewrite.open(QIODevice::WriteOnly | QIODevice::Truncate) && rewrite.write("a letter") > 0);
+                    rewrite.close();
+                    QCOMPARE(::stat(QFile::encodeName(temporary).constData(), &after), 0);
+                    if (after.st_ctim.tv_sec != before.st_ctim.tv_sec || after.st_ctim.tv_nsec != before.st_ctim.tv_nsec) break;
+                    QThread::msleep(10);
+                }
+                QCOMPARE(after.st_ino, before.st_ino);
+                mustStay << temporary;
+            } else {
+                mustStay << folder + "/saved.txt";
+            }
         } else if (hostile == "linked folder") {
             // Ours, in a folder that has since become a link to another: the name under the link is
             // not the way it was made, so it is not followed.
@@ -564,8 +609,10 @@ private slots:
         QVERIFY(start.isKept());
         QCOMPARE(!start.setAsideReason().empty(), setAside);
         const AtomicFile::TemporaryRecord::Sweep swept = sweepNow(start);
-        QCOMPARE(swept.removed, std::size_t(0));
+        QCOMPARE(swept.removed, std::size_t(removed));
         for (const QString& path : mustStay) QVERIFY2(QFileInfo::exists(path), qPrintable(path));
+        if (hostile == "finished")
+            QCOMPARE(QDir(home.filePath(QStringLiteral("Documents"))).entryList({"out.m4a.tmp-*"}, QDir::Files), QStringList());
         QCOMPARE(QFileInfo::exists(recordPath + ".set-aside"), setAside);
         QVERIFY(QFileInfo(recordPath).isFile());
         QCOMPARE(QFileInfo(recordPath).size(), qint64(0));  // nothing of it is trusted again
@@ -602,29 +649,84 @@ private slots:
         QCOMPARE(QFileInfo(recordPath).size() == 0, expires);
     }
 
-    // A check that does not answer costs its deadline and is kept; stop wakes a waiting check at once.
+    // A file system whose check stalled is left alone at later starts (each try would leave a
+    // process stuck on it) until its mount has changed or a day has passed.
+    void stalledShareIsLeftAloneUntilItsMountChanges_data()
+    {
+        QTest::addColumn<qint64>("stalledHoursAgo");
+        QTest::addColumn<bool>("mountChanged");
+        QTest::addColumn<bool>("triedAgain");
+        QTest::newRow("same mount, an hour later") << qint64(1) << false << false;
+        QTest::newRow("same mount, two days later") << qint64(48) << false << true;
+        QTest::newRow("mounted anew") << qint64(1) << true << true;
+    }
+    void stalledShareIsLeftAloneUntilItsMountChanges()
+    {
+        QFETCH(qint64, stalledHoursAgo);
+        QFETCH(bool, mountChanged);
+        QFETCH(bool, triedAgain);
+        using Leftover = AtomicFile::TemporaryRecord::Leftover;
+        QTemporaryDir data;
+        const QString recordPath = data.filePath(QStringLiteral("pending-temporaries"));
+        const QByteArray entry = "1 1 2 -1 0 " + QByteArray::number(QDateTime::currentSecsSinceEpoch()) + " 0 0 "
+                                 + QFile::encodeName(data.filePath("share/out.m4a.tmp-0123456789abcdef")) + '\0';
+        QFile file(recordPath);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(entry) == entry.size());
+        file.close();
+        const std::atomic<bool> stop{false};
+        int tries = 0;
+        const auto stalls = [&tries](const std::string&) -> std::optional<Leftover> {
+            ++tries;
+            return std::nullopt;
+        };
+        {
+            AtomicFile::TemporaryRecord start(recordPath.toStdString());
+            QCOMPARE(start.sweep(stalls, stop).stalled.size(), std::size_t(1));
+        }
+        // "2 <device> <inode> <birth s> <birth ns> <change s> <change ns> <missed> <stalled s> <mount> <path>"
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QList<QByteArray> fields = file.readAll().split(' ');
+        file.close();
+        QCOMPARE(fields.value(0), QByteArray("2"));
+        QVERIFY(fields.size() >= 11);
+        fields[8] = QByteArray::number(fields[8].toLongLong() - stalledHoursAgo * 3600);
+        if (mountChanged) fields[9] = QByteArray::number(fields[9].toULongLong() + 1);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(fields.join(' ')) > 0);
+        file.close();
+
+        AtomicFile::TemporaryRecord next(recordPath.toStdString());
+        const AtomicFile::TemporaryRecord::Sweep swept = next.sweep(stalls, stop);
+        QCOMPARE(tries, triedAgain ? 2 : 1);
+        QCOMPARE(swept.stalledBefore, std::size_t(triedAgain ? 0 : 1));
+        QCOMPARE(swept.kept, std::size_t(1));
+    }
+
+    // The checks run in a process of their own: one that does not answer costs its deadline and
+    // is given up, and the next entry gets a fresh process; stop wakes a waiting check at once. The
+    // real check program answers entry after entry.
     void leftoverCheckIsBoundedByItsDeadline()
     {
         using Leftover = AtomicFile::TemporaryRecord::Leftover;
-        const auto release = std::make_shared<std::atomic<bool>>(false);
-        const auto stuck = [release] {
-            while (!*release) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            return Leftover::Removed;
-        };
-        LeftoverSweep::Runner runner = LeftoverSweep::runWithin(std::chrono::milliseconds(200));
-        QCOMPARE(runner.run([] { return Leftover::Gone; }), std::optional<Leftover>(Leftover::Gone));
-        QCOMPARE(runner.run(stuck), std::optional<Leftover>());
-        QCOMPARE(runner.run([] { return Leftover::Gone; }), std::optional<Leftover>(Leftover::Gone));  // on a fresh thread
+        // Answers "Gone" to its first entry and stalls on its second.
+        const std::vector<std::string> stallsOnSecond{"/bin/sh", "-c", "head -c 2 >/dev/null; printf 1; exec sleep 60"};
+        LeftoverSweep::Runner runner = LeftoverSweep::runWithin(std::chrono::seconds(2), stallsOnSecond);
+        QCOMPARE(runner.run("a"), std::optional<Leftover>(Leftover::Gone));
+        QCOMPARE(runner.run("b"), std::optional<Leftover>());
+        QCOMPARE(runner.run("c"), std::optional<Leftover>(Leftover::Gone));  // a fresh process
+        QCOMPARE(LeftoverSweep::runWithin(std::chrono::seconds(30), {"/nonexistent/check"}).run("1 2 3"),
+                 std::optional<Leftover>(Leftover::Unreachable));  // nothing checked: kept
+        LeftoverSweep::Runner program = LeftoverSweep::runWithin(std::chrono::seconds(30), {LEFTOVER_CHECK_PROGRAM});
+        QCOMPARE(program.run("not an entry"), std::optional<Leftover>(Leftover::NotOurs));
+        QCOMPARE(program.run("1 1 2 -1 0 0 0 0 /nonexistent/out.m4a.tmp-0123456789abcdef"), std::optional<Leftover>(Leftover::Unreachable));
 
-        LeftoverSweep::Runner stopped = LeftoverSweep::runWithin(std::chrono::hours(1));
+        LeftoverSweep::Runner stopped = LeftoverSweep::runWithin(std::chrono::hours(1), {"/bin/sh", "-c", "exec sleep 60"});
         std::thread stopper([&stopped] {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             stopped.stop();
         });
-        QCOMPARE(stopped.run(stuck), std::optional<Leftover>());
+        QCOMPARE(stopped.run("a"), std::optional<Leftover>());
         stopper.join();
-        QCOMPARE(stopped.run([] { return Leftover::Gone; }), std::optional<Leftover>());
-        *release = true;
+        QCOMPARE(stopped.run("b"), std::optional<Leftover>());
     }
 
     void cancellationIsSeenFromAnotherThread()
