@@ -60,8 +60,14 @@ AppCoordinator::~AppCoordinator()
     // A skipped re-transcription or a live chunk may still be recognising on the engine's thread,
     // and its task keeps the engine alive: end it here so no recognition outlives the coordinator.
     if (const std::shared_ptr<WhisperEngine>& engine = m_recognitionModel.engine()) {
+        QElapsedTimer waited;
+        waited.start();
         engine->abort();
         engine->waitUntilIdle();
+        // whisper.cpp sees the abort between its compute steps, which a busy machine slows: the
+        // longest wait of a quit, told so it can be found.
+        if (waited.elapsed() >= 100)
+            qCInfo(lcAppCoordinator) << "Waited" << waited.elapsed() << "ms for the recognition in flight to end.";
     }
 }
 

@@ -607,6 +607,8 @@ private slots:
             const QJsonArray records = QJsonDocument::fromJson(history.readAll()).array();
             return records.size() == 1 ? records.first().toObject().value("text").toString() : QString();
         };
+        // Written on the history's own thread, once the text was final.
+        QTRY_VERIFY_WITH_TIMEOUT(!recorded().isEmpty(), 10000);
         const QString text = recorded();
         QVERIFY2(text.contains(kept, Qt::CaseInsensitive) && text.size() < 64 * 1024, qPrintable(text.left(200)));
         QVERIFY2(app.terminate(), qPrintable(app.log().right(2000)));
