@@ -660,6 +660,7 @@ private slots:
         QElapsedTimer sinceKeystroke;
         bool pressedBeforeRestore = false;
         QObject::connect(&f.coordinator->textInserter(), &TextInserter::keystrokeSent, f.coordinator.get(), [&] {
+            if (sinceKeystroke.isValid()) return;  // the first dictation's paste only
             sinceKeystroke.start();
             QTimer::singleShot(afterKeystrokeMs, Qt::PreciseTimer, f.coordinator.get(), [&] {
                 pressedBeforeRestore = !log.contains(QStringLiteral("Previous clipboard contents restored"));
