@@ -74,7 +74,7 @@ AppCoordinator::~AppCoordinator()
 void AppCoordinator::handleHotkey()
 {
     if (m_keeping || m_quitting) {
-        qCInfo(lcAppCoordinator) << "Press ignored: the dictation is being kept for the quit.";
+        qCInfo(lcAppCoordinator) << "Press ignored: the dictation is being kept, the application is ending.";
         return;
     }
     switch (m_appState.pipelineStatus().kind()) {

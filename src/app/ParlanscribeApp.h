@@ -29,8 +29,8 @@ public:
     // Another start of the application found this one running: show the menu or the launcher.
     void bringForward();
     // Ends the application: the dictation under way is kept first, then the event loop ends,
-    // within kQuitBound whatever the dictation still waits for. Every request to quit (the menu,
-    // SIGTERM and SIGINT, the session's end) comes here as the application's Quit event.
+    // within kQuitBound whatever the dictation still waits for. The menu's Quit calls it; SIGTERM,
+    // SIGINT and the session manager's end come here as the application's Quit event.
     QCoro::Task<> quit();
     static constexpr std::chrono::milliseconds kQuitBound{4000};
 
