@@ -10,7 +10,9 @@
 
 #include <QCoroFuture>
 #include <QCoroSignal>
+#include <QCoroTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QPointer>
@@ -58,13 +60,23 @@ AppCoordinator::~AppCoordinator()
     // A skipped re-transcription or a live chunk may still be recognising on the engine's thread,
     // and its task keeps the engine alive: end it here so no recognition outlives the coordinator.
     if (const std::shared_ptr<WhisperEngine>& engine = m_recognitionModel.engine()) {
+        QElapsedTimer waited;
+        waited.start();
         engine->abort();
         engine->waitUntilIdle();
+        // whisper.cpp sees the abort between its compute steps, which a busy machine slows: the
+        // longest wait of a quit, told so it can be found.
+        if (waited.elapsed() >= 100)
+            qCInfo(lcAppCoordinator) << "Waited" << waited.elapsed() << "ms for the recognition in flight to end.";
     }
 }
 
 void AppCoordinator::handleHotkey()
 {
+    if (m_keeping || m_quitting) {
+        qCInfo(lcAppCoordinator) << "Press ignored: the dictation is being kept, the application is ending.";
+        return;
+    }
     switch (m_appState.pipelineStatus().kind()) {
     case PipelineStatus::Kind::Idle:
     // A failed start must not leave dictation unreachable: the next toggle tries again.
@@ -261,6 +273,7 @@ void AppCoordinator::startRecording()
     m_replacementCut.reset();
     m_stopInProgress = false;
     m_finishStarted = false;
+    m_skipRequested = false;
 
     m_levelMonitorCancelled = CancelFlag();
     runLevelMonitor(m_audioEngine->audioLevels(), m_levelMonitorCancelled);
@@ -304,6 +317,11 @@ void AppCoordinator::stopRecording()
     if (m_stopInProgress) return;
     m_stopInProgress = true;
     cancelLevelMonitor();
+    // The panel takes its final-pass look at once: the live chunk in flight may take seconds to
+    // see its abort on a busy machine, and a press meanwhile skips the pass, as the panel shows.
+    m_appState.setAudioLevel(0);
+    m_appState.setPipelineStatus(PipelineStatus::retranscribing());
+    m_appState.setRetranscriptionProgress(0);
     runStopSequence();
 }
 
@@ -335,6 +353,8 @@ QCoro::Task<> AppCoordinator::runStopSequence()
     const std::shared_ptr<WhisperEngine> engine = m_recognitionModel.engine();
     if (!engine) {
         co_await finishTranscription();
+    } else if (m_skipRequested) {
+        co_await finishWithLiveText();
     } else if (!longRecording || settings.enableFinalRetranscription) {
         // Live chunks see a narrowed encoder context, so a short recording always gets one
         // full-context pass: it gives the better text, and takes seconds on a CPU like the long
@@ -428,8 +448,16 @@ QCoro::Task<> AppCoordinator::finishWithLiveText()
 
 void AppCoordinator::skipRetranscription()
 {
-    if (!m_retranscriber) return;  // already skipped or finished: one finish per dictation
+    if (!m_stopInProgress || m_finishStarted) return;  // one finish per dictation
+    if (m_skipRequested) {
+        qCInfo(lcAppCoordinator) << "Already finishing with the live text";
+        return;
+    }
     qCInfo(lcAppCoordinator) << "Skipping retranscription";
+    m_skipRequested = true;
+    // Live recognition is still ending: the stop sequence then finishes with the live text. The
+    // live text's completion is no pass to skip: it holds words the live text lacks.
+    if (!m_retranscriber) return;
     auto retranscriber = std::move(m_retranscriber);
     retranscriber->cancel();
     if (const std::shared_ptr<WhisperEngine>& engine = m_recognitionModel.engine()) engine->abort();
@@ -444,36 +472,35 @@ QCoro::Task<> AppCoordinator::finishTranscription()
     QPointer self(this);
     const QString text = m_appState.confirmedText();
     const UserSettings settings = m_appState.settings();
-    bool pasted = true;
+    // A quit takes the text as copy-only mode does: no paste begins while the process ends.
+    const InsertionMode mode = m_keeping ? InsertionMode::CopyOnly : settings.insertionMode;
     if (!text.isEmpty()) {
-        switch (settings.insertionMode) {
-        case InsertionMode::AutoInsert: {
-            auto paste = pasteText(text);
-            pasted = co_await std::move(paste);
-            if (!self) co_return;
-            break;
-        }
-        case InsertionMode::InsertOnButton:
-            break;
-        case InsertionMode::CopyOnly:
-            m_textInserter->copyToClipboard(text);
-            break;
-        }
-        // Kept after the paste, not before: writing the history file syncs it to disk, which
-        // would hold up the text on its way to the user's window.
-        m_historyManager.addRecord(text, recognitionCode(settings.language), TranscriptionSource::Microphone);
+        // Kept before the paste waits, so that a quit or a press during the paste loses nothing;
+        // written on the store's thread, so the disk's sync holds up neither the paste nor the
+        // interface.
+        m_historyManager.addRecord(text, recognitionCode(settings.language), TranscriptionSource::Microphone,
+                                   std::nullopt, TranscriptionHistoryManager::Save::InBackground);
+        if (mode == InsertionMode::CopyOnly) m_textInserter->copyToClipboard(text);
     }
-    if (m_appState.settings().insertionMode != InsertionMode::InsertOnButton) emit panelDismissRequested();
+    if (mode != InsertionMode::InsertOnButton) emit panelDismissRequested();
     if (const std::optional<DictionaryEntry> cut = std::exchange(m_replacementCut, std::nullopt)) emit replacementsCut(*cut);
-    // A failed paste stays in the menu's status until the next dictation starts.
-    if (pasted) settle();
+    // The text is final: the panel has gone and the status says idle, so a press starts the next
+    // dictation, also while the paste below still waits to give the clipboard back. A failed
+    // paste then stays in the menu's status until the next dictation starts.
+    settle();
     m_stopInProgress = false;
+    if (!text.isEmpty() && mode == InsertionMode::AutoInsert) {
+        auto paste = pasteText(text);
+        co_await std::move(paste);
+        if (!self) co_return;
+    }
     emit dictationFinished();
 }
 
 QCoro::Task<> AppCoordinator::insertText()
 {
     QPointer self(this);
+    const quint64 dictation = m_dictation;
     const QString text = m_appState.confirmedText();
     qCInfo(lcAppCoordinator).noquote() << "insertText called with:" << Log::redacted(text);
     bool pasted = true;
@@ -482,21 +509,26 @@ QCoro::Task<> AppCoordinator::insertText()
         pasted = co_await std::move(paste);
         if (!self) co_return;
     }
-    if (pasted) settle();
+    // A dictation started during the paste owns the status.
+    if (pasted && m_dictation == dictation) settle();
 }
 
 QCoro::Task<bool> AppCoordinator::pasteText(QString text)
 {
     QPointer self(this);
-    // The panel goes as soon as the keystroke is out; the inserter still waits for the target to
-    // read the clipboard before restoring it, and nobody needs to see that.
-    const QMetaObject::Connection dismiss = connect(m_textInserter.get(), &TextInserter::keystrokeSent, this,
-                                                    &AppCoordinator::panelDismissRequested);
+    const quint64 dictation = m_dictation;
+    m_pasting = text;  // a quit meanwhile leaves it on the clipboard
     auto insertion = m_textInserter->insertText(text);
     auto pasted = co_await std::move(insertion);
     if (!self) co_return false;
-    disconnect(dismiss);
+    if (m_pasting == text) m_pasting.reset();
     if (pasted) co_return true;
+    if (m_dictation != dictation) {
+        // A dictation started since owns the status; the user still learns of the failure.
+        qCWarning(lcAppCoordinator) << "Paste failed:" << toString(pasted.error());
+        emit pasteFailed(pasted.error());
+        co_return false;
+    }
     // The text stays on the clipboard for the user to paste by hand.
     qCWarning(lcAppCoordinator) << "Paste failed:" << toString(pasted.error());
     fail(AppError::pasteFailed(localisationKey(pasted.error())));
@@ -508,6 +540,7 @@ void AppCoordinator::cancelRecording()
 {
     cancelLevelMonitor();
     ++m_dictation;
+    m_finishStarted = true;  // a quit meanwhile keeps nothing of it
     if (m_retranscriber) {
         m_retranscriber->cancel();
         m_retranscriber.reset();
@@ -530,6 +563,59 @@ void AppCoordinator::cancelRecording()
         self->m_stopInProgress = false;
         self->m_finishStarted = true;  // nothing of a cancelled dictation is finished later
     }(QPointer(this));
+}
+
+QCoro::Task<> AppCoordinator::keepDictation(AfterKeeping after)
+{
+    QPointer self(this);
+    if (after == AfterKeeping::Quit) m_quitting = true;
+    while (m_keeping) {  // a quit during the session's save: one keeps, the other waits
+        co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+        if (!self) co_return;
+    }
+    m_keeping = true;
+    QElapsedTimer waited;
+    waited.start();
+    if (m_audioEngine && !m_finishStarted) {
+        // Recording, or its stop still ending live recognition: the words shown are kept.
+        qCInfo(lcAppCoordinator) << "Keeping the live text of the recording under way.";
+        ++m_dictation;  // the stop sequence under way ends quietly
+        cancelLevelMonitor();
+        if (m_pipeline) m_pipeline->stop();
+        teardownCapture();
+        m_appState.setAudioLevel(0);
+        promotePendingText();
+        co_await finishTranscription();
+        if (!self) co_return;
+    } else if (m_stopInProgress && !m_finishStarted) {
+        // The final pass, or the live text's completion: its text if it comes soon enough.
+        while (!m_finishStarted && waited.elapsed() < kQuitFinalPassWait.count()) {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+            if (!self) co_return;
+        }
+        if (!m_finishStarted) {
+            qCInfo(lcAppCoordinator) << "The final pass did not end in time; keeping the live text.";
+            ++m_dictation;
+            if (m_retranscriber) std::exchange(m_retranscriber, nullptr)->cancel();
+            if (m_completion) std::exchange(m_completion, nullptr)->cancel();
+            m_live.reset();
+            if (const std::shared_ptr<WhisperEngine>& engine = m_recognitionModel.engine()) engine->abort();
+            co_await finishTranscription();
+            if (!self) co_return;
+        }
+    }
+    if (m_pasting) {
+        // The paste gives nothing back: its text stays on the clipboard, as plain text, which a
+        // clipboard manager may keep beyond the process.
+        m_textInserter->keepSelections();
+        m_textInserter->copyToClipboard(*m_pasting);
+    }
+    auto saving = m_historyManager.waitForSaves(kQuitSaveWait);
+    const bool saved = co_await std::move(saving);
+    if (!self) co_return;
+    if (!saved) qCWarning(lcAppCoordinator) << "The history record is still being written.";
+    qCInfo(lcAppCoordinator) << "Dictation kept in" << waited.elapsed() << "ms.";
+    m_keeping = false;
 }
 
 void AppCoordinator::teardownCapture()

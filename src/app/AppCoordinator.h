@@ -18,6 +18,7 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -87,10 +88,21 @@ public:
     QCoro::Task<> insertText();
     void cancelRecording();
 
+    // Ends the dictation under way so that nothing said is lost when the process ends: a recording
+    // keeps its live text (confirmed and pending); a final pass gives its text if it ends within
+    // kQuitFinalPassWait, else the live text is kept, as Skip keeps it. The text goes to the
+    // history and, as copy-only mode leaves it, to the clipboard, where a paste under way leaves
+    // its text too. Returns once the history is on disk, or after kQuitSaveWait at most. Presses
+    // meanwhile are refused; with AfterKeeping::Quit, every later one too.
+    enum class AfterKeeping { Quit, GoOn };
+    QCoro::Task<> keepDictation(AfterKeeping after);
+    static constexpr std::chrono::milliseconds kQuitFinalPassWait{1500};
+    static constexpr std::chrono::milliseconds kQuitSaveWait{1500};
+
 signals:
     void modelLoadFinished();
-    // The floating panel has nothing more to show for this dictation: the paste keystroke is out,
-    // or the text was handled without waiting for the panel's Insert.
+    // The floating panel has nothing more to show for this dictation: its text is final and is
+    // handled without waiting for the panel's Insert.
     void panelDismissRequested();
     // The global hotkey could not be registered (first failure and each different one after);
     // the user must learn it, and what to do instead.
@@ -180,4 +192,8 @@ private:
     // One stop sequence and one finish per dictation, however often the toggle is pressed.
     bool m_stopInProgress = false;
     bool m_finishStarted = false;
+    bool m_skipRequested = false;  // this dictation's final pass is skipped, begun or not
+    std::optional<QString> m_pasting;  // the text of the paste under way
+    bool m_keeping = false;   // keepDictation() runs: presses are refused
+    bool m_quitting = false;  // the application ends: no dictation starts any more
 };

@@ -8,7 +8,13 @@
 #include "windows/speech/SpeechWindows.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QSessionManager>
 #include <QSystemTrayIcon>
+#include <QTimer>
+
+Q_LOGGING_CATEGORY(lcParlanscribeApp, "com.parlanscribe.ParlanscribeApp")
 
 ParlanscribeApp::ParlanscribeApp(QObject* parent)
     : QObject(parent),
@@ -31,6 +37,14 @@ ParlanscribeApp::ParlanscribeApp(QObject* parent)
 
     // The language-model server is ours: it never outlives the application.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { m_services.llamaServerManager().shutdown(); });
+    // Quit events (QCoreApplication::quit(), the session manager's end) go through quit().
+    qApp->installEventFilter(this);
+    // The session is saved, usually because it ends: what is being dictated is kept now, before
+    // the session's end or a SIGTERM leaves only seconds.
+    connect(qGuiApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) {
+        qCInfo(lcParlanscribeApp) << "The session asks to save its data.";
+        m_services.coordinator().keepDictation(AppCoordinator::AfterKeeping::GoOn);
+    });
 }
 
 ParlanscribeApp::~ParlanscribeApp() = default;
@@ -67,8 +81,7 @@ MenuBarView::Actions ParlanscribeApp::menuActions()
     actions.onOpenDictionary = open("dictionary");
     actions.onOpenHistory = open("history");
     actions.onOpenSettings = open("settings");
-    // Not quit(): the launcher window declines to close, which would cancel it.
-    actions.onQuit = [] { QCoreApplication::exit(0); };
+    actions.onQuit = [this] { quit(); };
     actions.onRetryModelDownload = [&coordinator] { coordinator.loadModel(); };
     return actions;
 }
@@ -91,6 +104,29 @@ QCoro::Task<> ParlanscribeApp::runSetup()
     co_await std::move(preload);
     if (!self) co_return;
     emit setupFinished();
+}
+
+bool ParlanscribeApp::eventFilter(QObject* watched, QEvent* event)
+{
+    // Taken over, so the launcher window, which declines to close, cannot cancel a quit.
+    if (watched == qApp && event->type() == QEvent::Quit) {
+        quit();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+QCoro::Task<> ParlanscribeApp::quit()
+{
+    if (m_quitting) co_return;
+    m_quitting = true;
+    qCInfo(lcParlanscribeApp) << "Quitting.";
+    QTimer::singleShot(kQuitBound, Qt::PreciseTimer, qApp, [] {
+        qCWarning(lcParlanscribeApp) << "Keeping the dictation took too long; quitting anyway.";
+        QCoreApplication::exit(0);
+    });
+    co_await m_services.coordinator().keepDictation(AppCoordinator::AfterKeeping::Quit);
+    QCoreApplication::exit(0);
 }
 
 void ParlanscribeApp::bringForward()

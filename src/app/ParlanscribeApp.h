@@ -12,6 +12,7 @@
 #include <QCoroTask>
 #include <QObject>
 
+#include <chrono>
 #include <memory>
 
 // The application object: builds the process-long services in layer order, registers the tool
@@ -27,6 +28,11 @@ public:
     void launch();
     // Another start of the application found this one running: show the menu or the launcher.
     void bringForward();
+    // Ends the application: the dictation under way is kept first, then the event loop ends,
+    // within kQuitBound whatever the dictation still waits for. The menu's Quit calls it; SIGTERM,
+    // SIGINT and the session manager's end come here as the application's Quit event.
+    QCoro::Task<> quit();
+    static constexpr std::chrono::milliseconds kQuitBound{4000};
 
     AppServices& services() { return m_services; }
     WindowRegistry& windows() { return m_windows; }
@@ -38,6 +44,9 @@ public:
 signals:
     // The start-up task has finished its work (set-up done, or onboarding opened).
     void setupFinished();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QCoro::Task<> runSetup();
@@ -53,4 +62,5 @@ private:
     std::unique_ptr<UserNotifier> m_notifier;  // after the menu extra, its fallback
     std::unique_ptr<FailureNotifier> m_failureNotifier;
     bool m_launched = false;
+    bool m_quitting = false;
 };

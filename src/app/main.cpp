@@ -38,7 +38,7 @@ void onSignal(int)
     [[maybe_unused]] auto written = ::write(g_signalFds[0], &byte, 1);
 }
 
-// SIGTERM and SIGINT end the event loop normally, so everything is torn down in order.
+// SIGTERM and SIGINT quit as the menu's Quit does, so everything is torn down in order.
 void quitOnTerminationSignals(QApplication& app)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalFds) != 0) return;
@@ -47,9 +47,8 @@ void quitOnTerminationSignals(QApplication& app)
         char byte;
         [[maybe_unused]] auto got = ::read(g_signalFds[1], &byte, 1);
         qCInfo(lcApp) << "Termination requested.";
-        // exit(), not quit(): quit() first asks every window to close, and the launcher window
-        // declines (it only minimises), which would cancel the termination.
-        QCoreApplication::exit(0);
+        // The application's ordered quit: the dictation under way is kept first, within a bound.
+        QCoreApplication::quit();
     });
     struct sigaction action {};
     action.sa_handler = onSignal;

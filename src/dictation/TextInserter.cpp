@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QScopeGuard>
 
 #include <optional>
 
@@ -25,6 +26,16 @@ QCoro::Task<Result<void, PasteError>> TextInserter::insertText(QString text)
     if (text.isEmpty()) co_return Result<void, PasteError>{};
 
     QPointer<TextInserter> self(this);  // checked after every wait: the owner may go away meanwhile
+    // One paste at a time: a second one would save the first one's text as what to give back.
+    while (m_borrowing) {
+        co_await QCoro::sleepFor(kModifierPollInterval);
+        if (!self) co_return Result<void, PasteError>{};
+    }
+    m_borrowing = true;
+    const auto giveBack = qScopeGuard([self] {
+        if (self) self->m_borrowing = false;
+    });
+    const quint64 kept = m_keptAt;
     const ClipboardSnapshot previous = m_clipboard.snapshot();
     m_clipboard.writeConcealed(text);
     qCInfo(lcTextInserter).noquote() << "Text written to clipboard:" << Log::redacted(text);
@@ -46,7 +57,7 @@ QCoro::Task<Result<void, PasteError>> TextInserter::insertText(QString text)
     emit keystrokeSent();
 
     co_await QCoro::sleepFor(kRestoreDelay);
-    if (!self) co_return Result<void, PasteError>{};
+    if (!self || m_keptAt != kept) co_return Result<void, PasteError>{};
 
     restore(m_clipboard, previous, "clipboard");
     if (previousPrimary) restore(m_primary, *previousPrimary, "PRIMARY selection");

@@ -39,6 +39,9 @@ public:
 
     // Puts text on the clipboard as plain text and leaves it there. Empty text does nothing.
     void copyToClipboard(const QString& text);
+    // The paste under way, if any, gives nothing back: what is on the selections stays there (the
+    // application is quitting, and the text must outlive the paste).
+    void keepSelections() { ++m_keptAt; }
 
     // Between writing the clipboard and the keystroke.
     static constexpr std::chrono::milliseconds kSettleDelay{100};
@@ -80,4 +83,6 @@ private:
         bool endedInNonBlank = false;
     };
     std::optional<LastPaste> m_lastPaste;  // none before the first paste
+    bool m_borrowing = false;  // a paste holds the selections until it gives them back
+    quint64 m_keptAt = 0;      // bumped by keepSelections()
 };

@@ -5,12 +5,16 @@
 #include "base/AppPaths.h"
 #include "base/RegularFile.h"
 
+#include <QCoroFuture>
+#include <QCoroTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QStringList>
 
 #include <unicode/datefmt.h>
@@ -18,6 +22,7 @@
 #include <unicode/unistr.h>
 
 #include <memory>
+#include <thread>
 
 Q_LOGGING_CATEGORY(lcTranscriptionHistoryManager, "com.parlanscribe.TranscriptionHistoryManager")
 
@@ -57,6 +62,16 @@ private:
 TranscriptionHistoryManager::TranscriptionHistoryManager(QObject* parent) : QObject(parent)
 {
     load();
+}
+
+TranscriptionHistoryManager::~TranscriptionHistoryManager()
+{
+    // The writer drops what it has not begun: the last change must reach the disk first.
+    QElapsedTimer waited;
+    waited.start();
+    while (!savesSettled() && waited.elapsed() < std::chrono::milliseconds(kWriterStopWait).count())
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!savesSettled()) qCWarning(lcTranscriptionHistoryManager) << "A save of history.json did not finish; left to its thread.";
 }
 
 QString TranscriptionHistoryManager::historyFileURL()
@@ -119,26 +134,72 @@ void TranscriptionHistoryManager::load()
     (void)save();
 }
 
+TranscriptionHistoryManager::SaveSubmission TranscriptionHistoryManager::submitSave()
+{
+    // Encoded on the writer's thread as well: the list is shared with it, not copied, and the
+    // next change here detaches from it.
+    SaveSubmission submission = m_writer.submit([records = m_records, path = historyFileURL()] {
+        const QByteArray bytes = QJsonDocument(toJsonArray(records)).toJson(QJsonDocument::Compact);
+        return StoredFile::writeAtomically(path, bytes, AtomicFile::Access::Private);
+    });
+    m_lastSave = submission;
+    return submission;
+}
+
 Result<void, QString> TranscriptionHistoryManager::save()
 {
-    const QByteArray bytes = QJsonDocument(toJsonArray(m_records)).toJson(QJsonDocument::Compact);
-    Result<void, QString> written = StoredFile::writeAtomically(historyFileURL(), bytes, AtomicFile::Access::Private);
-    if (!written) {
-        qCWarning(lcTranscriptionHistoryManager).noquote() << "Could not save history.json:" << written.error();
-        emit saveFailed(QStringLiteral("history.json"));
+    // After the saves already under way, so the file ends with this content.
+    const SaveSubmission submission = submitSave();
+    submission.settled().waitForFinished();
+    std::optional<Result<void, QString>> written = submission.take();
+    if (!written) written = unexpected(QStringLiteral("history.json: the save was given up"));
+    reportSave(*written);
+    return *written;
+}
+
+void TranscriptionHistoryManager::saveInBackground()
+{
+    [](QPointer<TranscriptionHistoryManager> self, SaveSubmission submission) -> QCoro::Task<> {
+        co_await submission.settled();
+        if (!self) co_return;
+        if (const std::optional<Result<void, QString>> written = submission.take()) self->reportSave(*written);
+    }(QPointer(this), submitSave());
+}
+
+void TranscriptionHistoryManager::reportSave(const Result<void, QString>& written)
+{
+    if (written) return;
+    qCWarning(lcTranscriptionHistoryManager).noquote() << "Could not save history.json:" << written.error();
+    emit saveFailed(QStringLiteral("history.json"));
+}
+
+bool TranscriptionHistoryManager::savesSettled() const
+{
+    return !m_lastSave || m_lastSave->settled().isFinished();
+}
+
+QCoro::Task<bool> TranscriptionHistoryManager::waitForSaves(std::chrono::milliseconds bound)
+{
+    QPointer self(this);
+    QElapsedTimer waited;
+    waited.start();
+    while (self && !savesSettled()) {
+        if (waited.elapsed() >= bound.count()) co_return false;
+        co_await QCoro::sleepFor(std::chrono::milliseconds(10));
     }
-    return written;
+    co_return true;
 }
 
 void TranscriptionHistoryManager::addRecord(const QString& text, const std::optional<QString>& language,
-                                            TranscriptionSource source, const std::optional<QString>& fileName)
+                                            TranscriptionSource source, const std::optional<QString>& fileName, Save save)
 {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty()) return;
     m_records.prepend(
         TranscriptionRecord{QUuid::createUuid(), trimmed, QDateTime::currentDateTimeUtc(), language, source, fileName});
     emit recordsChanged();
-    (void)save();
+    if (save == Save::InBackground) saveInBackground();
+    else (void)this->save();
 }
 
 void TranscriptionHistoryManager::deleteRecord(const QUuid& id)

@@ -1,32 +1,50 @@
 #pragma once
 
 #include "model/TranscriptionRecord.h"
+#include "base/AbandonableExecutor.h"
 #include "base/Result.h"
 
+#include <QCoroTask>
 #include <QList>
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <optional>
 
 // The one history store: every finished transcription, newest first, mirrored in "history.json"
-// in the data folder. Main thread only; every operation completes before it returns. It is the
-// only writer of the file, and rewrites it whole (atomically) after each change.
+// in the data folder. Main thread only; every operation completes before it returns, except the
+// writing of a save asked for in the background. It is the only writer of the file, and rewrites
+// it whole (atomically) after each change, on a thread of its own, one save after another.
 class TranscriptionHistoryManager final : public QObject {
     Q_OBJECT
     Q_PROPERTY(QList<TranscriptionRecord> records READ records NOTIFY recordsChanged)
 
 public:
+    // Whether a change returns once its save has reached the disk (or failed), or at once while
+    // the store's thread writes it. Syncing the file takes tens of milliseconds, hundreds on a busy
+    // disk: a dictation's end must not wait for it.
+    enum class Save { Now, InBackground };
+
     // Loads "history.json". Records that can't be decoded are skipped (and the file kept aside, so
     // the next save can't destroy them); a missing file gives an empty history.
     explicit TranscriptionHistoryManager(QObject* parent = nullptr);
+    // Waits for the saves still under way, at most kWriterStopWait.
+    ~TranscriptionHistoryManager() override;
 
     const QList<TranscriptionRecord>& records() const { return m_records; }
 
     // Trims the text; an empty result adds nothing. Otherwise a new record goes to the front and
     // the file is saved.
     void addRecord(const QString& text, const std::optional<QString>& language, TranscriptionSource source,
-                   const std::optional<QString>& fileName = std::nullopt);
+                   const std::optional<QString>& fileName = std::nullopt, Save save = Save::Now);
+    // True once every save begun has reached the disk or failed, waiting at most `bound`.
+    QCoro::Task<bool> waitForSaves(std::chrono::milliseconds bound);
+    bool savesSettled() const;
+
+    // How long the store's end waits for a save on its way to the disk: a folder that stops
+    // answering (a dead network share) is left to the writer's thread after that.
+    static constexpr std::chrono::seconds kWriterStopWait{2};
     // Removes every record with this id; notifies and saves even when none matched.
     void deleteRecord(const QUuid& id);
     void deleteRecord(const TranscriptionRecord& record) { deleteRecord(record.id); }
@@ -55,9 +73,15 @@ signals:
     void saveFailed(const QString& fileName);
 
 private:
+    using SaveSubmission = AbandonableExecutor::Submission<Result<void, QString>>;
     void load();
     void removeStaleTemporaries();
     Result<void, QString> save();
+    void saveInBackground();
+    SaveSubmission submitSave();
+    void reportSave(const Result<void, QString>& written);
 
     QList<TranscriptionRecord> m_records;
+    AbandonableExecutor m_writer{kWriterStopWait};
+    std::optional<SaveSubmission> m_lastSave;  // saves run in order: once it settles, all have
 };

@@ -26,6 +26,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMimeData>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -517,9 +518,9 @@ private slots:
         QCOMPARE(lines, QStringList{QStringLiteral("com.parlanscribe.AppCoordinator: Paste failed: ") + logged});
     }
 
-    // The panel goes as soon as the paste keystroke is out, not after the clipboard restore; the
-    // history (whose save syncs to disk) is written after the paste, off its path.
-    void panelGoesAtTheKeystrokeAndTheHistoryAfterThePaste()
+    // Once the text is final the history has it and the panel goes, before the paste waits (a quit
+    // or a press during the paste loses nothing); the history's file is written off the GUI thread.
+    void historyAndPanelComeBeforeThePaste()
     {
         Fixture f(InsertionMode::AutoInsert);
         QVERIFY(f.loadModel());
@@ -529,6 +530,9 @@ private slots:
         QObject::connect(f.coordinator.get(), &AppCoordinator::panelDismissRequested, [&] { events << QStringLiteral("dismissed"); });
         QObject::connect(&f.coordinator->textInserter(), &TextInserter::keystrokeSent, [&] { events << QStringLiteral("sent"); });
         QObject::connect(f.history.get(), &TranscriptionHistoryManager::recordsChanged, [&] { events << QStringLiteral("history"); });
+        QObject::connect(f.appState.get(), &AppState::pipelineStatusChanged, [&] {
+            if (f.status() == PipelineStatus::Kind::Idle) events << QStringLiteral("idle");
+        });
         Log::Capture log;
         QObject::connect(f.coordinator.get(), &AppCoordinator::dictationFinished, [&] {
             events << (log.contains(QStringLiteral("Previous clipboard contents restored")) ? QStringLiteral("restored")
@@ -538,9 +542,13 @@ private slots:
 
         QVERIFY(f.record(1.5));
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kTimeoutMs);
-        QCOMPARE(events.mid(0, 3), (QStringList{QStringLiteral("sent"), QStringLiteral("dismissed"), QStringLiteral("history")}));
-        QCOMPARE(events.last(), QStringLiteral("restored"));
+        QCOMPARE(events, (QStringList{QStringLiteral("history"), QStringLiteral("dismissed"), QStringLiteral("idle"),
+                                      QStringLiteral("sent"), QStringLiteral("restored")}));
         QTRY_COMPARE(window.text(), f.history->records().first().text);
+        QVERIFY(f.history->savesSettled());
+        QFile file(TranscriptionHistoryManager::historyFileURL());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().contains(f.history->records().first().text.toUtf8()));
     }
 
     // Two dictations into one window, the second through the panel's Insert: one blank between
@@ -604,6 +612,167 @@ private slots:
         const QString second = f.history->records().first().text;  // newest first
         QVERIFY2(second.front().isLetterOrNumber() && !first.back().isSpace(), qPrintable(first + '|' + second));
         QTRY_COMPARE(window.text(), first + separator + second);
+    }
+
+    // A quit (SIGTERM, logout, the menu) during a dictation keeps what was recognised: the live
+    // text of a recording, the final pass's text or the live text, the text of a paste under
+    // way. It goes to the history (on disk when the quit goes on) and stays on the clipboard as
+    // plain text, as copy-only mode leaves it; keeping it takes a bounded time.
+    void quitKeepsTheDictation_data()
+    {
+        QTest::addColumn<QString>("during");
+        QTest::newRow("recording, live text shown") << "recording";
+        QTest::newRow("final pass") << "final pass";
+        QTest::newRow("paste") << "paste";
+    }
+    void quitKeepsTheDictation()
+    {
+        QFETCH(QString, during);
+        Fixture f(InsertionMode::AutoInsert, /*retranscribe=*/during == QLatin1String("final pass"));
+        QVERIFY(f.loadModel());
+        TargetWindowProcess window;
+        QVERIFY(window.start());
+        Log::Capture log;
+        QElapsedTimer keeping;
+        bool kept = false;
+        const auto quit = [&] {
+            keeping.start();
+            [](AppCoordinator& coordinator, bool& kept) -> QCoro::Task<> {
+                co_await coordinator.keepDictation(AppCoordinator::AfterKeeping::Quit);
+                kept = true;
+            }(*f.coordinator, kept);
+        };
+        QString shown;  // the live text the panel showed when the quit came
+        MicFeeder mic(TestAudio::tone(during == QLatin1String("recording") ? 6.0 : 5.5));
+        QVERIFY(mic.isOpen());
+        f.coordinator->handleHotkey();
+        QCOMPARE(f.status(), PipelineStatus::Kind::Recording);
+        if (during == QLatin1String("recording")) {
+            QTRY_VERIFY_WITH_TIMEOUT(!f.appState->currentTranscription().trimmed().isEmpty(), kTimeoutMs);
+            shown = f.appState->currentTranscription().trimmed();
+            quit();
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(mic.finished(), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(!f.appState->currentTranscription().trimmed().isEmpty(), kTimeoutMs);
+            if (during == QLatin1String("final pass")) {
+                f.coordinator->handleHotkey();
+                QCOMPARE(f.status(), PipelineStatus::Kind::Retranscribing);
+                QTest::qWait(300);  // as a logout soon after the stop
+                quit();
+            } else {
+                QObject::connect(&f.coordinator->textInserter(), &TextInserter::keystrokeSent, f.coordinator.get(), quit,
+                                 Qt::QueuedConnection);
+                f.coordinator->handleHotkey();
+            }
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(kept, kTimeoutMs);
+        const qint64 took = keeping.elapsed();
+        qInfo("%s: the dictation was kept in %lld ms", qPrintable(during), qlonglong(took));
+        QVERIFY2(took < (AppCoordinator::kQuitFinalPassWait + AppCoordinator::kQuitSaveWait).count() + 2000,
+                 qPrintable(QString::number(took)));
+
+        QCOMPARE(f.history->records().size(), 1);
+        const QString text = f.history->records().first().text;
+        QVERIFY2(text.contains(QStringLiteral("ello world"), Qt::CaseInsensitive), qPrintable(text));
+        if (!shown.isEmpty()) QCOMPARE(text, shown);
+        QFile file(TranscriptionHistoryManager::historyFileURL());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().contains(text.toUtf8()));
+        // Plain text, which a clipboard manager keeps once the process is gone; a paste under way
+        // gives nothing back over it.
+        QTest::qWait(int(TextInserter::kRestoreDelay.count()) + 200);
+        QCOMPARE(QGuiApplication::clipboard()->text().trimmed(), text);
+        QVERIFY(!QGuiApplication::clipboard()->mimeData()->hasFormat(QStringLiteral("x-kde-passwordManagerHint")));
+        QVERIFY(!log.contains(QStringLiteral("Previous clipboard contents restored")));
+        QCOMPARE(f.status(), PipelineStatus::Kind::Idle);
+        f.coordinator->handleHotkey();  // the process is ending: nothing starts
+        QCOMPARE(f.status(), PipelineStatus::Kind::Idle);
+    }
+
+    // A press after the text is final, the paste still waiting to give the clipboard back, starts
+    // the next dictation; the press after it stops that one. Through the real hotkey, into an X11
+    // text field, which gets the first dictation's text all the same.
+    void pressDuringThePasteStartsTheNextDictation_data()
+    {
+        QTest::addColumn<int>("afterKeystrokeMs");
+        QTest::newRow("0.1 s") << 100;
+        QTest::newRow("0.3 s") << 300;
+        QTest::newRow("0.45 s") << 450;
+    }
+    void pressDuringThePasteStartsTheNextDictation()
+    {
+        QFETCH(int, afterKeystrokeMs);
+        Fixture f(InsertionMode::AutoInsert);
+        QVERIFY(f.loadModel());
+        QVERIFY(f.coordinator->hotkeyManager().start().has_value());
+        TargetWindowProcess window;
+        QVERIFY(window.start());
+        QSignalSpy finished(f.coordinator.get(), &AppCoordinator::dictationFinished);
+        Log::Capture log;
+        QElapsedTimer sinceKeystroke;
+        bool pressedBeforeRestore = false;
+        QObject::connect(&f.coordinator->textInserter(), &TextInserter::keystrokeSent, f.coordinator.get(), [&] {
+            if (sinceKeystroke.isValid()) return;  // the first dictation's paste only
+            sinceKeystroke.start();
+            QTimer::singleShot(afterKeystrokeMs, Qt::PreciseTimer, f.coordinator.get(), [&] {
+                pressedBeforeRestore = !log.contains(QStringLiteral("Previous clipboard contents restored"));
+                QVERIFY(Fixture::pressHotkey());
+            });
+        });
+
+        MicFeeder mic(TestAudio::tone(1.5));  // then silence, for the second dictation too
+        QVERIFY(Fixture::pressHotkey());
+        QTRY_VERIFY_WITH_TIMEOUT(f.status() == PipelineStatus::Kind::Recording, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(mic.finished(), 20000);
+        QVERIFY(Fixture::pressHotkey());
+        QTRY_VERIFY_WITH_TIMEOUT(sinceKeystroke.isValid(), kTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(f.status() == PipelineStatus::Kind::Recording, 10000);
+        qInfo("recording again %lld ms after the paste keystroke", qlonglong(sinceKeystroke.elapsed()));
+        QVERIFY(pressedBeforeRestore);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
+        QTRY_COMPARE(window.text(), f.history->records().first().text);
+
+        QVERIFY(Fixture::pressHotkey());
+        QTRY_VERIFY_WITH_TIMEOUT(f.status() != PipelineStatus::Kind::Recording
+                                     && f.status() != PipelineStatus::Kind::Transcribing, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, kTimeoutMs);
+        QCOMPARE(f.status(), PipelineStatus::Kind::Idle);
+    }
+
+    // The stop shows the final pass at once (its progress and Skip in the panel), even while the
+    // live chunk in flight is still ending; a press then skips the pass, and the live text is kept.
+    void stopShowsTheFinalPassAtOnceAndAPressThenSkips()
+    {
+        Fixture f(InsertionMode::CopyOnly, /*retranscribe=*/true);
+        QVERIFY(f.loadModel());
+        f.watchStatuses();
+        Log::Capture log;
+        QSignalSpy finished(f.coordinator.get(), &AppCoordinator::dictationFinished);
+        QSignalSpy chunks(f.coordinator.get(), &AppCoordinator::liveRecognitionEnded);
+        MicFeeder mic(TestAudio::tone(6.0));
+        f.coordinator->handleHotkey();
+        QTRY_VERIFY_WITH_TIMEOUT(!f.appState->currentTranscription().trimmed().isEmpty(), kTimeoutMs);
+        // The second chunk is due at 7 s: stop while it is being recognised, or soon before.
+        QTRY_VERIFY_WITH_TIMEOUT(mic.finished(), 20000);
+        QTest::qWait(1200);
+
+        QElapsedTimer stop;
+        stop.start();
+        f.coordinator->handleHotkey();
+        QCOMPARE(f.status(), PipelineStatus::Kind::Retranscribing);
+        QVERIFY2(stop.elapsed() < 200, qPrintable(QString::number(stop.elapsed())));
+        QCOMPARE(f.appState->audioLevel(), 0.0f);
+        const bool liveStillEnding = chunks.isEmpty();
+        f.coordinator->handleHotkey();  // Skip, as the panel shows
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kTimeoutMs);
+        qInfo("skipped %s live recognition had ended", liveStillEnding ? "before" : "after");
+        QVERIFY(log.contains(QStringLiteral("Skipping retranscription")));
+        QVERIFY(!log.contains(QStringLiteral("Retranscription complete")));
+        QCOMPARE(f.history->records().size(), 1);
+        QVERIFY(f.history->records().first().text.contains(QStringLiteral("ello world"), Qt::CaseInsensitive));
+        QVERIFY(!f.statuses.contains(PipelineStatus::transcribing()) || f.statuses.indexOf(PipelineStatus::transcribing())
+                                                                             < f.statuses.indexOf(PipelineStatus::retranscribing()));
+        QCOMPARE(f.status(), PipelineStatus::Kind::Idle);
     }
 
     // Quitting while a recognition runs on the coordinator's engine (a task of it may hold the

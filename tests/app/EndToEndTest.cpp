@@ -636,10 +636,49 @@ private slots:
             const QJsonArray records = QJsonDocument::fromJson(history.readAll()).array();
             return records.size() == 1 ? records.first().toObject().value("text").toString() : QString();
         };
+        // Written on the history's own thread, once the text was final.
+        QTRY_VERIFY_WITH_TIMEOUT(!recorded().isEmpty(), 10000);
         const QString text = recorded();
         QVERIFY2(text.contains(kept, Qt::CaseInsensitive) && text.size() < 64 * 1024, qPrintable(text.left(200)));
         QVERIFY2(app.terminate(), qPrintable(app.log().right(2000)));
         QCOMPARE(recorded(), text);
+    }
+
+    // A termination (what a logout or a shutdown sends) during a recording keeps what was
+    // recognised: the live text goes to the history file, and the process ends within its quit's
+    // bound (four seconds, then the teardown).
+    void terminationKeepsTheDictation()
+    {
+        TempHome home;
+        QVERIFY(prepareDictationHome(home));
+        AppProcess app(home);
+        QVERIFY2(app.waitForLog(QStringLiteral("Model loaded successfully"), 60000), qPrintable(app.log()));
+        QVERIFY2(app.waitForLog(QStringLiteral("Hotkey manager started"), 10000), qPrintable(app.log()));
+        MicFeeder mic(TestAudio::tone(8.0));
+        QVERIFY(mic.isOpen());
+        QVERIFY(pressKey(QStringLiteral("ctrl+shift+space")));
+        const QRegularExpression liveText(QStringLiteral("Transcription: confirmed=<[1-9]\\d* characters>|pending=<[1-9]"));
+        QElapsedTimer recording;
+        recording.start();
+        while (!liveText.match(app.log()).hasMatch()) {
+            QVERIFY2(recording.elapsed() < 60000 && app.running(), qPrintable(app.log().right(3000)));
+            QTest::qWait(20);
+        }
+
+        QElapsedTimer quitting;
+        quitting.start();
+        app.askToTerminate();
+        QCOMPARE(app.exitCode(15000), std::optional<int>(0));
+        qInfo("ended %lld ms after SIGTERM while recording", static_cast<long long>(quitting.elapsed()));
+        QVERIFY2(quitting.elapsed() < 8000, qPrintable(app.log().right(3000)));
+        QVERIFY2(app.log().contains(QStringLiteral("Keeping the live text of the recording under way.")), qPrintable(app.log().right(3000)));
+        QFile history(QDir(home.dataDirectory()).filePath("history.json"));
+        QVERIFY(history.open(QIODevice::ReadOnly));
+        const QJsonArray records = QJsonDocument::fromJson(history.readAll()).array();
+        QCOMPARE(records.size(), 1);
+        const QString text = records.first().toObject().value("text").toString();
+        QVERIFY2(text.contains(QStringLiteral("ello world"), Qt::CaseInsensitive), qPrintable(text));
+        QCOMPARE(records.first().toObject().value("source").toString(), QStringLiteral("microphone"));
     }
 
     // --help and --version answer without a display and without starting anything.

@@ -7,6 +7,7 @@
 #include "support/TestFiles.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -191,6 +192,32 @@ private slots:
         QCOMPARE(changed.count(), 3);
         QVERIFY(history.records().isEmpty());
         QCOMPARE(TestFiles::read(path), QByteArray("[]"));
+    }
+
+    // Saves asked for in the background (a dictation's end) are written on the store's thread, in
+    // order with the blocking ones, and none is lost when the store goes right after them.
+    void backgroundSavesKeepTheirOrderAndOutliveTheStore()
+    {
+        TempHome home;
+        QElapsedTimer onGuiThread;
+        qint64 longest = 0;
+        {
+            TranscriptionHistoryManager history;
+            for (int i = 0; i < 20; ++i) {
+                onGuiThread.start();
+                history.addRecord(QStringLiteral("spoken %1").arg(i), std::nullopt, TranscriptionSource::Microphone,
+                                  std::nullopt, TranscriptionHistoryManager::Save::InBackground);
+                longest = std::max(longest, onGuiThread.elapsed());
+                if (i == 9) history.deleteRecord(history.records().last());  // blocking, after the nine before
+            }
+            QCOMPARE(history.records().size(), 19);
+        }
+        qInfo("longest GUI-thread time of a background save: %lld ms", qlonglong(longest));
+        const QList<TranscriptionRecord> loaded = TranscriptionHistoryManager().records();
+        QCOMPARE(loaded.size(), 19);
+        QCOMPARE(loaded.first().text, QStringLiteral("spoken 19"));
+        QCOMPARE(loaded.last().text, QStringLiteral("spoken 1"));
+        QCOMPARE(temporaryFiles(home), QStringList());
     }
 
     // A save that fails is logged by file name, and the record stays in memory.
