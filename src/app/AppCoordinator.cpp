@@ -523,15 +523,10 @@ QCoro::Task<bool> AppCoordinator::pasteText(QString text)
     if (!self) co_return false;
     if (m_pasting == text) m_pasting.reset();
     if (pasted) co_return true;
-    if (m_dictation != dictation) {
-        // A dictation started since owns the status; the user still learns of the failure.
-        qCWarning(lcAppCoordinator) << "Paste failed:" << toString(pasted.error());
-        emit pasteFailed(pasted.error());
-        co_return false;
-    }
-    // The text stays on the clipboard for the user to paste by hand.
+    // The text stays on the clipboard for the user to paste by hand. A dictation started since
+    // owns the status; the user still learns of the failure.
     qCWarning(lcAppCoordinator) << "Paste failed:" << toString(pasted.error());
-    fail(AppError::pasteFailed(localisationKey(pasted.error())));
+    if (m_dictation == dictation) fail(AppError::pasteFailed(localisationKey(pasted.error())));
     emit pasteFailed(pasted.error());
     co_return false;
 }
