@@ -183,12 +183,14 @@ private slots:
         QCOMPARE(file.progress, 1.0);
         // Progress is the share of the time spent: reading a WAV file is a sliver of it, so the bar
         // stays low until the first of the three windows is done and then follows the windows.
+        // A busy machine stretches the read beside the fixed first estimate of recognition (0.11
+        // seen at load 37 on 8 cores): a quarter leaves it room.
         const auto within = [&](double from, double to) {
             return std::count_if(progress.begin(), progress.end(), [&](double p) { return p >= from && p < to; });
         };
         QStringList shown;
         for (double p : progress) shown << QString::number(p);
-        QVERIFY2(within(0.1, 1.0 / 3) == 0 && within(1.0 / 3, 2.0 / 3) > 0 && within(2.0 / 3, 1.0) > 0,
+        QVERIFY2(within(0.25, 1.0 / 3) == 0 && within(1.0 / 3, 2.0 / 3) > 0 && within(2.0 / 3, 1.0) > 0,
                  qPrintable(shown.join(' ')));
         QVERIFY(std::is_sorted(progress.begin(), progress.end()));
         // The time left is measured, not guessed: none before the first window has been timed,

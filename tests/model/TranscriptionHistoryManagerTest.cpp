@@ -437,9 +437,11 @@ private slots:
             ::setrlimit(RLIMIT_FSIZE, &limit);
             ::signal(SIGXFSZ, SIG_DFL);
         });
-        // The system's error text in English, whatever the desktop's language.
+        // The system's error text in English, whatever the desktop's language: glibc reads
+        // LANGUAGE for its messages even under C.UTF-8.
         QProcessEnvironment english = QProcessEnvironment::systemEnvironment();
         english.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        english.remove(QStringLiteral("LANGUAGE"));
         limited.setProcessEnvironment(english);
         limited.start(QStringLiteral(HISTORY_SAVER), {QStringLiteral("once"), QStringLiteral("100000")});
         QVERIFY(limited.waitForFinished(60000));

@@ -68,7 +68,7 @@ QByteArray withDictionary(const QJsonValue& terms, const QJsonArray& replacement
 // up, and taken back at the end.
 class DecimalCommaNumbers final {
 public:
-    DecimalCommaNumbers() : m_previous(std::setlocale(LC_NUMERIC, nullptr))
+    DecimalCommaNumbers() : m_previous(std::setlocale(LC_NUMERIC, nullptr)), m_previousPath(qgetenv("LOCPATH"))
     {
         qputenv("LOCPATH", QFile::encodeName(folder().path()));
         m_active = std::setlocale(LC_NUMERIC, "ru_RU.UTF-8") && *std::localeconv()->decimal_point == ',';
@@ -76,7 +76,9 @@ public:
     ~DecimalCommaNumbers()
     {
         std::setlocale(LC_NUMERIC, m_previous.c_str());
-        qunsetenv("LOCPATH");
+        // A desktop's own locale folder (LOCPATH) stays the one later tests see.
+        if (m_previousPath.isNull()) qunsetenv("LOCPATH");
+        else qputenv("LOCPATH", m_previousPath);
     }
     bool active() const { return m_active; }
 
@@ -93,6 +95,7 @@ private:
         return made;
     }
     std::string m_previous;
+    QByteArray m_previousPath;
     bool m_active = false;
 };
 

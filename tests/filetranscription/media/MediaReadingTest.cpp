@@ -480,7 +480,8 @@ protected:
         const fs::path folder = s_folder->path();
         // 30,000 samples at 1 Hz: eight hours, 480 million samples at 16 kHz.
         std::ofstream(folder / "one-hertz.wav", std::ios::binary) << wavBytes(1, 30000);
-        runTool("sox", {"-n", "-r", "1", "-c", "1", "-b", "16", (folder / "one-hertz.flac").string(), "synth", "30000", "sine", "0.1"});
+        // Converted from the WAV: sox's synth at 1 Hz costs 40 s of CPU (90 s on a busy machine).
+        runTool("sox", {(folder / "one-hertz.wav").string(), (folder / "one-hertz.flac").string()});
         // A QuickTime PCM track whose sound description says 1 Hz.
         runTool("ffmpeg", {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "sine=f=440:r=8000:d=2", "-c:a", "pcm_s16le",
                            (folder / "one-hertz.mov").string()});

@@ -204,6 +204,9 @@ private slots:
         QTRY_VERIFY(child(view, "ttsQwen3CancelDownload")->isVisible());
         QVERIFY(child(tab, "ttsQwen3CancelDownload")->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(folder + QStringLiteral("vocab.json.part")), 20'000);
+        // The part file comes before the request: on a busy machine a cancel right after it can
+        // beat the request to the server.
+        QTRY_COMPARE_WITH_TIMEOUT(hub.requestCount(files + "vocab.json"), 1, 20'000);
         QTest::mouseClick(child(view, "ttsQwen3CancelDownload"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!speech->qwen3Engine().isDownloading(), 10'000);
         QVERIFY(!QFile::exists(folder + QStringLiteral("vocab.json.part")));
