@@ -313,6 +313,12 @@ void WhisperEngine::waitUntilIdle()
     m_executor.runSync([] {});
 }
 
+bool WhisperEngine::abortAndWait()
+{
+    abort();
+    return m_executor.waitForIdle(kLeavingWait);
+}
+
 QCoro::Task<Result<QString, WhisperError>> WhisperEngine::transcribe(std::vector<float> samples,
                                                                     std::optional<QString> language,
                                                                     std::optional<QString> prompt, AudioContext context)

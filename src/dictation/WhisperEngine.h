@@ -93,6 +93,13 @@ public:
     // Blocks until every recognition asked for so far has ended. With abort() first, this is how
     // an owner that is going away makes sure no recognition outlives it.
     void waitUntilIdle();
+    // For an owner that is going away at a quit: aborts, then waits at most kLeavingWait. whisper.cpp
+    // sees the abort between its compute steps only, and one step of a large model's encoder takes
+    // seconds on a CPU; a recognition still running then ends on its thread, the engine held by the
+    // task awaiting it (or waited for by the engine's destructor), and the process may end under it.
+    // True once idle.
+    bool abortAndWait();
+    static constexpr std::chrono::milliseconds kLeavingWait{200};
 
     // What a recognition keeps of its prompt, counted by this model's tokeniser. The counting may
     // run on any thread, also while the engine recognises, and outlive the engine.
