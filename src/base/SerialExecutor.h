@@ -26,10 +26,12 @@ public:
     template <typename F>
     auto run(F job) -> QCoro::Task<std::invoke_result_t<F>>
     {
-        co_return co_await QtConcurrent::run(&m_pool, [job = std::move(job)]() mutable {
+        // Named: GCC 12 mishandles a lambda temporary inside a co_await expression.
+        auto counted = [job = std::move(job)]() mutable {
             const Running running;
             return job();
-        });
+        };
+        co_return co_await QtConcurrent::run(&m_pool, std::move(counted));
     }
 
     // Runs a job after those already submitted and blocks the calling thread until it is done
