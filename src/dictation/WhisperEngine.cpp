@@ -316,7 +316,9 @@ void WhisperEngine::waitUntilIdle()
 bool WhisperEngine::abortAndWait()
 {
     abort();
-    return m_executor.waitForIdle(kLeavingWait);
+    const bool idle = m_executor.waitForIdle(m_leavingWaitRanOut ? std::chrono::milliseconds(0) : kLeavingWait);
+    m_leavingWaitRanOut = !idle;
+    return idle;
 }
 
 QCoro::Task<Result<QString, WhisperError>> WhisperEngine::transcribe(std::vector<float> samples,

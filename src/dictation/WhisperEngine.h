@@ -97,7 +97,8 @@ public:
     // sees the abort between its compute steps only, and one step of a large model's encoder takes
     // seconds on a CPU; a recognition still running then ends on its thread, the engine held by the
     // task awaiting it (or waited for by the engine's destructor), and the process may end under it.
-    // True once idle.
+    // True once idle. Owners going away in one quit share the wait: after one that ran out, the
+    // next only looks.
     bool abortAndWait();
     static constexpr std::chrono::milliseconds kLeavingWait{200};
 
@@ -171,4 +172,5 @@ private:
     // Raised by abort(); a run is aborted once it differs from the value the run started with.
     std::atomic<uint64_t> m_abortEpoch{0};
     SerialExecutor m_executor;
+    bool m_leavingWaitRanOut = false;  // abortAndWait() gave up on the recognition running
 };
