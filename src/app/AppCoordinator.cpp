@@ -58,17 +58,11 @@ AppCoordinator::~AppCoordinator()
     cancelLevelMonitor();
     teardownCapture();
     // A skipped re-transcription or a live chunk may still be recognising on the engine's thread,
-    // and its task keeps the engine alive: end it here so no recognition outlives the coordinator.
-    if (const std::shared_ptr<WhisperEngine>& engine = m_recognitionModel.engine()) {
-        QElapsedTimer waited;
-        waited.start();
-        engine->abort();
-        engine->waitUntilIdle();
-        // whisper.cpp sees the abort between its compute steps, which a busy machine slows: the
-        // longest wait of a quit, told so it can be found.
-        if (waited.elapsed() >= 100)
-            qCInfo(lcAppCoordinator) << "Waited" << waited.elapsed() << "ms for the recognition in flight to end.";
-    }
+    // and its task keeps the engine alive. Its result is read by nobody now: it is aborted, and a
+    // large model's encoder step that does not see the abort for seconds is left to end on its own
+    // (main then ends the process without the libraries' teardown under it).
+    if (const std::shared_ptr<WhisperEngine>& engine = m_recognitionModel.engine(); engine && !engine->abortAndWait())
+        qCInfo(lcAppCoordinator) << "The recognition in flight is left to end with the process.";
 }
 
 void AppCoordinator::handleHotkey()

@@ -5,6 +5,7 @@
 #include "base/L10n.h"
 #include "base/Log.h"
 #include "base/ProcessSignals.h"
+#include "base/SerialExecutor.h"
 #include "platform/instance/SingleInstance.h"
 #include "platform/process/ScratchFolder.h"
 #include "windows/common/SymbolTheme.h"
@@ -19,6 +20,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <utility>
 #include <sys/socket.h>
@@ -173,7 +175,9 @@ void notifyInstanceLock(const ParlanscribeApp& parlanscribe, const SingleInstanc
 
 }  // namespace
 
-int main(int argc, char** argv)
+namespace {
+
+int runApplication(int argc, char** argv)
 {
     QCoreApplication::setApplicationName(QStringLiteral("Parlanscribe"));
     QCoreApplication::setApplicationVersion(QStringLiteral(PARLANSCRIBE_VERSION));
@@ -231,5 +235,20 @@ int main(int argc, char** argv)
     const int code = app.exec();
     sweep.reset();
     qCInfo(lcApp) << "Parlanscribe stopped.";
+    return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const int code = runApplication(argc, argv);
+    // Everything of ours is saved and closed. A recognition the quit gave up on (its model's
+    // compute step sees an abort only at its end) may still run on a worker: the libraries'
+    // static teardown must not run under it, and the system frees what it holds.
+    if (SerialExecutor::runningJobs() > 0) {
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
     return code;
 }

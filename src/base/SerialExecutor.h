@@ -6,6 +6,8 @@
 
 #include <QCoroTask>
 
+#include <atomic>
+#include <chrono>
 #include <future>
 #include <memory>
 #include <type_traits>
@@ -24,7 +26,12 @@ public:
     template <typename F>
     auto run(F job) -> QCoro::Task<std::invoke_result_t<F>>
     {
-        co_return co_await QtConcurrent::run(&m_pool, std::move(job));
+        // Named: GCC 12 mishandles a lambda temporary inside a co_await expression.
+        auto counted = [job = std::move(job)]() mutable {
+            const Running running;
+            return job();
+        };
+        co_return co_await QtConcurrent::run(&m_pool, std::move(counted));
     }
 
     // Runs a job after those already submitted and blocks the calling thread until it is done
@@ -40,6 +47,27 @@ public:
         return result.get();
     }
 
+    // Waits at most `bound` for the jobs submitted so far to end; true once they have.
+    bool waitForIdle(std::chrono::milliseconds bound)
+    {
+        auto task = std::make_shared<std::packaged_task<void()>>([] {});
+        std::future<void> done = task->get_future();
+        m_pool.start([task] { (*task)(); });
+        return done.wait_for(bound) == std::future_status::ready;
+    }
+
+    // How many jobs run now on the workers of every executor. One still running when the process
+    // ends was given up on by an owner that did not wait for it (waitForIdle ran out).
+    static int runningJobs() { return s_running.load(); }
+
 private:
+    struct Running {
+        Running() { s_running.fetch_add(1); }
+        ~Running() { s_running.fetch_sub(1); }
+        Running(const Running&) = delete;
+        Running& operator=(const Running&) = delete;
+    };
+    static inline std::atomic<int> s_running{0};
+
     QThreadPool m_pool;
 };

@@ -4,12 +4,9 @@ RecognitionModel::RecognitionModel() = default;
 
 RecognitionModel::~RecognitionModel()
 {
-    // A task may hold the engine longer than we do: end its work here, so no recognition still
-    // computes while the process tears down.
-    if (m_engine) {
-        m_engine->abort();
-        m_engine->waitUntilIdle();
-    }
+    // A task may hold the engine longer than we do: its work is ended, within a bound (a last
+    // reference dropped here waits for the rest in the engine's destructor).
+    if (m_engine) m_engine->abortAndWait();
 }
 
 void RecognitionModel::setEngine(std::shared_ptr<WhisperEngine> engine, QString path)

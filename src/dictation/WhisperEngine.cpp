@@ -313,6 +313,14 @@ void WhisperEngine::waitUntilIdle()
     m_executor.runSync([] {});
 }
 
+bool WhisperEngine::abortAndWait()
+{
+    abort();
+    const bool idle = m_executor.waitForIdle(m_leavingWaitRanOut ? std::chrono::milliseconds(0) : kLeavingWait);
+    m_leavingWaitRanOut = !idle;
+    return idle;
+}
+
 QCoro::Task<Result<QString, WhisperError>> WhisperEngine::transcribe(std::vector<float> samples,
                                                                     std::optional<QString> language,
                                                                     std::optional<QString> prompt, AudioContext context)

@@ -93,6 +93,14 @@ public:
     // Blocks until every recognition asked for so far has ended. With abort() first, this is how
     // an owner that is going away makes sure no recognition outlives it.
     void waitUntilIdle();
+    // For an owner that is going away at a quit: aborts, then waits at most kLeavingWait. whisper.cpp
+    // sees the abort between its compute steps only, and one step of a large model's encoder takes
+    // seconds on a CPU; a recognition still running then ends on its thread, the engine held by the
+    // task awaiting it (or waited for by the engine's destructor), and the process may end under it.
+    // True once idle. Owners going away in one quit share the wait: after one that ran out, the
+    // next only looks.
+    bool abortAndWait();
+    static constexpr std::chrono::milliseconds kLeavingWait{200};
 
     // What a recognition keeps of its prompt, counted by this model's tokeniser. The counting may
     // run on any thread, also while the engine recognises, and outlive the engine.
@@ -164,4 +172,5 @@ private:
     // Raised by abort(); a run is aborted once it differs from the value the run started with.
     std::atomic<uint64_t> m_abortEpoch{0};
     SerialExecutor m_executor;
+    bool m_leavingWaitRanOut = false;  // abortAndWait() gave up on the recognition running
 };

@@ -79,13 +79,10 @@ FileTranscriptionCoordinator::~FileTranscriptionCoordinator()
     if (m_run) m_run->cancel();
     m_translations.cancelAll();
     m_summaries.cancelAll();
-    // The reader's workers and the engine's queue may still hold work of ours: end it here, so
-    // nothing still computes while the application goes away.
+    // The reader's workers and the engine's queue may still hold work of ours: end it here, the
+    // engine's within a bound (a task still awaiting it keeps the engine until it ends).
     m_fileReader.reset();
-    if (m_whisperEngine) {
-        m_whisperEngine->abort();
-        m_whisperEngine->waitUntilIdle();
-    }
+    if (m_whisperEngine) m_whisperEngine->abortAndWait();
 }
 
 // --- published state ---

@@ -72,11 +72,11 @@ bool writeSettings(const TempHome& home)
     return settings.open(QIODevice::WriteOnly) && settings.write(settingsJson()) > 0;
 }
 
-// A data folder with the scripted model saying "hello world" and the settings above.
-bool prepareDictationHome(const TempHome& home)
+// A data folder with the scripted model saying "hello world" and the settings above; `spec` gives
+// the model's shape (the published model's for what its size costs).
+bool prepareDictationHome(const TempHome& home, WhisperModelSpec spec = WhisperModelSpec::tinyTest())
 {
     if (!QDir().mkpath(home.dataDirectory())) return false;
-    WhisperModelSpec spec = WhisperModelSpec::tinyTest();
     spec.words = {" hello", " world"};
     std::string error;
     const QString model = QDir(home.dataDirectory()).filePath("ggml-large-v3-turbo.bin");
@@ -646,39 +646,59 @@ private slots:
 
     // A termination (what a logout or a shutdown sends) during a recording keeps what was
     // recognised: the live text goes to the history file, and the process ends within its quit's
-    // bound (four seconds, then the teardown).
+    // bound (four seconds, then the teardown). Right after the stop, with a model of the published
+    // one's size, the final pass's encoder sees its abort only after seconds: the quit keeps what
+    // it can and does not wait for it.
+    void terminationKeepsTheDictation_data()
+    {
+        QTest::addColumn<bool>("afterStop");
+        QTest::newRow("recording") << false;
+        QTest::newRow("final pass, published model's size") << true;
+    }
     void terminationKeepsTheDictation()
     {
+        QFETCH(bool, afterStop);
         TempHome home;
-        QVERIFY(prepareDictationHome(home));
+        QVERIFY(prepareDictationHome(home, afterStop ? WhisperModelSpec::largeV3Turbo() : WhisperModelSpec::tinyTest()));
         AppProcess app(home);
-        QVERIFY2(app.waitForLog(QStringLiteral("Model loaded successfully"), 60000), qPrintable(app.log()));
-        QVERIFY2(app.waitForLog(QStringLiteral("Hotkey manager started"), 10000), qPrintable(app.log()));
+        if (afterStop) {
+            dictate(app);
+            if (QTest::currentTestFailed()) return;
+        } else {
+            QVERIFY2(app.waitForLog(QStringLiteral("Model loaded successfully"), 60000), qPrintable(app.log()));
+            QVERIFY2(app.waitForLog(QStringLiteral("Hotkey manager started"), 10000), qPrintable(app.log()));
+        }
         MicFeeder mic(TestAudio::tone(8.0));
         QVERIFY(mic.isOpen());
-        QVERIFY(pressKey(QStringLiteral("ctrl+shift+space")));
-        const QRegularExpression liveText(QStringLiteral("Transcription: confirmed=<[1-9]\\d* characters>|pending=<[1-9]"));
-        QElapsedTimer recording;
-        recording.start();
-        while (!liveText.match(app.log()).hasMatch()) {
-            QVERIFY2(recording.elapsed() < 60000 && app.running(), qPrintable(app.log().right(3000)));
-            QTest::qWait(20);
+        if (!afterStop) {
+            QVERIFY(pressKey(QStringLiteral("ctrl+shift+space")));
+            const QRegularExpression liveText(QStringLiteral("Transcription: confirmed=<[1-9]\\d* characters>|pending=<[1-9]"));
+            QElapsedTimer recording;
+            recording.start();
+            while (!liveText.match(app.log()).hasMatch()) {
+                QVERIFY2(recording.elapsed() < 60000 && app.running(), qPrintable(app.log().right(3000)));
+                QTest::qWait(20);
+            }
         }
 
         QElapsedTimer quitting;
         quitting.start();
         app.askToTerminate();
-        QCOMPARE(app.exitCode(15000), std::optional<int>(0));
-        qInfo("ended %lld ms after SIGTERM while recording", static_cast<long long>(quitting.elapsed()));
+        QCOMPARE(app.exitCode(30000), std::optional<int>(0));
+        qInfo("ended %lld ms after SIGTERM %s", static_cast<long long>(quitting.elapsed()),
+              afterStop ? "right after the stop" : "while recording");
         QVERIFY2(quitting.elapsed() < 8000, qPrintable(app.log().right(3000)));
-        QVERIFY2(app.log().contains(QStringLiteral("Keeping the live text of the recording under way.")), qPrintable(app.log().right(3000)));
         QFile history(QDir(home.dataDirectory()).filePath("history.json"));
+        // What a two-second dictation has of live text when its final pass is cut: maybe nothing.
+        if (afterStop && !history.exists()) return;
         QVERIFY(history.open(QIODevice::ReadOnly));
         const QJsonArray records = QJsonDocument::fromJson(history.readAll()).array();
         QCOMPARE(records.size(), 1);
+        QCOMPARE(records.first().toObject().value("source").toString(), QStringLiteral("microphone"));
+        if (afterStop) return;
+        QVERIFY2(app.log().contains(QStringLiteral("Keeping the live text of the recording under way.")), qPrintable(app.log().right(3000)));
         const QString text = records.first().toObject().value("text").toString();
         QVERIFY2(text.contains(QStringLiteral("ello world"), Qt::CaseInsensitive), qPrintable(text));
-        QCOMPARE(records.first().toObject().value("source").toString(), QStringLiteral("microphone"));
     }
 
     // --help and --version answer without a display and without starting anything.

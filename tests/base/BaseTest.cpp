@@ -208,15 +208,21 @@ private slots:
     }
 
     // A blocking call waits for the job that is running: an owner that is going away relies on it
-    // to know that nothing of its own still runs on the worker.
+    // to know that nothing of its own still runs on the worker. A bounded wait gives up on it, and
+    // the job counts as running (what main asks at the end) until it returns.
     void serialExecutorRunSyncWaitsItsTurn()
     {
         SerialExecutor executor;
-        std::atomic<bool> release = false, firstDone = false;
+        std::atomic<bool> release = false, firstDone = false, started = false;
         auto first = executor.run([&] {
+            started = true;
             while (!release) QThread::msleep(1);
             firstDone = true;
         });
+        QTRY_VERIFY_WITH_TIMEOUT(started.load(), 5000);
+        QCOMPARE(SerialExecutor::runningJobs(), 1);
+        QVERIFY(!executor.waitForIdle(std::chrono::milliseconds(20)));
+        QVERIFY(!firstDone);
         std::thread releaser([&] {
             QThread::msleep(50);
             release = true;
@@ -229,6 +235,8 @@ private slots:
         QCoro::waitFor(std::move(first));
         QVERIFY(afterFirst);
         QVERIFY(onWorker);
+        QVERIFY(executor.waitForIdle(std::chrono::seconds(10)));
+        QCOMPARE(SerialExecutor::runningJobs(), 0);
     }
 
     // A job that never returns by itself: given up, it settles at once with none and the jobs
