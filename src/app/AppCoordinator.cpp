@@ -578,8 +578,10 @@ QCoro::Task<> AppCoordinator::keepDictation(AfterKeeping after)
         if (!self) co_return;
     } else if (m_stopInProgress && !m_finishStarted) {
         // The final pass, or the live text's completion: its text if it comes soon enough.
-        while (!m_finishStarted && waited.elapsed() < kQuitFinalPassWait.count()) {
-            co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+        const std::chrono::milliseconds left = kQuitFinalPassWait - std::chrono::milliseconds(waited.elapsed());
+        if (left.count() > 0) {
+            auto finishing = qCoro(this, &AppCoordinator::finishStarted, left);
+            co_await std::move(finishing);
             if (!self) co_return;
         }
         if (!m_finishStarted) {
