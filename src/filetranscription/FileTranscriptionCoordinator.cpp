@@ -151,8 +151,8 @@ double FileTranscriptionCoordinator::estimatedRemainingTime() const
         const std::optional<double> left = timed ? runningFileRemaining() : std::nullopt;
         if (!left) return 0.0;
         total += *left;
-        const std::optional<double> projection = runningFileProjection();
-        if (projection && m_underWay->soundSeconds > 0) pace = *projection / m_underWay->soundSeconds;
+        // Its whole length at the measured pace: what it has taken so far and what is left.
+        if (m_underWay->soundSeconds > 0) pace = (seconds(m_underWay->started) + *left) / m_underWay->soundSeconds;
     }
     if (!pace) pace = m_processingRate;
     for (const TranscriptionFile& entry : m_files) {
@@ -176,13 +176,6 @@ std::optional<double> FileTranscriptionCoordinator::runningFileRemaining() const
     const std::optional<double> reading = file.reading.seconds();
     if (!reading || !m_recognitionRate) return std::nullopt;
     return *reading + *m_recognitionRate * file.soundSeconds;
-}
-
-std::optional<double> FileTranscriptionCoordinator::runningFileProjection() const
-{
-    const std::optional<double> left = runningFileRemaining();
-    if (!left) return std::nullopt;
-    return seconds(m_underWay->started) + *left;
 }
 
 QString FileTranscriptionCoordinator::formattedRemainingTime() const

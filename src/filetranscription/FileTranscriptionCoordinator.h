@@ -247,10 +247,8 @@ private:
         QElapsedTimer started;
     };
     std::optional<FileUnderWay> m_underWay;
-    // The running file's seconds to go and its whole length at the measured pace; none until a
-    // pace is measured.
+    // The running file's seconds to go at the measured pace; none until a pace is measured.
     std::optional<double> runningFileRemaining() const;
-    std::optional<double> runningFileProjection() const;
     // Seconds of recognition per second of sound, as the last file recognised took; before any,
     // a file is expected to take its estimated processing time.
     std::optional<double> m_recognitionRate;
