@@ -50,15 +50,17 @@ Unexpected<FileAudioError> failure(Kind kind, QString detail = {})
 
 QString fileName(const std::filesystem::path& file) { return QString::fromStdString(file.filename().string()); }
 
+// The road of a file's sound.
 Road roadOf(AudioFileFormat format)
 {
     switch (format) {
     case AudioFileFormat::Wav:
-    case AudioFileFormat::Flac:
     case AudioFileFormat::Ogg: return Road::Library;
     // libsndfile reads no MP4 container: M4A takes the FFmpeg libraries' road, as video does.
-    // Nor MP3: libsndfile stops where its Xing header says, and a header that understates the
-    // length would cut a five-hour file to seconds; the libraries read frames to the end.
+    // Nor MP3, nor FLAC: libsndfile stops where the Xing header or the STREAMINFO total says, and
+    // a header that understates the length would cut a five-hour file to seconds; the libraries
+    // read frames to the end.
+    case AudioFileFormat::Flac:
     case AudioFileFormat::Mp3:
     case AudioFileFormat::M4a:
     case AudioFileFormat::Mp4:
@@ -69,6 +71,10 @@ Road roadOf(AudioFileFormat format)
     }
     return Road::ConverterOnly;
 }
+
+// The road of a file's length: its sound's, but a FLAC's length is its header's, as libsndfile
+// reads it, where a total of none is an unknown length (the libraries find none there).
+Road lengthRoadOf(AudioFileFormat format) { return format == AudioFileFormat::Flac ? Road::Library : roadOf(format); }
 
 void closeDescriptor(int fd)
 {
@@ -498,7 +504,7 @@ Result<std::vector<float>, FileAudioError> FileAudioReader::Roads::readSamplesNo
 Result<double, FileAudioError> FileAudioReader::Roads::checkedDuration(const std::filesystem::path& file, const Checked& checked,
                                                                        const std::atomic<bool>& cancel) const
 {
-    const Road road = roadOf(checked.format);
+    const Road road = lengthRoadOf(checked.format);
     if (road == Road::ConverterOnly) {
         if (!m_ffmpegConverter.isInstalled()) return failure(Kind::RequiresFFmpeg, checked.extension.toUpper());
         return probedDuration(checked.file->fd, file, cancel);
@@ -535,7 +541,7 @@ Result<std::vector<float>, FileAudioError> FileAudioReader::Roads::checkedSample
     }
     Result<std::vector<float>, FileAudioError> samples = [&]() -> Result<std::vector<float>, FileAudioError> {
         if (road == Road::Library) return readAudioFile(file, checked.file->fd, checked.bytes, m_limits, progress, cancel);
-        // The road is the video one for MP3 and M4A too: only a video is called one.
+        // The road is the video one for MP3, M4A and FLAC too: only a video is called one.
         const bool video = checked.format == AudioFileFormat::Mp4 || checked.format == AudioFileFormat::Mov
                            || checked.format == AudioFileFormat::Ts;
         qCInfo(lcFileAudioReader).noquote() << (video ? QStringLiteral("Extracting audio from video: %1")

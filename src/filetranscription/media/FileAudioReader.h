@@ -20,8 +20,9 @@
 
 // The one way file transcription gets at the sound of a media file: its length in seconds, and
 // all of it as 16 kHz mono 32-bit float samples. The file's extension chooses the road:
-//   wav, flac, ogg: libsndfile;  mp3, m4a, mp4, mov, ts: the FFmpeg libraries (VideoAudioExtractor);
-//   mkv, webm: the ffmpeg converter only.
+//   wav, ogg: libsndfile;  mp3, m4a, flac, mp4, mov, ts: the FFmpeg libraries (VideoAudioExtractor),
+//   which read the sound to its end whatever the header claims (a FLAC's length is still its
+//   header's, read by libsndfile);  mkv, webm: the ffmpeg converter only.
 // When a library road fails (other than by cancelling) and ffmpeg is installed, the file is read
 // through the converter instead.
 //
