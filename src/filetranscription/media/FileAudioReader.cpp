@@ -117,20 +117,23 @@ std::filesystem::path absoluteLexical(const std::filesystem::path& file)
     return (file.is_absolute() ? file : std::filesystem::current_path(noCurrent) / file).lexically_normal();
 }
 
-// The folder to name for a file system that does not answer, as the user knows it: the mount
-// point when the file's own path goes through it, spelled as the path spells it; else (reached
-// through a link, or the root itself) the file's own folder.
-QString folderShown(const std::filesystem::path& file, const MountTable& mounts, std::optional<dev_t> device)
+// The folder to name for the file system `entered` (else the file's own) that does not answer,
+// as the user knows it: the mount point when the file's own path goes through it, spelled as the
+// path spells it; else, reached through a link, the mount point the link leads into, as the
+// mount table (not the share) tells it; else (the root itself) the file's own folder.
+QString folderShown(const std::filesystem::path& file, const MountTable& mounts, const std::optional<MountTable::Mount>& entered)
 {
     const std::filesystem::path absolute = absoluteLexical(file);
-    const std::optional<MountTable::Mount> mount = mounts.mountOf(absolute);
-    const bool throughIt = mount && (!device || mount->device == *device) && mount->point != "/";
-    return QFile::decodeName(QByteArray::fromStdString((throughIt ? mount->point : absolute.parent_path()).native()));
+    std::optional<MountTable::Mount> mount = mounts.mountOf(absolute);
+    if (entered && (!mount || mount->device != entered->device)) mount = entered;
+    const bool named = mount && mount->point != "/";
+    return QFile::decodeName(QByteArray::fromStdString((named ? mount->point : absolute.parent_path()).native()));
 }
 
-Unexpected<FileAudioError> folderFailure(Kind kind, const std::filesystem::path& file, std::optional<dev_t> device = std::nullopt)
+Unexpected<FileAudioError> folderFailure(Kind kind, const std::filesystem::path& file,
+                                         const std::optional<MountTable::Mount>& entered = std::nullopt)
 {
-    return failure(kind, folderShown(file, MountTable::current(), device));
+    return failure(kind, folderShown(file, MountTable::current(), entered));
 }
 
 // The file's path with every link followed, one name at a time, so that the file system each
@@ -165,7 +168,7 @@ Result<std::filesystem::path, FileAudioError> walkedPath(const std::filesystem::
         const fs::path next = walked / name;
         switch (enter(next)) {
         case MediaJobWatch::Step::Go: break;
-        case MediaJobWatch::Step::Stuck: return failure(Kind::FolderNotAnswering, folderShown(file, mounts, mounts.deviceOf(next)));
+        case MediaJobWatch::Step::Stuck: return failure(Kind::FolderNotAnswering, folderShown(file, mounts, mounts.mountOf(next)));
         // Never shown: the reader runs the job again in the other lane.
         case MediaJobWatch::Step::Elsewhere: return failure(Kind::TooManyStuck);
         }
@@ -426,10 +429,11 @@ FileAudioReader::FileAudioReader(FFmpegConverter converter, MediaLimits limits)
       m_stuck(std::make_shared<StuckFileSystems>(
           StuckFileSystems::Bounds{limits.maxStuckPerFileSystem, limits.maxStuckJobs, limits.maxStuckAnswering}, answeringAtStart())),
       // One more than a lane's places: a job queued while the last place was taken gets a thread
-      // to be refused on, rather than waiting in the queue for a stuck one to come back.
-      m_durationAnswering(limits.stopWait, limits.maxStuckAnswering + 1),
+      // to be refused on, rather than waiting in the queue for a stuck one to come back. A job
+      // of the answering lane left stuck may keep a place of the other lane (placeOfStuck()).
+      m_durationAnswering(limits.stopWait, limits.maxStuckAnswering + limits.maxStuckJobs + 1),
       m_durationUnknown(limits.stopWait, limits.maxStuckJobs + 1),
-      m_readAnswering(limits.stopWait, limits.maxStuckAnswering + 1),
+      m_readAnswering(limits.stopWait, limits.maxStuckAnswering + limits.maxStuckJobs + 1),
       m_readUnknown(limits.stopWait, limits.maxStuckJobs + 1)
 {
 }
@@ -660,7 +664,7 @@ QCoro::Task<Result<T, FileAudioError>> runCancellable(AbandonableExecutor& execu
 {
     const auto submission = executor.submit(std::move(job));
     const CancelFlag timedOut;
-    std::optional<dev_t> stuckIn;
+    std::optional<MountTable::Mount> stuckIn;
     QTimer grace;
     grace.setSingleShot(true);
     QObject::connect(&grace, &QTimer::timeout, [submission, watch, &stuckIn] {

@@ -43,9 +43,11 @@
 // Stuck jobs are bounded: their file system refuses further files at once (FolderNotAnswering)
 // until the stuck call returns. Each queue has two lanes, one for file systems known to answer and
 // one for the rest, and each lane takes at most so many jobs running or stuck at once, across
-// both queues (MediaLimits::maxStuckAnswering, maxStuckJobs; TooManyStuck past that): however many
-// shares hang, files on answering ones are read, and the threads stay bounded. Every such failure
-// names the folder that does not answer.
+// both queues (MediaLimits::maxStuckAnswering, maxStuckJobs; TooManyStuck past that). A job left
+// stuck on a file system that answered before moves its place to the other lane while that has
+// room: however many shares hang, files on answering ones are read until both lanes are full of
+// stuck jobs, and the threads stay bounded. Every such failure names the folder that does not
+// answer (for a link, the share it leads into).
 class StuckFileSystems;
 
 class FileAudioReader final {
