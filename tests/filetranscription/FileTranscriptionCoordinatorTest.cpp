@@ -449,7 +449,12 @@ private slots:
         QFETCH(QList<int>, shareOfFile);
         QFETCH(bool, throughLinks);
         QFETCH(QList<FileAudioError::Kind>, failures);
-        CoordinatorRig rig(true, {}, deadShareLimits());
+        // Lengths that answer are never cut off by a busy machine; what hangs is caught by the
+        // stall bound.
+        MediaLimits limits = deadShareLimits();
+        limits.durationDeadline = std::chrono::minutes(1);
+        limits.stallDeadline = std::chrono::seconds(2);
+        CoordinatorRig rig(true, {}, limits);
         // Past the first 64 KiB that a share whose sound dies still answers.
         const QString content = rig.tone(QStringLiteral("content.wav"), 10.0);
         const QString wav = rig.tone(QStringLiteral("small.wav"), 2.0);
@@ -477,6 +482,9 @@ private slots:
 
         rig.add(paths + QStringList{wav, mp3});
         QCOMPARE(rig.coordinator->files().size(), paths.size() + 2);
+        // A share whose sound dies answered the lengths: its files wait for the run like the rest.
+        if (behaviour == StallingFileSystem::Behaviour::StallsAfterHeader)
+            for (qsizetype i = 0; i < paths.size(); ++i) QCOMPARE(rig.at(i).status, TranscriptionFileStatus::Pending);
         QVERIFY(rig.runToEnd());
         for (qsizetype i = 0; i < paths.size(); ++i) {
             const QString folder = QString::fromStdString(shares[shareOfFile[i]]->path().string());
