@@ -236,22 +236,42 @@ private slots:
         QCOMPARE(rig.history.records().first().text, file.result->text);
     }
 
-    // An MP3 whose Info header counts 50 frames (3.6 s) of a 40 s file: listed with the header's
-    // length, read to its end, and shown with the length read once its samples are in.
+    // A 40 s file whose header counts 3.6 s (an MP3's Info header 50 frames, a FLAC's STREAMINFO
+    // 28,800 samples): listed with the header's length, read to its end, and shown with the length
+    // read once its samples are in.
+    void shownLengthIsTheLengthRead_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("codec");
+        QTest::addColumn<QByteArray>("tag");  // the length's big-endian 32 bits lie `offset` bytes after it
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<int>("claimed");
+        QTest::newRow("mp3") << QStringLiteral("understated.mp3")
+                             << QStringList{QStringLiteral("libmp3lame"), QStringLiteral("-b:a"), QStringLiteral("8k")} << QByteArray("Info")
+                             << 8 << 50;
+        QTest::newRow("flac") << QStringLiteral("understated.flac") << QStringList{QStringLiteral("flac")} << QByteArray("fLaC") << 22
+                              << 28800;
+    }
+
     void shownLengthIsTheLengthRead()
     {
+        QFETCH(QString, name);
+        QFETCH(QStringList, codec);
+        QFETCH(QByteArray, tag);
+        QFETCH(int, offset);
+        QFETCH(int, claimed);
         CoordinatorRig rig;
-        const QString path = rig.make(QStringLiteral("understated.mp3"), QStringLiteral("ffmpeg"),
-                                      {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-                                       QStringLiteral("-i"), QStringLiteral("sine=f=440:r=8000:d=40"), QStringLiteral("-c:a"),
-                                       QStringLiteral("libmp3lame"), QStringLiteral("-b:a"), QStringLiteral("8k"), QStringLiteral("{out}")});
+        const QString path = rig.make(name, QStringLiteral("ffmpeg"),
+                                      QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                                                  QStringLiteral("-i"), QStringLiteral("sine=f=440:r=8000:d=40"), QStringLiteral("-c:a")}
+                                          + codec + QStringList{QStringLiteral("{out}")});
         QVERIFY(!path.isEmpty());
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadWrite));
         QByteArray bytes = file.readAll();
-        const qsizetype info = bytes.indexOf("Info");
+        const qsizetype info = bytes.indexOf(tag);
         QVERIFY(info >= 0);
-        for (int i = 0; i < 4; ++i) bytes[info + 8 + i] = char(i == 3 ? 50 : 0);
+        for (int i = 0; i < 4; ++i) bytes[info + offset + i] = char((claimed >> (24 - 8 * i)) & 0xFF);
         QVERIFY(file.seek(0) && file.write(bytes) == bytes.size());
         file.close();
 
