@@ -136,6 +136,17 @@ int flush(const char*, fuse_file_info*) { gate(); return 0; }
 int fsync(const char*, int, fuse_file_info* info) { gate(); return result(::fsync(int(info->fh))); }
 int release(const char*, fuse_file_info* info) { return result(::close(int(info->fh))); }
 
+// Attributes and names are asked for each time: a cached answer would hide a stall. Inode numbers
+// are the backing files' own, as a record of a file's identity expects.
+void* init(fuse_conn_info*, fuse_config* config)
+{
+    config->use_ino = 1;
+    config->attr_timeout = 0;
+    config->entry_timeout = 0;
+    config->negative_timeout = 0;
+    return nullptr;
+}
+
 int fallocate(const char*, int mode, off_t offset, off_t length, fuse_file_info* info)
 {
     gate();
@@ -177,9 +188,9 @@ int main(int argc, char** argv)
     operations.release = &pass::release;
     operations.fallocate = &pass::fallocate;
 
-    // Attributes and names are asked for each time: a cached answer would hide a stall.
+    operations.init = &pass::init;
     char program[] = "stalling-share";
-    char options[] = "-oattr_timeout=0,entry_timeout=0,negative_timeout=0,default_permissions";
+    char options[] = "-odefault_permissions";
     char* arguments[] = {program, options, nullptr};
     fuse_args args = FUSE_ARGS_INIT(2, arguments);
     fuse* share = fuse_new(&args, &operations, sizeof operations, nullptr);
