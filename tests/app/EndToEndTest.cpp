@@ -745,9 +745,10 @@ private slots:
         const qint64 pid = app.pid();
         QTRY_VERIFY2_WITH_TIMEOUT(!isRunning(int(pid)), qPrintable(app.log().right(3000)), 60000);
         qInfo("%s: ended %lld ms after SIGTERM", QTest::currentDataTag(), static_cast<long long>(quitting.elapsed()));
+        // Its last lines may still be on their way through the pipe.
+        QTRY_VERIFY2_WITH_TIMEOUT(app.log().contains(QStringLiteral("Parlanscribe stopped.")), qPrintable(app.log().right(3000)), 10000);
         QVERIFY2(app.log().contains(QStringLiteral("not written: history.json"), Qt::CaseInsensitive) == recording,
                  qPrintable(app.log().right(3000)));
-        QVERIFY2(app.log().contains(QStringLiteral("Parlanscribe stopped.")), qPrintable(app.log().right(3000)));
 
         // Reaped as soon as the share answers what the stuck thread waits for.
         QVERIFY(share.answer());
