@@ -71,10 +71,13 @@ TranscriptionHistoryManager::~TranscriptionHistoryManager()
     waited.start();
     while (!savesSettled() && waited.elapsed() < std::chrono::milliseconds(kWriterStopWait).count())
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    if (savesSettled()) return;
-    // A folder that stopped answering: the save is left to its thread, which is never waited for.
-    qCWarning(lcTranscriptionHistoryManager) << "The data folder did not answer in time; not written: history.json";
-    m_lastSave->giveUp();
+    if (!savesSettled()) {
+        // A folder that stopped answering: the save is left to its thread, never waited for.
+        m_lastSave->giveUp();
+        qCWarning(lcTranscriptionHistoryManager) << "The data folder did not answer in time; not written: history.json";
+    } else if (m_progress->unwritten()) {
+        qCWarning(lcTranscriptionHistoryManager) << "The last save failed; not written: history.json";
+    }
 }
 
 QString TranscriptionHistoryManager::historyFileURL()
@@ -139,14 +142,14 @@ void TranscriptionHistoryManager::load()
 
 void TranscriptionHistoryManager::save(bool clearing)
 {
-    ++*m_unwritten;
+    const std::uint64_t number = ++m_progress->submitted;
     // Encoded on the writer's thread as well: the list is shared with it, not copied, and the
     // next change here detaches from it. The path too is made there: it creates the folder.
-    SaveSubmission submission = m_writer.submit([records = m_records, clearing, unwritten = m_unwritten] {
+    SaveSubmission submission = m_writer.submit([records = m_records, clearing, number, progress = m_progress] {
         const QString path = historyFileURL();
         const QByteArray bytes = QJsonDocument(toJsonArray(records)).toJson(QJsonDocument::Compact);
         Result<void, QString> written = StoredFile::writeAtomically(path, bytes, AtomicFile::Access::Private);
-        --*unwritten;
+        if (written) progress->written = number;
         if (clearing) {
             if (const int removed = StoredFile::removeAsideCopies(path))
                 qCInfo(lcTranscriptionHistoryManager).noquote() << QStringLiteral("Removed %1 damaged copies of history.json").arg(removed);
@@ -177,7 +180,7 @@ bool TranscriptionHistoryManager::savesSettled() const
 
 std::function<bool()> TranscriptionHistoryManager::unwrittenProbe() const
 {
-    return [unwritten = m_unwritten] { return *unwritten > 0; };
+    return [progress = m_progress] { return progress->unwritten(); };
 }
 
 QCoro::Task<bool> TranscriptionHistoryManager::waitForSaves(std::chrono::milliseconds bound)

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -41,8 +42,8 @@ public:
     // True once every save begun has reached the disk or failed, waiting at most `bound`.
     QCoro::Task<bool> waitForSaves(std::chrono::milliseconds bound);
     bool savesSettled() const;
-    // Whether a change has not reached the disk yet (its save is queued, under way, or was given
-    // up), for a thread that must know while the store may be gone: the quit's watchdog.
+    // Whether the last change has not reached the disk (its save is queued, under way, given up
+    // or failed), for a thread that must know while the store may be gone: the quit's watchdog.
     // Thread-safe, also after the store's end.
     std::function<bool()> unwrittenProbe() const;
 
@@ -91,6 +92,12 @@ private:
     // The destructor has already waited for the saves: what still runs then is stuck.
     AbandonableExecutor m_writer{std::chrono::milliseconds(0)};
     std::optional<SaveSubmission> m_lastSave;  // saves run in order: once it settles, all have
-    // Saves submitted and not yet written; shared with the writer's jobs and the probe.
-    std::shared_ptr<std::atomic<int>> m_unwritten = std::make_shared<std::atomic<int>>(0);
+    // Saves are numbered as submitted; each writes the whole list, so once save n is written, so
+    // is every change up to n. Shared with the writer's jobs and the probe.
+    struct SaveProgress {
+        std::atomic<std::uint64_t> submitted{0};
+        std::atomic<std::uint64_t> written{0};
+        bool unwritten() const { return written < submitted; }
+    };
+    std::shared_ptr<SaveProgress> m_progress = std::make_shared<SaveProgress>();
 };

@@ -77,6 +77,7 @@ private slots:
         QCOMPARE(texts(history.records()), (QStringList{"world", "hello"}));
 
         QTRY_VERIFY_WITH_TIMEOUT(history.savesSettled(), 10000);
+        QVERIFY(!history.unwrittenProbe()());
         const QByteArray file = TestFiles::read(TranscriptionHistoryManager::historyFileURL());
         QVERIFY(!file.contains('\n'));
         const QJsonArray array = QJsonDocument::fromJson(file).array();
@@ -225,19 +226,24 @@ private slots:
         QCOMPARE(temporaryFiles(home), QStringList());
     }
 
-    // A save that fails is logged by file name, and the record stays in memory.
+    // A save that fails is logged by file name, and the record stays in memory; the store's end
+    // names the file as not written.
     void failedSaveIsLoggedAndTheRecordKept()
     {
         TempHome home;
-        TranscriptionHistoryManager history;
+        std::optional<TranscriptionHistoryManager> history;
+        history.emplace();
         // A folder where the file should be: the rename over it fails, even for root.
         const QString path = TranscriptionHistoryManager::historyFileURL();
         QVERIFY(QDir().mkpath(path + QStringLiteral("/occupied")));
         Log::Capture capture;
-        history.addRecord(QStringLiteral("zebra quartz"), std::nullopt, TranscriptionSource::Microphone);
-        QCOMPARE(texts(history.records()), QStringList{"zebra quartz"});
+        history->addRecord(QStringLiteral("zebra quartz"), std::nullopt, TranscriptionSource::Microphone);
+        QCOMPARE(texts(history->records()), QStringList{"zebra quartz"});
         QTRY_VERIFY2_WITH_TIMEOUT(capture.contains(QStringLiteral("com.parlanscribe.TranscriptionHistoryManager: Could not save history.json")),
                  qPrintable(capture.lines().join(u'\n')), 10000);
+        QVERIFY(history->unwrittenProbe()());
+        history.reset();
+        QVERIFY(capture.contains(QStringLiteral("The last save failed; not written: history.json")));
         QVERIFY(!capture.contains(QStringLiteral("zebra")));
     }
 
