@@ -472,8 +472,7 @@ QCoro::Task<> AppCoordinator::finishTranscription()
         // Kept before the paste waits, so that a quit or a press during the paste loses nothing;
         // written on the store's thread, so the disk's sync holds up neither the paste nor the
         // interface.
-        m_historyManager.addRecord(text, recognitionCode(settings.language), TranscriptionSource::Microphone,
-                                   std::nullopt, TranscriptionHistoryManager::Save::InBackground);
+        m_historyManager.addRecord(text, recognitionCode(settings.language), TranscriptionSource::Microphone);
         if (mode == InsertionMode::CopyOnly) m_textInserter->copyToClipboard(text);
     }
     if (mode != InsertionMode::InsertOnButton) emit panelDismissRequested();

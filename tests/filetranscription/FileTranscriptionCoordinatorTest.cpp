@@ -9,12 +9,18 @@
 #include "filetranscription/media/FileAudioError.h"
 #include "filetranscription/media/FileAudioReader.h"
 #include "StallingFileSystem.h"
+#include "support/StallingShare.h"
+#include "support/TestFiles.h"
 
 #include <QCoroTask>
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMap>
 #include <QScopeGuard>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -208,6 +214,44 @@ private slots:
         QVERIFY(!rig.coordinator->currentFileId());
         QCOMPARE(rig.history.records().size(), 1);
         QCOMPARE(rig.history.records().first().language, std::optional<QString>(QStringLiteral("en")));
+    }
+
+    // The data folder on a share that stops answering: a file's run ends and its result is
+    // listed, and the GUI thread goes on answering (a timer on it keeps ticking), while the
+    // history record waits for the share; it is written once the share answers again.
+    void fileResultWhileTheDataFolderStallsLeavesTheGuiAnswering()
+    {
+        if (!StallingShare::available()) QSKIP("needs root and /dev/fuse to mount a test file system");
+        CoordinatorRig rig;
+        const QString path = rig.tone(QStringLiteral("short.wav"), 2.0);
+        QVERIFY(!path.isEmpty());
+        rig.add({path});
+        const QString backing = rig.home.filePath(QStringLiteral("backing"));
+        const QString mountPoint = rig.home.filePath(QStringLiteral("share"));
+        QVERIFY(QDir().mkpath(backing) && QDir().mkpath(mountPoint));
+        StallingShare share(mountPoint, backing);
+        QVERIFY(share.mounted());
+        qputenv("XDG_DATA_HOME", QFile::encodeName(mountPoint));  // TempHome puts the old one back
+        QVERIFY(share.stall());
+
+        int ticks = 0;
+        QTimer ticking;
+        connect(&ticking, &QTimer::timeout, [&ticks] { ++ticks; });
+        ticking.start(10);
+        QVERIFY(rig.runToEnd());
+        QCOMPARE(rig.at(0).status, TranscriptionFileStatus::Completed);
+        QCOMPARE(rig.history.records().size(), 1);
+        const int afterRun = ticks;
+        QTRY_VERIFY_WITH_TIMEOUT(ticks >= afterRun + 20, 10000);
+        const QString file = backing + QStringLiteral("/Parlanscribe/history.json");
+        QVERIFY(!QFile::exists(file));  // the share has not answered: the run did not wait for it
+        QVERIFY(!rig.history.savesSettled());
+
+        QVERIFY(share.answer());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.history.savesSettled(), 10000);
+        const QJsonArray saved = QJsonDocument::fromJson(TestFiles::read(file)).array();
+        QCOMPARE(saved.size(), 1);
+        QCOMPARE(saved.first().toObject().value(QStringLiteral("fileName")).toString(), QStringLiteral("short.wav"));
     }
 
     // The dictionary's replacements apply to every recognised result: a file's text and timed
