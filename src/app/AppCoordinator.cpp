@@ -750,6 +750,7 @@ QCoro::Task<> AppCoordinator::recogniseKeptDictations()
                                                   << L10n::logText(text.error());
             continue;
         }
+        qCInfo(lcAppCoordinator).noquote() << "A kept recording was recognised:" << Log::redacted(*text);
         // Dated when it was spoken, so it takes its place among the records.
         if (!text->trimmed().isEmpty()) {
             m_historyManager.addRecord(*text, recording.language, TranscriptionSource::Microphone, std::nullopt,
