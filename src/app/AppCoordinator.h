@@ -17,10 +17,9 @@
 #include "model/ModelInfo.h"
 
 #include <QCoroTask>
+#include <QDateTime>
 #include <QObject>
 #include <QString>
-
-#include <QDateTime>
 
 #include <chrono>
 #include <deque>
