@@ -649,7 +649,6 @@ QCoro::Task<> AppCoordinator::keepDictation(AfterKeeping after)
     for (const DictationPtr& dictation : std::vector(m_finishing.begin(), m_finishing.end())) {
         if (dictation->state >= Dictation::State::Pasting) continue;
         if (dictation->state < Dictation::State::Final) {
-            qCInfo(lcAppCoordinator) << "The final pass did not end in time; keeping the live text.";
             if (dictation->pass) std::exchange(dictation->pass, nullptr)->cancel();
             if (dictation->state == Dictation::State::Stopping) {
                 // Live recognition is still ending: the recording is still the pipeline's.
@@ -662,6 +661,10 @@ QCoro::Task<> AppCoordinator::keepDictation(AfterKeeping after)
                 dictation->language = recognitionCode(m_appState.settings().language);
             }
             if (const std::shared_ptr<WhisperEngine>& engine = m_recognitionModel.engine()) engine->abort();
+            if (dictation->text.trimmed().isEmpty())
+                qCInfo(lcAppCoordinator) << "The final pass did not end in time, and there is no live text.";
+            else
+                qCInfo(lcAppCoordinator) << "The final pass did not end in time; keeping the live text.";
         }
         keepText(*dictation, InsertionMode::CopyOnly);
         markDone(dictation);
