@@ -759,6 +759,8 @@ QCoro::Task<> AppCoordinator::recogniseKeptDictations()
             m_historyManager.addRecord(*text, recording.language, TranscriptionSource::Microphone, std::nullopt,
                                        TranscriptionHistoryManager::Save::InBackground, recording.spokenAt);
             ++recognised;
+        } else {
+            emit nothingRecognised();
         }
         // Removed only once the history holds the text on disk.
         auto saving = m_historyManager.waitForSaves(kKeptReadWait);
