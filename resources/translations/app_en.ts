@@ -123,6 +123,14 @@
             <source>notify.instanceLock.unguarded</source>
             <translation>%1 in %2 cannot be used (%3). This run does not keep a second copy of Parlanscribe from starting.</translation>
         </message>
+        <message id="notify.keptDictations.body">
+            <source>notify.keptDictations.body</source>
+            <translation>What you were dictating when Parlanscribe last quit has been recognised and added to the history, dated when you said it. Dictations recovered: %1.</translation>
+        </message>
+        <message id="notify.keptDictations.title">
+            <source>notify.keptDictations.title</source>
+            <translation>Dictation recovered</translation>
+        </message>
         <message id="notify.modelFailed.hint">
             <source>notify.modelFailed.hint</source>
             <translation>“Retry Model Download” in the Parlanscribe menu fetches a verified copy.</translation>
@@ -130,6 +138,14 @@
         <message id="notify.modelFailed.title">
             <source>notify.modelFailed.title</source>
             <translation>Speech model unavailable</translation>
+        </message>
+        <message id="notify.nothingRecognised.body">
+            <source>notify.nothingRecognised.body</source>
+            <translation>No words were recognised in the dictation, so nothing was pasted or kept. Check that the right microphone is chosen and that it hears you.</translation>
+        </message>
+        <message id="notify.nothingRecognised.title">
+            <source>notify.nothingRecognised.title</source>
+            <translation>Nothing was recognised</translation>
         </message>
         <message id="notify.pasteFailed.body">
             <source>notify.pasteFailed.body</source>

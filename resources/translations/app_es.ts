@@ -123,6 +123,14 @@
             <source>notify.instanceLock.unguarded</source>
             <translation>No se puede usar %1 en %2 (%3). Esta ejecución no impide que se inicie una segunda copia de Parlanscribe.</translation>
         </message>
+        <message id="notify.keptDictations.body">
+            <source>notify.keptDictations.body</source>
+            <translation>Lo que dictaba cuando Parlanscribe se cerró la última vez se ha reconocido y añadido al historial con la hora en que lo dijo. Dictados recuperados: %1.</translation>
+        </message>
+        <message id="notify.keptDictations.title">
+            <source>notify.keptDictations.title</source>
+            <translation>Dictado recuperado</translation>
+        </message>
         <message id="notify.modelFailed.hint">
             <source>notify.modelFailed.hint</source>
             <translation>«Reintentar la descarga del modelo» en el menú de Parlanscribe descarga una copia verificada.</translation>
@@ -130,6 +138,14 @@
         <message id="notify.modelFailed.title">
             <source>notify.modelFailed.title</source>
             <translation>Modelo de reconocimiento no disponible</translation>
+        </message>
+        <message id="notify.nothingRecognised.body">
+            <source>notify.nothingRecognised.body</source>
+            <translation>No se reconoció ninguna palabra en el dictado, así que no se pegó ni se guardó nada. Compruebe que está elegido el micrófono correcto y que le oye.</translation>
+        </message>
+        <message id="notify.nothingRecognised.title">
+            <source>notify.nothingRecognised.title</source>
+            <translation>No se reconoció nada</translation>
         </message>
         <message id="notify.pasteFailed.body">
             <source>notify.pasteFailed.body</source>

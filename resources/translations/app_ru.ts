@@ -123,6 +123,14 @@
             <source>notify.instanceLock.unguarded</source>
             <translation>Невозможно использовать %1 в папке %2 (%3). Этот запуск не мешает запуску второй копии Parlanscribe.</translation>
         </message>
+        <message id="notify.keptDictations.body">
+            <source>notify.keptDictations.body</source>
+            <translation>То, что вы диктовали, когда Parlanscribe в прошлый раз завершал работу, распознано и добавлено в историю с тем временем, когда это было сказано. Восстановлено диктовок: %1.</translation>
+        </message>
+        <message id="notify.keptDictations.title">
+            <source>notify.keptDictations.title</source>
+            <translation>Диктовка восстановлена</translation>
+        </message>
         <message id="notify.modelFailed.hint">
             <source>notify.modelFailed.hint</source>
             <translation>Пункт «Повторить загрузку модели» в меню Parlanscribe загружает проверенную копию.</translation>
@@ -130,6 +138,14 @@
         <message id="notify.modelFailed.title">
             <source>notify.modelFailed.title</source>
             <translation>Модель распознавания недоступна</translation>
+        </message>
+        <message id="notify.nothingRecognised.body">
+            <source>notify.nothingRecognised.body</source>
+            <translation>В диктовке не распознано ни одного слова, поэтому ничего не вставлено и не сохранено. Проверьте, выбран ли нужный микрофон и слышит ли он вас.</translation>
+        </message>
+        <message id="notify.nothingRecognised.title">
+            <source>notify.nothingRecognised.title</source>
+            <translation>Ничего не распознано</translation>
         </message>
         <message id="notify.pasteFailed.body">
             <source>notify.pasteFailed.body</source>

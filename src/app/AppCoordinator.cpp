@@ -1,7 +1,9 @@
 #include "app/AppCoordinator.h"
 
+#include "base/AppPaths.h"
 #include "base/L10n.h"
 #include "base/Log.h"
+#include "dictation/KeptRecording.h"
 #include "dictation/ModelFileRecord.h"
 #include "model/AppState.h"
 #include "model/TranscriptionHistoryManager.h"
@@ -16,8 +18,10 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <utility>
 
 Q_LOGGING_CATEGORY(lcAppCoordinator, "com.parlanscribe.AppCoordinator")
@@ -25,6 +29,19 @@ Q_LOGGING_CATEGORY(lcAppCoordinator, "com.parlanscribe.AppCoordinator")
 namespace {
 // A recording must be longer than this to be recognised once more as a whole (5 s at 16 kHz).
 constexpr std::size_t kRetranscriptionMinimumSamples = 80000;
+
+// The job's result once it has settled within `bound`; none when it was given up at the bound.
+template <typename R>
+QCoro::Task<std::optional<R>> settledWithin(AbandonableExecutor::Submission<R> submission, std::chrono::milliseconds bound)
+{
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, [submission] { submission.giveUp(); });
+    deadline.start(bound);
+    const QFuture<void> settled = submission.settled();
+    co_await settled;
+    co_return submission.take();
+}
 }  // namespace
 
 AppCoordinator::AppCoordinator(AppState& appState, TranscriptionHistoryManager& historyManager,
@@ -52,11 +69,16 @@ AppCoordinator::AppCoordinator(AppState& appState, TranscriptionHistoryManager& 
 
 AppCoordinator::~AppCoordinator()
 {
-    // Quitting mid-dictation: end the capture and the recognition in flight before the pieces go.
-    if (m_retranscriber) m_retranscriber->cancel();
-    if (m_completion) m_completion->cancel();
-    cancelLevelMonitor();
-    teardownCapture();
+    // Quitting mid-dictation: end the captures and the recognitions in flight before the pieces go.
+    std::vector<DictationPtr> dictations(m_finishing.begin(), m_finishing.end());
+    if (m_current) dictations.push_back(m_current);
+    for (const DictationPtr& dictation : dictations) {
+        if (dictation->pass) dictation->pass->cancel();
+        dictation->levelMonitorCancelled.cancel();
+        if (dictation->pipeline) dictation->pipeline->stop();
+        teardownCapture(*dictation);
+    }
+    if (m_keptPass) m_keptPass->cancel();
     // A skipped re-transcription or a live chunk may still be recognising on the engine's thread,
     // and its task keeps the engine alive. Its result is read by nobody now: it is aborted, and a
     // large model's encoder step that does not see the abort for seconds is left to end on its own
@@ -201,14 +223,13 @@ QCoro::Task<> AppCoordinator::loadModel(ModelManager::ProgressHandler onProgress
         if (!self) co_return;
         if (loaded) {
             qCInfo(lcAppCoordinator) << "Whisper engine created";
-            if (m_pipeline) co_await m_pipeline->stop();
-            if (!self) co_return;
+            // A recording under way keeps the engine its live recognition started with.
             m_recognitionModel.setEngine(*loaded, path);
-            m_pipeline = std::make_unique<TranscriptionPipeline>(m_recognitionModel.engine());
             m_appState.setModelLoaded(true);
             m_loadError.reset();
             settle();
             qCInfo(lcAppCoordinator) << "Model loaded successfully";
+            if (!std::exchange(m_keptLookedFor, true)) recogniseKeptDictations();
         } else {
             qCCritical(lcAppCoordinator).noquote() << "Model loading failed:" << L10n::logText(loaded.error());
             // The file is there but whisper.cpp refuses it: damaged. Its check is forgotten, so a
@@ -233,6 +254,8 @@ QCoro::Task<> AppCoordinator::loadModel(ModelManager::ProgressHandler onProgress
 
 void AppCoordinator::startRecording()
 {
+    // One dictation records at a time (a model load's status must not let a second one start).
+    if (m_current) return;
     m_speech.stopAll();
 
     m_appState.setCurrentTranscription({});
@@ -245,7 +268,8 @@ void AppCoordinator::startRecording()
     // A start from the menu or the panel is the user trying again: so is the hotkey.
     if (m_hotkeyError) registerHotkey();
 
-    if (!m_appState.isModelLoaded() || !m_pipeline) {
+    const std::shared_ptr<WhisperEngine> engine = m_recognitionModel.engine();
+    if (!m_appState.isModelLoaded() || !engine) {
         // The cause of a failed load stays in view until the next load.
         const AppError error = m_loadError.value_or(AppError(AppError::Kind::ModelNotLoaded));
         fail(error);
@@ -255,31 +279,33 @@ void AppCoordinator::startRecording()
 
     AudioCapture::Options options;
     options.deviceId = m_audioDeviceId;
-    auto engine = std::make_unique<AudioEngine>(options);
-    if (auto started = engine->start(); !started) {
+    auto audio = std::make_unique<AudioEngine>(options);
+    if (auto started = audio->start(); !started) {
         qCCritical(lcAppCoordinator).noquote() << "Audio engine start failed:" << L10n::logText(started.error());
         fail(AppError(AppError::Kind::MicrophoneUnavailable));
         emit startRefused(AppError(AppError::Kind::MicrophoneUnavailable));
         return;
     }
-    m_audioEngine = std::move(engine);
-    ++m_dictation;
-    m_replacementCut.reset();
-    m_stopInProgress = false;
-    m_finishStarted = false;
-    m_skipRequested = false;
+    // Each dictation has its own capture and live recognition: one whose final pass was skipped
+    // may still be ending while the next one records.
+    auto dictation = std::make_shared<Dictation>();
+    dictation->id = ++m_dictation;
+    dictation->startedAt = QDateTime::currentDateTimeUtc();
+    dictation->language = recognitionCode(m_appState.settings().language);
+    dictation->audio = std::move(audio);
+    dictation->pipeline = std::make_unique<TranscriptionPipeline>(engine);
+    m_current = dictation;
 
-    m_levelMonitorCancelled = CancelFlag();
-    runLevelMonitor(m_audioEngine->audioLevels(), m_levelMonitorCancelled);
+    runLevelMonitor(dictation->audio->audioLevels(), dictation->levelMonitorCancelled);
     m_appState.setPipelineStatus(PipelineStatus::recording());
 
     // The language and dictionary of a recording are those in force when it started.
     const UserSettings settings = m_appState.settings();
-    m_pipeline->start(m_audioEngine->audioBuffers(), recognitionCode(settings.language), settings.dictionary,
-                      [self = QPointer(this)](const QString& confirmed, const QString& pending) {
-                          if (self) self->handlePipelineResult(confirmed, pending);
-                      },
-                      TranscriptionPipeline::silenceThresholdFor(settings.vadSensitivity));
+    dictation->pipeline->start(dictation->audio->audioBuffers(), recognitionCode(settings.language), settings.dictionary,
+                               [self = QPointer(this), id = dictation->id](const QString& confirmed, const QString& pending) {
+                                   if (self && self->m_dictation == id) self->handlePipelineResult(confirmed, pending);
+                               },
+                               TranscriptionPipeline::silenceThresholdFor(settings.vadSensitivity));
 }
 
 QCoro::Task<> AppCoordinator::runLevelMonitor(std::shared_ptr<AudioStream<float>> levels, CancelFlag cancelled)
@@ -307,58 +333,55 @@ void AppCoordinator::handlePipelineResult(const QString& confirmed, const QStrin
 
 void AppCoordinator::stopRecording()
 {
+    const DictationPtr dictation = m_current;
     // A second press while the recording is being stopped must not finish the same text twice.
-    if (m_stopInProgress) return;
-    m_stopInProgress = true;
-    cancelLevelMonitor();
-    // The panel takes its final-pass look at once: the live chunk in flight may take seconds to
+    if (!dictation || dictation->state != Dictation::State::Recording) return;
+    dictation->state = Dictation::State::Stopping;
+    m_finishing.push_back(dictation);
+    dictation->levelMonitorCancelled.cancel();
+    // The panel takes its final-pass look at once: the live chunk in flight may take a moment to
     // see its abort on a busy machine, and a press meanwhile skips the pass, as the panel shows.
     m_appState.setAudioLevel(0);
     m_appState.setPipelineStatus(PipelineStatus::retranscribing());
     // Moving from the stop: the chunk's abort and the pass's start have no measure of their own.
     m_appState.setRetranscriptionProgress(AppState::kProgressUnknown);
-    runStopSequence();
+    runStopSequence(dictation);
 }
 
-QCoro::Task<> AppCoordinator::runStopSequence()
+QCoro::Task<> AppCoordinator::runStopSequence(DictationPtr dictation)
 {
     QPointer self(this);
     // Live recognition ends at once; what it has not covered (the chunk in flight, the tail,
     // stretches skipped to keep up) is recognised below, so no word is lost whatever the settings.
-    const quint64 dictation = m_dictation;
-    TranscriptionPipeline::Finished live;
-    if (m_pipeline) {
-        auto finishing = m_pipeline->finish();
-        live = co_await std::move(finishing);
-        if (!self || m_dictation != dictation) co_return;  // cancelled meanwhile
-    }
+    auto finishing = dictation->pipeline->finish();
+    TranscriptionPipeline::Finished live = co_await std::move(finishing);
+    if (!self || dictation->state != Dictation::State::Stopping) co_return;  // cancelled or kept meanwhile
     emit liveRecognitionEnded();
-    teardownCapture();
+    teardownCapture(*dictation);
     emit captureStopped();
-    m_appState.setAudioLevel(0);
-    promotePendingText();
+    if (ownsPanel(*dictation)) {
+        m_appState.setAudioLevel(0);
+        promotePendingText();
+    }
+    setText(*dictation, live.text);
 
     const UserSettings settings = m_appState.settings();
-    const std::optional<QString> language = recognitionCode(settings.language);
+    dictation->language = recognitionCode(settings.language);
+    dictation->dictionary = settings.dictionary;
+    dictation->replacementCut = live.replacementCut;
     const bool longRecording = live.recording.size() > kRetranscriptionMinimumSamples;
-    std::vector<float> recording = live.recording;
-    const std::optional<QString> detected = live.detectedLanguage;
-    m_replacementCut = live.replacementCut;
-    m_live = LiveResult{std::move(live), language, settings.dictionary};
+    dictation->live = std::move(live);
     const std::shared_ptr<WhisperEngine> engine = m_recognitionModel.engine();
-    if (!engine) {
-        co_await finishTranscription();
-    } else if (m_skipRequested) {
-        co_await finishWithLiveText();
-    } else if (!longRecording || settings.enableFinalRetranscription) {
+    if (engine && !dictation->skipped && (!longRecording || settings.enableFinalRetranscription)) {
         // Live chunks see a narrowed encoder context, so a short recording always gets one
         // full-context pass: it gives the better text, and takes seconds on a CPU like the long
         // recordings' pass, so the panel shows it the same way, with its progress and Skip.
+        dictation->state = Dictation::State::FinalPass;
         m_appState.setPipelineStatus(PipelineStatus::retranscribing());
         m_appState.setRetranscriptionProgress(AppState::kProgressUnknown);
-        runRetranscription(std::move(recording), language, detected, settings.dictionary, engine);
+        runRetranscription(dictation, engine);
     } else {
-        co_await finishWithLiveText();
+        co_await completeAndFinish(dictation);
     }
 }
 
@@ -372,125 +395,160 @@ void AppCoordinator::promotePendingText()
     m_appState.setCurrentTranscription(m_appState.confirmedText());
 }
 
-QCoro::Task<> AppCoordinator::runRetranscription(std::vector<float> samples, std::optional<QString> language,
-                                                 std::optional<QString> detectedLanguage, DictionaryConfig dictionary,
-                                                 std::shared_ptr<WhisperEngine> engine)
+void AppCoordinator::setText(Dictation& dictation, const QString& text)
+{
+    dictation.text = text;
+    if (!ownsPanel(dictation)) return;
+    m_appState.setConfirmedText(text);
+    m_appState.setPendingText({});
+    m_appState.setCurrentTranscription(text);
+}
+
+QCoro::Task<> AppCoordinator::runRetranscription(DictationPtr dictation, std::shared_ptr<WhisperEngine> engine)
 {
     QPointer self(this);
     auto retranscriber = std::make_shared<FinalRetranscriber>();
-    m_retranscriber = retranscriber;
-    FinalRetranscriber::ProgressHandler onProgress = [self](double fraction) {
-        if (self) self->m_appState.setRetranscriptionProgress(fraction);
+    dictation->pass = retranscriber;
+    FinalRetranscriber::ProgressHandler onProgress = [self, dictation](double fraction) {
+        if (self && self->m_current == dictation) self->m_appState.setRetranscriptionProgress(fraction);
     };
-    auto retranscription = retranscriber->retranscribe(std::move(samples), std::move(language), std::move(dictionary),
-                                                       std::move(engine), std::move(onProgress),
-                                                       std::move(detectedLanguage));
+    const TranscriptionPipeline::Finished& live = *dictation->live;
+    auto retranscription = retranscriber->retranscribe(live.recording, dictation->language, dictation->dictionary,
+                                                       std::move(engine), std::move(onProgress), live.detectedLanguage);
     auto result = co_await std::move(retranscription);
-    // Whoever skipped or cancelled finishes the dictation; this task only reports.
-    if (!self || m_retranscriber != retranscriber) {
+    // Whoever skipped, cancelled or kept the dictation finishes it; this task only reports.
+    if (!self || dictation->pass != retranscriber) {
         if (!result && result.error().kind == WhisperError::Kind::Aborted)
             qCInfo(lcAppCoordinator) << "Retranscription cancelled, keeping streaming text";
         co_return;
     }
-    m_retranscriber.reset();
-    if (!m_replacementCut) m_replacementCut = retranscriber->replacementCut();
+    dictation->pass.reset();
+    if (!dictation->replacementCut) dictation->replacementCut = retranscriber->replacementCut();
     if (result && !result->trimmed().isEmpty()) {
-        m_live.reset();
-        m_appState.setConfirmedText(*result);
-        m_appState.setCurrentTranscription(*result);
+        dictation->live.reset();
+        setText(*dictation, *result);
         qCInfo(lcAppCoordinator).noquote() << "Retranscription complete:" << Log::redacted(*result);
-        co_await finishTranscription();
+        co_await finishTranscription(dictation);
         co_return;
     }
     // An empty result would throw away what the user saw being recognised: keep the streamed text.
     if (result) qCInfo(lcAppCoordinator) << "Retranscription gave no text, keeping streaming text";
     else qCWarning(lcAppCoordinator).noquote() << "Retranscription failed:" << L10n::logText(result.error());
-    co_await finishWithLiveText();
+    co_await completeAndFinish(dictation);
 }
 
-QCoro::Task<> AppCoordinator::completeLiveText()
+QCoro::Task<> AppCoordinator::completeAndFinish(DictationPtr dictation)
 {
     QPointer self(this);
-    std::optional<LiveResult> live = std::exchange(m_live, std::nullopt);
-    const std::shared_ptr<WhisperEngine> engine = m_recognitionModel.engine();
-    if (!live || live->finished.gaps.empty() || !engine) co_return;
-    const quint64 dictation = m_dictation;
-    auto completion = std::make_shared<FinalRetranscriber>();
-    m_completion = completion;
-    auto completing = completion->completeLiveText(std::move(live->finished), std::move(live->language),
-                                                   std::move(live->dictionary), engine);
-    auto text = co_await std::move(completing);
-    if (!self || m_dictation != dictation) co_return;
-    m_completion.reset();
-    if (!m_replacementCut) m_replacementCut = completion->replacementCut();
-    if (!text) {
-        qCWarning(lcAppCoordinator).noquote() << "Recognising what live recognition skipped failed:"
-                                              << L10n::logText(text.error());
-        co_return;
-    }
-    m_appState.setConfirmedText(*text);
-    m_appState.setCurrentTranscription(*text);
-}
-
-QCoro::Task<> AppCoordinator::finishWithLiveText()
-{
-    QPointer self(this);
+    dictation->state = Dictation::State::Completing;
     // The completion is work still going, not a pass that ended full (or was skipped part way).
-    m_appState.setRetranscriptionProgress(AppState::kProgressUnknown);
-    auto completing = completeLiveText();
-    co_await std::move(completing);
-    if (!self) co_return;
-    co_await finishTranscription();
+    if (m_current == dictation) m_appState.setRetranscriptionProgress(AppState::kProgressUnknown);
+    const std::shared_ptr<WhisperEngine> engine = m_recognitionModel.engine();
+    if (dictation->live && !dictation->live->gaps.empty() && engine) {
+        auto completion = std::make_shared<FinalRetranscriber>();
+        dictation->pass = completion;
+        // A copy: the recording stays with the dictation until its text is final, for a quit.
+        auto completing = completion->completeLiveText(*dictation->live, dictation->language, dictation->dictionary, engine);
+        auto text = co_await std::move(completing);
+        if (!self || dictation->pass != completion) co_return;  // cancelled or kept meanwhile
+        dictation->pass.reset();
+        if (!dictation->replacementCut) dictation->replacementCut = completion->replacementCut();
+        if (text) setText(*dictation, *text);
+        else qCWarning(lcAppCoordinator).noquote() << "Recognising what live recognition skipped failed:"
+                                                   << L10n::logText(text.error());
+    }
+    co_await finishTranscription(dictation);
 }
 
 void AppCoordinator::skipRetranscription()
 {
-    if (!m_stopInProgress || m_finishStarted) return;  // one finish per dictation
-    if (m_skipRequested) {
-        qCInfo(lcAppCoordinator) << "Already finishing with the live text";
+    const DictationPtr dictation = m_current;
+    if (!dictation
+        || (dictation->state != Dictation::State::Stopping && dictation->state != Dictation::State::FinalPass))
         return;
-    }
     qCInfo(lcAppCoordinator) << "Skipping retranscription";
-    m_skipRequested = true;
-    // Live recognition is still ending: the stop sequence then finishes with the live text. The
-    // live text's completion is no pass to skip: it holds words the live text lacks.
-    if (!m_retranscriber) return;
-    auto retranscriber = std::move(m_retranscriber);
-    retranscriber->cancel();
-    if (const std::shared_ptr<WhisperEngine>& engine = m_recognitionModel.engine()) engine->abort();
-    finishWithLiveText();
+    dictation->skipped = true;
+    // The panel leaves the final pass at once and a press starts the next dictation; this one's
+    // live text is still made whole (the stretches it lacks), then kept and pasted in its turn.
+    // Live recognition still ending goes on to that by itself.
+    release(m_appState.settings().insertionMode);
+    if (dictation->state != Dictation::State::FinalPass) return;
+    std::exchange(dictation->pass, nullptr)->cancel();
+    completeAndFinish(dictation);
 }
 
-QCoro::Task<> AppCoordinator::finishTranscription()
+void AppCoordinator::release(InsertionMode mode)
 {
-    if (m_finishStarted) co_return;
-    m_finishStarted = true;
-    emit finishStarted();
-    QPointer self(this);
-    const QString text = m_appState.confirmedText();
-    const UserSettings settings = m_appState.settings();
-    // A quit takes the text as copy-only mode does: no paste begins while the process ends.
-    const InsertionMode mode = m_keeping ? InsertionMode::CopyOnly : settings.insertionMode;
-    if (!text.isEmpty()) {
-        // Kept before the paste waits, so that a quit or a press during the paste loses nothing;
-        // written on the store's thread, so the disk's sync holds up neither the paste nor the
-        // interface.
-        m_historyManager.addRecord(text, recognitionCode(settings.language), TranscriptionSource::Microphone);
-        if (mode == InsertionMode::CopyOnly) m_textInserter->copyToClipboard(text);
-    }
+    m_current.reset();
     if (mode != InsertionMode::InsertOnButton) emit panelDismissRequested();
-    if (const std::optional<DictionaryEntry> cut = std::exchange(m_replacementCut, std::nullopt)) emit replacementsCut(*cut);
-    // The text is final: the panel has gone and the status says idle, so a press starts the next
-    // dictation, also while the paste below still waits to give the clipboard back. A failed
-    // paste then stays in the menu's status until the next dictation starts.
+    // The panel has gone and the status says idle, so a press starts the next dictation, also
+    // while a paste still waits to give the clipboard back. A failed paste then stays in the
+    // menu's status until the next dictation starts.
     settle();
-    m_stopInProgress = false;
-    if (!text.isEmpty() && mode == InsertionMode::AutoInsert) {
+}
+
+QCoro::Task<> AppCoordinator::finishTranscription(DictationPtr dictation)
+{
+    QPointer self(this);
+    if (dictation->state >= Dictation::State::Final) co_return;  // one finish per dictation
+    dictation->state = Dictation::State::Final;
+    emit dictationsAdvanced();
+    // Texts are kept and pasted in the order the dictations were made. Waiting, the dictation
+    // leaves the panel: its text is final. A quit keeps every text at once.
+    while (!m_keeping && !m_finishing.empty() && m_finishing.front() != dictation) {
+        if (m_current == dictation) release(m_appState.settings().insertionMode);
+        co_await qCoro(this, &AppCoordinator::dictationsAdvanced);
+        if (!self || dictation->state != Dictation::State::Final) co_return;  // kept by a quit meanwhile
+    }
+    // A quit takes the text as copy-only mode does: no paste begins while the process ends.
+    const InsertionMode mode = m_keeping ? InsertionMode::CopyOnly : m_appState.settings().insertionMode;
+    const QString text = dictation->text;
+    if (keepText(*dictation, mode)) {
         auto paste = pasteText(text);
         co_await std::move(paste);
         if (!self) co_return;
     }
+    markDone(dictation);
     emit dictationFinished();
+}
+
+bool AppCoordinator::keepText(Dictation& dictation, InsertionMode mode)
+{
+    dictation.state = Dictation::State::Pasting;
+    emit finishStarted();
+    const QString& text = dictation.text;
+    if (!text.trimmed().isEmpty()) {
+        // Kept before the paste waits, so that a quit or a press during the paste loses nothing;
+        // written on the store's thread, so the disk's sync holds up neither the paste nor the
+        // interface.
+        m_historyManager.addRecord(text, dictation.language, TranscriptionSource::Microphone);
+        if (mode == InsertionMode::CopyOnly) m_textInserter->copyToClipboard(text);
+    }
+    // The text is final: the panel and the status let go of the dictation.
+    if (m_current.get() == &dictation) release(mode);
+    if (const std::optional<DictionaryEntry> cut = std::exchange(dictation.replacementCut, std::nullopt)) emit replacementsCut(*cut);
+    if (text.trimmed().isEmpty()) {
+        // At a quit the recording waits for the next start's recognition instead.
+        if (m_keeping) {
+            if (auto writing = keepRecording(dictation)) {
+                m_keptWrites.push_back(*writing);
+                return false;
+            }
+        } else {
+            emit nothingRecognised();
+        }
+        qCInfo(lcAppCoordinator) << "The dictation ended without a word.";
+        return false;
+    }
+    return mode == InsertionMode::AutoInsert;
+}
+
+void AppCoordinator::markDone(const DictationPtr& dictation)
+{
+    dictation->state = Dictation::State::Done;
+    dictation->live.reset();
+    std::erase(m_finishing, dictation);
+    emit dictationsAdvanced();
 }
 
 QCoro::Task<> AppCoordinator::insertText()
@@ -522,38 +580,33 @@ QCoro::Task<bool> AppCoordinator::pasteText(QString text)
     // The text stays on the clipboard for the user to paste by hand. A dictation started since
     // owns the status; the user still learns of the failure.
     qCWarning(lcAppCoordinator) << "Paste failed:" << toString(pasted.error());
-    if (m_dictation == dictation) fail(AppError::pasteFailed(localisationKey(pasted.error())));
+    if (m_dictation == dictation && !m_current) fail(AppError::pasteFailed(localisationKey(pasted.error())));
     emit pasteFailed(pasted.error());
     co_return false;
 }
 
 void AppCoordinator::cancelRecording()
 {
-    cancelLevelMonitor();
-    ++m_dictation;
-    m_finishStarted = true;  // a quit meanwhile keeps nothing of it
-    if (m_retranscriber) {
-        m_retranscriber->cancel();
-        m_retranscriber.reset();
+    ++m_dictation;  // the panel's texts are no dictation's any more
+    const DictationPtr dictation = std::exchange(m_current, nullptr);
+    if (dictation) {
+        // Nothing of a cancelled dictation is finished later, nor kept by a quit.
+        dictation->levelMonitorCancelled.cancel();
+        if (dictation->pass) std::exchange(dictation->pass, nullptr)->cancel();
+        markDone(dictation);
     }
-    if (m_completion) {
-        m_completion->cancel();
-        m_completion.reset();
-    }
-    m_live.reset();
-    [](QPointer<AppCoordinator> self) -> QCoro::Task<> {
-        if (self->m_pipeline) co_await self->m_pipeline->stop();
+    [](QPointer<AppCoordinator> self, DictationPtr dictation, quint64 id) -> QCoro::Task<> {
+        if (dictation && dictation->pipeline) co_await dictation->pipeline->stop();
         if (!self) co_return;
-        self->teardownCapture();
+        if (dictation) teardownCapture(*dictation);
+        if (self->m_dictation != id) co_return;  // a dictation started meanwhile owns the panel
         self->m_appState.setAudioLevel(0);
         self->m_appState.setCurrentTranscription({});
         self->m_appState.setConfirmedText({});
         self->m_appState.setPendingText({});
         self->m_appState.setRetranscriptionProgress(0);
         self->settle();
-        self->m_stopInProgress = false;
-        self->m_finishStarted = true;  // nothing of a cancelled dictation is finished later
-    }(QPointer(this));
+    }(QPointer(this), dictation, m_dictation);
 }
 
 QCoro::Task<> AppCoordinator::keepDictation(AfterKeeping after)
@@ -567,35 +620,56 @@ QCoro::Task<> AppCoordinator::keepDictation(AfterKeeping after)
     m_keeping = true;
     QElapsedTimer waited;
     waited.start();
-    if (m_audioEngine && !m_finishStarted) {
-        // Recording, or its stop still ending live recognition: the words shown are kept.
+    // What kept recordings are left is recognised at the next start.
+    if (m_quitting && m_keptPass) std::exchange(m_keptPass, nullptr)->cancel();
+    if (const DictationPtr dictation = m_current; dictation && dictation->state == Dictation::State::Recording) {
+        // The words shown are kept, or the recording when none are shown yet.
         qCInfo(lcAppCoordinator) << "Keeping the live text of the recording under way.";
-        ++m_dictation;  // the stop sequence under way ends quietly
-        cancelLevelMonitor();
-        if (m_pipeline) m_pipeline->stop();
-        teardownCapture();
+        dictation->levelMonitorCancelled.cancel();
+        dictation->live.emplace().recording = dictation->pipeline->fullRecordingBuffer();
+        dictation->pipeline->stop();
+        teardownCapture(*dictation);
         m_appState.setAudioLevel(0);
         promotePendingText();
-        co_await finishTranscription();
-        if (!self) co_return;
-    } else if (m_stopInProgress && !m_finishStarted) {
-        // The final pass, or the live text's completion: its text if it comes soon enough.
+        dictation->text = m_appState.confirmedText();
+        dictation->language = recognitionCode(m_appState.settings().language);
+        dictation->state = Dictation::State::Final;
+        m_finishing.push_back(dictation);
+    }
+    // Final passes and completions under way: their text if it comes soon enough.
+    const auto underWay = [this] {
+        return std::any_of(m_finishing.begin(), m_finishing.end(), [](const DictationPtr& d) { return d->state < Dictation::State::Final; });
+    };
+    while (underWay()) {
         const std::chrono::milliseconds left = kQuitFinalPassWait - std::chrono::milliseconds(waited.elapsed());
-        if (left.count() > 0) {
-            auto finishing = qCoro(this, &AppCoordinator::finishStarted, left);
-            co_await std::move(finishing);
-            if (!self) co_return;
-        }
-        if (!m_finishStarted) {
-            qCInfo(lcAppCoordinator) << "The final pass did not end in time; keeping the live text.";
-            ++m_dictation;
-            if (m_retranscriber) std::exchange(m_retranscriber, nullptr)->cancel();
-            if (m_completion) std::exchange(m_completion, nullptr)->cancel();
-            m_live.reset();
+        if (left.count() <= 0) break;
+        auto advancing = qCoro(this, &AppCoordinator::dictationsAdvanced, left);
+        co_await std::move(advancing);
+        if (!self) co_return;
+    }
+    // The rest is kept now, in order: what is still under way keeps its live text, as Skip keeps it.
+    for (const DictationPtr& dictation : std::vector(m_finishing.begin(), m_finishing.end())) {
+        if (dictation->state >= Dictation::State::Pasting) continue;
+        if (dictation->state < Dictation::State::Final) {
+            if (dictation->pass) std::exchange(dictation->pass, nullptr)->cancel();
+            if (dictation->state == Dictation::State::Stopping) {
+                // Live recognition is still ending: the recording is still the pipeline's.
+                dictation->live.emplace().recording = dictation->pipeline->fullRecordingBuffer();
+                teardownCapture(*dictation);
+                if (ownsPanel(*dictation)) {
+                    promotePendingText();
+                    dictation->text = m_appState.confirmedText();
+                }
+                dictation->language = recognitionCode(m_appState.settings().language);
+            }
             if (const std::shared_ptr<WhisperEngine>& engine = m_recognitionModel.engine()) engine->abort();
-            co_await finishTranscription();
-            if (!self) co_return;
+            if (dictation->text.trimmed().isEmpty())
+                qCInfo(lcAppCoordinator) << "The final pass did not end in time, and there is no live text.";
+            else
+                qCInfo(lcAppCoordinator) << "The final pass did not end in time; keeping the live text.";
         }
+        keepText(*dictation, InsertionMode::CopyOnly);
+        markDone(dictation);
     }
     if (m_pasting) {
         // The paste gives nothing back: its text stays on the clipboard, as plain text, which a
@@ -603,23 +677,115 @@ QCoro::Task<> AppCoordinator::keepDictation(AfterKeeping after)
         m_textInserter->keepSelections();
         m_textInserter->copyToClipboard(*m_pasting);
     }
-    auto saving = m_historyManager.waitForSaves(kQuitSaveWait);
-    const bool saved = co_await std::move(saving);
+    auto keeping = waitForKeeping(kQuitSaveWait);
+    const bool saved = co_await std::move(keeping);
     if (!self) co_return;
     if (!saved) qCWarning(lcAppCoordinator) << "The history record is still being written.";
-    qCInfo(lcAppCoordinator) << "Dictation kept in" << waited.elapsed() << "ms.";
+    qCInfo(lcAppCoordinator) << "The dictations were ended in" << waited.elapsed() << "ms.";
     m_keeping = false;
 }
 
-void AppCoordinator::teardownCapture()
+std::optional<AbandonableExecutor::Submission<Result<QString, QString>>> AppCoordinator::keepRecording(Dictation& dictation)
 {
-    if (m_audioEngine) m_audioEngine->stop();
-    m_audioEngine.reset();
+    if (!dictation.live || dictation.live->recording.empty()) return std::nullopt;
+    qCInfo(lcAppCoordinator).noquote()
+        << QStringLiteral("The dictation has no text; keeping its recording (%1 s) for the next start.")
+               .arg(double(dictation.live->recording.size()) / KeptRecording::kSampleRate, 0, 'f', 1);
+    return m_keptFiles.submit([samples = std::move(dictation.live->recording), at = dictation.startedAt,
+                               language = dictation.language] {
+        return KeptRecording::write(AppPaths::dataDirectory(), samples, at, language);
+    });
 }
 
-void AppCoordinator::cancelLevelMonitor()
+QCoro::Task<bool> AppCoordinator::waitForKeeping(std::chrono::milliseconds bound)
 {
-    m_levelMonitorCancelled.cancel();
+    QPointer self(this);
+    QElapsedTimer waited;
+    waited.start();
+    auto saving = m_historyManager.waitForSaves(bound);
+    const bool saved = co_await std::move(saving);
+    if (!self) co_return saved;
+    for (const auto& write : std::exchange(m_keptWrites, {})) {
+        const std::chrono::milliseconds left =
+            std::max(bound - std::chrono::milliseconds(waited.elapsed()), std::chrono::milliseconds(0));
+        auto writing = settledWithin(write, left);
+        const std::optional<Result<QString, QString>> written = co_await std::move(writing);
+        if (!written)
+            qCWarning(lcAppCoordinator) << "A dictation's recording was not kept: its writing did not end in time.";
+        else if (!*written)
+            qCWarning(lcAppCoordinator).noquote() << "A dictation's recording was not kept:" << written->error();
+        else
+            qCInfo(lcAppCoordinator).noquote() << "A dictation's recording was kept for the next start:" << **written;
+    }
+    co_return saved;
+}
+
+QCoro::Task<> AppCoordinator::recogniseKeptDictations()
+{
+    QPointer self(this);
+    using Found = std::pair<std::vector<KeptRecording>, int>;
+    auto reading = settledWithin(m_keptFiles.submit([] {
+        int skipped = 0;
+        std::vector<KeptRecording> kept = KeptRecording::readAll(AppPaths::dataDirectory(), &skipped);
+        return Found(std::move(kept), skipped);
+    }), kKeptReadWait);
+    std::optional<Found> found = co_await std::move(reading);
+    if (!self) co_return;
+    if (!found) {
+        qCWarning(lcAppCoordinator) << "The data folder did not answer; kept recordings are left for a later start.";
+        co_return;
+    }
+    if (found->second > 0)
+        qCWarning(lcAppCoordinator) << found->second << "file(s) among the kept recordings are not recordings of ours; left alone.";
+    if (found->first.empty()) co_return;
+    qCInfo(lcAppCoordinator) << "Recognising" << found->first.size() << "kept recording(s).";
+    int recognised = 0;
+    for (KeptRecording& recording : found->first) {
+        const std::shared_ptr<WhisperEngine> engine = m_recognitionModel.engine();
+        if (!engine || m_quitting) break;
+        auto pass = std::make_shared<FinalRetranscriber>();
+        m_keptPass = pass;
+        auto recognition = pass->retranscribe(std::move(recording.samples), recording.language,
+                                              m_appState.settings().dictionary, engine, {});
+        const Result<QString, WhisperError> text = co_await std::move(recognition);
+        if (!self || m_keptPass != pass) co_return;  // the application ends: the files stay
+        m_keptPass.reset();
+        if (!text) {
+            qCWarning(lcAppCoordinator).noquote() << "A kept recording could not be recognised; it stays for a later start:"
+                                                  << L10n::logText(text.error());
+            continue;
+        }
+        qCInfo(lcAppCoordinator).noquote() << "A kept recording was recognised:" << Log::redacted(*text);
+        // Dated when it was spoken, so it takes its place among the records.
+        if (!text->trimmed().isEmpty()) {
+            m_historyManager.addRecord(*text, recording.language, TranscriptionSource::Microphone, std::nullopt,
+                                       recording.spokenAt);
+            ++recognised;
+        } else {
+            emit nothingRecognised();
+        }
+        // Removed only once the history holds the text on disk.
+        auto saving = m_historyManager.waitForSaves(kKeptReadWait);
+        const bool saved = co_await std::move(saving);
+        if (!self) co_return;
+        if (!saved) {
+            qCWarning(lcAppCoordinator) << "The history was not written in time; the kept recording stays.";
+            continue;
+        }
+        auto removing = settledWithin(m_keptFiles.submit([path = recording.path] { return KeptRecording::remove(path); }),
+                                      kKeptReadWait);
+        const std::optional<bool> removed = co_await std::move(removing);
+        if (!self) co_return;
+        if (removed.value_or(false)) qCInfo(lcAppCoordinator) << "A kept recording was recognised, and removed.";
+        else qCWarning(lcAppCoordinator) << "A kept recording was recognised but could not be removed.";
+    }
+    if (recognised > 0) emit keptDictationsRecognised(recognised);
+}
+
+void AppCoordinator::teardownCapture(Dictation& dictation)
+{
+    if (dictation.audio) dictation.audio->stop();
+    dictation.audio.reset();
 }
 
 void AppCoordinator::fail(const AppError& error)

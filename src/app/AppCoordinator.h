@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/AbandonableExecutor.h"
 #include "base/CancelFlag.h"
 #include "dictation/AudioEngine.h"
 #include "dictation/DictationControl.h"
@@ -12,13 +13,16 @@
 #include "dictation/TranscriptionPipeline.h"
 #include "dictation/WhisperEngine.h"
 #include "model/AppError.h"
+#include "model/InsertionMode.h"
 #include "model/ModelInfo.h"
 
 #include <QCoroTask>
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -30,7 +34,9 @@ class TranscriptionHistoryManager;
 
 // The controller of live dictation: set-up (permissions, model, hotkey), one recording from
 // start to the handling of the finished text, and cancellation. It is the only writer of the
-// dictation fields of AppState and runs at most one dictation at a time.
+// dictation fields of AppState. One dictation at a time records and owns the status and the
+// panel; one whose final pass was skipped may still complete its text meanwhile, and each text
+// is kept and pasted in the order the dictations were made.
 //
 // Main thread only. Its tasks hold it through QPointer and end quietly when it is gone.
 class AppCoordinator final : public QObject, public DictationControl {
@@ -88,16 +94,26 @@ public:
     QCoro::Task<> insertText();
     void cancelRecording();
 
-    // Ends the dictation under way so that nothing said is lost when the process ends: a recording
-    // keeps its live text (confirmed and pending); a final pass gives its text if it ends within
-    // kQuitFinalPassWait, else the live text is kept, as Skip keeps it. The text goes to the
-    // history and, as copy-only mode leaves it, to the clipboard, where a paste under way leaves
-    // its text too. Returns once the history is on disk, or after kQuitSaveWait at most. Presses
+    // Ends the dictations under way so that nothing said is lost when the process ends: a
+    // recording keeps its live text (confirmed and pending); a final pass or a completion gives
+    // its text if it ends within kQuitFinalPassWait, else the live text is kept, as Skip keeps it.
+    // The text goes to the history and, as copy-only mode leaves it, to the clipboard, where a
+    // paste under way leaves its text too. A dictation left with no text keeps its recording
+    // instead (KeptRecording), written on a worker, for the next start to recognise. Returns once
+    // the history and the recordings are on disk, or after kQuitSaveWait at most. Presses
     // meanwhile are refused; with AfterKeeping::Quit, every later one too.
     enum class AfterKeeping { Quit, GoOn };
     QCoro::Task<> keepDictation(AfterKeeping after);
     static constexpr std::chrono::milliseconds kQuitFinalPassWait{1500};
     static constexpr std::chrono::milliseconds kQuitSaveWait{1500};
+
+    // Recognises the recordings an earlier quit kept, oldest first, into the history with the
+    // time each was spoken, then removes each file once the history holds its text; told through
+    // keptDictationsRecognised. Reads them off the GUI thread, giving up after kKeptReadWait (the
+    // data folder may be a share that stops answering). Runs by itself once per coordinator,
+    // after the first successful model load.
+    QCoro::Task<> recogniseKeptDictations();
+    static constexpr std::chrono::milliseconds kKeptReadWait{10000};
 
 signals:
     void modelLoadFinished();
@@ -122,6 +138,11 @@ signals:
     void replacementsCut(const DictionaryEntry& entry);
     // A dictation ended and its text was handled (or there was none); for tests and the harness.
     void dictationFinished();
+    // A dictation ended without a word (silence, an empty recognition, a cut): nothing was
+    // pasted or kept, and the user must learn why. Once per dictation; not during a quit.
+    void nothingRecognised();
+    // Recordings kept by an earlier quit were recognised and are in the history now.
+    void keptDictationsRecognised(int count);
     // Timing marks along one dictation, for benchmarks and diagnostics; the application doesn't
     // listen. The first captured buffer has reached the coordinator; at the stop, the live
     // recognition has ended, then the capture is shut down, then the final text is settled and
@@ -130,23 +151,64 @@ signals:
     void liveRecognitionEnded();
     void captureStopped();
     void finishStarted();
+    // A dictation's text became final, or it was done: one waiting for its turn looks again.
+    void dictationsAdvanced();
 
 private:
+    // One dictation from its start to the handling of its text.
+    struct Dictation {
+        enum class State {
+            Recording,   // capturing; live recognition under way
+            Stopping,    // live recognition ending
+            FinalPass,   // the whole recording recognised once more
+            Completing,  // the stretches the live text lacks recognised (also after Skip)
+            Final,       // its text is final: it waits for the dictations before it
+            Pasting,     // in the history; its paste (or copy) under way
+            Done,        // handled, cancelled or kept by a quit
+        };
+        quint64 id = 0;  // m_dictation at its start
+        State state = State::Recording;
+        bool skipped = false;  // its final pass is skipped, begun or not
+        QDateTime startedAt;
+        std::unique_ptr<AudioEngine> audio;
+        std::unique_ptr<TranscriptionPipeline> pipeline;
+        CancelFlag levelMonitorCancelled;  // raised to stop its level copier
+        std::shared_ptr<FinalRetranscriber> pass;  // the final pass or the completion running
+        // What live recognition gave at the stop (the recording among it), until the text is final;
+        // the language and dictionary in force at the stop.
+        std::optional<TranscriptionPipeline::Finished> live;
+        std::optional<QString> language;
+        DictionaryConfig dictionary;
+        QString text;  // the live text from the stop on, then the final text
+        std::optional<DictionaryEntry> replacementCut;  // the dictation's first, told at its finish
+    };
+    using DictationPtr = std::shared_ptr<Dictation>;
+
     struct ModelLoad;
     QCoro::Task<> runLevelMonitor(std::shared_ptr<AudioStream<float>> levels, CancelFlag cancelled);
     void handlePipelineResult(const QString& confirmed, const QString& pending);
-    QCoro::Task<> runStopSequence();
-    // `detectedLanguage`: the live chunks', used when no `language` was asked for.
-    QCoro::Task<> runRetranscription(std::vector<float> samples, std::optional<QString> language,
-                                     std::optional<QString> detectedLanguage, DictionaryConfig dictionary,
-                                     std::shared_ptr<WhisperEngine> engine);
-    QCoro::Task<> completeLiveText();
-    QCoro::Task<> finishWithLiveText();
-    QCoro::Task<> finishTranscription();
+    QCoro::Task<> runStopSequence(DictationPtr dictation);
+    QCoro::Task<> runRetranscription(DictationPtr dictation, std::shared_ptr<WhisperEngine> engine);
+    // Recognises the stretches the live text lacks, then finishes.
+    QCoro::Task<> completeAndFinish(DictationPtr dictation);
+    // Keeps and pastes the final text once the dictations before it are handled.
+    QCoro::Task<> finishTranscription(DictationPtr dictation);
+    // The history record and the clipboard; the panel and the status let go of the dictation.
+    // True when its text is to be pasted.
+    bool keepText(Dictation& dictation, InsertionMode mode);
+    void markDone(const DictationPtr& dictation);
+    // The status and the panel let go of the current dictation: a press starts the next one.
+    void release(InsertionMode mode);
+    // The dictation's text, shown while the panel is still its own.
+    void setText(Dictation& dictation, const QString& text);
+    bool ownsPanel(const Dictation& dictation) const { return dictation.id == m_dictation; }
+    // The recording of a dictation that ends with no text, written on m_keptFiles.
+    std::optional<AbandonableExecutor::Submission<Result<QString, QString>>> keepRecording(Dictation& dictation);
+    // True when the history was on disk within the bound.
+    QCoro::Task<bool> waitForKeeping(std::chrono::milliseconds bound);
     // True when the text was pasted; a failure is in the status and told through pasteFailed.
     QCoro::Task<bool> pasteText(QString text);
-    void teardownCapture();
-    void cancelLevelMonitor();
+    static void teardownCapture(Dictation& dictation);
     void fail(const AppError& error);
     // The hotkey's own press: the toggle once the first-run guide is finished.
     void handleHotkeyPress();
@@ -167,32 +229,25 @@ private:
 
     ModelInfo m_modelInfo;
     QByteArray m_audioDeviceId;
-    std::unique_ptr<AudioEngine> m_audioEngine;
-    std::unique_ptr<TranscriptionPipeline> m_pipeline;
 
-    CancelFlag m_levelMonitorCancelled;                // raised to stop the running level copier
-    std::shared_ptr<FinalRetranscriber> m_retranscriber; // the running re-transcription, if any
-    std::shared_ptr<FinalRetranscriber> m_completion;    // recognising the stretches the live text lacks
-    // What live recognition gave at the stop, until the final text is settled, with the language
-    // and dictionary of the recording.
-    struct LiveResult {
-        TranscriptionPipeline::Finished finished;
-        std::optional<QString> language;
-        DictionaryConfig dictionary;
-    };
-    std::optional<LiveResult> m_live;
-    std::optional<DictionaryEntry> m_replacementCut;  // the dictation's first, told at its finish
+    // The dictation that owns the status: recording, stopping or in its final pass.
+    DictationPtr m_current;
+    // Every dictation stopped and not yet done, in the order they were made (the current one
+    // among them once stopped): each text is kept and pasted in this order.
+    std::deque<DictationPtr> m_finishing;
+    // Kept recordings are written, read and removed here: the data folder may stop answering.
+    AbandonableExecutor m_keptFiles{std::chrono::milliseconds(0)};
+    std::vector<AbandonableExecutor::Submission<Result<QString, QString>>> m_keptWrites;  // this quit's
+    std::shared_ptr<FinalRetranscriber> m_keptPass;  // recognising a kept recording
+    bool m_keptLookedFor = false;
     bool m_loadInProgress = false;
     // Why the last model load failed, until a load succeeds: a start in the meantime shows this
     // cause rather than "model not loaded".
     std::optional<AppError> m_loadError;
     GuideView m_guideView = GuideView::Closed;
     std::optional<HotkeyError> m_hotkeyError;  // the hotkey is not registered, and why
-    quint64 m_dictation = 0;  // bumped by each start and cancel: late steps of an older one stop
-    // One stop sequence and one finish per dictation, however often the toggle is pressed.
-    bool m_stopInProgress = false;
-    bool m_finishStarted = false;
-    bool m_skipRequested = false;  // this dictation's final pass is skipped, begun or not
+    // Bumped by each start and cancel: the dictation whose id it is owns the panel's texts.
+    quint64 m_dictation = 0;
     std::optional<QString> m_pasting;  // the text of the paste under way
     bool m_keeping = false;   // keepDictation() runs: presses are refused
     bool m_quitting = false;  // the application ends: no dictation starts any more

@@ -21,6 +21,8 @@ FailureNotifier::FailureNotifier(UserNotifier& notifier, AppState& appState, Tra
     connect(&m_coordinator, &AppCoordinator::startRefused, this, &FailureNotifier::notifyStartRefused);
     connect(&m_coordinator, &AppCoordinator::hotkeyAwaitsGuide, this, &FailureNotifier::notifyHotkeyAwaitsGuide);
     connect(&m_coordinator, &AppCoordinator::replacementsCut, this, &FailureNotifier::notifyReplacementsCut);
+    connect(&m_coordinator, &AppCoordinator::nothingRecognised, this, &FailureNotifier::notifyNothingRecognised);
+    connect(&m_coordinator, &AppCoordinator::keptDictationsRecognised, this, &FailureNotifier::notifyKeptDictationsRecognised);
 }
 
 FailureNotifier::~FailureNotifier() = default;
@@ -100,4 +102,15 @@ void FailureNotifier::notifyReplacementsCut(const DictionaryEntry& entry)
     };
     m_notifier.notify("notify.replacementCut.title",
                       L10n::format("notify.replacementCut.body", shortened(entry.from), shortened(entry.to)));
+}
+
+// Every dictation it happens in: the panel has gone, and nothing was pasted or kept.
+void FailureNotifier::notifyNothingRecognised()
+{
+    m_notifier.notify("notify.nothingRecognised.title", L10n::text("notify.nothingRecognised.body"));
+}
+
+void FailureNotifier::notifyKeptDictationsRecognised(int count)
+{
+    m_notifier.notify("notify.keptDictations.title", L10n::format("notify.keptDictations.body", count));
 }

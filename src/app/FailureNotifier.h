@@ -17,8 +17,9 @@ struct DictionaryEntry;
 // the global hotkey is unavailable, a paste failed, the recognition model could not be had, a
 // start of dictation was refused (or the hotkey waits for the first-run guide), a dictionary
 // replacement was cut, the settings file was unreadable (wholly or in part) and kept aside, a
-// file could not be saved. Main thread only; every reference given to the constructor
-// must outlive it.
+// file could not be saved; and how dictations ended out of sight: no word was recognised in one,
+// or recordings an earlier quit kept were recognised into the history. Main thread only; every
+// reference given to the constructor must outlive it.
 class FailureNotifier final : public QObject {
     Q_OBJECT
 public:
@@ -36,6 +37,8 @@ private:
     void notifyStartRefused(const AppError& error);
     void notifyHotkeyAwaitsGuide();
     void notifyReplacementsCut(const DictionaryEntry& entry);
+    void notifyNothingRecognised();
+    void notifyKeptDictationsRecognised(int count);
 
     UserNotifier& m_notifier;
     AppState& m_appState;

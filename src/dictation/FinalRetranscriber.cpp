@@ -67,10 +67,17 @@ QCoro::Task<Result<QString, WhisperError>> FinalRetranscriber::recogniseStretch(
         };
         options.onPartialProgress = std::move(report);
     }
-    auto recognition = WindowedRecognition::recognise(std::move(engine), samples, begin, end, std::move(options));
-    Result<WhisperTranscript, WhisperError> transcript = co_await std::move(recognition);
-    if (!transcript) co_return unexpected(transcript.error());
-    co_return std::move(transcript->text);
+    for (;;) {
+        auto recognition = WindowedRecognition::recognise(engine, samples, begin, end, options);
+        Result<WhisperTranscript, WhisperError> transcript = co_await std::move(recognition);
+        if (transcript) co_return std::move(transcript->text);
+        // The engine's abort ends every recognition asked for before it, also those of another
+        // owner: a dictation's stop or Skip while this one completes its text in the background,
+        // or while kept recordings are recognised. Not cancelled here, the stretch runs again.
+        if (transcript.error().kind != WhisperError::Kind::Aborted || cancelled.isCancelled())
+            co_return unexpected(transcript.error());
+        qCInfo(lcFinalRetranscriber) << "Another recognition's abort reached this one; recognising the stretch again.";
+    }
 }
 
 QCoro::Task<Result<QString, WhisperError>> FinalRetranscriber::completeLiveText(TranscriptionPipeline::Finished live,

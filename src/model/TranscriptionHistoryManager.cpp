@@ -21,6 +21,7 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <memory>
 #include <thread>
 
@@ -196,12 +197,18 @@ QCoro::Task<bool> TranscriptionHistoryManager::waitForSaves(std::chrono::millise
 }
 
 void TranscriptionHistoryManager::addRecord(const QString& text, const std::optional<QString>& language,
-                                            TranscriptionSource source, const std::optional<QString>& fileName)
+                                            TranscriptionSource source, const std::optional<QString>& fileName,
+                                            const std::optional<QDateTime>& spokenAt)
 {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty()) return;
-    m_records.prepend(
-        TranscriptionRecord{QUuid::createUuid(), trimmed, QDateTime::currentDateTimeUtc(), language, source, fileName});
+    TranscriptionRecord record{QUuid::createUuid(), trimmed, spokenAt.value_or(QDateTime::currentDateTimeUtc()), language,
+                               source, fileName};
+    // Newest first.
+    const auto at = !spokenAt ? m_records.begin()
+                              : std::find_if(m_records.begin(), m_records.end(),
+                                             [&](const TranscriptionRecord& r) { return r.timestamp <= record.timestamp; });
+    m_records.insert(at, std::move(record));
     emit recordsChanged();
     save();
 }

@@ -36,9 +36,11 @@ public:
     const QList<TranscriptionRecord>& records() const { return m_records; }
 
     // Trims the text; an empty result adds nothing. Otherwise a new record goes to the front and
-    // the file is saved.
+    // the file is saved. A `spokenAt` of an earlier time (a dictation recognised at a later start)
+    // carries that time and goes where it puts it among the records.
     void addRecord(const QString& text, const std::optional<QString>& language, TranscriptionSource source,
-                   const std::optional<QString>& fileName = std::nullopt);
+                   const std::optional<QString>& fileName = std::nullopt,
+                   const std::optional<QDateTime>& spokenAt = std::nullopt);
     // True once every save begun has reached the disk or failed, waiting at most `bound`.
     QCoro::Task<bool> waitForSaves(std::chrono::milliseconds bound);
     bool savesSettled() const;

@@ -5,6 +5,7 @@
 #include "app/TranscriptionView.h"
 #include "base/L10n.h"
 #include "base/Log.h"
+#include "dictation/KeptRecording.h"
 #include "dictation/ModelFileRecord.h"
 #include "model/AppState.h"
 #include "model/TranscriptionHistoryManager.h"
@@ -34,6 +35,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <sys/stat.h>
 
 Q_DECLARE_METATYPE(AppError::Kind)
 Q_DECLARE_METATYPE(DictionaryEntry)
@@ -632,6 +634,9 @@ private slots:
         QTest::newRow("recording, live text shown") << "recording";
         QTest::newRow("final pass") << "final pass";
         QTest::newRow("paste") << "paste";
+        // Shorter than the first live chunk: no text yet, so the recording is kept instead, and
+        // the next start recognises it into the history, dated when it was spoken.
+        QTest::newRow("recording, no live text yet") << "no live text";
     }
     void quitKeepsTheDictation()
     {
@@ -651,13 +656,19 @@ private slots:
             }(*f.coordinator, kept);
         };
         QString shown;  // the live text the panel showed when the quit came
-        MicFeeder mic(TestAudio::tone(during == QLatin1String("recording") ? 6.0 : 5.5));
+        const bool noLiveText = during == QLatin1String("no live text");
+        MicFeeder mic(TestAudio::tone(during == QLatin1String("recording") ? 6.0 : noLiveText ? 2.0 : 5.5));
         QVERIFY(mic.isOpen());
+        const QDateTime started = QDateTime::currentDateTimeUtc();
         f.coordinator->handleHotkey();
         QCOMPARE(f.status(), PipelineStatus::Kind::Recording);
         if (during == QLatin1String("recording")) {
             QTRY_VERIFY_WITH_TIMEOUT(!f.appState->currentTranscription().trimmed().isEmpty(), kTimeoutMs);
             shown = f.appState->currentTranscription().trimmed();
+            quit();
+        } else if (noLiveText) {
+            QTRY_VERIFY_WITH_TIMEOUT(mic.finished(), 20000);
+            QVERIFY(f.appState->currentTranscription().trimmed().isEmpty());
             quit();
         } else {
             QTRY_VERIFY_WITH_TIMEOUT(mic.finished(), 20000);
@@ -678,6 +689,34 @@ private slots:
         qInfo("%s: the dictation was kept in %lld ms", qPrintable(during), qlonglong(took));
         QVERIFY2(took < (AppCoordinator::kQuitFinalPassWait + AppCoordinator::kQuitSaveWait).count() + 2000,
                  qPrintable(QString::number(took)));
+        if (noLiveText) {
+            const QDateTime quitAt = QDateTime::currentDateTimeUtc();
+            QVERIFY(f.history->records().isEmpty());
+            QVERIFY(log.contains(QStringLiteral("A dictation's recording was kept for the next start")));
+            const QDir folder(KeptRecording::folderIn(f.home.dataDirectory()));
+            const QFileInfoList files = folder.entryInfoList(QDir::Files);
+            QCOMPARE(files.size(), 1);
+            QCOMPARE(files.first().permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
+                     QFileDevice::Permissions());
+
+            // The next start, once its model is loaded.
+            f.coordinator.reset();
+            f.coordinator = std::make_unique<AppCoordinator>(*f.appState, *f.history, f.speech, f.recognitionModel, *f.session);
+            QSignalSpy recovered(f.coordinator.get(), &AppCoordinator::keptDictationsRecognised);
+            QVERIFY(f.loadModel());
+            QTRY_COMPARE_WITH_TIMEOUT(recovered.size(), 1, kTimeoutMs);
+            QCOMPARE(recovered.first().first().toInt(), 1);
+            QCOMPARE(f.history->records().size(), 1);
+            const TranscriptionRecord record = f.history->records().first();
+            QVERIFY2(record.text.contains(QStringLiteral("ello world"), Qt::CaseInsensitive), qPrintable(record.text));
+            QVERIFY2(record.timestamp >= started && record.timestamp <= quitAt, qPrintable(record.timestamp.toString(Qt::ISODateWithMs)));
+            // Removed once the history file holds the text.
+            QTRY_VERIFY_WITH_TIMEOUT(folder.entryList(QDir::Files).isEmpty(), kTimeoutMs);
+            QFile file(TranscriptionHistoryManager::historyFileURL());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QVERIFY(file.readAll().contains(record.text.toUtf8()));
+            return;
+        }
 
         QCOMPARE(f.history->records().size(), 1);
         const QString text = f.history->records().first().text;
@@ -781,6 +820,174 @@ private slots:
         QVERIFY(!f.statuses.contains(PipelineStatus::transcribing()) || f.statuses.indexOf(PipelineStatus::transcribing())
                                                                              < f.statuses.indexOf(PipelineStatus::retranscribing()));
         QCOMPARE(f.status(), PipelineStatus::Kind::Idle);
+    }
+
+    // Skip leaves the final pass at once: the status is idle and the panel gone while the skipped
+    // dictation still completes its live text, and a press of the hotkey soon after starts the
+    // next dictation; the press after it stops that one. The skipped text is kept and copied
+    // before the next one's.
+    void pressAfterSkipStartsTheNextDictation_data()
+    {
+        QTest::addColumn<int>("afterSkipMs");
+        QTest::newRow("0.5 s") << 500;
+        QTest::newRow("2 s") << 2000;
+    }
+    void pressAfterSkipStartsTheNextDictation()
+    {
+        QFETCH(int, afterSkipMs);
+        Fixture f(InsertionMode::CopyOnly);
+        QVERIFY(f.loadModel());
+        QVERIFY(f.coordinator->hotkeyManager().start().has_value());
+        QSignalSpy finished(f.coordinator.get(), &AppCoordinator::dictationFinished);
+        QSignalSpy dismissed(f.coordinator.get(), &AppCoordinator::panelDismissRequested);
+        QStringList copied;  // the clipboard's texts, in order
+        QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, f.coordinator.get(),
+                         [&] { copied << QGuiApplication::clipboard()->text(); });
+        int skips = 0;
+        QObject::connect(f.appState.get(), &AppState::pipelineStatusChanged, f.coordinator.get(), [&] {
+            if (f.status() != PipelineStatus::Kind::Retranscribing || skips > 0) return;
+            QMetaObject::invokeMethod(
+                f.coordinator.get(),
+                [&] {
+                    ++skips;
+                    f.coordinator->skipRetranscription();  // the panel's Skip
+                    QCOMPARE(f.status(), PipelineStatus::Kind::Idle);
+                    QCOMPARE(dismissed.size(), 1);
+                },
+                Qt::QueuedConnection);
+        });
+
+        QVERIFY(f.record(2.0));
+        QTRY_COMPARE_WITH_TIMEOUT(skips, 1, kTimeoutMs);
+        // The next dictation's words are told apart from the skipped one's, which keeps the
+        // dictionary of its stop.
+        f.appState->updateSettings([](UserSettings& s) {
+            s.dictionary.replacements = {DictionaryEntry{QUuid::createUuid(), QStringLiteral("hello"), QStringLiteral("second")}};
+        });
+        QTest::qWait(afterSkipMs);
+        MicFeeder mic(TestAudio::tone(2.0));
+        QVERIFY(mic.isOpen() && Fixture::pressHotkey());
+        QTRY_COMPARE_WITH_TIMEOUT(f.status(), PipelineStatus::Kind::Recording, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(mic.finished(), 20000);
+        QVERIFY(Fixture::pressHotkey());
+        QTRY_VERIFY_WITH_TIMEOUT(f.status() != PipelineStatus::Kind::Recording
+                                     && f.status() != PipelineStatus::Kind::Transcribing, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, kTimeoutMs);
+        QCOMPARE(f.status(), PipelineStatus::Kind::Idle);
+
+        QCOMPARE(f.history->records().size(), 2);  // newest first
+        const QString first = f.history->records().last().text, second = f.history->records().first().text;
+        QVERIFY2(first.contains(QStringLiteral("ello world"), Qt::CaseInsensitive), qPrintable(first));
+        QVERIFY2(second.contains(QStringLiteral("second world"), Qt::CaseInsensitive), qPrintable(second));
+        QStringList order = copied.filter(QStringLiteral("world"));
+        order.removeDuplicates();
+        QCOMPARE(order, (QStringList{first, second}));
+    }
+
+    // A dictation that ends without a word (every word replaced by nothing; silence whose final
+    // pass was skipped) is told once: nothing is pasted, and no empty record is made.
+    void dictationWithoutAWordIsTold_data()
+    {
+        QTest::addColumn<bool>("silence");
+        QTest::newRow("every word replaced by nothing") << false;
+        QTest::newRow("silence, final pass skipped") << true;
+    }
+    void dictationWithoutAWordIsTold()
+    {
+        QFETCH(bool, silence);
+        Fixture f(InsertionMode::AutoInsert);
+        if (!silence)
+            f.appState->updateSettings([](UserSettings& s) {
+                s.dictionary.replacements = {DictionaryEntry{QUuid::createUuid(), QStringLiteral("hello"), QString()},
+                                             DictionaryEntry{QUuid::createUuid(), QStringLiteral("world"), QString()}};
+            });
+        QVERIFY(f.loadModel());
+        TargetWindowProcess window;
+        QVERIFY(window.start());
+        QSignalSpy finished(f.coordinator.get(), &AppCoordinator::dictationFinished);
+        QSignalSpy told(f.coordinator.get(), &AppCoordinator::nothingRecognised);
+        QSignalSpy sent(&f.coordinator->textInserter(), &TextInserter::keystrokeSent);
+        if (silence)
+            QObject::connect(f.appState.get(), &AppState::pipelineStatusChanged, f.coordinator.get(), [&] {
+                if (f.status() == PipelineStatus::Kind::Retranscribing)
+                    QMetaObject::invokeMethod(f.coordinator.get(), [&] { f.coordinator->handleHotkey(); }, Qt::QueuedConnection);
+            });
+
+        MicFeeder mic(silence ? TestAudio::silence(2.0) : TestAudio::tone(2.0));
+        QVERIFY(mic.isOpen());
+        f.coordinator->handleHotkey();
+        QTRY_VERIFY_WITH_TIMEOUT(mic.finished(), 20000);
+        f.coordinator->handleHotkey();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kTimeoutMs);
+        QCOMPARE(told.size(), 1);
+        QVERIFY(f.history->records().isEmpty());
+        QCOMPARE(f.status(), PipelineStatus::Kind::Idle);
+        QTest::qWait(300);  // a paste would have sent its keystroke by now
+        QCOMPARE(sent.size(), 0);
+        QCOMPARE(window.text(), QString());
+        QCOMPARE(told.size(), 1);
+    }
+
+    // A start reads only what is provably a recording an earlier quit kept, and never waits on
+    // what stands in its place: each of these is left as it was, and a real one beside it is
+    // recognised (unless the folder itself is not ours).
+    void keptRecordingsAreReadOnlyWhenOurs_data()
+    {
+        QTest::addColumn<QString>("intruder");
+        QTest::newRow("FIFO") << "fifo";
+        QTest::newRow("link to a recording") << "link";
+        QTest::newRow("larger than a recording") << "large";
+        QTest::newRow("stereo WAV") << "stereo";
+        QTest::newRow("a name not ours") << "name";
+        QTest::newRow("the folder a link") << "folder";
+    }
+    void keptRecordingsAreReadOnlyWhenOurs()
+    {
+        QFETCH(QString, intruder);
+        Fixture f(InsertionMode::CopyOnly);
+        Log::Capture log;
+        QSignalSpy recovered(f.coordinator.get(), &AppCoordinator::keptDictationsRecognised);
+        const QString elsewhere = f.home.filePath(QStringLiteral("elsewhere"));
+        const QDateTime spoken = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
+        const bool folderLinked = intruder == QLatin1String("folder");
+        QVERIFY(KeptRecording::write(folderLinked ? elsewhere : f.home.dataDirectory(), TestAudio::tone(2.0), spoken, QStringLiteral("en")));
+        const auto other = KeptRecording::write(elsewhere, TestAudio::tone(1.0), spoken.addSecs(1), QStringLiteral("en"));
+        QVERIFY(other);
+        const QString otherPath = QDir(KeptRecording::folderIn(elsewhere)).filePath(*other);
+        const QString folder = KeptRecording::folderIn(f.home.dataDirectory());
+        const QString path = QDir(folder).filePath(intruder == QLatin1String("name") ? QStringLiteral("notes.wav") : *other);
+        if (intruder == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (intruder == QLatin1String("link")) {
+            QVERIFY(QFile::link(otherPath, path));
+        } else if (intruder == QLatin1String("large")) {
+            QFile large(path);
+            QVERIFY(large.open(QIODevice::WriteOnly) && large.resize(KeptRecording::kMaxFileBytes + 2));
+        } else if (intruder == QLatin1String("stereo")) {
+            QByteArray bytes = TestFiles::read(otherPath);
+            bytes[22] = 2;  // channels
+            QVERIFY(TestFiles::write(path, bytes));
+        } else if (intruder == QLatin1String("name")) {
+            QVERIFY(QFile::copy(otherPath, path));
+        } else {
+            QVERIFY(QFile::link(KeptRecording::folderIn(elsewhere), folder));
+        }
+        const QFileInfo before(path);
+
+        QVERIFY(f.loadModel());
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("not recordings of ours; left alone")), kTimeoutMs);
+        if (!folderLinked) {
+            QTRY_COMPARE_WITH_TIMEOUT(recovered.size(), 1, kTimeoutMs);
+            QCOMPARE(f.history->records().size(), 1);
+            QCOMPARE(f.history->records().first().timestamp, spoken);
+        }
+        QTest::qWait(200);
+        QCOMPARE(f.history->records().size(), folderLinked ? 0 : 1);
+        const QFileInfo after(path);
+        QVERIFY(after.exists() || after.isSymLink());
+        QCOMPARE(after.size(), before.size());
+        QCOMPARE(after.lastModified(), before.lastModified());
+        QVERIFY(QFile::exists(otherPath));
     }
 
     // Quitting while a recognition runs on the coordinator's engine (a task of it may hold the

@@ -654,12 +654,17 @@ private slots:
     void terminationKeepsTheDictation_data()
     {
         QTest::addColumn<bool>("afterStop");
-        QTest::newRow("recording") << false;
-        QTest::newRow("final pass, published model's size") << true;
+        QTest::addColumn<bool>("startAgain");
+        QTest::newRow("recording") << false << false;
+        QTest::newRow("final pass, published model's size") << true << false;
+        // Shorter than the first live chunk, so no text yet: the recording is kept, and the next
+        // start recognises it into the history.
+        QTest::newRow("short dictation, no text yet, then a second start") << false << true;
     }
     void terminationKeepsTheDictation()
     {
         QFETCH(bool, afterStop);
+        QFETCH(bool, startAgain);
         TempHome home;
         QVERIFY(prepareDictationHome(home, afterStop ? WhisperModelSpec::largeV3Turbo() : WhisperModelSpec::tinyTest()));
         AppProcess app(home);
@@ -670,9 +675,13 @@ private slots:
             QVERIFY2(app.waitForLog(QStringLiteral("Model loaded successfully"), 60000), qPrintable(app.log()));
             QVERIFY2(app.waitForLog(QStringLiteral("Hotkey manager started"), 10000), qPrintable(app.log()));
         }
-        MicFeeder mic(TestAudio::tone(8.0));
+        MicFeeder mic(TestAudio::tone(startAgain ? 2.0 : 8.0));
         QVERIFY(mic.isOpen());
-        if (!afterStop) {
+        if (startAgain) {
+            QVERIFY(pressKey(QStringLiteral("ctrl+shift+space")));
+            QVERIFY2(app.waitForLog(QStringLiteral("Capturing from"), 10000), qPrintable(app.log()));
+            QTRY_VERIFY_WITH_TIMEOUT(mic.finished(), 10000);
+        } else if (!afterStop) {
             QVERIFY(pressKey(QStringLiteral("ctrl+shift+space")));
             const QRegularExpression liveText(QStringLiteral("Transcription: confirmed=<[1-9]\\d* characters>|pending=<[1-9]"));
             QElapsedTimer recording;
@@ -691,12 +700,23 @@ private slots:
               afterStop ? "right after the stop" : "while recording");
         QVERIFY2(quitting.elapsed() < 8000, qPrintable(app.log().right(3000)));
         QFile history(QDir(home.dataDirectory()).filePath("history.json"));
+        if (startAgain && !history.exists()) {
+            QVERIFY2(app.log().contains(QStringLiteral("A dictation's recording was kept for the next start")), qPrintable(app.log().right(3000)));
+            AppProcess again(home);
+            QVERIFY2(again.waitForLog(QStringLiteral("A kept recording was recognised, and removed."), 180000), qPrintable(again.log().right(3000)));
+            QVERIFY2(again.waitForLog(QStringLiteral("shown in the menu's place: Dictation recovered"), 10000), qPrintable(again.log().right(3000)));
+            QVERIFY2(again.terminate(), qPrintable(again.log().right(2000)));
+        }
         // What a two-second dictation has of live text when its final pass is cut: maybe nothing.
         if (afterStop && !history.exists()) return;
         QVERIFY(history.open(QIODevice::ReadOnly));
         const QJsonArray records = QJsonDocument::fromJson(history.readAll()).array();
         QCOMPARE(records.size(), 1);
         QCOMPARE(records.first().toObject().value("source").toString(), QStringLiteral("microphone"));
+        if (startAgain) {
+            const QString text = records.first().toObject().value("text").toString();
+            QVERIFY2(text.contains(QStringLiteral("ello world"), Qt::CaseInsensitive), qPrintable(text));
+        }
         if (afterStop) return;
         QVERIFY2(app.log().contains(QStringLiteral("Keeping the live text of the recording under way.")), qPrintable(app.log().right(3000)));
         const QString text = records.first().toObject().value("text").toString();
