@@ -741,7 +741,8 @@ private slots:
             QElapsedTimer recording;
             recording.start();
             while (!liveText.match(app.log()).hasMatch()) {
-                QVERIFY2(recording.elapsed() < 60000 && app.running(), qPrintable(app.log().right(3000)));
+                QVERIFY2(app.running(), "the program ended while recording");
+                QVERIFY2(recording.elapsed() < 60000, "no live text within 60 s of the press");
                 QTest::qWait(20);
             }
         }
