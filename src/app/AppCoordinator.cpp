@@ -315,7 +315,8 @@ void AppCoordinator::stopRecording()
     // see its abort on a busy machine, and a press meanwhile skips the pass, as the panel shows.
     m_appState.setAudioLevel(0);
     m_appState.setPipelineStatus(PipelineStatus::retranscribing());
-    m_appState.setRetranscriptionProgress(0);
+    // Moving from the stop: the chunk's abort and the pass's start have no measure of their own.
+    m_appState.setRetranscriptionProgress(AppState::kProgressUnknown);
     runStopSequence();
 }
 
@@ -354,7 +355,7 @@ QCoro::Task<> AppCoordinator::runStopSequence()
         // full-context pass: it gives the better text, and takes seconds on a CPU like the long
         // recordings' pass, so the panel shows it the same way, with its progress and Skip.
         m_appState.setPipelineStatus(PipelineStatus::retranscribing());
-        m_appState.setRetranscriptionProgress(0);
+        m_appState.setRetranscriptionProgress(AppState::kProgressUnknown);
         runRetranscription(std::move(recording), language, detected, settings.dictionary, engine);
     } else {
         co_await finishWithLiveText();
@@ -434,6 +435,8 @@ QCoro::Task<> AppCoordinator::completeLiveText()
 QCoro::Task<> AppCoordinator::finishWithLiveText()
 {
     QPointer self(this);
+    // The completion is work still going, not a pass that ended full (or was skipped part way).
+    m_appState.setRetranscriptionProgress(AppState::kProgressUnknown);
     auto completing = completeLiveText();
     co_await std::move(completing);
     if (!self) co_return;
@@ -472,8 +475,7 @@ QCoro::Task<> AppCoordinator::finishTranscription()
         // Kept before the paste waits, so that a quit or a press during the paste loses nothing;
         // written on the store's thread, so the disk's sync holds up neither the paste nor the
         // interface.
-        m_historyManager.addRecord(text, recognitionCode(settings.language), TranscriptionSource::Microphone,
-                                   std::nullopt, TranscriptionHistoryManager::Save::InBackground);
+        m_historyManager.addRecord(text, recognitionCode(settings.language), TranscriptionSource::Microphone);
         if (mode == InsertionMode::CopyOnly) m_textInserter->copyToClipboard(text);
     }
     if (mode != InsertionMode::InsertOnButton) emit panelDismissRequested();

@@ -9,7 +9,8 @@
 
 FailureNotifier::FailureNotifier(UserNotifier& notifier, AppState& appState, TranscriptionHistoryManager& historyManager,
                                  AppCoordinator& coordinator, QObject* parent)
-    : QObject(parent), m_notifier(notifier), m_appState(appState), m_coordinator(coordinator)
+    : QObject(parent), m_notifier(notifier), m_appState(appState), m_coordinator(coordinator),
+      m_dataFolder(AppPaths::dataDirectory())
 {
     notifySettingsKeptAside();
     connect(&m_appState, &AppState::saveFailed, this, &FailureNotifier::notifySaveFailed);
@@ -41,7 +42,7 @@ void FailureNotifier::notifyPasteFailed(PasteError error)
 void FailureNotifier::notifySettingsKeptAside()
 {
     const UserSettings::LoadReport& report = m_appState.settingsLoadReport();
-    const QString folder = AppPaths::dataDirectory();
+    const QString& folder = m_dataFolder;
     if (!report.unreadableFields.isEmpty()) {
         QString body = L10n::format("notify.settingsPartlyReset.body", UserSettings::displayNames(report.unreadableFields));
         if (report.keptAsideAs) body += QLatin1Char(' ') + L10n::format("notify.settingsPartlyReset.kept", *report.keptAsideAs, folder);
@@ -84,7 +85,7 @@ void FailureNotifier::notifyHotkeyAwaitsGuide()
 void FailureNotifier::notifySaveFailed(const QString& fileName)
 {
     m_notifier.notifyOnce(QStringLiteral("save.") + fileName, "notify.saveFailed.title",
-                          L10n::format("notify.saveFailed.body", fileName, AppPaths::dataDirectory()),
+                          L10n::format("notify.saveFailed.body", fileName, m_dataFolder),
                           UserNotifier::Urgency::Critical);
 }
 

@@ -40,4 +40,7 @@ private:
     UserNotifier& m_notifier;
     AppState& m_appState;
     AppCoordinator& m_coordinator;
+    // Named once, at the start: telling a failed save never touches the folder again (a share
+    // that answers slowly would hold the GUI thread).
+    const QString m_dataFolder;
 };

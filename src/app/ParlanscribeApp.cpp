@@ -6,6 +6,7 @@
 #include "windows/onboarding/OnboardingWindows.h"
 #include "windows/settings/SettingsWindows.h"
 #include "windows/speech/SpeechWindows.h"
+#include "base/QuitWatchdog.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -121,6 +122,7 @@ QCoro::Task<> ParlanscribeApp::quit()
     if (m_quitting) co_return;
     m_quitting = true;
     qCInfo(lcParlanscribeApp) << "Quitting.";
+    QuitWatchdog::arm();
     QTimer::singleShot(kQuitBound, Qt::PreciseTimer, qApp, [] {
         qCWarning(lcParlanscribeApp) << "Keeping the dictation took too long; quitting anyway.";
         QCoreApplication::exit(0);

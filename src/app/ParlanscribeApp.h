@@ -7,6 +7,7 @@
 #include "app/MenuBarView.h"
 #include "app/PanelController.h"
 #include "app/UserNotifier.h"
+#include "model/TranscriptionHistoryManager.h"
 #include "windows/WindowRegistry.h"
 
 #include <QCoroTask>
@@ -30,9 +31,15 @@ public:
     void bringForward();
     // Ends the application: the dictation under way is kept first, then the event loop ends,
     // within kQuitBound whatever the dictation still waits for. The menu's Quit calls it; SIGTERM,
-    // SIGINT and the session manager's end come here as the application's Quit event.
+    // SIGINT and the session manager's end come here as the application's Quit event. It arms the
+    // quit's watchdog (QuitWatchdog), which main() starts.
     QCoro::Task<> quit();
     static constexpr std::chrono::milliseconds kQuitBound{4000};
+    // The whole quit, teardown included: the keeping, the history's last save (whose wait is
+    // bounded on its own) and the closes of the data folder's files. Past it the watchdog ends
+    // the process, whatever the data folder's file system does.
+    static constexpr std::chrono::milliseconds kExitBound =
+        kQuitBound + TranscriptionHistoryManager::kWriterStopWait + std::chrono::seconds(1);
 
     AppServices& services() { return m_services; }
     WindowRegistry& windows() { return m_windows; }

@@ -2,6 +2,7 @@
 
 #include "app/PanelText.h"
 #include "app/PanelTextView.h"
+#include "app/PassProgressView.h"
 #include "app/SpinnerView.h"
 #include "app/WaveformView.h"
 #include "model/AppState.h"
@@ -9,7 +10,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -19,7 +19,6 @@
 namespace {
 
 constexpr int kSpacing = 12;
-constexpr int kProgressSteps = 1000;
 
 // The panel is a dark heads-up surface whatever the desktop theme, so its colours are its own.
 const QColor kPrimary(255, 255, 255, 235);
@@ -43,8 +42,6 @@ QPushButton#insertButton:disabled { color: rgba(255, 255, 255, 0.35); background
 QPushButton#stopButton { background: #e5484d; border: 1px solid #f2666a; padding: 5px 16px; }
 QPushButton#stopButton:hover { background: #ef5a5f; }
 QPushButton#stopButton QLabel { color: white; }
-QProgressBar { background: rgba(255, 255, 255, 0.14); border: none; border-radius: 3px; max-height: 6px; min-height: 6px; }
-QProgressBar::chunk { background: #5b8cff; border-radius: 3px; }
 )";
 
 QLabel* captionLabel(const QString& text, QWidget* parent)
@@ -95,10 +92,9 @@ TranscriptionView::TranscriptionView(AppState& appState, Actions actions, QWidge
     retranscription->setSpacing(8);
     auto* progressRow = new QHBoxLayout;
     progressRow->setSpacing(8);
-    m_progress = new QProgressBar(m_retranscription);
+    m_progress = new PassProgressView(m_retranscription);
     m_progress->setObjectName(QStringLiteral("retranscriptionProgress"));
-    m_progress->setRange(0, kProgressSteps);
-    m_progress->setTextVisible(false);
+    m_progress->setColors(QColor(255, 255, 255, 36), QColor(0x5b, 0x8c, 0xff));
     progressRow->addWidget(m_progress, 1);
     progressRow->addWidget(captionLabel(L10n::text("retranscription.wholeRecording"), m_retranscription));
     retranscription->addLayout(progressRow);
@@ -158,11 +154,10 @@ TranscriptionView::TranscriptionView(AppState& appState, Actions actions, QWidge
     connect(&m_appState, &AppState::pipelineStatusChanged, this, [this] { updateText(); updateControls(); });
     connect(&m_appState, &AppState::settingsChanged, this, &TranscriptionView::updateControls);
     connect(&m_appState, &AppState::audioLevelChanged, this, [this] { m_waveform->setLevel(m_appState.audioLevel()); });
-    connect(&m_appState, &AppState::retranscriptionProgressChanged, this, [this] {
-        m_progress->setValue(qRound(std::clamp(m_appState.retranscriptionProgress(), 0.0, 1.0) * kProgressSteps));
-    });
+    connect(&m_appState, &AppState::retranscriptionProgressChanged, this,
+            [this] { m_progress->setFraction(m_appState.retranscriptionProgress()); });
 
-    m_progress->setValue(qRound(std::clamp(m_appState.retranscriptionProgress(), 0.0, 1.0) * kProgressSteps));
+    m_progress->setFraction(m_appState.retranscriptionProgress());
     updateText();
     updateControls();
 }

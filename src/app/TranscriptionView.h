@@ -6,8 +6,8 @@
 
 class AppState;
 class PanelTextView;
+class PassProgressView;
 class QLabel;
-class QProgressBar;
 class QPushButton;
 class SpinnerView;
 class WaveformView;
@@ -59,7 +59,7 @@ private:
     PanelTextView* m_text;
 
     QWidget* m_retranscription;
-    QProgressBar* m_progress;
+    PassProgressView* m_progress;
     QPushButton* m_skipButton;
 
     QWidget* m_stop;

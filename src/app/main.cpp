@@ -5,6 +5,7 @@
 #include "base/L10n.h"
 #include "base/Log.h"
 #include "base/ProcessSignals.h"
+#include "base/QuitWatchdog.h"
 #include "base/SerialExecutor.h"
 #include "platform/instance/SingleInstance.h"
 #include "platform/process/ScratchFolder.h"
@@ -21,7 +22,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
+#include <thread>
 #include <utility>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -36,6 +39,8 @@ constexpr const char* kLockName = "parlanscribe.lock";
 
 void onSignal(int)
 {
+    // Bounded from here on, also while the GUI thread cannot take the quit up.
+    QuitWatchdog::arm();
     const char byte = 1;
     [[maybe_unused]] auto written = ::write(g_signalFds[0], &byte, 1);
 }
@@ -214,26 +219,45 @@ int runApplication(int argc, char** argv)
     // Saves and exports on file systems without unnamed files (FAT, network, FUSE) go through
     // named temporaries: this run's are written down until they are gone. Kept until every writer
     // has ended.
-    AtomicFile::TemporaryRecord temporaries(
+    auto temporaries = std::make_unique<AtomicFile::TemporaryRecord>(
         QFile::encodeName(QDir(AppPaths::dataDirectory()).filePath(QStringLiteral("pending-temporaries"))).toStdString());
-    if (!temporaries.setAsideReason().empty())
+    if (!temporaries->setAsideReason().empty())
         qCWarning(lcApp) << "The record of temporary files was set aside, its entries untouched:"
-                         << temporaries.setAsideReason().c_str();
+                         << temporaries->setAsideReason().c_str();
 
     qCInfo(lcApp) << "Parlanscribe" << PARLANSCRIBE_VERSION << "started.";
-    ParlanscribeApp parlanscribe;
-    QObject::connect(&instance, &SingleInstance::activationRequested, &parlanscribe, &ParlanscribeApp::bringForward);
-    QTimer::singleShot(0, &parlanscribe, &ParlanscribeApp::launch);
-    // Those a killed run left, wherever they are, go once the menu is up, off the GUI thread: a
-    // share that does not answer costs a deadline on a thread of the sweep's, never the start or
-    // the quit.
-    std::optional<LeftoverSweep> sweep;
-    QTimer::singleShot(0, &parlanscribe, [&sweep, &temporaries] { sweep.emplace(temporaries, std::chrono::seconds(3), &logSweep); });
-    // Told once launch() has made the notifier.
-    if (instance.keptAsideAs() || !instance.unguardedReason().isEmpty())
-        QTimer::singleShot(0, &parlanscribe, [&parlanscribe, &instance] { notifyInstanceLock(parlanscribe, instance); });
-    const int code = app.exec();
-    sweep.reset();
+    int code = 0;
+    {
+        ParlanscribeApp parlanscribe;
+        QuitWatchdog::start(ParlanscribeApp::kExitBound,
+                            [unwritten = parlanscribe.services().historyManager().unwrittenProbe()] {
+                                qCWarning(lcApp).nospace()
+                                    << "The quit did not end within " << ParlanscribeApp::kExitBound.count()
+                                    << " ms; ending the process" << (unwritten() ? ". Not written: history.json" : ".");
+                            });
+        QObject::connect(&instance, &SingleInstance::activationRequested, &parlanscribe, &ParlanscribeApp::bringForward);
+        QTimer::singleShot(0, &parlanscribe, &ParlanscribeApp::launch);
+        // Those a killed run left, wherever they are, go once the menu is up, off the GUI thread: a
+        // share that does not answer costs a deadline on a thread of the sweep's, never the start or
+        // the quit.
+        std::optional<LeftoverSweep> sweep;
+        QTimer::singleShot(0, &parlanscribe, [&sweep, &temporaries] { sweep.emplace(*temporaries, std::chrono::seconds(3), &logSweep); });
+        // Told once launch() has made the notifier.
+        if (instance.keptAsideAs() || !instance.unguardedReason().isEmpty())
+            QTimer::singleShot(0, &parlanscribe, [&parlanscribe, &instance] { notifyInstanceLock(parlanscribe, instance); });
+        code = app.exec();
+        // However the event loop ended, the teardown is bounded too.
+        QuitWatchdog::arm();
+        sweep.reset();
+    }
+    // Every writer has ended or been left to its thread. The lock's and the record's descriptors
+    // are on the data folder, where a close waits for the file system (a share's flush): they are
+    // closed on a thread nobody waits for, so a share that stopped answering holds that thread,
+    // never the quit.
+    std::thread([lock = instance.takeLock(), record = std::move(temporaries)]() mutable {
+        record.reset();
+        lock.reset();
+    }).detach();
     qCInfo(lcApp) << "Parlanscribe stopped.";
     return code;
 }
@@ -243,10 +267,11 @@ int runApplication(int argc, char** argv)
 int main(int argc, char** argv)
 {
     const int code = runApplication(argc, argv);
-    // Everything of ours is saved and closed. A recognition the quit gave up on (its model's
-    // compute step sees an abort only at its end) may still run on a worker: the libraries'
-    // static teardown must not run under it, and the system frees what it holds.
-    if (SerialExecutor::runningJobs() > 0) {
+    // After a run, the process ends here without the libraries' static teardown: a recognition the
+    // quit gave up on may still run on a worker, a save or a close on a folder that stopped
+    // answering may still wait on another, and the watchdog's thread logs until the end. The
+    // system frees what they hold.
+    if (QuitWatchdog::isArmed() || SerialExecutor::runningJobs() > 0) {
         std::fflush(nullptr);
         std::_Exit(code);
     }

@@ -12,7 +12,10 @@ class ProgressEstimate final {
 public:
     enum class Measure { WallTime, ProcessCpuTime };
 
-    static constexpr double kAtExpectedCost = 0.8;
+    // High: the expected cost is what the last run of the kind cost, and a run comes within a
+    // few per cent of it, so the bar ends close to full rather than jumping its last fifth when
+    // the text comes; a run that overruns still moves, over the last twentieth.
+    static constexpr double kAtExpectedCost = 0.95;
 
     // Counts from now.
     ProgressEstimate(Measure measure, double expectedMs);

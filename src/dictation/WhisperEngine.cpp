@@ -446,7 +446,7 @@ void WhisperEngine::applyAudioContext(int audioContext)
 // The language is detected here rather than inside the recognition run, at the context fitted to
 // the input: a short input's full-context recognition then costs a fraction of an encoder run
 // more instead of twice, and what is found no longer depends on what ran before.
-Result<QByteArray, int> WhisperEngine::languageOf(const std::vector<float>& samples)
+Result<QByteArray, int> WhisperEngine::languageOf(const std::vector<float>& samples, std::optional<uint64_t> abortEpoch)
 {
     whisper_context* context = m_model->context.get();
     if (!whisper_is_multilingual(context)) return QByteArray("en");
@@ -454,10 +454,17 @@ Result<QByteArray, int> WhisperEngine::languageOf(const std::vector<float>& samp
     applyAudioContext(audioContext);
     whisper_full_params params = fullParams(m_threads, nullptr, nullptr, audioContext);
     params.detect_language = true;
+    std::optional<AbortCheck> check;
+    if (abortEpoch) {
+        check = AbortCheck{&m_abortEpoch, *abortEpoch};
+        params.abort_callback = [](void* data) { return static_cast<const AbortCheck*>(data)->raised(); };
+        params.abort_callback_user_data = &*check;
+    }
     const double start = ProgressEstimate::now(m_model->measure);
-    if (const int status = whisper_full_with_state(context, m_state.get(), params, samples.data(), int(samples.size()));
-        status != 0)
-        return unexpected(status);
+    t_runningCheck = check ? &*check : nullptr;
+    const int status = whisper_full_with_state(context, m_state.get(), params, samples.data(), int(samples.size()));
+    t_runningCheck = nullptr;
+    if (status != 0) return unexpected(status);
     recordCost(audioContext, false, ProgressEstimate::now(m_model->measure) - start);
     return QByteArray(whisper_lang_str(whisper_full_lang_id_from_state(m_state.get())));
 }
@@ -483,7 +490,7 @@ Result<WhisperTranscript, WhisperError> WhisperEngine::recognise(const std::vect
 
     QByteArray language = request.language;
     if (language.isEmpty()) {
-        Result<QByteArray, int> detected = languageOf(samples);
+        Result<QByteArray, int> detected = languageOf(samples, abortEpoch);
         if (!detected) return unexpected(statusError(detected.error(), check.raised()));
         language = *detected;
         if (check.raised()) return unexpected(WhisperError{WhisperError::Kind::Aborted, {}});

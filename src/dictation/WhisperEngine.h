@@ -94,11 +94,12 @@ public:
     // an owner that is going away makes sure no recognition outlives it.
     void waitUntilIdle();
     // For an owner that is going away at a quit: aborts, then waits at most kLeavingWait. whisper.cpp
-    // sees the abort between its compute steps only, and one step of a large model's encoder takes
-    // seconds on a CPU; a recognition still running then ends on its thread, the engine held by the
-    // task awaiting it (or waited for by the engine's destructor), and the process may end under it.
-    // True once idle. Owners going away in one quit share the wait: after one that ran out, the
-    // next only looks.
+    // (as our build patches it) looks at the abort between the compute nodes of its graphs on the
+    // CPU, so a run ends within tens of milliseconds; a GPU's back end takes no abort, and a run
+    // there ends after its graph in flight. A recognition still running then ends on its thread,
+    // the engine held by the task awaiting it (or waited for by the engine's destructor), and the
+    // process may end under it. True once idle. Owners going away in one quit share the wait:
+    // after one that ran out, the next only looks.
     bool abortAndWait();
     static constexpr std::chrono::milliseconds kLeavingWait{200};
 
@@ -159,8 +160,9 @@ private:
     ProgressEstimate estimateRun(size_t samples, AudioContext context, bool detectsLanguage) const;
     // What the last runs cost, for the estimate of the next; in the model's measure.
     void recordCost(int positions, bool fullWindow, double cost);
-    // The detected language's code, or whisper.cpp's failure status.
-    Result<QByteArray, int> languageOf(const std::vector<float>& samples);
+    // The detected language's code, or whisper.cpp's failure status. With `abortEpoch` an abort
+    // asked for since that epoch ends the detection too.
+    Result<QByteArray, int> languageOf(const std::vector<float>& samples, std::optional<uint64_t> abortEpoch = std::nullopt);
 
     // Member order matters: the executor goes first (waiting for a running job), then the state,
     // then the model the state belongs to.

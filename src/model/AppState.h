@@ -50,7 +50,10 @@ public:
     const QString& confirmedText() const { return m_confirmedText; }
     const QString& pendingText() const { return m_pendingText; }
     float audioLevel() const { return m_audioLevel; }
+    // The final pass's fraction done (0…1), or kProgressUnknown while the end of a dictation goes
+    // on with no measure of how far it is.
     double retranscriptionProgress() const { return m_retranscriptionProgress; }
+    static constexpr double kProgressUnknown = -1;
     const std::optional<AppError>& lastError() const { return m_lastError; }
     bool isModelLoaded() const { return m_isModelLoaded; }
     double modelDownloadProgress() const { return m_modelDownloadProgress; }

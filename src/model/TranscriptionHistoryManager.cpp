@@ -71,7 +71,13 @@ TranscriptionHistoryManager::~TranscriptionHistoryManager()
     waited.start();
     while (!savesSettled() && waited.elapsed() < std::chrono::milliseconds(kWriterStopWait).count())
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    if (!savesSettled()) qCWarning(lcTranscriptionHistoryManager) << "A save of history.json did not finish; left to its thread.";
+    if (!savesSettled()) {
+        // A folder that stopped answering: the save is left to its thread, never waited for.
+        m_lastSave->giveUp();
+        qCWarning(lcTranscriptionHistoryManager) << "The data folder did not answer in time; not written: history.json";
+    } else if (m_progress->unwritten()) {
+        qCWarning(lcTranscriptionHistoryManager) << "The last save failed; not written: history.json";
+    }
 }
 
 QString TranscriptionHistoryManager::historyFileURL()
@@ -131,39 +137,33 @@ void TranscriptionHistoryManager::load()
                .arg(*kept);
     // Make the file mirror the loaded records again; the original stays beside it. Nobody is
     // connected yet, so a failure here is logged only; the next change saves again.
-    (void)save();
+    save();
 }
 
-TranscriptionHistoryManager::SaveSubmission TranscriptionHistoryManager::submitSave()
+void TranscriptionHistoryManager::save(bool clearing)
 {
+    const std::uint64_t number = ++m_progress->submitted;
     // Encoded on the writer's thread as well: the list is shared with it, not copied, and the
-    // next change here detaches from it.
-    SaveSubmission submission = m_writer.submit([records = m_records, path = historyFileURL()] {
+    // next change here detaches from it. The path too is made there: it creates the folder.
+    SaveSubmission submission = m_writer.submit([records = m_records, clearing, number, progress = m_progress] {
+        const QString path = historyFileURL();
         const QByteArray bytes = QJsonDocument(toJsonArray(records)).toJson(QJsonDocument::Compact);
-        return StoredFile::writeAtomically(path, bytes, AtomicFile::Access::Private);
+        Result<void, QString> written = StoredFile::writeAtomically(path, bytes, AtomicFile::Access::Private);
+        if (written) progress->written = number;
+        if (clearing) {
+            if (const int removed = StoredFile::removeAsideCopies(path))
+                qCInfo(lcTranscriptionHistoryManager).noquote() << QStringLiteral("Removed %1 damaged copies of history.json").arg(removed);
+            removeStaleTemporaries();
+        }
+        return written;
     });
+    // Saves run in order, after those already under way, so the file ends with this content.
     m_lastSave = submission;
-    return submission;
-}
-
-Result<void, QString> TranscriptionHistoryManager::save()
-{
-    // After the saves already under way, so the file ends with this content.
-    const SaveSubmission submission = submitSave();
-    submission.settled().waitForFinished();
-    std::optional<Result<void, QString>> written = submission.take();
-    if (!written) written = unexpected(QStringLiteral("history.json: the save was given up"));
-    reportSave(*written);
-    return *written;
-}
-
-void TranscriptionHistoryManager::saveInBackground()
-{
     [](QPointer<TranscriptionHistoryManager> self, SaveSubmission submission) -> QCoro::Task<> {
         co_await submission.settled();
         if (!self) co_return;
         if (const std::optional<Result<void, QString>> written = submission.take()) self->reportSave(*written);
-    }(QPointer(this), submitSave());
+    }(QPointer(this), submission);
 }
 
 void TranscriptionHistoryManager::reportSave(const Result<void, QString>& written)
@@ -176,6 +176,11 @@ void TranscriptionHistoryManager::reportSave(const Result<void, QString>& writte
 bool TranscriptionHistoryManager::savesSettled() const
 {
     return !m_lastSave || m_lastSave->settled().isFinished();
+}
+
+std::function<bool()> TranscriptionHistoryManager::unwrittenProbe() const
+{
+    return [progress = m_progress] { return progress->unwritten(); };
 }
 
 QCoro::Task<bool> TranscriptionHistoryManager::waitForSaves(std::chrono::milliseconds bound)
@@ -191,22 +196,21 @@ QCoro::Task<bool> TranscriptionHistoryManager::waitForSaves(std::chrono::millise
 }
 
 void TranscriptionHistoryManager::addRecord(const QString& text, const std::optional<QString>& language,
-                                            TranscriptionSource source, const std::optional<QString>& fileName, Save save)
+                                            TranscriptionSource source, const std::optional<QString>& fileName)
 {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty()) return;
     m_records.prepend(
         TranscriptionRecord{QUuid::createUuid(), trimmed, QDateTime::currentDateTimeUtc(), language, source, fileName});
     emit recordsChanged();
-    if (save == Save::InBackground) saveInBackground();
-    else (void)this->save();
+    save();
 }
 
 void TranscriptionHistoryManager::deleteRecord(const QUuid& id)
 {
     m_records.removeIf([&](const TranscriptionRecord& record) { return record.id == id; });
     emit recordsChanged();
-    (void)save();
+    save();
 }
 
 void TranscriptionHistoryManager::clearAll()
@@ -214,10 +218,7 @@ void TranscriptionHistoryManager::clearAll()
     const bool wasEmpty = m_records.isEmpty();
     m_records.clear();
     if (!wasEmpty) emit recordsChanged();
-    (void)save();
-    if (const int removed = StoredFile::removeAsideCopies(historyFileURL()))
-        qCInfo(lcTranscriptionHistoryManager).noquote() << QStringLiteral("Removed %1 damaged copies of history.json").arg(removed);
-    removeStaleTemporaries();
+    save(true);
 }
 
 void TranscriptionHistoryManager::removeStaleTemporaries()

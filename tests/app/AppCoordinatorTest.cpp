@@ -329,7 +329,10 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kTimeoutMs);
         QVERIFY(f.statuses.contains(PipelineStatus::retranscribing()));
         QVERIFY(!progress.isEmpty());
+        // Moving from the stop, before the pass has measured anything; full only with the text.
+        QCOMPARE(progress.first(), AppState::kProgressUnknown);
         QCOMPARE(progress.last(), 1.0);
+        QCOMPARE(progress.count(1.0), 1);
         QVERIFY(f.history->records().first().text.contains(QStringLiteral("ello world"), Qt::CaseInsensitive));
     }
 
@@ -342,6 +345,9 @@ private slots:
         QVERIFY(f.loadModel());
         f.watchStatuses();
         Log::Capture log;
+        QList<double> progress;
+        QObject::connect(f.appState.get(), &AppState::retranscriptionProgressChanged, f.appState.get(),
+                         [&] { progress << f.appState->retranscriptionProgress(); });
         QSignalSpy finished(f.coordinator.get(), &AppCoordinator::dictationFinished);
         MicFeeder mic(TestAudio::tone(5.5));
         f.coordinator->handleHotkey();
@@ -358,6 +364,8 @@ private slots:
 
         QVERIFY(f.statuses.contains(PipelineStatus::retranscribing()));
         QVERIFY(log.contains(QStringLiteral("Retranscription gave no text")));
+        // The pass ended full without text; the live text's completion after it is no full bar.
+        QCOMPARE(progress.last(), AppState::kProgressUnknown);
         QCOMPARE(f.history->records().size(), 1);
         QVERIFY2(f.history->records().first().text.contains(QStringLiteral("ello world"), Qt::CaseInsensitive),
                  qPrintable(f.history->records().first().text));

@@ -7,6 +7,8 @@
 #include "model/ModelInfo.h"
 #include "support/LocalHttpServer.h"
 #include "support/MicFeeder.h"
+#include "support/ProcessAlive.h"
+#include "support/StallingShare.h"
 #include "support/TempHome.h"
 #include "HelperFocusWindow.h"
 #include "TargetWindowFormats.h"
@@ -765,6 +767,58 @@ private slots:
         QVERIFY2(app.log().contains(QStringLiteral("Keeping the live text of the recording under way.")), qPrintable(app.log().right(3000)));
         const QString text = records.first().toObject().value("text").toString();
         QVERIFY2(text.contains(QStringLiteral("ello world"), Qt::CaseInsensitive), qPrintable(text));
+    }
+
+    // The data folder on a share that stops answering just before a termination: the quit ends
+    // all the same, within its bound, and names what it could not write. A thread of ours stuck
+    // in a request to the share cannot die until it is answered: the process counts as ended
+    // once no thread of it runs on (its main thread gone, a zombie at most), and is reaped once
+    // the share answers again.
+    void quitEndsWhenTheDataFolderStopsAnswering_data()
+    {
+        QTest::addColumn<bool>("recording");  // a dictation to keep, whose record cannot be written
+        QTest::newRow("recording under way") << true;
+        QTest::newRow("nothing to keep") << false;
+    }
+    void quitEndsWhenTheDataFolderStopsAnswering()
+    {
+        QFETCH(bool, recording);
+        if (!StallingShare::available()) QSKIP("needs root and /dev/fuse to mount a test file system");
+        TempHome home;
+        QVERIFY(prepareDictationHome(home));
+        // What the application takes for its data home is the share, passing through to a folder.
+        const QString data = home.filePath(QStringLiteral("data"));
+        const QString backing = home.filePath(QStringLiteral("backing"));
+        QVERIFY(QDir().rename(data, backing) && QDir().mkpath(data));
+        StallingShare share(data, backing);
+        QVERIFY(share.mounted());
+
+        AppProcess app(home);
+        QVERIFY2(app.waitForLog(QStringLiteral("Model loaded successfully"), 60000), qPrintable(app.log()));
+        QVERIFY2(app.waitForLog(QStringLiteral("Hotkey manager started"), 10000), qPrintable(app.log()));
+        std::optional<MicFeeder> mic;  // fed until the end: a FIFO with no writer ends the recording
+        if (recording) {
+            QVERIFY(mic.emplace(TestAudio::tone(8.0)).isOpen());
+            QVERIFY(pressKey(QStringLiteral("ctrl+shift+space")));
+            const QRegularExpression liveText(QStringLiteral("Transcription: confirmed=<[1-9]\\d* characters>|pending=<[1-9]"));
+            QTRY_VERIFY2_WITH_TIMEOUT(liveText.match(app.log()).hasMatch() || !app.running(), qPrintable(app.log().right(3000)), 60000);
+        }
+
+        QVERIFY(share.stall());
+        QElapsedTimer quitting;
+        quitting.start();
+        app.askToTerminate();
+        const qint64 pid = app.pid();
+        QTRY_VERIFY2_WITH_TIMEOUT(!isRunning(int(pid)), qPrintable(app.log().right(3000)), 60000);
+        qInfo("%s: ended %lld ms after SIGTERM", QTest::currentDataTag(), static_cast<long long>(quitting.elapsed()));
+        // Its last lines may still be on their way through the pipe.
+        QTRY_VERIFY2_WITH_TIMEOUT(app.log().contains(QStringLiteral("Parlanscribe stopped.")), qPrintable(app.log().right(3000)), 10000);
+        QVERIFY2(app.log().contains(QStringLiteral("not written: history.json"), Qt::CaseInsensitive) == recording,
+                 qPrintable(app.log().right(3000)));
+
+        // Reaped as soon as the share answers what the stuck thread waits for.
+        QVERIFY(share.answer());
+        QCOMPARE(app.exitCode(30000), std::optional<int>(0));
     }
 
     // --help and --version answer without a display and without starting anything.

@@ -150,6 +150,10 @@ int main(int argc, char** argv)
     appState.setConfirmedText(QString());
     appState.setRetranscriptionProgress(0.3);
     savePanel(*delegate.floatingPanel(), QStringLiteral("panel-retranscribing-no-text"));
+    // No measure of how far: the stop before the pass begins, the live text's completion after it.
+    appState.setRetranscriptionProgress(AppState::kProgressUnknown);
+    QTest::qWait(450);  // the segment well into the groove
+    savePanel(*delegate.floatingPanel(), QStringLiteral("panel-retranscribing-working"));
 
     appState.updateSettings([](UserSettings& s) { s.insertionMode = InsertionMode::InsertOnButton; });
     appState.setPipelineStatus(PipelineStatus::idle());

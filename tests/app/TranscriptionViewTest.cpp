@@ -1,5 +1,6 @@
 #include "app/PanelText.h"
 #include "app/PanelTextView.h"
+#include "app/PassProgressView.h"
 #include "app/TranscriptionView.h"
 #include "app/WaveformView.h"
 #include "model/AppState.h"
@@ -8,7 +9,8 @@
 
 #include <QLabel>
 #include <QPushButton>
-#include <QProgressBar>
+#include <QEvent>
+#include <QImage>
 #include <QTest>
 
 Q_DECLARE_METATYPE(PipelineStatus)
@@ -36,6 +38,35 @@ struct Fixture {
     }
 
     QPushButton* button(const char* name) { return view.findChild<QPushButton*>(QLatin1String(name)); }
+    PassProgressView* bar() { return view.findChild<PassProgressView*>(QStringLiteral("retranscriptionProgress")); }
+};
+
+// The bar as painted, on black: each pixel's share of the fill colour, summed over the bar (the
+// groove's faint white adds nothing to blue minus red). A fill edge halfway into a column counts
+// half of that column.
+double paintedFill(QWidget& bar)
+{
+    QImage image(bar.size(), QImage::Format_RGB32);
+    image.fill(Qt::black);
+    bar.render(&image);
+    const QColor fill(0x5b, 0x8c, 0xff);
+    double sum = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            sum += double(qBlue(pixel) - qRed(pixel)) / double(fill.blue() - fill.red());
+        }
+    return sum;
+}
+
+// Counts the paints a widget gets: what reaches the screen, not what a render would draw.
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
 };
 
 }  // namespace
@@ -103,15 +134,87 @@ private slots:
     {
         Fixture f;
         f.set(PipelineStatus::retranscribing(), InsertionMode::CopyOnly, QString(), QString());
-        auto* bar = f.view.findChild<QProgressBar*>(QStringLiteral("retranscriptionProgress"));
+        PassProgressView* bar = f.bar();
         QVERIFY(bar && bar->isVisible());
         f.appState.setRetranscriptionProgress(0.37);
-        QCOMPARE(bar->value(), qRound(0.37 * bar->maximum()));
+        QCOMPARE(bar->fraction(), 0.37);
         QStringList shown;
         for (const QLabel* label : f.view.findChildren<QLabel*>())
             if (label->isVisible()) shown << label->text();
         QVERIFY2(shown.contains(QStringLiteral("Recognising the whole recording…")), qPrintable(shown.join(u'|')));
         QVERIFY2(!shown.contains(QStringLiteral("Listening…")), qPrintable(shown.join(u'|')));
+    }
+
+    // A pass reports a few times a second, each time a little further: every report moves the
+    // painted fill by its own share of the bar, however small (a crawl past the expected cost
+    // moves by hundredths of a pixel), and the bar is full only at 1, which the text brings.
+    void eachReportChangesThePaintedFill_data()
+    {
+        QTest::addColumn<QList<double>>("reports");
+        QTest::newRow("from the stop, a tick's worth at a time") << QList<double>{0.004, 0.008, 0.012, 0.016, 0.02};
+        QTest::newRow("midway") << QList<double>{0.41, 0.4142, 0.4183, 0.4225};
+        QTest::newRow("crawling past the expected cost") << QList<double>{0.97, 0.9702, 0.9704, 0.9705};
+        QTest::newRow("the last report before the text, then the text") << QList<double>{0.98, 0.999, 1.0};
+    }
+    void eachReportChangesThePaintedFill()
+    {
+        QFETCH(QList<double>, reports);
+        Fixture f;
+        f.set(PipelineStatus::retranscribing(), InsertionMode::CopyOnly, QString(), QString());
+        PassProgressView* bar = f.bar();
+        f.appState.setRetranscriptionProgress(1.0);
+        const double full = paintedFill(*bar);
+        QVERIFY(full > bar->width() * 4);
+        f.appState.setRetranscriptionProgress(AppState::kProgressUnknown);
+        PaintCounter counter;
+        bar->installEventFilter(&counter);
+        double previous = 0;
+        for (double report : reports) {
+            const int paints = counter.paints;
+            f.appState.setRetranscriptionProgress(report);
+            QTRY_VERIFY(counter.paints > paints);
+            const double painted = paintedFill(*bar);
+            const QString where = QStringLiteral("report %1: %2 of %3").arg(report).arg(painted).arg(full);
+            QVERIFY2(painted > previous, qPrintable(where));
+            // As wide as the report says, to within the rounded ends' corners.
+            const double wide = PassProgressView::fillWidth(report, bar->width());
+            QVERIFY2(std::abs(painted / full * bar->width() - wide) < 1, qPrintable(where));
+            // Short of the end, visibly: at least a pixel's worth stays empty.
+            QVERIFY2((painted <= full - 1) == (report < 1), qPrintable(where));
+            previous = painted;
+        }
+    }
+
+    // Where the end of a dictation has no measure of how far it is (the stop before the pass has
+    // begun; the live text's completion after a pass without text, or a skipped one), the bar
+    // shows work going on: a segment that moves, never a full or a frozen bar. The pass's first
+    // report takes over.
+    void unknownProgressShowsWorkGoing_data()
+    {
+        QTest::addColumn<double>("before");
+        QTest::newRow("at the stop") << 0.0;
+        QTest::newRow("after a pass without text") << 1.0;
+        QTest::newRow("after a skipped pass") << 0.43;
+    }
+    void unknownProgressShowsWorkGoing()
+    {
+        QFETCH(double, before);
+        Fixture f;
+        f.set(PipelineStatus::retranscribing(), InsertionMode::CopyOnly, QString(), QString());
+        PassProgressView* bar = f.bar();
+        f.appState.setRetranscriptionProgress(1.0);
+        const double full = paintedFill(*bar);
+        f.appState.setRetranscriptionProgress(before);
+        f.appState.setRetranscriptionProgress(AppState::kProgressUnknown);
+        QVERIFY(bar->isIndeterminate());
+        const QImage first = bar->grab().toImage();
+        QVERIFY(paintedFill(*bar) < full * 0.5);
+        QTRY_VERIFY(bar->grab().toImage() != first);
+        QVERIFY(paintedFill(*bar) < full * 0.5);
+
+        f.appState.setRetranscriptionProgress(0.05);
+        QVERIFY(!bar->isIndeterminate());
+        QVERIFY(std::abs(paintedFill(*bar) / full * bar->width() - PassProgressView::fillWidth(0.05, bar->width())) < 1);
     }
 
     void insertNeedsTextAndItsKeysFollowTheButtons()

@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -754,6 +755,31 @@ private slots:
         bool seenAfter = false;
         std::thread([&] { seenAfter = copy.isCancelled(); }).join();
         QVERIFY(seenAfter);
+    }
+
+    // A quit whose main thread never comes back still ends: the watchdog, armed by a call or by a
+    // termination signal's handler, says its last words and ends the process once its bound passes.
+    void quitWatchdogEndsAStuckProcess_data()
+    {
+        QTest::addColumn<QString>("armedBy");
+        QTest::newRow("call") << "call";
+        QTest::newRow("signal handler") << "signal";
+    }
+    void quitWatchdogEndsAStuckProcess()
+    {
+        QFETCH(QString, armedBy);
+        QProcess child;
+        child.start(QStringLiteral(QUIT_WATCHDOG_CHILD), {armedBy});
+        QVERIFY(child.waitForStarted(30000));
+        while (!child.canReadLine() && child.waitForReadyRead(30000)) {}
+        QCOMPARE(child.readLine(), QByteArray("ready\n"));
+        if (armedBy == QLatin1String("signal")) child.terminate();
+        const bool ended = child.waitForFinished(30000);
+        if (!ended) child.kill();
+        QVERIFY(ended);
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        QCOMPARE(child.readAll(), QByteArray("last words\n"));
     }
 
     void staleTemporariesOfOneFileAreSwept()

@@ -44,6 +44,26 @@ private slots:
         QVERIFY2(std::abs(before - after) < 1e-3, qPrintable(QStringLiteral("%1 %2").arg(before).arg(after)));
     }
 
+    // A run that costs about what the last one did (they differ by a few per cent) ends with
+    // the bar nearly full: what is left is a jump when the text comes. An overrun still moves.
+    void endsNearlyFullWhenTheCostIsAboutAsExpected_data()
+    {
+        QTest::addColumn<double>("spent");  // of the expected cost
+        QTest::addColumn<double>("least");
+        QTest::newRow("10 % cheaper") << 0.9 << 0.85;
+        QTest::newRow("as expected") << 1.0 << 0.94;
+        QTest::newRow("10 % dearer") << 1.1 << 0.97;
+        QTest::newRow("twice as dear") << 2.0 << 0.99;
+    }
+    void endsNearlyFullWhenTheCostIsAboutAsExpected()
+    {
+        QFETCH(double, spent);
+        QFETCH(double, least);
+        const double shown = ProgressEstimate::curve(spent);
+        QVERIFY2(shown >= least && shown < 1, qPrintable(QString::number(shown)));
+        QVERIFY(ProgressEstimate::curve(spent * 1.01) > shown);
+    }
+
     // Wall time moves while the process waits; the process's CPU time only with work done on any
     // of its threads, so a recognition that other programs slow down is not taken for done.
     void measureCountsWhatItSays_data()

@@ -11,7 +11,10 @@
 #include <QTest>
 #include <QThread>
 
+#include <whisper.h>
+
 #include <atomic>
+#include <memory>
 #include <chrono>
 #include <thread>
 
@@ -240,6 +243,60 @@ private slots:
         }
         QVERIFY2(!reported.isEmpty(), "no abort landed inside whisper.cpp");
         QVERIFY2(reported.startsWith(QStringLiteral("com.parlanscribe.whisper: Stopped on request: ")), qPrintable(reported));
+    }
+
+    // whisper.cpp must consult the abort inside its encoder and decoder graphs, not only once each
+    // has run: one encoder graph of a large model takes seconds on a CPU, and Skip, a stop or a
+    // quit would wait for all of it. Counted from the encoder's start to the first token's logits
+    // (the convolution, encoder, cross and first decoder graphs): one look per compute node there,
+    // two (one after the encoder, one after the decoder) without. A language detected inside the
+    // run is counted before the encoder's start: its encoder and decoder graphs look too.
+    void abortIsConsultedInsideTheGraphs_data()
+    {
+        QTest::addColumn<QByteArray>("language");
+        QTest::newRow("language given") << QByteArray("en");
+        QTest::newRow("language detected") << QByteArray("auto");
+    }
+
+    void abortIsConsultedInsideTheGraphs()
+    {
+        QFETCH(QByteArray, language);
+        std::unique_ptr<whisper_context, decltype(&whisper_free)> context(
+            whisper_init_from_file_with_params(qPrintable(m_engine->modelPath()), whisper_context_default_params()),
+            &whisper_free);
+        QVERIFY(context);
+        enum class Phase { BeforeEncoder, Encoding, Decoded };
+        struct Looks {
+            Phase phase = Phase::BeforeEncoder;
+            int beforeEncoder = 0;
+            int encoding = 0;
+        } looks;
+        whisper_full_params params = whisper_full_default_params(WHISPER_SAMPLING_GREEDY);
+        params.n_threads = 2;
+        params.language = language.constData();
+        params.print_progress = false;
+        params.encoder_begin_callback = [](whisper_context*, whisper_state*, void* data) {
+            static_cast<Looks*>(data)->phase = Phase::Encoding;
+            return true;
+        };
+        params.encoder_begin_callback_user_data = &looks;
+        params.logits_filter_callback = [](whisper_context*, whisper_state*, const whisper_token_data*, int, float*,
+                                           void* data) { static_cast<Looks*>(data)->phase = Phase::Decoded; };
+        params.logits_filter_callback_user_data = &looks;
+        params.abort_callback = [](void* data) {
+            auto* l = static_cast<Looks*>(data);
+            if (l->phase == Phase::BeforeEncoder) ++l->beforeEncoder;
+            else if (l->phase == Phase::Encoding) ++l->encoding;
+            return false;
+        };
+        params.abort_callback_user_data = &looks;
+        const std::vector<float> samples = speech(2.0);
+        QCOMPARE(whisper_full(context.get(), params, samples.data(), int(samples.size())), 0);
+        QCOMPARE(looks.phase, Phase::Decoded);
+        QVERIFY2(looks.encoding >= 20, qPrintable(QStringLiteral("%1 looks in the encoder").arg(looks.encoding)));
+        if (language == "auto")
+            QVERIFY2(looks.beforeEncoder >= 20,
+                     qPrintable(QStringLiteral("%1 looks in the detection").arg(looks.beforeEncoder)));
     }
 
     // An abort ends what was asked for before it, also a call still waiting for its turn, and is

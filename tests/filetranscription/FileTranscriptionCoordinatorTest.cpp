@@ -9,17 +9,27 @@
 #include "filetranscription/media/FileAudioError.h"
 #include "filetranscription/media/FileAudioReader.h"
 #include "StallingFileSystem.h"
+#include "support/StallingShare.h"
+#include "support/TestFiles.h"
 
 #include <QCoroTask>
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMap>
 #include <QScopeGuard>
 #include <QTest>
+#include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+
+Q_DECLARE_METATYPE(StallingFileSystem::Behaviour)
+Q_DECLARE_METATYPE(FileAudioError::Kind)
 
 // Runs `action` once, inside the run, when a file's progress first reaches `progress`: after the
 // first of several windows, say. Timing-free, so a fast machine can't finish the run first.
@@ -206,6 +216,44 @@ private slots:
         QCOMPARE(rig.history.records().first().language, std::optional<QString>(QStringLiteral("en")));
     }
 
+    // The data folder on a share that stops answering: a file's run ends and its result is
+    // listed, and the GUI thread goes on answering (a timer on it keeps ticking), while the
+    // history record waits for the share; it is written once the share answers again.
+    void fileResultWhileTheDataFolderStallsLeavesTheGuiAnswering()
+    {
+        if (!StallingShare::available()) QSKIP("needs root and /dev/fuse to mount a test file system");
+        CoordinatorRig rig;
+        const QString path = rig.tone(QStringLiteral("short.wav"), 2.0);
+        QVERIFY(!path.isEmpty());
+        rig.add({path});
+        const QString backing = rig.home.filePath(QStringLiteral("backing"));
+        const QString mountPoint = rig.home.filePath(QStringLiteral("share"));
+        QVERIFY(QDir().mkpath(backing) && QDir().mkpath(mountPoint));
+        StallingShare share(mountPoint, backing);
+        QVERIFY(share.mounted());
+        qputenv("XDG_DATA_HOME", QFile::encodeName(mountPoint));  // TempHome puts the old one back
+        QVERIFY(share.stall());
+
+        int ticks = 0;
+        QTimer ticking;
+        connect(&ticking, &QTimer::timeout, [&ticks] { ++ticks; });
+        ticking.start(10);
+        QVERIFY(rig.runToEnd());
+        QCOMPARE(rig.at(0).status, TranscriptionFileStatus::Completed);
+        QCOMPARE(rig.history.records().size(), 1);
+        const int afterRun = ticks;
+        QTRY_VERIFY_WITH_TIMEOUT(ticks >= afterRun + 20, 10000);
+        const QString file = backing + QStringLiteral("/Parlanscribe/history.json");
+        QVERIFY(!QFile::exists(file));  // the share has not answered: the run did not wait for it
+        QVERIFY(!rig.history.savesSettled());
+
+        QVERIFY(share.answer());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.history.savesSettled(), 10000);
+        const QJsonArray saved = QJsonDocument::fromJson(TestFiles::read(file)).array();
+        QCOMPARE(saved.size(), 1);
+        QCOMPARE(saved.first().toObject().value(QStringLiteral("fileName")).toString(), QStringLiteral("short.wav"));
+    }
+
     // The dictionary's replacements apply to every recognised result: a file's text and timed
     // lines change the same words a dictation does, and the history keeps the replaced text.
     void dictionaryReplacesTheSameWordsAsInADictation()
@@ -232,22 +280,42 @@ private slots:
         QCOMPARE(rig.history.records().first().text, file.result->text);
     }
 
-    // An MP3 whose Info header counts 50 frames (3.6 s) of a 40 s file: listed with the header's
-    // length, read to its end, and shown with the length read once its samples are in.
+    // A 40 s file whose header counts 3.6 s (an MP3's Info header 50 frames, a FLAC's STREAMINFO
+    // 28,800 samples): listed with the header's length, read to its end, and shown with the length
+    // read once its samples are in.
+    void shownLengthIsTheLengthRead_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("codec");
+        QTest::addColumn<QByteArray>("tag");  // the length's big-endian 32 bits lie `offset` bytes after it
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<int>("claimed");
+        QTest::newRow("mp3") << QStringLiteral("understated.mp3")
+                             << QStringList{QStringLiteral("libmp3lame"), QStringLiteral("-b:a"), QStringLiteral("8k")} << QByteArray("Info")
+                             << 8 << 50;
+        QTest::newRow("flac") << QStringLiteral("understated.flac") << QStringList{QStringLiteral("flac")} << QByteArray("fLaC") << 22
+                              << 28800;
+    }
+
     void shownLengthIsTheLengthRead()
     {
+        QFETCH(QString, name);
+        QFETCH(QStringList, codec);
+        QFETCH(QByteArray, tag);
+        QFETCH(int, offset);
+        QFETCH(int, claimed);
         CoordinatorRig rig;
-        const QString path = rig.make(QStringLiteral("understated.mp3"), QStringLiteral("ffmpeg"),
-                                      {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-                                       QStringLiteral("-i"), QStringLiteral("sine=f=440:r=8000:d=40"), QStringLiteral("-c:a"),
-                                       QStringLiteral("libmp3lame"), QStringLiteral("-b:a"), QStringLiteral("8k"), QStringLiteral("{out}")});
+        const QString path = rig.make(name, QStringLiteral("ffmpeg"),
+                                      QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                                                  QStringLiteral("-i"), QStringLiteral("sine=f=440:r=8000:d=40"), QStringLiteral("-c:a")}
+                                          + codec + QStringList{QStringLiteral("{out}")});
         QVERIFY(!path.isEmpty());
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadWrite));
         QByteArray bytes = file.readAll();
-        const qsizetype info = bytes.indexOf("Info");
+        const qsizetype info = bytes.indexOf(tag);
         QVERIFY(info >= 0);
-        for (int i = 0; i < 4; ++i) bytes[info + 8 + i] = char(i == 3 ? 50 : 0);
+        for (int i = 0; i < 4; ++i) bytes[info + offset + i] = char((claimed >> (24 - 8 * i)) & 0xFF);
         QVERIFY(file.seek(0) && file.write(bytes) == bytes.size());
         file.close();
 
@@ -418,6 +486,79 @@ private slots:
         if (!together)
             std::printf("[figure] after %d dead shares: the local file added and transcribed in %.2f s; %zu threads left beyond the test's own\n",
                         kShares, clock.nsecsElapsed() / 1e9, threadsLeft);
+    }
+
+    // Shares whose files answered their lengths and then died, and links from the home into a dead
+    // share: each share's file fails once it is given up, naming the share (for a link, the share it
+    // leads into, not the link's folder), and the local files added after them are read, their
+    // folder answering however many reads were left stuck on shares that answered before.
+    void deadSharesAreNamedAndLocalFilesRead_data()
+    {
+        using Behaviour = StallingFileSystem::Behaviour;
+        using Kind = FileAudioError::Kind;
+        QTest::addColumn<Behaviour>("behaviour");
+        QTest::addColumn<QList<int>>("shareOfFile");  // a share's files are named after their place
+        QTest::addColumn<bool>("throughLinks");
+        QTest::addColumn<QList<Kind>>("failures");
+        QTest::newRow("answered, then died ×2") << Behaviour::StallsAfterHeader << QList<int>{0, 1} << false
+                                                << QList<Kind>{Kind::TimedOut, Kind::TimedOut};
+        QTest::newRow("a link into a dead share") << Behaviour::OpenNeverAnswers << QList<int>{0, 0} << true
+                                                  << QList<Kind>{Kind::TimedOut, Kind::FolderNotAnswering};
+    }
+
+    void deadSharesAreNamedAndLocalFilesRead()
+    {
+        if (!StallingFileSystem::available()) QSKIP("FUSE cannot be mounted here (needs root and /dev/fuse)");
+        QFETCH(StallingFileSystem::Behaviour, behaviour);
+        QFETCH(QList<int>, shareOfFile);
+        QFETCH(bool, throughLinks);
+        QFETCH(QList<FileAudioError::Kind>, failures);
+        // Lengths that answer are never cut off by a busy machine; what hangs is caught by the
+        // stall bound.
+        MediaLimits limits = deadShareLimits();
+        limits.durationDeadline = std::chrono::minutes(1);
+        limits.stallDeadline = std::chrono::seconds(2);
+        CoordinatorRig rig(true, {}, limits);
+        // Past the first 64 KiB that a share whose sound dies still answers.
+        const QString content = rig.tone(QStringLiteral("content.wav"), 10.0);
+        const QString wav = rig.tone(QStringLiteral("small.wav"), 2.0);
+        const QString mp3 = rig.make(QStringLiteral("small.mp3"), QStringLiteral("ffmpeg"),
+                                     {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), wav, QStringLiteral("{out}")});
+        QVERIFY(!content.isEmpty() && !wav.isEmpty() && !mp3.isEmpty());
+        std::vector<std::vector<StallingFileSystem::File>> files(*std::max_element(shareOfFile.begin(), shareOfFile.end()) + 1);
+        const auto fileName = [](qsizetype i) { return "file-" + std::to_string(i) + ".wav"; };
+        for (qsizetype i = 0; i < shareOfFile.size(); ++i)
+            files[shareOfFile[i]].push_back({fileName(i), behaviour, FileAudioReader::localPath(content)});
+        std::vector<std::unique_ptr<StallingFileSystem>> shares;
+        for (std::size_t share = 0; share < files.size(); ++share) {
+            const std::filesystem::path mountPoint = FileAudioReader::localPath(rig.home.filePath(QStringLiteral("share-%1").arg(share)));
+            std::filesystem::create_directories(mountPoint);
+            shares.push_back(std::make_unique<StallingFileSystem>(mountPoint, files[share]));
+            QVERIFY(shares.back()->mounted());
+        }
+        QStringList paths;
+        for (qsizetype i = 0; i < shareOfFile.size(); ++i) {
+            const std::filesystem::path target = shares[shareOfFile[i]]->path() / fileName(i);
+            const std::filesystem::path link = FileAudioReader::localPath(rig.home.filePath(QStringLiteral("link-%1.wav").arg(i)));
+            if (throughLinks) std::filesystem::create_symlink(target, link);
+            paths << QString::fromStdString((throughLinks ? link : target).string());
+        }
+
+        rig.add(paths + QStringList{wav, mp3});
+        QCOMPARE(rig.coordinator->files().size(), paths.size() + 2);
+        // A share whose sound dies answered the lengths: its files wait for the run like the rest.
+        if (behaviour == StallingFileSystem::Behaviour::StallsAfterHeader)
+            for (qsizetype i = 0; i < paths.size(); ++i) QCOMPARE(rig.at(i).status, TranscriptionFileStatus::Pending);
+        QVERIFY(rig.runToEnd());
+        for (qsizetype i = 0; i < paths.size(); ++i) {
+            const QString folder = QString::fromStdString(shares[shareOfFile[i]]->path().string());
+            QCOMPARE(rig.at(i).status, TranscriptionFileStatus::Failed);
+            QCOMPARE(rig.at(i).error.value_or(QString()), (FileAudioError{failures[i], folder, {}, {}}.errorDescription()));
+        }
+        for (qsizetype i = paths.size(); i < paths.size() + 2; ++i) {
+            QCOMPARE(rig.at(i).status, TranscriptionFileStatus::Completed);
+            QVERIFY(!rig.at(i).result->text.isEmpty());
+        }
     }
 
     // The durations of one addition end together: at the batch deadline the files still unprobed,

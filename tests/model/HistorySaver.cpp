@@ -9,10 +9,23 @@
 #include "model/TranscriptionHistoryManager.h"
 
 #include <QCoreApplication>
+#include <QCoroTask>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+namespace {
+
+// A change returns before its save is written: waits for the writer, then for what it tells.
+void awaitSave(TranscriptionHistoryManager& history)
+{
+    auto saving = history.waitForSaves(std::chrono::minutes(1));
+    QCoro::waitFor(std::move(saving));
+    QCoreApplication::processEvents();
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -32,12 +45,14 @@ int main(int argc, char** argv)
     }
     if (std::strcmp(mode, "once") == 0) {
         history.addRecord(QString(size, QLatin1Char('o')), std::nullopt, TranscriptionSource::Microphone);
+        awaitSave(history);
         return failed ? 3 : 0;
     }
     if (std::strcmp(mode, "loop") != 0) return 2;
     for (int n = 0;; ++n) {
         history.addRecord(QStringLiteral("dictated %1 ").arg(n) + QString(size, QLatin1Char('l')), std::nullopt,
                           TranscriptionSource::Microphone);
+        awaitSave(history);
         std::puts("saved");
         std::fflush(stdout);
     }

@@ -76,6 +76,8 @@ private slots:
         QCOMPARE(changed.count(), 2);
         QCOMPARE(texts(history.records()), (QStringList{"world", "hello"}));
 
+        QTRY_VERIFY_WITH_TIMEOUT(history.savesSettled(), 10000);
+        QVERIFY(!history.unwrittenProbe()());
         const QByteArray file = TestFiles::read(TranscriptionHistoryManager::historyFileURL());
         QVERIFY(!file.contains('\n'));
         const QJsonArray array = QJsonDocument::fromJson(file).array();
@@ -154,6 +156,7 @@ private slots:
         Log::Capture capture;
         const TranscriptionHistoryManager history;
         QCOMPARE(texts(history.records()), loaded);
+        QTRY_VERIFY_WITH_TIMEOUT(history.savesSettled(), 10000);
 
         const QStringList aside = asideFiles(home);
         QCOMPARE(aside.size(), keptAside ? 1 : 0);
@@ -178,24 +181,28 @@ private slots:
         const QString path = TranscriptionHistoryManager::historyFileURL();
         QSignalSpy changed(&history, &TranscriptionHistoryManager::recordsChanged);
 
+        QTRY_VERIFY_WITH_TIMEOUT(history.savesSettled(), 10000);
         QVERIFY(QFile::remove(path));
         history.deleteRecord(QUuid::createUuid());
         QCOMPARE(changed.count(), 1);
         QCOMPARE(texts(history.records()), (QStringList{"two", "one"}));
+        QTRY_VERIFY_WITH_TIMEOUT(history.savesSettled(), 10000);
         QVERIFY(QFile::exists(path));
 
         history.deleteRecord(history.records().last());
         QCOMPARE(texts(history.records()), QStringList{"two"});
+        QTRY_VERIFY_WITH_TIMEOUT(history.savesSettled(), 10000);
         QCOMPARE(texts(TranscriptionHistoryManager().records()), QStringList{"two"});
 
         history.clearAll();
         QCOMPARE(changed.count(), 3);
         QVERIFY(history.records().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(history.savesSettled(), 10000);
         QCOMPARE(TestFiles::read(path), QByteArray("[]"));
     }
 
-    // Saves asked for in the background (a dictation's end) are written on the store's thread, in
-    // order with the blocking ones, and none is lost when the store goes right after them.
+    // Saves are written on the store's thread, in the order of the changes, and none is lost when
+    // the store goes right after them.
     void backgroundSavesKeepTheirOrderAndOutliveTheStore()
     {
         TempHome home;
@@ -205,10 +212,9 @@ private slots:
             TranscriptionHistoryManager history;
             for (int i = 0; i < 20; ++i) {
                 onGuiThread.start();
-                history.addRecord(QStringLiteral("spoken %1").arg(i), std::nullopt, TranscriptionSource::Microphone,
-                                  std::nullopt, TranscriptionHistoryManager::Save::InBackground);
+                history.addRecord(QStringLiteral("spoken %1").arg(i), std::nullopt, TranscriptionSource::Microphone);
                 longest = std::max(longest, onGuiThread.elapsed());
-                if (i == 9) history.deleteRecord(history.records().last());  // blocking, after the nine before
+                if (i == 9) history.deleteRecord(history.records().last());  // after the nine before
             }
             QCOMPARE(history.records().size(), 19);
         }
@@ -220,19 +226,24 @@ private slots:
         QCOMPARE(temporaryFiles(home), QStringList());
     }
 
-    // A save that fails is logged by file name, and the record stays in memory.
+    // A save that fails is logged by file name, and the record stays in memory; the store's end
+    // names the file as not written.
     void failedSaveIsLoggedAndTheRecordKept()
     {
         TempHome home;
-        TranscriptionHistoryManager history;
+        std::optional<TranscriptionHistoryManager> history;
+        history.emplace();
         // A folder where the file should be: the rename over it fails, even for root.
         const QString path = TranscriptionHistoryManager::historyFileURL();
         QVERIFY(QDir().mkpath(path + QStringLiteral("/occupied")));
         Log::Capture capture;
-        history.addRecord(QStringLiteral("zebra quartz"), std::nullopt, TranscriptionSource::Microphone);
-        QCOMPARE(texts(history.records()), QStringList{"zebra quartz"});
-        QVERIFY2(capture.contains(QStringLiteral("com.parlanscribe.TranscriptionHistoryManager: Could not save history.json")),
-                 qPrintable(capture.lines().join(u'\n')));
+        history->addRecord(QStringLiteral("zebra quartz"), std::nullopt, TranscriptionSource::Microphone);
+        QCOMPARE(texts(history->records()), QStringList{"zebra quartz"});
+        QTRY_VERIFY2_WITH_TIMEOUT(capture.contains(QStringLiteral("com.parlanscribe.TranscriptionHistoryManager: Could not save history.json")),
+                 qPrintable(capture.lines().join(u'\n')), 10000);
+        QVERIFY(history->unwrittenProbe()());
+        history.reset();
+        QVERIFY(capture.contains(QStringLiteral("The last save failed; not written: history.json")));
         QVERIFY(!capture.contains(QStringLiteral("zebra")));
     }
 
@@ -252,6 +263,7 @@ private slots:
         Log::Capture capture;
         TranscriptionHistoryManager history;
         history.clearAll();
+        QTRY_VERIFY_WITH_TIMEOUT(history.savesSettled(), 10000);
         QVERIFY(asideFiles(home).isEmpty());
         QCOMPARE(TestFiles::read(path), QByteArray("[]"));
         QVERIFY(capture.contains(QStringLiteral("Removed 3 damaged copies of history.json")));
@@ -262,6 +274,7 @@ private slots:
         TempHome home;
         TranscriptionHistoryManager history;
         history.addRecord(QStringLiteral("first"), std::nullopt, TranscriptionSource::Microphone);
+        QTRY_VERIFY_WITH_TIMEOUT(history.savesSettled(), 10000);
         const QString path = TranscriptionHistoryManager::historyFileURL();
         const QByteArray before = TestFiles::read(path);
         QSignalSpy failed(&history, &TranscriptionHistoryManager::saveFailed);
@@ -270,15 +283,17 @@ private slots:
             // The disk fills up part way through the new content.
             FileSizeLimit limit(before.size() + 16);
             history.addRecord(QString(4000, QLatin1Char('x')), std::nullopt, TranscriptionSource::Microphone);
+            QTRY_VERIFY_WITH_TIMEOUT(history.savesSettled(), 10000);
         }
         QCOMPARE(TestFiles::read(path), before);
-        QCOMPARE(failed.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 10000);
         QCOMPARE(failed[0][0].toString(), QStringLiteral("history.json"));
         QVERIFY(capture.contains(QStringLiteral("Could not save history.json")));
         QCOMPARE(QDir(home.dataDirectory()).entryList(QDir::Files | QDir::Hidden), QStringList{"history.json"});
 
         // Memory kept the record; the next save that fits writes it.
         history.addRecord(QStringLiteral("third"), std::nullopt, TranscriptionSource::Microphone);
+        QTRY_VERIFY_WITH_TIMEOUT(history.savesSettled(), 10000);
         QCOMPARE(texts(TranscriptionHistoryManager().records()).size(), 3);
         QCOMPARE(failed.count(), 1);
     }
@@ -386,7 +401,10 @@ private slots:
         if (byClearAll) running.emplace();
         const QString stale = QDir(AppPaths::dataDirectory()).filePath(file + QStringLiteral(".tmp-0123456789abcdef"));
         QVERIFY(TestFiles::write(stale, "[{\"text\":\"dictated secret\"}]"));
-        if (byClearAll) running->clearAll();
+        if (byClearAll) {
+            running->clearAll();
+            QTRY_VERIFY_WITH_TIMEOUT(running->savesSettled(), 10000);
+        }
         else if (file == QLatin1String("history.json")) TranscriptionHistoryManager history;
         else (void)UserSettings::load();
         QCOMPARE(temporaryFiles(home), QStringList());

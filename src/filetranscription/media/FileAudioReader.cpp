@@ -50,15 +50,17 @@ Unexpected<FileAudioError> failure(Kind kind, QString detail = {})
 
 QString fileName(const std::filesystem::path& file) { return QString::fromStdString(file.filename().string()); }
 
+// The road of a file's sound.
 Road roadOf(AudioFileFormat format)
 {
     switch (format) {
     case AudioFileFormat::Wav:
-    case AudioFileFormat::Flac:
     case AudioFileFormat::Ogg: return Road::Library;
     // libsndfile reads no MP4 container: M4A takes the FFmpeg libraries' road, as video does.
-    // Nor MP3: libsndfile stops where its Xing header says, and a header that understates the
-    // length would cut a five-hour file to seconds; the libraries read frames to the end.
+    // Nor MP3, nor FLAC: libsndfile stops where the Xing header or the STREAMINFO total says, and
+    // a header that understates the length would cut a five-hour file to seconds; the libraries
+    // read frames to the end.
+    case AudioFileFormat::Flac:
     case AudioFileFormat::Mp3:
     case AudioFileFormat::M4a:
     case AudioFileFormat::Mp4:
@@ -69,6 +71,10 @@ Road roadOf(AudioFileFormat format)
     }
     return Road::ConverterOnly;
 }
+
+// The road of a file's length: its sound's, but a FLAC's length is its header's, as libsndfile
+// reads it, where a total of none is an unknown length (the libraries find none there).
+Road lengthRoadOf(AudioFileFormat format) { return format == AudioFileFormat::Flac ? Road::Library : roadOf(format); }
 
 void closeDescriptor(int fd)
 {
@@ -111,20 +117,23 @@ std::filesystem::path absoluteLexical(const std::filesystem::path& file)
     return (file.is_absolute() ? file : std::filesystem::current_path(noCurrent) / file).lexically_normal();
 }
 
-// The folder to name for a file system that does not answer, as the user knows it: the mount
-// point when the file's own path goes through it, spelled as the path spells it; else (reached
-// through a link, or the root itself) the file's own folder.
-QString folderShown(const std::filesystem::path& file, const MountTable& mounts, std::optional<dev_t> device)
+// The folder to name for the file system `entered` (else the file's own) that does not answer,
+// as the user knows it: the mount point when the file's own path goes through it, spelled as the
+// path spells it; else, reached through a link, the mount point the link leads into, as the
+// mount table (not the share) tells it; else (the root itself) the file's own folder.
+QString folderShown(const std::filesystem::path& file, const MountTable& mounts, const std::optional<MountTable::Mount>& entered)
 {
     const std::filesystem::path absolute = absoluteLexical(file);
-    const std::optional<MountTable::Mount> mount = mounts.mountOf(absolute);
-    const bool throughIt = mount && (!device || mount->device == *device) && mount->point != "/";
-    return QFile::decodeName(QByteArray::fromStdString((throughIt ? mount->point : absolute.parent_path()).native()));
+    std::optional<MountTable::Mount> mount = mounts.mountOf(absolute);
+    if (entered && (!mount || mount->device != entered->device)) mount = entered;
+    const bool named = mount && mount->point != "/";
+    return QFile::decodeName(QByteArray::fromStdString((named ? mount->point : absolute.parent_path()).native()));
 }
 
-Unexpected<FileAudioError> folderFailure(Kind kind, const std::filesystem::path& file, std::optional<dev_t> device = std::nullopt)
+Unexpected<FileAudioError> folderFailure(Kind kind, const std::filesystem::path& file,
+                                         const std::optional<MountTable::Mount>& entered = std::nullopt)
 {
-    return failure(kind, folderShown(file, MountTable::current(), device));
+    return failure(kind, folderShown(file, MountTable::current(), entered));
 }
 
 // The file's path with every link followed, one name at a time, so that the file system each
@@ -159,7 +168,7 @@ Result<std::filesystem::path, FileAudioError> walkedPath(const std::filesystem::
         const fs::path next = walked / name;
         switch (enter(next)) {
         case MediaJobWatch::Step::Go: break;
-        case MediaJobWatch::Step::Stuck: return failure(Kind::FolderNotAnswering, folderShown(file, mounts, mounts.deviceOf(next)));
+        case MediaJobWatch::Step::Stuck: return failure(Kind::FolderNotAnswering, folderShown(file, mounts, mounts.mountOf(next)));
         // Never shown: the reader runs the job again in the other lane.
         case MediaJobWatch::Step::Elsewhere: return failure(Kind::TooManyStuck);
         }
@@ -420,10 +429,11 @@ FileAudioReader::FileAudioReader(FFmpegConverter converter, MediaLimits limits)
       m_stuck(std::make_shared<StuckFileSystems>(
           StuckFileSystems::Bounds{limits.maxStuckPerFileSystem, limits.maxStuckJobs, limits.maxStuckAnswering}, answeringAtStart())),
       // One more than a lane's places: a job queued while the last place was taken gets a thread
-      // to be refused on, rather than waiting in the queue for a stuck one to come back.
-      m_durationAnswering(limits.stopWait, limits.maxStuckAnswering + 1),
+      // to be refused on, rather than waiting in the queue for a stuck one to come back. A job
+      // of the answering lane left stuck may keep a place of the other lane (placeOfStuck()).
+      m_durationAnswering(limits.stopWait, limits.maxStuckAnswering + limits.maxStuckJobs + 1),
       m_durationUnknown(limits.stopWait, limits.maxStuckJobs + 1),
-      m_readAnswering(limits.stopWait, limits.maxStuckAnswering + 1),
+      m_readAnswering(limits.stopWait, limits.maxStuckAnswering + limits.maxStuckJobs + 1),
       m_readUnknown(limits.stopWait, limits.maxStuckJobs + 1)
 {
 }
@@ -498,7 +508,7 @@ Result<std::vector<float>, FileAudioError> FileAudioReader::Roads::readSamplesNo
 Result<double, FileAudioError> FileAudioReader::Roads::checkedDuration(const std::filesystem::path& file, const Checked& checked,
                                                                        const std::atomic<bool>& cancel) const
 {
-    const Road road = roadOf(checked.format);
+    const Road road = lengthRoadOf(checked.format);
     if (road == Road::ConverterOnly) {
         if (!m_ffmpegConverter.isInstalled()) return failure(Kind::RequiresFFmpeg, checked.extension.toUpper());
         return probedDuration(checked.file->fd, file, cancel);
@@ -535,7 +545,7 @@ Result<std::vector<float>, FileAudioError> FileAudioReader::Roads::checkedSample
     }
     Result<std::vector<float>, FileAudioError> samples = [&]() -> Result<std::vector<float>, FileAudioError> {
         if (road == Road::Library) return readAudioFile(file, checked.file->fd, checked.bytes, m_limits, progress, cancel);
-        // The road is the video one for MP3 and M4A too: only a video is called one.
+        // The road is the video one for MP3, M4A and FLAC too: only a video is called one.
         const bool video = checked.format == AudioFileFormat::Mp4 || checked.format == AudioFileFormat::Mov
                            || checked.format == AudioFileFormat::Ts;
         qCInfo(lcFileAudioReader).noquote() << (video ? QStringLiteral("Extracting audio from video: %1")
@@ -654,7 +664,7 @@ QCoro::Task<Result<T, FileAudioError>> runCancellable(AbandonableExecutor& execu
 {
     const auto submission = executor.submit(std::move(job));
     const CancelFlag timedOut;
-    std::optional<dev_t> stuckIn;
+    std::optional<MountTable::Mount> stuckIn;
     QTimer grace;
     grace.setSingleShot(true);
     QObject::connect(&grace, &QTimer::timeout, [submission, watch, &stuckIn] {

@@ -20,8 +20,9 @@
 
 // The one way file transcription gets at the sound of a media file: its length in seconds, and
 // all of it as 16 kHz mono 32-bit float samples. The file's extension chooses the road:
-//   wav, flac, ogg: libsndfile;  mp3, m4a, mp4, mov, ts: the FFmpeg libraries (VideoAudioExtractor);
-//   mkv, webm: the ffmpeg converter only.
+//   wav, ogg: libsndfile;  mp3, m4a, flac, mp4, mov, ts: the FFmpeg libraries (VideoAudioExtractor),
+//   which read the sound to its end whatever the header claims (a FLAC's length is still its
+//   header's, read by libsndfile);  mkv, webm: the ffmpeg converter only.
 // When a library road fails (other than by cancelling) and ffmpeg is installed, the file is read
 // through the converter instead.
 //
@@ -42,9 +43,11 @@
 // Stuck jobs are bounded: their file system refuses further files at once (FolderNotAnswering)
 // until the stuck call returns. Each queue has two lanes, one for file systems known to answer and
 // one for the rest, and each lane takes at most so many jobs running or stuck at once, across
-// both queues (MediaLimits::maxStuckAnswering, maxStuckJobs; TooManyStuck past that): however many
-// shares hang, files on answering ones are read, and the threads stay bounded. Every such failure
-// names the folder that does not answer.
+// both queues (MediaLimits::maxStuckAnswering, maxStuckJobs; TooManyStuck past that). A job left
+// stuck on a file system that answered before moves its place to the other lane while that has
+// room: however many shares hang, files on answering ones are read until both lanes are full of
+// stuck jobs, and the threads stay bounded. Every such failure names the folder that does not
+// answer (for a link, the share it leads into).
 class StuckFileSystems;
 
 class FileAudioReader final {

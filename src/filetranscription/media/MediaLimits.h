@@ -39,9 +39,10 @@ struct MediaLimits {
     // Jobs left behind stuck in a call that never returns: once a file system holds
     // maxStuckPerFileSystem, further files on it fail at once rather than each leaving a thread of
     // its own. Jobs running or stuck at once, across the reader's two queues: at most maxStuckJobs
-    // on file systems not known to answer, and maxStuckAnswering more on those known to answer, so
-    // that hung shares never take the threads of answering folders. At most 6 threads are left
-    // behind, and 10 are the reader's in all (a live worker per queue and lane).
+    // on file systems not known to answer (counting those stuck on one that answered before, while
+    // there is room), and maxStuckAnswering more on those known to answer, so that hung shares
+    // never take the threads of answering folders. At most 6 threads are left behind, and 10 are
+    // the reader's in all (a live worker per queue and lane).
     std::size_t maxStuckPerFileSystem = 1;
     std::size_t maxStuckJobs = 4;
     std::size_t maxStuckAnswering = 2;

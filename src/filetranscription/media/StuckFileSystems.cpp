@@ -142,6 +142,17 @@ bool StuckFileSystems::isFull(Lane lane) const
     return m_taken[static_cast<int>(lane)] >= bound(lane);
 }
 
+StuckFileSystems::Lane StuckFileSystems::placeOfStuck(Lane lane)
+{
+    const std::lock_guard lock(m_mutex);
+    std::size_t& answering = m_taken[static_cast<int>(Lane::Answering)];
+    std::size_t& unknown = m_taken[static_cast<int>(Lane::Unknown)];
+    if (lane != Lane::Answering || answering == 0 || unknown >= bound(Lane::Unknown)) return lane;
+    --answering;
+    ++unknown;
+    return Lane::Unknown;
+}
+
 MediaJobWatch::Scope::Scope(MediaJobWatch& watch) : m_previous(t_watch) { t_watch = &watch; }
 
 MediaJobWatch::Scope::~Scope() { t_watch = m_previous; }
@@ -159,10 +170,10 @@ MediaJobWatch::Step MediaJobWatch::entering(const MountTable::Mount& mount)
     watch->m_beats.fetch_add(1, std::memory_order_relaxed);
     if (watch->m_stuck->refuses(mount.device)) return Step::Stuck;
     if (watch->m_lane == Lane::Answering && !watch->m_stuck->answers(mount)) {
-        watch->m_rerouted = mount.device;
+        watch->m_rerouted = mount;
         return Step::Elsewhere;
     }
-    watch->m_device = mount.device;
+    watch->m_current = mount;
     if (std::find(watch->m_entered.begin(), watch->m_entered.end(), mount) == watch->m_entered.end()) watch->m_entered.push_back(mount);
     return Step::Go;
 }
@@ -174,20 +185,21 @@ bool MediaJobWatch::begin()
     return m_began;
 }
 
-std::optional<dev_t> MediaJobWatch::rerouted() const
+std::optional<MountTable::Mount> MediaJobWatch::rerouted() const
 {
     const std::lock_guard lock(m_mutex);
     return m_rerouted;
 }
 
-std::optional<dev_t> MediaJobWatch::abandon()
+std::optional<MountTable::Mount> MediaJobWatch::abandon()
 {
     const std::lock_guard lock(m_mutex);
     if (m_finished || m_abandoned) return std::nullopt;
     m_abandoned = true;
-    if (m_device) {
-        m_held = m_device;
-        m_stuck->hold(*m_held);
+    if (m_current) {
+        m_held = m_current;
+        m_stuck->hold(m_held->device);
+        if (m_began) m_place = m_stuck->placeOfStuck(m_place);
     }
     return m_held;
 }
@@ -196,9 +208,9 @@ void MediaJobWatch::finish()
 {
     const std::lock_guard lock(m_mutex);
     m_finished = true;
-    if (m_began) m_stuck->leave(m_lane);
+    if (m_began) m_stuck->leave(m_place);
     m_began = false;
-    if (m_held) m_stuck->release(*m_held);
+    if (m_held) m_stuck->release(m_held->device);
     m_held.reset();
     // A job that came back only after it was given up may have been ended by an unmount: that
     // says nothing of the file system now there.

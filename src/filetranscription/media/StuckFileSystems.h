@@ -68,11 +68,16 @@ public:
     bool answers(const MountTable::Mount& mount) const;
     void answered(const MountTable::Mount& mount);
 
-    // A place in `lane` for a job about to run; false when all are taken. A job keeps its place
-    // until it comes back, stuck or not.
+    // A place in `lane` for a job about to run; false when all are taken. A job keeps a place
+    // until it comes back, stuck or not (see placeOfStuck() for which).
     bool take(Lane lane);
     void leave(Lane lane);
     bool isFull(Lane lane) const;
+    // A job with a place in `lane` was left stuck: its file system answers no longer. A job of the
+    // answering lane moves its place to the other lane while that has one free, so that a share
+    // that answered and then died keeps no place of the folders that still answer; the lanes'
+    // bounds still cap the threads left behind. The lane whose place the job keeps now.
+    Lane placeOfStuck(Lane lane);
 
 private:
     std::size_t bound(Lane lane) const { return lane == Lane::Answering ? m_bounds.answeringLane : m_bounds.unknownLane; }
@@ -92,7 +97,7 @@ class MediaJobWatch {
 public:
     using Lane = StuckFileSystems::Lane;
 
-    MediaJobWatch(std::shared_ptr<StuckFileSystems> stuck, Lane lane) : m_stuck(std::move(stuck)), m_lane(lane) {}
+    MediaJobWatch(std::shared_ptr<StuckFileSystems> stuck, Lane lane) : m_stuck(std::move(stuck)), m_lane(lane), m_place(lane) {}
 
     // Makes `watch` the current thread's job while it lives.
     class Scope {
@@ -122,11 +127,11 @@ public:
     bool begin();
     Lane lane() const { return m_lane; }
     // The file system not known to answer that stopped a job in the answering lane.
-    std::optional<dev_t> rerouted() const;
+    std::optional<MountTable::Mount> rerouted() const;
     std::uint64_t beats() const { return m_beats.load(); }
     // The watchdog gave up on the job: its file system is held until the job comes back. The
-    // device held; none when it had come back meanwhile, or had entered no file system yet.
-    std::optional<dev_t> abandon();
+    // file system held; none when it had come back meanwhile, or had entered no file system yet.
+    std::optional<MountTable::Mount> abandon();
     // The job came back (from the worker, at its end): gives its place back, releases what
     // abandon() held, and counts the file systems it entered as answering when it was not given up.
     void finish();
@@ -136,11 +141,13 @@ private:
     const Lane m_lane;
     std::atomic<std::uint64_t> m_beats{0};
     mutable std::mutex m_mutex;
-    std::optional<dev_t> m_device;
-    std::optional<dev_t> m_held;
+    // The lane whose place the job keeps: its own, or the other once left stuck (placeOfStuck()).
+    Lane m_place;
+    std::optional<MountTable::Mount> m_current;
+    std::optional<MountTable::Mount> m_held;
     std::vector<MountTable::Mount> m_entered;
     bool m_began = false;
-    std::optional<dev_t> m_rerouted;
+    std::optional<MountTable::Mount> m_rerouted;
     bool m_finished = false;
     bool m_abandoned = false;
 };

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "base/FileDescriptor.h"
+
 #include <QObject>
 #include <QString>
 #include <QTimer>
 
 #include <chrono>
 #include <optional>
+#include <utility>
 
 class QLocalServer;
 
@@ -47,6 +50,10 @@ public:
     Activation activateRunning(std::chrono::milliseconds timeout);
 
     QString socketPath() const { return m_socketPath; }
+    // Primary: hands the lock's descriptor over, and the lock with it, which holds until that is
+    // closed. The lock file is in the data folder, where a close waits for the file system: the
+    // quit closes it on a thread it never waits for.
+    FileDescriptor takeLock() { return FileDescriptor(std::exchange(m_lockFd, -1)); }
     // After acquire(), for telling the user: the name the lock's stand-in was kept under, and why
     // this run is unguarded (empty when it is not).
     std::optional<QString> keptAsideAs() const { return m_keptAsideAs; }

@@ -161,6 +161,12 @@ TEST(MediaBoundsTest, LyingHeadersEndRefusedOrReadWholeWithinBounds)
     std::string mp3 = readAll(dir / "understated.mp3");
     patch(mp3, "Info", 8, 200);
     writeAll(dir / "understated.mp3", mp3);
+    // Ten seconds of FLAC whose STREAMINFO counts 16,000 samples (1 s).
+    ffmpeg({"-f", "lavfi", "-i", "sine=f=440:r=16000:d=10", "-c:a", "flac", "-sample_fmt", "s16", (dir / "understated.flac").string()});
+    std::string understatedFlac = readAll(dir / "understated.flac");
+    understatedFlac[21] = static_cast<char>(understatedFlac[21] & 0xF0);
+    patch(understatedFlac, "fLaC", 22, 16'000);
+    writeAll(dir / "understated.flac", understatedFlac);
     // A minute of MP3 whose Info header claims a million frames (36,000 s, past the cap).
     ffmpeg({"-f", "lavfi", "-i", "sine=f=440:r=32000:d=60", "-c:a", "libmp3lame", "-b:a", "128k", (dir / "overstated.mp3").string()});
     std::string overstated = readAll(dir / "overstated.mp3");
@@ -182,12 +188,13 @@ TEST(MediaBoundsTest, LyingHeadersEndRefusedOrReadWholeWithinBounds)
     const QString cap = QString::fromStdString(MediaLimits{}.maxDurationText());
     // The FLAC is read up to the cap, 2^28 samples (1 GiB), and refused there; growing to it never
     // holds more than a sixteenth of the cap beside it. The sample table is refused when opened.
-    // MP3 is read frame by frame to its real end, whatever its header says: a claim its size
-    // cannot hold leaves the length unknown until read.
+    // MP3 and FLAC are read frame by frame to their real end, whatever their headers say: an MP3
+    // claim its size cannot hold leaves the length unknown until read.
     for (const BoundsCase& c : {BoundsCase{"no-total.flac", Kind::TooLong, cap, 0, unknown, 1250},
                                 BoundsCase{"gigahertz.wav", Kind::UnsupportedSampleRate, QStringLiteral("1020000000"), 0, std::nullopt, 300},
                                 BoundsCase{"table.m4a", Kind::OutOfMemory, {}, 0, std::nullopt, 300},
                                 BoundsCase{"understated.mp3", std::nullopt, {}, 599, 7, 300},
+                                BoundsCase{"understated.flac", std::nullopt, {}, 9.99, 1, 300},
                                 BoundsCase{"overstated.mp3", std::nullopt, {}, 59.9, unknown, 300},
                                 BoundsCase{"one-second.m4a", std::nullopt, {}, 59, 1, 300}}) {
         SCOPED_TRACE(c.file);

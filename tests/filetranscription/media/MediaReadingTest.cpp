@@ -909,7 +909,7 @@ TEST_F(StallingMediaTest, HungSharesNeverTakeTheThreadsOfAnsweringFolders)
         EXPECT_EQ(seconds->error().detail, folderText(dead[i]->path()));
     }
     // A link from a local folder into a share it has not met: it leaves the local lane, and finds
-    // the other one full.
+    // the other one full; the folder named is the share's, which the link leads into.
     auto linked = mountShare("linked", Behaviour::OpenNeverAnswers);
     const fs::path link = s_folder->path() / ("into-linked-" + std::to_string(s_mounts) + ".wav");
     fs::create_symlink(linked->path() / "tone.wav", link);
@@ -917,7 +917,7 @@ TEST_F(StallingMediaTest, HungSharesNeverTakeTheThreadsOfAnsweringFolders)
     ASSERT_TRUE(throughLink.has_value());
     ASSERT_FALSE(*throughLink);
     EXPECT_EQ(throughLink->error().kind, Kind::TooManyStuck);
-    EXPECT_EQ(throughLink->error().detail, folderText(s_folder->path()));
+    EXPECT_EQ(throughLink->error().detail, folderText(linked->path()));
 
     const auto start = std::chrono::steady_clock::now();
     for (const fs::path& answering : {fixture("tone.wav"), nas->path() / "tone.wav"}) {

@@ -8,6 +8,7 @@
 #include "platform/synth/RecordingSpeechSynthesizer.h"
 #include "speech/TextToSpeechService.h"
 #include "support/FileSizeLimit.h"
+#include "support/StallingShare.h"
 #include "support/TempHome.h"
 #include "support/TestFiles.h"
 #include "support/WidgetLookup.h"
@@ -21,6 +22,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -30,6 +32,7 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QToolButton>
 
 using WidgetLookup::child;
@@ -275,6 +278,7 @@ private slots:
         auto view = makeView();
         QTest::mouseClick(child(*view->rows()[1], "historyDelete"), Qt::LeftButton);
         QTRY_COMPARE(texts(*view), (QStringList{"Hello there", "hello world"}));
+        QTRY_VERIFY(m_history->savesSettled());
         QVERIFY(!TestFiles::read(TranscriptionHistoryManager::historyFileURL()).contains("Привет"));
 
         QTest::mouseClick(child(*view, "historyClear"), Qt::LeftButton);
@@ -292,7 +296,68 @@ private slots:
         QTRY_VERIFY(m_history->records().isEmpty());
         QVERIFY(child(*view, "historyEmpty")->isVisible());
         QCOMPARE(child<QLabel>(*view, "historyCount")->text(), QStringLiteral("Records: 0"));
+        QTRY_VERIFY(m_history->savesSettled());
         QCOMPARE(TestFiles::read(TranscriptionHistoryManager::historyFileURL()), QByteArray("[]"));
+    }
+
+    // The data folder on a share that stops answering: a delete and a clear change the window at
+    // once and the window goes on answering (a timer on its thread keeps ticking) while the save
+    // waits for the share; the file changes once the share answers again.
+    void deleteAndClearLeaveTheWindowAnsweringWhileTheDataFolderStalls_data()
+    {
+        QTest::addColumn<bool>("clear");
+        QTest::addColumn<QStringList>("left");
+        QTest::newRow("delete") << false << QStringList{"Hello there", "hello world"};
+        QTest::newRow("clear") << true << QStringList{};
+    }
+    void deleteAndClearLeaveTheWindowAnsweringWhileTheDataFolderStalls()
+    {
+        QFETCH(bool, clear);
+        QFETCH(QStringList, left);
+        if (!StallingShare::available()) QSKIP("needs root and /dev/fuse to mount a test file system");
+        const QString backing = m_home->filePath(QStringLiteral("backing"));
+        const QString mountPoint = m_home->filePath(QStringLiteral("share"));
+        QVERIFY(QDir().mkpath(backing) && QDir().mkpath(mountPoint));
+        StallingShare share(mountPoint, backing);
+        QVERIFY(share.mounted());
+        qputenv("XDG_DATA_HOME", QFile::encodeName(mountPoint));  // TempHome puts the old one back
+        m_history = std::make_unique<TranscriptionHistoryManager>();
+        addRecords();
+        QTRY_VERIFY_WITH_TIMEOUT(m_history->savesSettled(), 10000);
+        const QString file = backing + QStringLiteral("/Parlanscribe/history.json");
+        const auto saved = [&file] {
+            QStringList texts;
+            for (const QJsonValue record : QJsonDocument::fromJson(TestFiles::read(file)).array())
+                texts << record.toObject().value(QStringLiteral("text")).toString();
+            return texts;
+        };
+        QCOMPARE(saved().size(), 3);
+        auto view = makeView();
+
+        QVERIFY(share.stall());
+        int ticks = 0;
+        QTimer ticking;
+        connect(&ticking, &QTimer::timeout, [&ticks] { ++ticks; });
+        ticking.start(10);
+        if (clear) {
+            QTest::mouseClick(child(*view, "historyClear"), Qt::LeftButton);
+            QTRY_VERIFY(view->findChild<QMessageBox*>(QStringLiteral("historyClearConfirmation")));
+            auto* box = view->findChild<QMessageBox*>(QStringLiteral("historyClearConfirmation"));
+            QTest::mouseClick(child(*box, "historyClearConfirm"), Qt::LeftButton);
+        } else {
+            QTest::mouseClick(child(*view->rows()[1], "historyDelete"), Qt::LeftButton);
+        }
+        const int afterClick = ticks;
+        QTRY_COMPARE(texts(*view), left);
+        QTRY_VERIFY_WITH_TIMEOUT(ticks >= afterClick + 20, 10000);
+        QCOMPARE(saved().size(), 3);  // the share has not answered: the click did not wait for it
+        QVERIFY(!m_history->savesSettled());
+
+        QVERIFY(share.answer());
+        QTRY_COMPARE_WITH_TIMEOUT(saved(), left, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_history->savesSettled(), 10000);
+        view.reset();
+        m_history.reset();  // before its folder's share goes
     }
 
     void longHistoriesGrowAPageAtATime()
