@@ -729,6 +729,8 @@ private slots:
         QVERIFY(prepareDictationHome(home, afterStop ? WhisperModelSpec::largeV3Turbo() : WhisperModelSpec::tinyTest()));
         AppProcess app(home);
         if (afterStop) {
+            // 1.6 GB of weights: their load alone took over 52 s beside a build at load 50.
+            QVERIFY(app.waitForLog(QStringLiteral("Model loaded successfully"), 180000));
             dictate(app);
             if (QTest::currentTestFailed()) return;
         } else {
