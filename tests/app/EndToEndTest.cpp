@@ -32,14 +32,18 @@
 #include <QTest>
 #include <QUuid>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <numeric>
 #include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -106,6 +110,12 @@ public:
         m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
         connect();
+        m_arguments = arguments;
+        m_clock.start();
+        {
+            const std::lock_guard lock(s_logsMutex);
+            s_running.push_back(this);
+        }
         m_process.start(QStringLiteral(PARLANSCRIBE_BINARY), arguments);
     }
     ~AppProcess()
@@ -114,6 +124,23 @@ public:
             m_process.terminate();
             if (!m_process.waitForFinished(10000)) m_process.kill();
         }
+        appendLog(m_process.readAllStandardError());
+        const std::lock_guard lock(s_logsMutex);
+        std::erase(s_running, this);
+        if (QTest::currentTestFailed()) printLog();
+    }
+    // QTest's watchdog ends a test function that outlives its limit with a fatal message, which
+    // runs no destructor: the logs of the processes still running are printed before it.
+    static void printLogsOnFatalMessages()
+    {
+        static const QtMessageHandler previous = qInstallMessageHandler(nullptr);
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+            if (type == QtFatalMsg) {
+                const std::lock_guard lock(s_logsMutex);
+                for (const AppProcess* app : s_running) app->printLog();
+            }
+            previous(type, context, message);
+        });
     }
     bool waitForLog(const QString& fragment, int timeoutMs)
     {
@@ -131,7 +158,7 @@ public:
     std::optional<int> exitCode(int timeoutMs)
     {
         if (!m_process.waitForFinished(timeoutMs) || m_process.exitStatus() != QProcess::NormalExit) return std::nullopt;
-        m_log += QString::fromUtf8(m_process.readAllStandardError());
+        appendLog(m_process.readAllStandardError());
         return m_process.exitCode();
     }
     bool running() const { return m_process.state() != QProcess::NotRunning; }
@@ -154,12 +181,49 @@ public:
 private:
     void connect()
     {
-        QObject::connect(&m_process, &QProcess::readyReadStandardError, [this] {
-            m_log += QString::fromUtf8(m_process.readAllStandardError());
-        });
+        QObject::connect(&m_process, &QProcess::readyReadStandardError,
+                         [this] { appendLog(m_process.readAllStandardError()); });
+        QObject::connect(&m_process, &QProcess::started, [this] { m_pid = m_process.processId(); });
     }
 
+    void appendLog(const QByteArray& text)
+    {
+        if (text.isEmpty()) return;
+        const std::lock_guard lock(s_logsMutex);
+        m_arrivals.emplace_back(m_log.size(), m_clock.elapsed());
+        m_log += QString::fromUtf8(text);
+    }
+    // QTest cuts a failure's message at about 1,000 characters, which the model's load alone
+    // fills: the log of a failed test's process goes to CI's output line by line instead, each
+    // line with the time it came (ms after the start), which shows where a busy machine's time
+    // went. Called with s_logsMutex held.
+    void printLog() const
+    {
+        static constexpr qsizetype kShownLines = 200;
+        std::vector<std::pair<QStringView, qint64>> lines;
+        auto arrival = m_arrivals.begin();
+        for (qsizetype start = 0, end = 0; start < m_log.size(); start = end + 1) {
+            end = m_log.indexOf(u'\n', start);
+            if (end < 0) end = m_log.size();
+            while (std::next(arrival) != m_arrivals.end() && std::next(arrival)->first < end) ++arrival;
+            if (end > start) lines.emplace_back(QStringView(m_log).sliced(start, end - start), arrival->second);
+        }
+        const auto count = qsizetype(lines.size());
+        const qsizetype first = std::max<qsizetype>(0, count - kShownLines);
+        qWarning("Log of parlanscribe%s (pid %lld), %s%lld lines:", qPrintable(m_arguments.isEmpty() ? QString() : u' ' + m_arguments.join(u' ')),
+                 static_cast<long long>(m_pid), first > 0 ? "the last 200 of its " : "its ", static_cast<long long>(count));
+        for (qsizetype i = first; i < count; ++i)
+            qWarning("%7lld ms | %s", static_cast<long long>(lines[i].second), qPrintable(lines[i].first.toString()));
+    }
+
+    // Guards each process's log (the watchdog prints it from its own thread) and s_running.
+    static inline std::mutex s_logsMutex;
+    static inline std::vector<const AppProcess*> s_running;
     QProcess m_process;
+    QStringList m_arguments;
+    qint64 m_pid = 0;
+    QElapsedTimer m_clock;
+    std::vector<std::pair<qsizetype, qint64>> m_arrivals;  // the log's size before each read, and when
     QString m_log;
     QString m_output;
 };
@@ -217,6 +281,7 @@ private slots:
     {
         for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"}) qunsetenv(variable);
         qputenv("LANG", "C.UTF-8");
+        AppProcess::printLogsOnFatalMessages();
     }
 
     void hotkeyDictationPastesIntoTheFocusedWindow_data()
@@ -669,6 +734,8 @@ private slots:
         QVERIFY(prepareDictationHome(home, afterStop ? WhisperModelSpec::largeV3Turbo() : WhisperModelSpec::tinyTest()));
         AppProcess app(home);
         if (afterStop) {
+            // 1.6 GB of weights: their load alone took over 52 s beside a build at load 50.
+            QVERIFY(app.waitForLog(QStringLiteral("Model loaded successfully"), 180000));
             dictate(app);
             if (QTest::currentTestFailed()) return;
         } else {
@@ -687,7 +754,8 @@ private slots:
             QElapsedTimer recording;
             recording.start();
             while (!liveText.match(app.log()).hasMatch()) {
-                QVERIFY2(recording.elapsed() < 60000 && app.running(), qPrintable(app.log().right(3000)));
+                QVERIFY2(app.running(), "the program ended while recording");
+                QVERIFY2(recording.elapsed() < 60000, "no live text within 60 s of the press");
                 QTest::qWait(20);
             }
         }
