@@ -140,32 +140,38 @@ bool FileTranscriptionCoordinator::hasPendingFiles() const
 
 double FileTranscriptionCoordinator::estimatedRemainingTime() const
 {
-    const TranscriptionFile* running = nullptr;
-    for (const TranscriptionFile& entry : m_files)
-        if (entry.status == TranscriptionFileStatus::Processing) running = &entry;
-    const bool timed = running && m_underWay && m_underWay->id == running->id();
     double total = 0.0;
-    // Seconds of processing per second of sound for the files still waiting.
-    std::optional<double> pace;
+    const bool running = std::any_of(m_files.begin(), m_files.end(),
+                                     [](const TranscriptionFile& f) { return f.status == TranscriptionFileStatus::Processing; });
     if (running) {
-        const std::optional<double> left = timed ? runningFileRemaining() : std::nullopt;
+        const std::optional<double> left = runningFileRemaining();
         if (!left) return 0.0;
         total += *left;
-        // Its whole length at the measured pace: what it has taken so far and what is left.
-        if (m_underWay->soundSeconds > 0) pace = (seconds(m_underWay->started) + *left) / m_underWay->soundSeconds;
     }
-    if (!pace) pace = m_processingRate;
+    const std::optional<double> pace = waitingPace();
     for (const TranscriptionFile& entry : m_files) {
         if (entry.status != TranscriptionFileStatus::Pending) continue;
-        if (pace) total += std::isinf(entry.duration()) ? 0.0 : *pace * entry.duration();
-        else if (!running) total += entry.estimatedProcessingSeconds();
+        // A guess before any pace is measured would be no figure: none is shown.
+        if (!pace) return 0.0;
+        total += entry.estimatedProcessingSeconds(*pace);
     }
     return total;
 }
 
+std::optional<double> FileTranscriptionCoordinator::waitingPace() const
+{
+    // The running file's whole length at its measured pace: what it has taken so far and what
+    // is left.
+    if (const std::optional<double> left = runningFileRemaining(); left && m_underWay->soundSeconds > 0)
+        return (seconds(m_underWay->started) + *left) / m_underWay->soundSeconds;
+    return m_processingRate;
+}
+
 std::optional<double> FileTranscriptionCoordinator::runningFileRemaining() const
 {
-    if (!m_underWay) return std::nullopt;
+    // The record outlives its file's run: it counts only while that file is processing.
+    const TranscriptionFile* running = m_underWay ? file(m_underWay->id) : nullptr;
+    if (!running || running->status != TranscriptionFileStatus::Processing) return std::nullopt;
     const FileUnderWay& file = *m_underWay;
     if (file.recognition) {
         if (const std::optional<double> left = file.recognition->seconds()) return left;

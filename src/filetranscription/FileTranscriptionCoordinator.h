@@ -99,10 +99,12 @@ public:
     bool hasResults() const;
     bool hasPendingFiles() const;
     // Seconds still to go over every pending and processing file, from the pace measured: the
-    // running file's own (its work left over its smoothed rate), else the last file's. Before a
-    // run a pending file counts with its fixed estimate; while a file runs and no pace has been
-    // measured yet there is no figure (0).
+    // running file's own (its work left over its smoothed rate), else the last file's. Until a
+    // pace has been measured there is no figure (0).
     double estimatedRemainingTime() const;
+    // Seconds of processing per second of sound a waiting file is expected to take: the running
+    // file's measured pace, else the last file's; none until one has been measured.
+    std::optional<double> waitingPace() const;
     // That estimate as "m:ss", minutes unlimited.
     QString formattedRemainingTime() const;
 

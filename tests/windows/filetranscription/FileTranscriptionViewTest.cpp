@@ -152,7 +152,9 @@ private slots:
         QTRY_VERIFY(statuses(*window).last().startsWith(QStringLiteral("broken.ogg: ")));
         QVERIFY(!statuses(*window).last().endsWith(QStringLiteral("Waiting")));  // the reader's message
         QCOMPARE(statuses(*window).first(), QStringLiteral("greeting.wav: Waiting"));
-        QVERIFY(shown(*window, "remainingTime"));
+        // No pace measured yet: no figure, neither in all nor for a row.
+        QVERIFY(!shown(*window, "remainingTime"));
+        QVERIFY(!shown(*child<FileListView>(*window, "fileList")->rows().first(), "fileRowEstimate"));
         QVERIFY(!shown(*window, "exportMenu"));
 
         // The tile and the list take further drops; a file already queued is not queued twice.
@@ -189,6 +191,12 @@ private slots:
         QTest::mouseClick(child<QAbstractButton>(*window->resultView(), "resultClose"), Qt::LeftButton);
         QTRY_VERIFY(!window->resultView());
         QVERIFY(!m_f->coordinator->selectedFileId());
+
+        // A file added now waits at the pace the run measured.
+        dropFiles(*child(*window, "fileList"), {later});
+        QTRY_COMPARE(m_f->coordinator->files().size(), 4);
+        QTRY_VERIFY(shown(*window, "remainingTime"));
+        QVERIFY(shown(*child<FileListView>(*window, "fileList")->rows().last(), "fileRowEstimate"));
     }
 
     // The queue takes the height the window gives it: eight files fit in a tall window without
@@ -230,7 +238,7 @@ private slots:
         auto window = openWindow();
         QTest::mouseClick(child<QAbstractButton>(*window, "selectFilesButton"), Qt::LeftButton);
         QTRY_COMPARE(statuses(*window), QStringList{"lecture.flac: Waiting"});
-        QCOMPARE(child<QLabel>(*window, "remainingTimeValue")->text(), QStringLiteral("~0:45"));
+        QVERIFY(!shown(*window, "remainingTime"));  // nothing measured yet
 
         QSignalSpy finished(m_f->coordinator.get(), &FileTranscriptionCoordinator::runFinished);
         QTest::mouseClick(child<QAbstractButton>(*window, "transcribeButton"), Qt::LeftButton);
