@@ -13,6 +13,7 @@
 #include "model/TranscriptionHistoryManager.h"
 #include "summarization/LLMDownloadHandlers.h"
 #include "summarization/SummarizationService.h"
+#include "summarization/Wakeup.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -23,6 +24,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcFileTranscriptionCoordinator, "com.parlanscribe.FileTranscriptionCoordinator")
 
@@ -557,6 +559,7 @@ void FileTranscriptionCoordinator::translate(const QUuid& id)
         return;
     }
     if (const std::optional<QString> missing = m_translationService->missingModel(settings.llmModelId)) {
+        m_awaitingModel = id;
         setMissingLanguageModel(missing);
         return;
     }
@@ -610,6 +613,40 @@ void FileTranscriptionCoordinator::downloadLanguageModel()
 {
     setMissingLanguageModel(std::nullopt);
     m_downloads.downloadLLMModel();
+    // The translation that asked for the model is under way from here: it goes on once the
+    // model is on disk, and can be cancelled meanwhile.
+    const std::optional<QUuid> id = std::exchange(m_awaitingModel, std::nullopt);
+    if (!id || !file(*id)) return;
+    const FileTaskTracker::Ticket ticket = m_translations.start(*id);
+    startTranslation(*id);
+    translateAfterDownload(ticket);
+}
+
+QCoro::Task<> FileTranscriptionCoordinator::translateAfterDownload(FileTaskTracker::Ticket ticket)
+{
+    QPointer self(this);
+    const QUuid id = ticket.fileId;
+    {
+        Wakeup wakeup;
+        wakeup.wakeOn(&m_downloads, &LLMDownloadHandlers::downloadFinished);
+        wakeup.wakeOn(ticket.cancel);
+        while (m_downloads.isDownloading() && !ticket.cancel.isCancelled()) {
+            co_await wakeup.wait();
+            if (!self) co_return;
+        }
+    }
+    if (!m_translations.finish(ticket)) {
+        emit translationFinished(id);
+        co_return;
+    }
+    finishTranslation(id, std::nullopt, QString());
+    if (!m_translationService->missingModel(m_appState.settings().llmModelId)) {
+        translate(id);
+        co_return;
+    }
+    // Failed, or cancelled in the settings window: a failure is told here too, where it was asked.
+    if (const std::optional<QString>& error = m_appState.llmDownloadError()) setActionError(*error);
+    emit translationFinished(id);
 }
 
 void FileTranscriptionCoordinator::startTranslation(const QUuid& id)

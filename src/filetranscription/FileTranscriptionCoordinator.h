@@ -113,8 +113,8 @@ public:
     const std::optional<QString>& actionError() const { return m_actionError; }
     void clearActionError();
     // Set when Translate found no language model on disk: the name of the model the settings
-    // choose, which downloadLanguageModel() fetches. Cleared when a translation starts or the
-    // download is asked for.
+    // choose, which downloadLanguageModel() fetches before it translates as asked. Cleared when a
+    // translation starts or the download is asked for.
     const std::optional<QString>& missingLanguageModel() const { return m_missingLanguageModel; }
 
     // --- the queue ---
@@ -157,7 +157,9 @@ public:
     void translate(const QUuid& id);
     // Stops the file's translation; its answer, should it still come, is dropped.
     void cancelTranslation(const QUuid& id);
-    // Starts the download of the language model the settings choose (progress in AppState).
+    // Starts the download of the language model the settings choose (progress in AppState). The
+    // file that Translate found the model missing for is translating from now: once the model is
+    // on disk its translation starts; a failed download is published in actionError().
     void downloadLanguageModel();
 
     // The translation bookkeeping translate() does, for callers that translate themselves.
@@ -207,6 +209,7 @@ private:
     QCoro::Task<> processFile(TranscriptionFile file, quint64 runId, CancellationToken cancel);
     QCoro::Task<> runTranslation(FileTaskTracker::Ticket ticket, QString text, QList<TranscriptionSegment> segments,
                                  std::optional<QString> sourceLanguage, QString targetLanguage, QString modelId);
+    QCoro::Task<> translateAfterDownload(FileTaskTracker::Ticket ticket);
     QCoro::Task<> runSummary(FileTaskTracker::Ticket ticket, QString text, std::optional<QString> language,
                              QString modelId);
     void updateReadProgress(double fraction, const QUuid& id, quint64 runId);
@@ -229,6 +232,8 @@ private:
     TranscriptionLanguage m_selectedLanguage = TranscriptionLanguage::Auto;
     std::optional<QString> m_actionError;
     std::optional<QString> m_missingLanguageModel;
+    // The file whose translation found no model on disk, until the download is asked for.
+    std::optional<QUuid> m_awaitingModel;
 
     // The additions probing durations, by id; clearAll() cancels and forgets them.
     quint64 m_lastAddition = 0;

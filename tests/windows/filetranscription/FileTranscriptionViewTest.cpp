@@ -10,6 +10,7 @@
 #include "windows/filetranscription/FileTranscriptionView.h"
 #include "windows/filetranscription/TranscriptionResultView.h"
 #include "base/L10n.h"
+#include "support/LocalHttpServer.h"
 #include "support/TempHome.h"
 
 #include <QAbstractButton>
@@ -20,6 +21,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -303,6 +305,18 @@ private slots:
         // Asking again asks again.
         QTest::mouseClick(child<QAbstractButton>(*window->resultView(), "resultTranslate"), Qt::LeftButton);
         QTRY_VERIFY(window->findChild<QMessageBox*>(QStringLiteral("languageModelOffer")));
+
+        // Download goes on to translate: the file translates from the click, and a hub that
+        // refuses the model is told in this window.
+        LocalHttpServer hub;  // knows no model: 404
+        qputenv("PARLANSCRIBE_HUB_URL", QByteArray::fromStdString(hub.baseUrl()));
+        const auto restore = qScopeGuard([] { qunsetenv("PARLANSCRIBE_HUB_URL"); });
+        offer = window->findChild<QMessageBox*>(QStringLiteral("languageModelOffer"));
+        QTest::mouseClick(child<QAbstractButton>(*offer, "downloadLanguageModel"), Qt::LeftButton);
+        QVERIFY(m_f->coordinator->files().first().isTranslating);
+        QTRY_VERIFY_WITH_TIMEOUT(window->findChild<QMessageBox*>(QStringLiteral("actionError")), 30000);
+        QCOMPARE(window->findChild<QMessageBox*>(QStringLiteral("actionError"))->informativeText(), *m_f->appState.llmDownloadError());
+        QVERIFY(!m_f->coordinator->files().first().isTranslating);
     }
 };
 
