@@ -2,10 +2,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLibraryInfo>
+#include <QLoggingCategory>
 #include <QTranslator>
 
 #include <memory>
 #include <vector>
+
+Q_LOGGING_CATEGORY(lcL10n, "com.parlanscribe.L10n")
 
 namespace L10n {
 namespace {
@@ -37,10 +41,24 @@ const std::vector<std::unique_ptr<QTranslator>>& english()
 
 thread_local bool t_english = false;
 
+void installTranslator(std::unique_ptr<QTranslator> translator)
+{
+    if (QCoreApplication::installTranslator(translator.get())) installed().push_back(std::move(translator));
+}
+
 void loadLanguage(const QString& language)
 {
-    for (auto& translator : loadCatalogues(language))
-        if (QCoreApplication::installTranslator(translator.get())) installed().push_back(std::move(translator));
+    for (auto& translator : loadCatalogues(language)) installTranslator(std::move(translator));
+}
+
+// Qt's own texts (file dialogs, standard buttons, context menus) from the translations installed
+// with Qt; "qt_<language>" names qtbase's and the other modules' catalogues.
+void loadQtLanguage(const QString& language)
+{
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    auto translator = std::make_unique<QTranslator>();
+    if (translator->load(QStringLiteral("qt_") + language, folder)) installTranslator(std::move(translator));
+    else qCWarning(lcL10n).noquote() << QStringLiteral("Qt's own texts stay in English: Qt's translations hold no qt_%1.").arg(language);
 }
 
 }  // namespace
@@ -52,7 +70,11 @@ void install(const QLocale& locale)
     // Translators installed later are asked first, so the locale's texts win over English.
     loadLanguage(QStringLiteral("en"));
     const QString language = QLocale::languageToCode(locale.language());
-    if (!language.isEmpty() && language != QLatin1String("en")) loadLanguage(language);
+    if (language.isEmpty() || language == QLatin1String("en")) return;
+    const std::size_t ours = installed().size();
+    loadLanguage(language);
+    // Only beside a catalogue of ours: a window in English keeps Qt's buttons English too.
+    if (installed().size() > ours) loadQtLanguage(language);
 }
 
 QString text(const char* key)

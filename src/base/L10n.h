@@ -8,7 +8,8 @@
 // Catalogue texts use Qt's %1, %2 … for the values a key takes.
 namespace L10n {
 
-// Loads the English catalogue and, on top of it, the one for the locale's language when shipped.
+// Loads the English catalogue and, on top of it, the one for the locale's language when shipped,
+// with Qt's own translations for that language (file dialogs, standard buttons, context menus).
 // A text missing from the locale's catalogue falls back to English; a key missing from both
 // shows the key itself. Call again to switch language.
 void install(const QLocale& locale = QLocale());

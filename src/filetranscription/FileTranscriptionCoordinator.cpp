@@ -13,6 +13,7 @@
 #include "model/TranscriptionHistoryManager.h"
 #include "summarization/LLMDownloadHandlers.h"
 #include "summarization/SummarizationService.h"
+#include "summarization/Wakeup.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -23,6 +24,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcFileTranscriptionCoordinator, "com.parlanscribe.FileTranscriptionCoordinator")
 
@@ -140,32 +142,38 @@ bool FileTranscriptionCoordinator::hasPendingFiles() const
 
 double FileTranscriptionCoordinator::estimatedRemainingTime() const
 {
-    const TranscriptionFile* running = nullptr;
-    for (const TranscriptionFile& entry : m_files)
-        if (entry.status == TranscriptionFileStatus::Processing) running = &entry;
-    const bool timed = running && m_underWay && m_underWay->id == running->id();
     double total = 0.0;
-    // Seconds of processing per second of sound for the files still waiting.
-    std::optional<double> pace;
+    const bool running = std::any_of(m_files.begin(), m_files.end(),
+                                     [](const TranscriptionFile& f) { return f.status == TranscriptionFileStatus::Processing; });
     if (running) {
-        const std::optional<double> left = timed ? runningFileRemaining() : std::nullopt;
+        const std::optional<double> left = runningFileRemaining();
         if (!left) return 0.0;
         total += *left;
-        // Its whole length at the measured pace: what it has taken so far and what is left.
-        if (m_underWay->soundSeconds > 0) pace = (seconds(m_underWay->started) + *left) / m_underWay->soundSeconds;
     }
-    if (!pace) pace = m_processingRate;
+    const std::optional<double> pace = waitingPace();
     for (const TranscriptionFile& entry : m_files) {
         if (entry.status != TranscriptionFileStatus::Pending) continue;
-        if (pace) total += std::isinf(entry.duration()) ? 0.0 : *pace * entry.duration();
-        else if (!running) total += entry.estimatedProcessingSeconds();
+        // A guess before any pace is measured would be no figure: none is shown.
+        if (!pace) return 0.0;
+        total += entry.estimatedProcessingSeconds(*pace);
     }
     return total;
 }
 
+std::optional<double> FileTranscriptionCoordinator::waitingPace() const
+{
+    // The running file's whole length at its measured pace: what it has taken so far and what
+    // is left.
+    if (const std::optional<double> left = runningFileRemaining(); left && m_underWay->soundSeconds > 0)
+        return (seconds(m_underWay->started) + *left) / m_underWay->soundSeconds;
+    return m_processingRate;
+}
+
 std::optional<double> FileTranscriptionCoordinator::runningFileRemaining() const
 {
-    if (!m_underWay) return std::nullopt;
+    // The record outlives its file's run: it counts only while that file is processing.
+    const TranscriptionFile* running = m_underWay ? file(m_underWay->id) : nullptr;
+    if (!running || running->status != TranscriptionFileStatus::Processing) return std::nullopt;
     const FileUnderWay& file = *m_underWay;
     if (file.recognition) {
         if (const std::optional<double> left = file.recognition->seconds()) return left;
@@ -551,6 +559,7 @@ void FileTranscriptionCoordinator::translate(const QUuid& id)
         return;
     }
     if (const std::optional<QString> missing = m_translationService->missingModel(settings.llmModelId)) {
+        m_awaitingModel = id;
         setMissingLanguageModel(missing);
         return;
     }
@@ -604,6 +613,40 @@ void FileTranscriptionCoordinator::downloadLanguageModel()
 {
     setMissingLanguageModel(std::nullopt);
     m_downloads.downloadLLMModel();
+    // The translation that asked for the model is under way from here: it goes on once the
+    // model is on disk, and can be cancelled meanwhile.
+    const std::optional<QUuid> id = std::exchange(m_awaitingModel, std::nullopt);
+    if (!id || !file(*id)) return;
+    const FileTaskTracker::Ticket ticket = m_translations.start(*id);
+    startTranslation(*id);
+    translateAfterDownload(ticket);
+}
+
+QCoro::Task<> FileTranscriptionCoordinator::translateAfterDownload(FileTaskTracker::Ticket ticket)
+{
+    QPointer self(this);
+    const QUuid id = ticket.fileId;
+    {
+        Wakeup wakeup;
+        wakeup.wakeOn(&m_downloads, &LLMDownloadHandlers::downloadFinished);
+        wakeup.wakeOn(ticket.cancel);
+        while (m_downloads.isDownloading() && !ticket.cancel.isCancelled()) {
+            co_await wakeup.wait();
+            if (!self) co_return;
+        }
+    }
+    if (!m_translations.finish(ticket)) {
+        emit translationFinished(id);
+        co_return;
+    }
+    finishTranslation(id, std::nullopt, QString());
+    if (!m_translationService->missingModel(m_appState.settings().llmModelId)) {
+        translate(id);
+        co_return;
+    }
+    // Failed, or cancelled in the settings window: a failure is told here too, where it was asked.
+    if (const std::optional<QString>& error = m_appState.llmDownloadError()) setActionError(*error);
+    emit translationFinished(id);
 }
 
 void FileTranscriptionCoordinator::startTranslation(const QUuid& id)

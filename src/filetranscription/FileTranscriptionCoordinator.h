@@ -99,10 +99,12 @@ public:
     bool hasResults() const;
     bool hasPendingFiles() const;
     // Seconds still to go over every pending and processing file, from the pace measured: the
-    // running file's own (its work left over its smoothed rate), else the last file's. Before a
-    // run a pending file counts with its fixed estimate; while a file runs and no pace has been
-    // measured yet there is no figure (0).
+    // running file's own (its work left over its smoothed rate), else the last file's. Until a
+    // pace has been measured there is no figure (0).
     double estimatedRemainingTime() const;
+    // Seconds of processing per second of sound a waiting file is expected to take: the running
+    // file's measured pace, else the last file's; none until one has been measured.
+    std::optional<double> waitingPace() const;
     // That estimate as "m:ss", minutes unlimited.
     QString formattedRemainingTime() const;
 
@@ -111,8 +113,8 @@ public:
     const std::optional<QString>& actionError() const { return m_actionError; }
     void clearActionError();
     // Set when Translate found no language model on disk: the name of the model the settings
-    // choose, which downloadLanguageModel() fetches. Cleared when a translation starts or the
-    // download is asked for.
+    // choose, which downloadLanguageModel() fetches before it translates as asked. Cleared when a
+    // translation starts or the download is asked for.
     const std::optional<QString>& missingLanguageModel() const { return m_missingLanguageModel; }
 
     // --- the queue ---
@@ -155,7 +157,9 @@ public:
     void translate(const QUuid& id);
     // Stops the file's translation; its answer, should it still come, is dropped.
     void cancelTranslation(const QUuid& id);
-    // Starts the download of the language model the settings choose (progress in AppState).
+    // Starts the download of the language model the settings choose (progress in AppState). The
+    // file that Translate found the model missing for is translating from now: once the model is
+    // on disk its translation starts; a failed download is published in actionError().
     void downloadLanguageModel();
 
     // The translation bookkeeping translate() does, for callers that translate themselves.
@@ -205,6 +209,7 @@ private:
     QCoro::Task<> processFile(TranscriptionFile file, quint64 runId, CancellationToken cancel);
     QCoro::Task<> runTranslation(FileTaskTracker::Ticket ticket, QString text, QList<TranscriptionSegment> segments,
                                  std::optional<QString> sourceLanguage, QString targetLanguage, QString modelId);
+    QCoro::Task<> translateAfterDownload(FileTaskTracker::Ticket ticket);
     QCoro::Task<> runSummary(FileTaskTracker::Ticket ticket, QString text, std::optional<QString> language,
                              QString modelId);
     void updateReadProgress(double fraction, const QUuid& id, quint64 runId);
@@ -227,6 +232,8 @@ private:
     TranscriptionLanguage m_selectedLanguage = TranscriptionLanguage::Auto;
     std::optional<QString> m_actionError;
     std::optional<QString> m_missingLanguageModel;
+    // The file whose translation found no model on disk, until the download is asked for.
+    std::optional<QUuid> m_awaitingModel;
 
     // The additions probing durations, by id; clearAll() cancels and forgets them.
     quint64 m_lastAddition = 0;

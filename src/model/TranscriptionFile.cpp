@@ -36,8 +36,8 @@ QString TranscriptionFile::formattedDuration() const
     return ClockText::format(m_duration);
 }
 
-QString TranscriptionFile::estimatedProcessingTime() const
+QString TranscriptionFile::estimatedProcessingTime(double pace) const
 {
     if (std::isinf(m_duration)) return L10n::text(QT_TRID_NOOP("fileTranscription.duration.unknown"));
-    return ClockText::minutesAndSeconds(estimatedProcessingSeconds());
+    return ClockText::minutesAndSeconds(estimatedProcessingSeconds(pace));
 }

@@ -53,10 +53,13 @@ public:
     // The result's language when it carries one; otherwise the chosen language's code (none for Auto).
     std::optional<QString> effectiveLanguage() const;
     QString formattedDuration() const;
-    // Seconds its transcription is assumed to take: a twentieth of the duration (none when unknown).
-    double estimatedProcessingSeconds() const { return std::isinf(m_duration) ? 0.0 : m_duration / 20.0; }
+    // Seconds its transcription takes at `pace` seconds of processing per second of sound; by
+    // default the pace assumed before any is measured, a twentieth (none when the length is unknown).
+    double estimatedProcessingSeconds(double pace = kAssumedPace) const { return std::isinf(m_duration) ? 0.0 : m_duration * pace; }
     // That estimate as "m:ss", minutes unlimited.
-    QString estimatedProcessingTime() const;
+    QString estimatedProcessingTime(double pace = kAssumedPace) const;
+
+    static constexpr double kAssumedPace = 1.0 / 20.0;
 
     friend bool operator==(const TranscriptionFile& a, const TranscriptionFile& b) { return a.m_id == b.m_id; }
 

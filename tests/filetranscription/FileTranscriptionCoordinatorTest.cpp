@@ -159,6 +159,9 @@ private slots:
         rig.add({path});
         const QUuid id = rig.at(0).id();
         rig.coordinator->setLanguage(TranscriptionLanguage::English, id);
+        // Waiting before any pace has been measured: no figure, not a guess.
+        QCOMPARE(rig.coordinator->estimatedRemainingTime(), 0.0);
+        QVERIFY(!rig.coordinator->waitingPace());
         QList<double> progress;
         QList<double> remaining;
         connect(rig.coordinator.get(), &FileTranscriptionCoordinator::fileChanged, this, [&](const QUuid& changed) {
@@ -214,6 +217,11 @@ private slots:
         QVERIFY(!rig.coordinator->currentFileId());
         QCOMPARE(rig.history.records().size(), 1);
         QCOMPARE(rig.history.records().first().language, std::optional<QString>(QStringLiteral("en")));
+        // A file added afterwards waits at the pace this one kept.
+        rig.add({rig.tone(QStringLiteral("next.wav"), 35.0)});
+        const std::optional<double> pace = rig.coordinator->waitingPace();
+        QVERIFY(pace && *pace > 0);
+        QCOMPARE(rig.coordinator->estimatedRemainingTime(), *pace * rig.at(1).duration());
     }
 
     // The data folder on a share that stops answering: a file's run ends and its result is

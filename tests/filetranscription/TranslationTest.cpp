@@ -1,16 +1,20 @@
 // Translation of results on the local language model, and summaries per file: the twenty
 // target languages, the request (temperature 0, the translation alone), the real llama-server
 // on a tiny generated model for the wiring, a stand-in server that never answers chats for the
-// failures, no model on disk, and cancellation that never reaches another file.
+// failures, no model on disk and its download from a local hub, and cancellation that never
+// reaches another file.
 #include "CoordinatorRig.h"
 
 #include "filetranscription/TranslationLanguageOption.h"
 #include "filetranscription/TranslationService.h"
 #include "base/L10n.h"
+#include "model/LLMModelInfo.h"
+#include "support/LocalHttpServer.h"
 
 #include <QCoroTask>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <csignal>
@@ -103,6 +107,69 @@ private slots:
         QCOMPARE(rig.coordinator->missingLanguageModel(), std::optional<QString>(QStringLiteral("Qwen 3 4B")));
         QVERIFY(!rig.coordinator->file(id)->isTranslating);
         QVERIFY(!rig.server.isRunning());
+    }
+
+    // Download in the offer fetches the model and goes on to translate as asked: the file is
+    // translating from the click. A refused download is told where the translation was asked; a
+    // translation cancelled meanwhile stays cancelled when the model arrives.
+    void downloadGoesOnToTranslate_data()
+    {
+        QTest::addColumn<bool>("refused");    // the hub answers 404, else serves the tiny model
+        QTest::addColumn<bool>("cancelled");  // the translation is cancelled during the download
+        QTest::newRow("downloaded, then translated") << false << false;
+        QTest::newRow("download refused") << true << false;
+        QTest::newRow("cancelled while downloading") << false << true;
+    }
+
+    void downloadGoesOnToTranslate()
+    {
+        QFETCH(bool, refused);
+        QFETCH(bool, cancelled);
+        LocalHttpServer hub;
+        qputenv("PARLANSCRIBE_HUB_URL", QByteArray::fromStdString(hub.baseUrl()));
+        const auto restore = qScopeGuard([] { qunsetenv("PARLANSCRIBE_HUB_URL"); });
+        QFile model(QStringLiteral(TINY_STEADY_MODEL));
+        QVERIFY(model.open(QIODevice::ReadOnly));
+        const std::string path = LLMModelInfo::find(kModelId)->url.path().toStdString();
+        LocalHttpServer::Response answer;
+        if (refused) answer.status = 404;
+        else answer.body = model.readAll().toStdString();
+        hub.setResponse(path, answer);
+
+        CoordinatorRig rig(true, QStringLiteral(LLAMA_SERVER));
+        rig.add({rig.tone(QStringLiteral("a.wav"), 2.0)});
+        QVERIFY(rig.runToEnd());
+        const QUuid id = rig.at(0).id();
+        setTarget(rig, QStringLiteral("de"));
+        rig.coordinator->translate(id);
+        QVERIFY(rig.coordinator->missingLanguageModel());
+        QVERIFY(!rig.coordinator->file(id)->isTranslating);
+
+        QSignalSpy finished(rig.coordinator.get(), &FileTranscriptionCoordinator::translationFinished);
+        QSignalSpy downloaded(&rig.downloads, &LLMDownloadHandlers::downloadFinished);
+        rig.coordinator->downloadLanguageModel();
+        QVERIFY(!rig.coordinator->missingLanguageModel());
+        QVERIFY(rig.coordinator->file(id)->isTranslating);
+        if (cancelled) {
+            rig.coordinator->cancelTranslation(id);
+            QVERIFY(!rig.coordinator->file(id)->isTranslating);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(downloaded.size(), 1, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 120000);
+        QCOMPARE(hub.requestCount(path), 1);
+        QCOMPARE(rig.appState.isLLMDownloaded(), !refused);
+        const TranscriptionFile& file = *rig.coordinator->file(id);
+        QVERIFY(!file.isTranslating);
+        if (refused) {
+            QVERIFY(rig.appState.llmDownloadError());
+            QCOMPARE(rig.coordinator->actionError(), rig.appState.llmDownloadError());
+        } else {
+            QVERIFY2(!rig.coordinator->actionError(), qPrintable(rig.coordinator->actionError().value_or(QString())));
+        }
+        const bool translated = !refused && !cancelled;
+        QCOMPARE(file.translatedText.has_value(), translated);
+        if (translated) QCOMPARE(file.translationLanguage, std::optional<QString>(QStringLiteral("de")));
+        else QVERIFY(!rig.server.isRunning());
     }
 
     // A text already in the target language is not sent to the model: the user is told so. Its

@@ -27,6 +27,12 @@ for path in /usr/bin/python3 /usr/lib/qt6/bin/lrelease; do
     [ -x "$path" ] || { fail "$path is not installed"; continue; }
     items+=("$(basename "$path")"$'\t'"$path")
 done
+# Qt's own translations, loaded beside ours for each language we ship.
+for language in ru es; do
+    path="/usr/share/qt6/translations/qtbase_$language.qm"
+    [ -f "$path" ] || { fail "$path is not installed"; continue; }
+    items+=("Qt's $language translations"$'\t'"$path")
+done
 # Python modules the fixture writers import.
 for module in numpy yaml; do
     file="$(/usr/bin/python3 -c "import $module; print($module.__file__)" 2>/dev/null)" ||

@@ -44,8 +44,8 @@ QPushButton* iconButton(const QString& objectName, const char* tooltipKey, QWidg
 
 }  // namespace
 
-FileListRow::FileListRow(const TranscriptionFile& file, bool isSelected, QWidget* parent)
-    : QWidget(parent), m_file(file), m_selected(isSelected)
+FileListRow::FileListRow(const TranscriptionFile& file, bool isSelected, std::optional<double> pace, QWidget* parent)
+    : QWidget(parent), m_file(file), m_selected(isSelected), m_pace(pace)
 {
     setObjectName(QStringLiteral("fileRow"));
     auto* row = new QHBoxLayout(this);
@@ -142,10 +142,11 @@ FileListRow::FileListRow(const TranscriptionFile& file, bool isSelected, QWidget
     refresh();
 }
 
-void FileListRow::setFile(const TranscriptionFile& file, bool isSelected)
+void FileListRow::setFile(const TranscriptionFile& file, bool isSelected, std::optional<double> pace)
 {
     m_file = file;
     m_selected = isSelected;
+    m_pace = pace;
     refresh();
 }
 
@@ -204,8 +205,8 @@ void FileListRow::refresh()
         const QSignalBlocker blocker(m_language);
         m_language->setCurrentIndex(m_language->findData(static_cast<int>(m_file.language)));
     }
-    m_estimate->setVisible(status == Status::Pending);
-    m_estimate->setText(L10n::format(QT_TRID_NOOP("fileTranscription.estimate %@"), m_file.estimatedProcessingTime()));
+    m_estimate->setVisible(status == Status::Pending && m_pace);
+    if (m_pace) m_estimate->setText(L10n::format(QT_TRID_NOOP("fileTranscription.estimate %@"), m_file.estimatedProcessingTime(*m_pace)));
     FileViewStyle::setTextColor(m_estimate, FileViewStyle::tertiary(this));
 
     const double progress = std::isfinite(m_file.progress) ? std::clamp(m_file.progress, 0.0, 1.0) : 0.0;

@@ -76,7 +76,8 @@ FileListView::FileListView(QWidget* parent) : MediaDropTarget(parent)
     setFiles({}, std::nullopt);
 }
 
-void FileListView::setFiles(const QList<TranscriptionFile>& files, const std::optional<QUuid>& selectedFileId)
+void FileListView::setFiles(const QList<TranscriptionFile>& files, const std::optional<QUuid>& selectedFileId,
+                            std::optional<double> pace)
 {
     QList<FileListRow*> ordered;
     QList<FileListRow*> unused = m_rows;
@@ -84,11 +85,11 @@ void FileListView::setFiles(const QList<TranscriptionFile>& files, const std::op
         const bool selected = selectedFileId && *selectedFileId == file.id();
         const auto found = std::find_if(unused.begin(), unused.end(), [&](FileListRow* row) { return row->file().id() == file.id(); });
         if (found != unused.end()) {
-            (*found)->setFile(file, selected);
+            (*found)->setFile(file, selected, pace);
             ordered << *found;
             unused.erase(found);
         } else {
-            ordered << makeRow(file, selected);
+            ordered << makeRow(file, selected, pace);
         }
     }
     for (FileListRow* row : unused) delete row;
@@ -122,9 +123,9 @@ int FileListView::heightForAllRows() const
     return m_header->sizeHint().height() + m_divider->sizeHint().height() + rows;
 }
 
-FileListRow* FileListView::makeRow(const TranscriptionFile& file, bool selected)
+FileListRow* FileListView::makeRow(const TranscriptionFile& file, bool selected, std::optional<double> pace)
 {
-    auto* row = new FileListRow(file, selected, m_scroll->widget());
+    auto* row = new FileListRow(file, selected, pace, m_scroll->widget());
     // The row's file id, read when the signal fires: the id never changes for a row.
     connect(row, &FileListRow::selectRequested, this, [this, row] { emit fileSelected(row->file().id()); });
     connect(row, &FileListRow::removeRequested, this, [this, row] { emit removeRequested(row->file().id()); });

@@ -20,14 +20,16 @@ class QVBoxLayout;
 
 // The queue of the file-transcription window: a header with Clear All, then one row per queued
 // file in queue order, or a note that nothing is queued. It shows what it is given and reports
-// every action with the file's id. Rows keep their identity by file id while files change. Files
-// dropped anywhere on it are handed on, as the drop zone it replaces hands them.
+// every action with the file's id. Rows keep their identity by file id while files change; waiting
+// rows show their estimate at `pace`, none without one. Files dropped anywhere on it are handed
+// on, as the drop zone it replaces hands them.
 class FileListView final : public MediaDropTarget {
     Q_OBJECT
 public:
     explicit FileListView(QWidget* parent = nullptr);
 
-    void setFiles(const QList<TranscriptionFile>& files, const std::optional<QUuid>& selectedFileId);
+    void setFiles(const QList<TranscriptionFile>& files, const std::optional<QUuid>& selectedFileId,
+                  std::optional<double> pace = std::nullopt);
     QList<FileListRow*> rows() const { return m_rows; }
     // The height that shows the header and every row without scrolling.
     int heightForAllRows() const;
@@ -45,7 +47,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    FileListRow* makeRow(const TranscriptionFile& file, bool selected);
+    FileListRow* makeRow(const TranscriptionFile& file, bool selected, std::optional<double> pace);
     void restyle();
     // Scrolls the row that started running into view once it has its place in the list.
     void bringIntoView();

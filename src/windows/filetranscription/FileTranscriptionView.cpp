@@ -243,7 +243,7 @@ void FileTranscriptionView::refresh()
 {
     const QList<TranscriptionFile>& files = m_coordinator.files();
     m_content->setCurrentWidget(files.isEmpty() ? static_cast<QWidget*>(m_dropZone) : m_queuePage);
-    m_fileList->setFiles(files, m_coordinator.selectedFileId());
+    m_fileList->setFiles(files, m_coordinator.selectedFileId(), m_coordinator.waitingPace());
     refreshResultPane();
     splitQueueAndResult();
 

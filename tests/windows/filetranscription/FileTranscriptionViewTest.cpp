@@ -10,6 +10,7 @@
 #include "windows/filetranscription/FileTranscriptionView.h"
 #include "windows/filetranscription/TranscriptionResultView.h"
 #include "base/L10n.h"
+#include "support/LocalHttpServer.h"
 #include "support/TempHome.h"
 
 #include <QAbstractButton>
@@ -20,6 +21,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -152,7 +154,9 @@ private slots:
         QTRY_VERIFY(statuses(*window).last().startsWith(QStringLiteral("broken.ogg: ")));
         QVERIFY(!statuses(*window).last().endsWith(QStringLiteral("Waiting")));  // the reader's message
         QCOMPARE(statuses(*window).first(), QStringLiteral("greeting.wav: Waiting"));
-        QVERIFY(shown(*window, "remainingTime"));
+        // No pace measured yet: no figure, neither in all nor for a row.
+        QVERIFY(!shown(*window, "remainingTime"));
+        QVERIFY(!shown(*child<FileListView>(*window, "fileList")->rows().first(), "fileRowEstimate"));
         QVERIFY(!shown(*window, "exportMenu"));
 
         // The tile and the list take further drops; a file already queued is not queued twice.
@@ -189,6 +193,12 @@ private slots:
         QTest::mouseClick(child<QAbstractButton>(*window->resultView(), "resultClose"), Qt::LeftButton);
         QTRY_VERIFY(!window->resultView());
         QVERIFY(!m_f->coordinator->selectedFileId());
+
+        // A file added now waits at the pace the run measured.
+        dropFiles(*child(*window, "fileList"), {later});
+        QTRY_COMPARE(m_f->coordinator->files().size(), 4);
+        QTRY_VERIFY(shown(*window, "remainingTime"));
+        QVERIFY(shown(*child<FileListView>(*window, "fileList")->rows().last(), "fileRowEstimate"));
     }
 
     // The queue takes the height the window gives it: eight files fit in a tall window without
@@ -230,7 +240,7 @@ private slots:
         auto window = openWindow();
         QTest::mouseClick(child<QAbstractButton>(*window, "selectFilesButton"), Qt::LeftButton);
         QTRY_COMPARE(statuses(*window), QStringList{"lecture.flac: Waiting"});
-        QCOMPARE(child<QLabel>(*window, "remainingTimeValue")->text(), QStringLiteral("~0:45"));
+        QVERIFY(!shown(*window, "remainingTime"));  // nothing measured yet
 
         QSignalSpy finished(m_f->coordinator.get(), &FileTranscriptionCoordinator::runFinished);
         QTest::mouseClick(child<QAbstractButton>(*window, "transcribeButton"), Qt::LeftButton);
@@ -295,6 +305,18 @@ private slots:
         // Asking again asks again.
         QTest::mouseClick(child<QAbstractButton>(*window->resultView(), "resultTranslate"), Qt::LeftButton);
         QTRY_VERIFY(window->findChild<QMessageBox*>(QStringLiteral("languageModelOffer")));
+
+        // Download goes on to translate: the file translates from the click, and a hub that
+        // refuses the model is told in this window.
+        LocalHttpServer hub;  // knows no model: 404
+        qputenv("PARLANSCRIBE_HUB_URL", QByteArray::fromStdString(hub.baseUrl()));
+        const auto restore = qScopeGuard([] { qunsetenv("PARLANSCRIBE_HUB_URL"); });
+        offer = window->findChild<QMessageBox*>(QStringLiteral("languageModelOffer"));
+        QTest::mouseClick(child<QAbstractButton>(*offer, "downloadLanguageModel"), Qt::LeftButton);
+        QVERIFY(m_f->coordinator->files().first().isTranslating);
+        QTRY_VERIFY_WITH_TIMEOUT(window->findChild<QMessageBox*>(QStringLiteral("actionError")), 30000);
+        QCOMPARE(window->findChild<QMessageBox*>(QStringLiteral("actionError"))->informativeText(), *m_f->appState.llmDownloadError());
+        QVERIFY(!m_f->coordinator->files().first().isTranslating);
     }
 };
 

@@ -56,17 +56,27 @@ private slots:
         QTest::addColumn<QString>("controls");
         QTest::addColumn<QString>("percent");
         QTest::addColumn<bool>("tapSelects");
+        // Seconds of processing per second of sound measured so far (0: none yet), and the
+        // estimate shown.
+        QTest::addColumn<double>("pace");
+        QTest::addColumn<QString>("estimate");
 
         using S = TranscriptionFileStatus;
-        QTest::newRow("pending") << S::Pending << 0.0 << QString() << false << "Waiting" << "language estimate remove" << "" << false;
-        QTest::newRow("processing") << S::Processing << 0.426 << QString() << false << "Transcribing…" << "progress" << "42%" << false;
-        QTest::newRow("done") << S::Completed << 1.0 << QString() << true << "1234 words" << "language view retry remove" << "" << true;
+        // Nothing measured: no figure rather than a guess.
+        QTest::newRow("pending") << S::Pending << 0.0 << QString() << false << "Waiting" << "language remove" << "" << false << 0.0
+                                 << "";
+        QTest::newRow("pending, pace measured") << S::Pending << 0.0 << QString() << false << "Waiting" << "language estimate remove"
+                                                << "" << false << 0.5 << "~1:02";
+        QTest::newRow("processing") << S::Processing << 0.426 << QString() << false << "Transcribing…" << "progress" << "42%" << false
+                                    << 0.0 << "";
+        QTest::newRow("done") << S::Completed << 1.0 << QString() << true << "1234 words" << "language view retry remove" << "" << true
+                              << 0.0 << "";
         QTest::newRow("done without result") << S::Completed << 1.0 << QString() << false << "Done" << "language view retry remove" << ""
-                                             << true;
+                                             << true << 0.0 << "";
         QTest::newRow("failed with message") << S::Failed << 0.3 << QStringLiteral("The file has no sound track.") << false
-                                             << "The file has no sound track." << "language retry remove" << "" << false;
+                                             << "The file has no sound track." << "language retry remove" << "" << false << 0.0 << "";
         QTest::newRow("failed without message") << S::Failed << 0.0 << QString() << false << "Failed" << "language retry remove" << ""
-                                                << false;
+                                                << false << 0.0 << "";
     }
 
     void rowShowsEachState()
@@ -79,13 +89,15 @@ private slots:
         QFETCH(QString, controls);
         QFETCH(QString, percent);
         QFETCH(bool, tapSelects);
+        QFETCH(double, pace);
+        QFETCH(QString, estimate);
 
         TranscriptionFile file(QUrl::fromLocalFile(QStringLiteral("/media/talk.mp3")), 125);
         file.status = status;
         file.progress = progress;
         if (!error.isEmpty()) file.error = error;
         if (hasResult) file.result = makeResult(QStringLiteral("words"), 1234);
-        FileListRow row(file, false);
+        FileListRow row(file, false, pace > 0 ? std::optional(pace) : std::nullopt);
         row.resize(520, 40);
         row.show();
 
@@ -99,7 +111,7 @@ private slots:
                                                              {"remove", "fileRowRemove"}};
         for (const auto& [control, name] : names)
             QVERIFY2(shown(row, name) == expected.contains(QLatin1String(control)), name);
-        if (status == TranscriptionFileStatus::Pending) QCOMPARE(child<QLabel>(row, "fileRowEstimate")->text(), QStringLiteral("~0:06"));
+        if (!estimate.isEmpty()) QCOMPARE(child<QLabel>(row, "fileRowEstimate")->text(), estimate);
         if (!percent.isEmpty()) {
             QCOMPARE(child<QLabel>(row, "fileRowPercent")->text(), percent);
             QCOMPARE(child<QProgressBar>(row, "fileRowProgress")->value(), 426);
@@ -148,7 +160,7 @@ private slots:
 
         file.status = TranscriptionFileStatus::Pending;
         file.progress = 0;
-        row.setFile(file, false);
+        row.setFile(file, false, 0.1);  // at a pace an earlier file measured
         QVERIFY(shown(row, "fileRowRemove"));
         QVERIFY(shown(row, "fileRowLanguage"));
         QVERIFY(shown(row, "fileRowEstimate"));
