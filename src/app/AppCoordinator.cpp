@@ -9,6 +9,7 @@
 #include "model/TranscriptionHistoryManager.h"
 #include "platform/session/DesktopSession.h"
 #include "speech/TextToSpeechService.h"
+#include "summarization/Wakeup.h"
 
 #include <QCoroFuture>
 #include <QCoroSignal>
@@ -495,9 +496,15 @@ QCoro::Task<> AppCoordinator::finishTranscription(DictationPtr dictation)
     emit dictationsAdvanced();
     // Texts are kept and pasted in the order the dictations were made. Waiting, the dictation
     // leaves the panel: its text is final. A quit keeps every text at once.
+    // Resumed from the event loop, never inside the emission that woke it: the emitter (another
+    // dictation's finish, a quit's keeping) ends its own step first.
+    Wakeup advanced;
+    advanced.wakeOn(this, &AppCoordinator::dictationsAdvanced);
+    advanced.wakeOn(this, &QObject::destroyed);
     while (!m_keeping && !m_finishing.empty() && m_finishing.front() != dictation) {
         if (m_current == dictation) release(m_appState.settings().insertionMode);
-        co_await qCoro(this, &AppCoordinator::dictationsAdvanced);
+        auto waiting = advanced.wait();
+        co_await std::move(waiting);
         if (!self || dictation->state != Dictation::State::Final) co_return;  // kept by a quit meanwhile
     }
     // A quit takes the text as copy-only mode does: no paste begins while the process ends.
@@ -640,10 +647,12 @@ QCoro::Task<> AppCoordinator::keepDictation(AfterKeeping after)
     const auto underWay = [this] {
         return std::any_of(m_finishing.begin(), m_finishing.end(), [](const DictationPtr& d) { return d->state < Dictation::State::Final; });
     };
+    Wakeup advanced;
+    advanced.wakeOn(this, &AppCoordinator::dictationsAdvanced);
     while (underWay()) {
         const std::chrono::milliseconds left = kQuitFinalPassWait - std::chrono::milliseconds(waited.elapsed());
         if (left.count() <= 0) break;
-        auto advancing = qCoro(this, &AppCoordinator::dictationsAdvanced, left);
+        auto advancing = advanced.wait(left);
         co_await std::move(advancing);
         if (!self) co_return;
     }
