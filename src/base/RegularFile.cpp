@@ -11,11 +11,11 @@
 
 namespace RegularFile {
 
-Result<QByteArray, ReadError> read(const QString& path, std::optional<qint64> maxBytes)
+Result<QByteArray, ReadError> read(const QString& path, std::optional<qint64> maxBytes, Links links)
 {
     const QString name = QFileInfo(path).fileName();
     const auto unreadable = [&](const QString& reason) { return unexpected(ReadError{ReadError::Kind::Unreadable, name + QStringLiteral(": ") + reason}); };
-    Result<FileDescriptor, OpenError> opened = open(QFile::encodeName(path).toStdString(), O_RDONLY);
+    Result<FileDescriptor, OpenError> opened = open(QFile::encodeName(path).toStdString(), O_RDONLY, links);
     if (!opened) {
         if (opened.error().notAFile()) return unexpected(ReadError{ReadError::Kind::NotAFile, name});
         return unreadable(QString::fromLocal8Bit(std::strerror(opened.error().error)));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/RegularFileOpen.h"
 #include "base/Result.h"
 
 #include <QByteArray>
@@ -23,7 +24,8 @@ struct ReadError {
 };
 
 // `maxBytes` bounds what is read (a file that grows while it is read is caught too); none reads it
-// whole.
-Result<QByteArray, ReadError> read(const QString& path, std::optional<qint64> maxBytes = std::nullopt);
+// whole. With Links::Refuse a link in the file's place is unreadable.
+Result<QByteArray, ReadError> read(const QString& path, std::optional<qint64> maxBytes = std::nullopt,
+                                   Links links = Links::Follow);
 
 }  // namespace RegularFile

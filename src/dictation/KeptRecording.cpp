@@ -1,7 +1,7 @@
 #include "dictation/KeptRecording.h"
 
 #include "base/AppPaths.h"
-#include "base/RegularFileOpen.h"
+#include "base/RegularFile.h"
 #include "modelsupport/WAVWriter.h"
 
 #include <QDir>
@@ -13,7 +13,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <fcntl.h>
 #include <span>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -100,23 +99,13 @@ std::vector<KeptRecording> KeptRecording::readAll(const QString& dataFolder, int
                 continue;
             }
             const QString path = QDir(folder).filePath(name);
-            auto opened = RegularFile::open(QFile::encodeName(path).toStdString(), O_RDONLY, RegularFile::Links::Refuse);
-            struct stat info {};
-            if (!opened || ::fstat(opened->get(), &info) != 0 || info.st_size > kMaxFileBytes) {
+            const Result<QByteArray, RegularFile::ReadError> bytes =
+                RegularFile::read(path, kMaxFileBytes, RegularFile::Links::Refuse);
+            if (!bytes) {
                 ++left;
                 continue;
             }
-            // Bounded by the size just checked, whatever the file does meanwhile.
-            std::string bytes(std::size_t(info.st_size), '\0');
-            std::size_t got = 0;
-            while (got < bytes.size()) {
-                const ssize_t n = ::read(opened->get(), bytes.data() + got, bytes.size() - got);
-                if (n < 0 && errno == EINTR) continue;
-                if (n <= 0) break;
-                got += std::size_t(n);
-            }
-            bytes.resize(got);
-            std::optional<std::vector<float>> samples = decode(bytes);
+            std::optional<std::vector<float>> samples = decode(bytes->toStdString());
             if (!samples) {
                 ++left;
                 continue;
