@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -360,6 +361,64 @@ private slots:
         m_history.reset();  // before its folder's share goes
     }
 
+    // The clear question's title bar holds a short name, which it shows whole in every language
+    // (the Russian question was cut there); the question is the box's text.
+    void clearConfirmationHasAShortTitleAndAsksInItsText_data()
+    {
+        QTest::addColumn<QLocale::Language>("language");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("en") << QLocale::English << QStringLiteral("Clear History");
+        QTest::newRow("ru") << QLocale::Russian << QStringLiteral("Очистить историю");
+        QTest::newRow("es") << QLocale::Spanish << QStringLiteral("Borrar historial");
+    }
+    void clearConfirmationHasAShortTitleAndAsksInItsText()
+    {
+        QFETCH(QLocale::Language, language);
+        QFETCH(QString, title);
+        L10n::install(QLocale(language));
+        const auto english = qScopeGuard([] { L10n::install(QLocale(QLocale::English)); });
+        addRecords();
+        auto view = makeView();
+        QTest::mouseClick(child(*view, "historyClear"), Qt::LeftButton);
+        QTRY_VERIFY(view->findChild<QMessageBox*>(QStringLiteral("historyClearConfirmation")));
+        auto* box = view->findChild<QMessageBox*>(QStringLiteral("historyClearConfirmation"));
+        QCOMPARE(box->windowTitle(), title);
+        QCOMPARE(box->text(), L10n::text("settings.history.clearConfirmQuestion"));
+        QVERIFY2(box->text().contains(u'?') && box->text().size() > 2 * title.size(), qPrintable(box->text()));
+        QTest::mouseClick(child(*box, "historyClearCancel"), Qt::LeftButton);
+        QCOMPARE(m_history->records().size(), 3);
+    }
+
+    // An export to a share that does not answer leaves the window answering; the file comes, and
+    // no error shows, once the share answers.
+    void exportToAStalledShareLeavesTheWindowAnswering()
+    {
+        if (!StallingShare::available()) QSKIP("needs root and /dev/fuse to mount a test file system");
+        const QString backing = m_home->filePath(QStringLiteral("backing"));
+        const QString mountPoint = m_home->filePath(QStringLiteral("share"));
+        QVERIFY(QDir().mkpath(backing) && QDir().mkpath(mountPoint));
+        StallingShare share(mountPoint, backing);
+        QVERIFY(share.mounted());
+        addRecords();
+        auto view = makeView();
+
+        QVERIFY(share.stall());
+        int ticks = 0;
+        QTimer ticking;
+        connect(&ticking, &QTimer::timeout, [&ticks] { ++ticks; });
+        ticking.start(10);
+        m_answer = mountPoint + QStringLiteral("/history.json");
+        view->exportHistory(HistoryView::ExportFormat::Json);
+        const int afterExport = ticks;
+        QTRY_VERIFY_WITH_TIMEOUT(ticks >= afterExport + 20, 10000);
+        QVERIFY(!QFileInfo::exists(backing + QStringLiteral("/history.json")));
+
+        QVERIFY(share.answer());
+        QTRY_COMPARE_WITH_TIMEOUT(QJsonDocument::fromJson(TestFiles::read(backing + QStringLiteral("/history.json"))).array().size(), 3, 10000);
+        QVERIFY(!child(*view, "historyMessage")->isVisible());
+        view.reset();
+    }
+
     void longHistoriesGrowAPageAtATime()
     {
         for (int i = 0; i < 250; ++i)
@@ -395,12 +454,14 @@ private slots:
 
         m_answer = m_home->filePath(QStringLiteral("history-export.json"));
         view->exportHistory(HistoryView::ExportFormat::Json);
+        QTRY_VERIFY(QFileInfo::exists(*m_answer));
         const QJsonDocument json = QJsonDocument::fromJson(TestFiles::read(*m_answer));
         QCOMPARE(json.array().size(), 3);
         QCOMPARE(json.array().first().toObject().value(QStringLiteral("text")).toString(), QStringLiteral("Hello there"));
 
         m_answer = m_home->filePath(QStringLiteral("history-export.txt"));
         view->exportHistory(HistoryView::ExportFormat::Text);
+        QTRY_VERIFY(QFileInfo::exists(*m_answer));
         const QString text = QString::fromUtf8(TestFiles::read(*m_answer));
         QVERIFY(text.contains(QStringLiteral("] [auto] [mic]\nHello there")));
         QVERIFY(text.contains(QStringLiteral("] [ru] [file]\nПривет, мир")));
@@ -435,8 +496,8 @@ private slots:
             std::optional<FileSizeLimit> limit;
             if (fullDisk) limit.emplace(256);
             view->exportHistory(static_cast<HistoryView::ExportFormat>(format));
+            QTRY_VERIFY(message->isVisible());
         }
-        QVERIFY(message->isVisible());
         QVERIFY(message->text().startsWith(L10n::text("history.exportFailed %1").section(QLatin1Char('('), 0, 0)));
         QVERIFY(message->text().contains(QFileInfo(relative).fileName()));
         QCOMPARE(TestFiles::read(earlier), QByteArray("an earlier export"));
@@ -445,7 +506,7 @@ private slots:
         // The next successful export clears the message.
         m_answer = m_home->filePath(QStringLiteral("fine.json"));
         view->exportHistory(HistoryView::ExportFormat::Json);
-        QVERIFY(!message->isVisible());
+        QTRY_VERIFY(!message->isVisible());
     }
 };
 
