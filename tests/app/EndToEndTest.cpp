@@ -154,10 +154,13 @@ public:
     }
     const QString& log() const { return m_log; }
     QString output() { return m_output += QString::fromUtf8(m_process.readAllStandardOutput()); }
-    // The exit code once the process has ended by itself within the time; none otherwise.
+    // The exit code once the process has ended by itself within the time; none otherwise. Its end
+    // may have been taken up already while the test's event loop ran (waitForFinished() is false
+    // then).
     std::optional<int> exitCode(int timeoutMs)
     {
-        if (!m_process.waitForFinished(timeoutMs) || m_process.exitStatus() != QProcess::NormalExit) return std::nullopt;
+        if (running() && !m_process.waitForFinished(timeoutMs)) return std::nullopt;
+        if (m_process.exitStatus() != QProcess::NormalExit) return std::nullopt;
         appendLog(m_process.readAllStandardError());
         return m_process.exitCode();
     }

@@ -38,6 +38,17 @@
 
 using WidgetLookup::child;
 
+// Counts the turns of the event loop, which go on while a save or an export waits on a share.
+struct LoopTicks {
+    LoopTicks()
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this] { ++count; });
+        timer.start(10);
+    }
+    int count = 0;
+    QTimer timer;
+};
+
 class HistoryViewTest : public QObject {
     Q_OBJECT
 
@@ -336,10 +347,7 @@ private slots:
         auto view = makeView();
 
         QVERIFY(share.stall());
-        int ticks = 0;
-        QTimer ticking;
-        connect(&ticking, &QTimer::timeout, [&ticks] { ++ticks; });
-        ticking.start(10);
+        const LoopTicks ticks;
         if (clear) {
             QTest::mouseClick(child(*view, "historyClear"), Qt::LeftButton);
             QTRY_VERIFY(view->findChild<QMessageBox*>(QStringLiteral("historyClearConfirmation")));
@@ -348,9 +356,9 @@ private slots:
         } else {
             QTest::mouseClick(child(*view->rows()[1], "historyDelete"), Qt::LeftButton);
         }
-        const int afterClick = ticks;
+        const int afterClick = ticks.count;
         QTRY_COMPARE(texts(*view), left);
-        QTRY_VERIFY_WITH_TIMEOUT(ticks >= afterClick + 20, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(ticks.count >= afterClick + 20, 10000);
         QCOMPARE(saved().size(), 3);  // the share has not answered: the click did not wait for it
         QVERIFY(!m_history->savesSettled());
 
@@ -403,14 +411,11 @@ private slots:
         auto view = makeView();
 
         QVERIFY(share.stall());
-        int ticks = 0;
-        QTimer ticking;
-        connect(&ticking, &QTimer::timeout, [&ticks] { ++ticks; });
-        ticking.start(10);
+        const LoopTicks ticks;
         m_answer = mountPoint + QStringLiteral("/history.json");
         view->exportHistory(HistoryView::ExportFormat::Json);
-        const int afterExport = ticks;
-        QTRY_VERIFY_WITH_TIMEOUT(ticks >= afterExport + 20, 10000);
+        const int afterExport = ticks.count;
+        QTRY_VERIFY_WITH_TIMEOUT(ticks.count >= afterExport + 20, 10000);
         QVERIFY(!QFileInfo::exists(backing + QStringLiteral("/history.json")));
 
         QVERIFY(share.answer());
