@@ -36,6 +36,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <memory>
+
 using WidgetLookup::child;
 
 // Counts the turns of the event loop, which go on while a save or an export waits on a share.
@@ -87,6 +89,15 @@ class HistoryViewTest : public QObject {
         QStringList out;
         for (const HistoryRowView* row : view.rows()) out << row->record().text;
         return out;
+    }
+
+    // A share at `mountPoint` passing through to `backing` (both made here); null when it could
+    // not be mounted.
+    static std::unique_ptr<StallingShare> mountShare(const QString& mountPoint, const QString& backing)
+    {
+        if (!QDir().mkpath(backing) || !QDir().mkpath(mountPoint)) return nullptr;
+        auto share = std::make_unique<StallingShare>(mountPoint, backing);
+        return share->mounted() ? std::move(share) : nullptr;
     }
 
 private slots:
@@ -329,9 +340,9 @@ private slots:
         if (!StallingShare::available()) QSKIP("needs root and /dev/fuse to mount a test file system");
         const QString backing = m_home->filePath(QStringLiteral("backing"));
         const QString mountPoint = m_home->filePath(QStringLiteral("share"));
-        QVERIFY(QDir().mkpath(backing) && QDir().mkpath(mountPoint));
-        StallingShare share(mountPoint, backing);
-        QVERIFY(share.mounted());
+        const std::unique_ptr<StallingShare> mounted = mountShare(mountPoint, backing);
+        QVERIFY(mounted);
+        StallingShare& share = *mounted;
         qputenv("XDG_DATA_HOME", QFile::encodeName(mountPoint));  // TempHome puts the old one back
         m_history = std::make_unique<TranscriptionHistoryManager>();
         addRecords();
@@ -404,9 +415,9 @@ private slots:
         if (!StallingShare::available()) QSKIP("needs root and /dev/fuse to mount a test file system");
         const QString backing = m_home->filePath(QStringLiteral("backing"));
         const QString mountPoint = m_home->filePath(QStringLiteral("share"));
-        QVERIFY(QDir().mkpath(backing) && QDir().mkpath(mountPoint));
-        StallingShare share(mountPoint, backing);
-        QVERIFY(share.mounted());
+        const std::unique_ptr<StallingShare> mounted = mountShare(mountPoint, backing);
+        QVERIFY(mounted);
+        StallingShare& share = *mounted;
         addRecords();
         auto view = makeView();
 
