@@ -269,9 +269,9 @@ int runApplication(int argc, char** argv)
     // Saves and exports on file systems without unnamed files (FAT, network, FUSE) go through
     // named temporaries: this run's are written down until they are gone. Kept until every writer
     // has ended.
-    std::unique_ptr<AtomicFile::TemporaryRecord> temporaries;
+    std::shared_ptr<AtomicFile::TemporaryRecord> temporaries;
     runStep(steps, "the record of temporary files", [&temporaries, &folder] {
-        temporaries = std::make_unique<AtomicFile::TemporaryRecord>(
+        temporaries = std::make_shared<AtomicFile::TemporaryRecord>(
             QFile::encodeName(QDir(folder).filePath(QStringLiteral("pending-temporaries"))).toStdString());
     });
     if (!temporaries->setAsideReason().empty())
@@ -295,7 +295,7 @@ int runApplication(int argc, char** argv)
         // share that does not answer costs a deadline on a thread of the sweep's, never the start or
         // the quit.
         std::optional<LeftoverSweep> sweep;
-        QTimer::singleShot(0, &parlanscribe, [&sweep, &temporaries] { sweep.emplace(*temporaries, std::chrono::seconds(3), &logSweep); });
+        QTimer::singleShot(0, &parlanscribe, [&sweep, &temporaries] { sweep.emplace(temporaries, std::chrono::seconds(3), &logSweep); });
         // Told once launch() has made the notifier.
         if (instance.keptAsideAs() || !instance.unguardedReason().isEmpty())
             QTimer::singleShot(0, &parlanscribe, [&parlanscribe, &instance, &folder] { notifyInstanceLock(parlanscribe, instance, folder); });

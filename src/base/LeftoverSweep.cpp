@@ -8,6 +8,7 @@
 #include <QLoggingCategory>
 
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <fcntl.h>
 #include <mutex>
@@ -158,22 +159,42 @@ LeftoverSweep::Runner LeftoverSweep::runWithin(std::chrono::milliseconds deadlin
     return runner;
 }
 
-LeftoverSweep::LeftoverSweep(AtomicFile::TemporaryRecord& record, std::chrono::milliseconds deadline, Done done)
+struct LeftoverSweep::Progress {
+    std::atomic<bool> stop{false};
+    Runner runner;
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+};
+
+LeftoverSweep::LeftoverSweep(std::shared_ptr<AtomicFile::TemporaryRecord> record, std::chrono::milliseconds deadline, Done done)
+    : m_progress(std::make_shared<Progress>())
 {
     const std::string program = checkProgram();
-    if (program.empty() && record.entriesToSweep() > 0)
+    if (program.empty() && record->entriesToSweep() > 0)
         qCWarning(lcLeftoverSweep) << kCheckProgram << "is missing: the temporaries of earlier runs are kept unchecked.";
-    m_runner = runWithin(deadline, {program.empty() ? std::string(kCheckProgram) : program});
-    m_thread = std::thread([this, &record, done = std::move(done)] {
-        const AtomicFile::TemporaryRecord::Sweep swept = record.sweep(m_runner.run, m_stop);
-        m_runner.stop();  // the check process ends with its input
+    m_progress->runner = runWithin(deadline, {program.empty() ? std::string(kCheckProgram) : program});
+    m_thread = std::thread([progress = m_progress, record = std::move(record), done = std::move(done)] {
+        const AtomicFile::TemporaryRecord::Sweep swept = record->sweep(progress->runner.run, progress->stop);
+        progress->runner.stop();  // the check process ends with its input
         if (done) done(swept);
+        const std::lock_guard lock(progress->mutex);
+        progress->done = true;
+        progress->ended.notify_all();
     });
 }
 
 LeftoverSweep::~LeftoverSweep()
 {
-    m_stop = true;
-    m_runner.stop();
-    m_thread.join();
+    m_progress->stop = true;
+    m_progress->runner.stop();
+    std::unique_lock lock(m_progress->mutex);
+    if (m_progress->ended.wait_for(lock, kStopWait, [this] { return m_progress->done; })) {
+        lock.unlock();
+        m_thread.join();
+        return;
+    }
+    lock.unlock();
+    qCWarning(lcLeftoverSweep) << "The sweep waits on the record of temporary files, whose folder does not answer; left to end on its own.";
+    m_thread.detach();
 }

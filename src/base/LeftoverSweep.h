@@ -17,16 +17,18 @@
 // fresh process. A thread stuck in a
 // FUSE or network request cannot be ended, not even by SIGKILL, and holds its process until the
 // request is answered: in the application's own process it would keep the whole application
-// (tens of MB) as a zombie after every quit. The sweep's thread only ever waits on a deadline or
-// on stop, so destruction ends it at once.
+// (tens of MB) as a zombie after every quit. The sweep's thread waits on a deadline or on stop,
+// and on the record itself, which a save of ours may hold while the data folder does not answer:
+// destruction waits for it at most kStopWait, then leaves it to end on its own.
 class LeftoverSweep final {
 public:
     using Done = std::function<void(const AtomicFile::TemporaryRecord::Sweep&)>;
 
-    // Starts at once; `done` runs on the sweep's thread once it has ended, stopped or not.
-    // `record` must outlive this object.
-    LeftoverSweep(AtomicFile::TemporaryRecord& record, std::chrono::milliseconds deadline, Done done);
+    // Starts at once; `done` runs on the sweep's thread once it has ended, stopped or not. The
+    // sweep holds the record until then.
+    LeftoverSweep(std::shared_ptr<AtomicFile::TemporaryRecord> record, std::chrono::milliseconds deadline, Done done);
     ~LeftoverSweep();
+    static constexpr std::chrono::milliseconds kStopWait{500};
     LeftoverSweep(const LeftoverSweep&) = delete;
     LeftoverSweep& operator=(const LeftoverSweep&) = delete;
 
@@ -47,7 +49,8 @@ public:
     static Runner runWithin(std::chrono::milliseconds deadline, std::vector<std::string> command);
 
 private:
-    std::atomic<bool> m_stop{false};
-    Runner m_runner;
+    // Shared with the sweep's thread, which may outlive this object.
+    struct Progress;
+    std::shared_ptr<Progress> m_progress;
     std::thread m_thread;
 };
