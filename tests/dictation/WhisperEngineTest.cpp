@@ -346,6 +346,87 @@ private slots:
         if (!aborted) QCOMPARE(reported.last(), 1.0);
     }
 
+    // The encoder's full window costs no sum of its fitted parts (estimated from the live chunks'
+    // fitted runs, a first final pass was expected at half its real cost on one machine and 1.6
+    // times it on another): a full run has an estimate only once a full run was measured, a
+    // fitted one once any run was; the engines on one model share their measures.
+    void estimateWaitsForARunOfItsKind()
+    {
+        const auto engine = scriptedEngine(m_dir, {" hello", " world"});
+        QVERIFY(engine);
+        using Context = WhisperEngine::AudioContext;
+        const size_t samples = speech(3.0).size();
+        QVERIFY(!engine->estimateRun(samples, Context::Fitted, true));
+        QVERIFY(!engine->estimateRun(samples, Context::Full, false));
+        for (int chunk = 0; chunk < 3; ++chunk)
+            QVERIFY(QCoro::waitFor(engine->transcribe(speech(3.0), std::nullopt, std::nullopt, Context::Fitted)));
+        QVERIFY(engine->estimateRun(samples, Context::Fitted, true));
+        QVERIFY(!engine->estimateRun(samples, Context::Full, false));
+        QVERIFY(QCoro::waitFor(engine->transcribe(speech(3.0), QStringLiteral("en"), std::nullopt, Context::Full)));
+        const std::optional<ProgressEstimate> full = engine->estimateRun(samples, Context::Full, false);
+        QVERIFY(full && full->expectedMs() > 0);
+        const auto sibling = engine->sibling();
+        QVERIFY(sibling);
+        const std::optional<ProgressEstimate> siblings = (*sibling)->estimateRun(samples, Context::Full, false);
+        QVERIFY(siblings);
+        QCOMPARE(siblings->expectedMs(), full->expectedMs());
+    }
+
+    // The first full pass of a start is estimated from the first full run of the start before,
+    // when the same model file ran on this machine with as many threads and the figure is
+    // plausible for the model's shape; otherwise it waits for a run of its own.
+    void nextLoadRecallsTheFullRunCost_data()
+    {
+        QTest::addColumn<int>("threads");
+        QTest::addColumn<QString>("change");  // between the two loads
+        QTest::addColumn<bool>("recalled");
+        QTest::newRow("same model, same threads") << 2 << QString() << true;
+        QTest::newRow("other thread count") << 1 << QString() << false;
+        QTest::newRow("model rewritten") << 2 << QStringLiteral("rewrite") << false;
+        QTest::newRow("figure far too small") << 2 << QStringLiteral("cost/1000") << false;
+        QTest::newRow("figure far too large") << 2 << QStringLiteral("cost*1000") << false;
+    }
+    void nextLoadRecallsTheFullRunCost()
+    {
+        QFETCH(int, threads);
+        QFETCH(QString, change);
+        QFETCH(bool, recalled);
+        using Context = WhisperEngine::AudioContext;
+        using Device = WhisperEngine::Device;
+        const QString path = scriptedEngine(m_dir, {" hello", " world"})->modelPath();
+        const QString memory = m_dir.filePath(QStringLiteral("cost-%1.json").arg(QTest::currentDataTag()));
+        const size_t samples = speech(3.0).size();
+        double measured = 0;
+        {
+            const auto earlier = WhisperEngine::load(path, 2, Device::Hardware, memory);
+            QVERIFY(earlier);
+            QVERIFY(QCoro::waitFor((*earlier)->transcribe(speech(3.0), QStringLiteral("en"), std::nullopt, Context::Full)));
+            measured = (*earlier)->estimateRun(samples, Context::Full, false)->expectedMs();
+        }
+        if (change == QLatin1String("rewrite")) {
+            QFile model(path);
+            QVERIFY(model.open(QIODevice::ReadWrite));
+            QVERIFY(model.setFileTime(model.fileTime(QFileDevice::FileModificationTime).addSecs(3600),
+                                      QFileDevice::FileModificationTime));
+        } else if (change.startsWith(QLatin1String("cost"))) {
+            QFile file(memory);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray was = QByteArray::number(measured, 'g', QLocale::FloatingPointShortest);
+            const double factor = change.endsWith(QLatin1String("/1000")) ? 1e-3 : 1e3;
+            const QByteArray now = QByteArray::number(measured * factor, 'g', QLocale::FloatingPointShortest);
+            const QByteArray content = file.readAll();
+            QVERIFY2(content.contains(was), content.constData());
+            file.close();
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(QByteArray(content).replace(was, now));
+        }
+        const auto next = WhisperEngine::load(path, threads, Device::Hardware, memory);
+        QVERIFY(next);
+        const std::optional<ProgressEstimate> first = (*next)->estimateRun(samples, Context::Full, false);
+        QCOMPARE(first.has_value(), recalled);
+        if (recalled) QCOMPARE(first->expectedMs(), measured);
+    }
+
     // whisper.cpp's error codes (-6: the encoder failed, -8: the decoder failed, -3: language
     // detection failed) read as an abort only when one was asked for; any other failure is
     // Failed with the code, never the cancellation the user would take for their own doing.
