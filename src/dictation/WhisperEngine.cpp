@@ -518,6 +518,10 @@ Result<WhisperTranscript, WhisperError> WhisperEngine::recognise(const std::vect
     if (check.raised()) return unexpected(WhisperError{WhisperError::Kind::Aborted, {}});
 
     QByteArray language = request.language;
+    // whisper.cpp takes a segment's no-speech probability from the state's first row of logits,
+    // which only its language detection's decoding writes: a run given its language reads what
+    // the state's last decoding left there, or zeros in a state that never decoded.
+    const bool noSpeechMeasured = language.isEmpty() && whisper_is_multilingual(m_model->context.get());
     if (language.isEmpty()) {
         Result<QByteArray, int> detected = languageOf(samples, abortEpoch);
         if (!detected) return unexpected(statusError(detected.error(), check.raised()));
@@ -554,7 +558,7 @@ Result<WhisperTranscript, WhisperError> WhisperEngine::recognise(const std::vect
     QByteArray full;
     const int count = whisper_full_n_segments_from_state(state);
     for (int i = 0; i < count; ++i) {
-        if (whisper_full_get_segment_no_speech_prob_from_state(state, i) > kNoSpeechLimit) continue;
+        if (noSpeechMeasured && whisper_full_get_segment_no_speech_prob_from_state(state, i) > kNoSpeechLimit) continue;
         const char* text = whisper_full_get_segment_text_from_state(state, i);
         if (!text || !*text) continue;
         full += text;

@@ -118,7 +118,8 @@ public:
     // How often a followed recognition reports: a bar fed by it moves several times a second.
     static constexpr std::chrono::milliseconds kProgressTick{250};
 
-    // Segments whose no-speech probability exceeds this are dropped.
+    // Segments whose no-speech probability exceeds this are dropped, in a run whose language
+    // whisper.cpp detected: it measures the probability only then.
     static constexpr float kNoSpeechLimit = 0.5f;
     // whisper.cpp recognises nothing in less than 100 ms (and fails to detect its language).
     static constexpr size_t kMinimumSamples = 1600;

@@ -208,6 +208,36 @@ private slots:
         QCOMPARE(transcript.segments.size(), segments);
     }
 
+    // whisper.cpp measures the no-speech probability only while it detects the language: a run
+    // given its language reads it from a row of logits that its decoding never writes, left by
+    // the state's previous decoding, or zeros in a state that never decoded (the first final pass
+    // after a load when every live chunk was cut before decoding, or when none ran). Such a run
+    // keeps its words, the first one too. The scripted model is as wide as the published one's
+    // 1280 beyond 680 (one layer each): its logits of about 4·√width read zeros as an infinite
+    // probability, where a narrower one's read them as about 1/vocabulary.
+    void runGivenItsLanguageKeepsItsWords_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("detected") << QString();
+        QTest::newRow("given") << QStringLiteral("en");
+    }
+    void runGivenItsLanguageKeepsItsWords()
+    {
+        QFETCH(QString, language);
+        const auto engine = scriptedEngine(m_dir, {" hello", " world"}, [](WhisperModelSpec& spec) {
+            spec.nAudioState = spec.nTextState = 768;
+            spec.nAudioHead = spec.nTextHead = 12;
+            spec.nAudioLayer = 1;
+        });
+        QVERIFY(engine);
+        const std::optional<QString> given = language.isEmpty() ? std::nullopt : std::optional(language);
+        for (int run = 1; run <= 2; ++run) {
+            const WhisperTranscript transcript = transcribeSegments(*engine, speech(3.0), given);
+            QVERIFY2(transcript.text == QLatin1String("hello world"),
+                     qPrintable(QStringLiteral("run %1: '%2'").arg(run).arg(transcript.text)));
+        }
+    }
+
     // whisper.cpp would decode the previous run's audio for no samples, and fails to detect the
     // language of a single one: both are simply no speech.
     void tooLittleAudioIsNoSpeech()
