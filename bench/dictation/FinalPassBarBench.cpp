@@ -1,6 +1,6 @@
 // The final pass's bar as the panel paints it, for the first passes of a few starts: the fill of
 // the 120 px bar (PassProgressView, rendered and cropped) halfway through each pass and at the
-// moment its text arrives, beside the pass's wall and CPU time. Each start loads the model
+// moment its text arrives, beside the pass's wall and CPU time and the count of its words. Each start loads the model
 // anew, runs a few live chunks (fitted contexts, the language detected) and then the passes, one
 // after the other, through FinalRetranscriber, as a dictation's end does. Starts share one cost
 // memory (as the application's data folder keeps it), which the first start finds empty.
@@ -78,7 +78,7 @@ QCoro::Task<int> bench(QString directory, QString shape, int threads, double sec
     const std::vector<float> audio = benchAudio(seconds);
     const std::vector<float> chunk = benchAudio(4.0);
     std::printf("shape %s, %d threads, %.0f s passes; bar %d px\n", qPrintable(shape), threads, seconds, kBarWidth);
-    std::printf("%5s %4s | %8s %8s | %7s %7s\n", "start", "pass", "wall ms", "cpu ms", "mid px", "text px");
+    std::printf("%5s %4s | %8s %8s | %7s %7s | %5s\n", "start", "pass", "wall ms", "cpu ms", "mid px", "text px", "words");
     for (int start = 1; start <= starts; ++start) {
         auto loaded = WhisperEngine::load(model, threads, WhisperEngine::Device::Cpu, memory);
         if (!loaded) co_return 1;
@@ -102,9 +102,10 @@ QCoro::Task<int> bench(QString directory, QString shape, int threads, double sec
             const double wallMs = double(clock.nsecsElapsed()) / 1e6;
             const double cpuMs = ProgressEstimate::now(ProgressEstimate::Measure::ProcessCpuTime) - cpuStart;
             if (!text) co_return 1;
-            std::printf("%5d %4d | %8.0f %8.0f | %7s %7s\n", start, pass, wallMs, cpuMs,
+            std::printf("%5d %4d | %8.0f %8.0f | %7s %7s | %5lld\n", start, pass, wallMs, cpuMs,
                         qPrintable(pixelsText(fillPixels(shownAt(reports, wallMs / 2)))),
-                        qPrintable(pixelsText(fillPixels(shownAt(reports, wallMs)))));
+                        qPrintable(pixelsText(fillPixels(shownAt(reports, wallMs)))),
+                        static_cast<long long>(text->split(QLatin1Char(' '), Qt::SkipEmptyParts).size()));
             std::fflush(stdout);
         }
     }
