@@ -38,14 +38,16 @@ Aborted abortAfter(WhisperEngine& engine, const std::vector<float>& audio, doubl
     QElapsedTimer timer;
     std::atomic<double> abortedAt = -1.0;
     std::atomic<bool> returned = false;
+    const CancelFlag cancel;
     std::thread aborter([&] {
         std::this_thread::sleep_for(std::chrono::duration<double>(after));
         if (returned) return;
         abortedAt = seconds(timer);
-        engine.abort();
+        cancel.cancel();
     });
     timer.start();
-    const auto result = QCoro::waitFor(engine.transcribe(audio, std::nullopt, std::nullopt));
+    const auto result =
+        QCoro::waitFor(engine.transcribe(audio, std::nullopt, std::nullopt, WhisperEngine::AudioContext::Full, cancel));
     const double end = seconds(timer);
     returned = true;
     aborter.join();

@@ -674,7 +674,6 @@ QCoro::Task<> AppCoordinator::keepDictation(AfterKeeping after)
                 }
                 dictation->language = recognitionCode(m_appState.settings().language);
             }
-            if (const std::shared_ptr<WhisperEngine>& engine = m_recognitionModel.engine()) engine->abort();
             if (dictation->text.trimmed().isEmpty())
                 qCInfo(lcAppCoordinator) << "The final pass did not end in time, and there is no live text.";
             else

@@ -12,7 +12,6 @@ FinalRetranscriber::FinalRetranscriber() = default;
 void FinalRetranscriber::cancel()
 {
     m_cancelled.cancel();
-    if (std::shared_ptr<WhisperEngine> engine = m_engine.lock()) engine->abort();
 }
 
 QCoro::Task<Result<QString, WhisperError>> FinalRetranscriber::retranscribe(std::vector<float> samples,
@@ -37,7 +36,6 @@ QCoro::Task<Result<QString, WhisperError>> FinalRetranscriber::run(std::vector<f
     // Nothing of `this` is used after the first wait: the owner may drop the re-transcriber.
     const CancelFlag cancelled = m_cancelled;
     const std::shared_ptr<std::optional<DictionaryEntry>> cut = m_replacementCut;
-    m_engine = engine;
     const auto count = qsizetype(samples.size());
     qCInfo(lcFinalRetranscriber).noquote()
         << QString::asprintf("Starting retranscription: %lld samples (%fs)", qlonglong(count), double(count) / 16000.0);
@@ -59,7 +57,7 @@ QCoro::Task<Result<QString, WhisperError>> FinalRetranscriber::recogniseStretch(
     options.language = std::move(language);
     options.prompt = std::move(prompt);
     options.context = context;
-    options.isCancelled = [cancelled] { return cancelled.isCancelled(); };
+    options.cancel = cancelled;
     if (onProgress) {
         // A cancelled pass has no progress to show; reports already on their way are dropped.
         ProgressHandler report = [cancelled, onProgress = std::move(onProgress)](double fraction) {
@@ -67,17 +65,10 @@ QCoro::Task<Result<QString, WhisperError>> FinalRetranscriber::recogniseStretch(
         };
         options.onPartialProgress = std::move(report);
     }
-    for (;;) {
-        auto recognition = WindowedRecognition::recognise(engine, samples, begin, end, options);
-        Result<WhisperTranscript, WhisperError> transcript = co_await std::move(recognition);
-        if (transcript) co_return std::move(transcript->text);
-        // The engine's abort ends every recognition asked for before it, also those of another
-        // owner: a dictation's stop or Skip while this one completes its text in the background,
-        // or while kept recordings are recognised. Not cancelled here, the stretch runs again.
-        if (transcript.error().kind != WhisperError::Kind::Aborted || cancelled.isCancelled())
-            co_return unexpected(transcript.error());
-        qCInfo(lcFinalRetranscriber) << "Another recognition's abort reached this one; recognising the stretch again.";
-    }
+    auto recognition = WindowedRecognition::recognise(std::move(engine), samples, begin, end, std::move(options));
+    Result<WhisperTranscript, WhisperError> transcript = co_await std::move(recognition);
+    if (!transcript) co_return unexpected(transcript.error());
+    co_return std::move(transcript->text);
 }
 
 QCoro::Task<Result<QString, WhisperError>> FinalRetranscriber::completeLiveText(TranscriptionPipeline::Finished live,
@@ -95,7 +86,6 @@ QCoro::Task<Result<QString, WhisperError>> FinalRetranscriber::complete(Transcri
 {
     const CancelFlag cancelled = m_cancelled;
     const std::shared_ptr<std::optional<DictionaryEntry>> cut = m_replacementCut;
-    m_engine = engine;
     const std::optional<QString> prompt =
         TranscriptText::buildInitialPrompt(language, dictionary.promptTerms, engine->promptBudget());
     QString text = live.text;

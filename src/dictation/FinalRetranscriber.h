@@ -40,7 +40,7 @@ public:
                                                                std::shared_ptr<WhisperEngine> engine);
 
     // Stops a running re-transcription or completion: the window being recognised is aborted and
-    // no further window starts.
+    // no further window starts. Other recognitions on the same engine go on.
     void cancel();
 
     // Once a call has returned its text: the first dictionary entry whose output passed the bound
@@ -66,5 +66,4 @@ private:
     CancelFlag m_cancelled;
     // Shared with the running call, which may outlive this object.
     std::shared_ptr<std::optional<DictionaryEntry>> m_replacementCut = std::make_shared<std::optional<DictionaryEntry>>();
-    std::weak_ptr<WhisperEngine> m_engine;
 };

@@ -69,7 +69,7 @@ TranscriptionPipeline::TranscriptionPipeline(std::shared_ptr<WhisperEngine> engi
 
 TranscriptionPipeline::~TranscriptionPipeline()
 {
-    if (m_chunkRunning) m_engine->abort();
+    if (m_chunkRunning) m_chunkCancel.cancel();
     closeStream();
 }
 
@@ -245,8 +245,9 @@ QCoro::Task<> TranscriptionPipeline::recogniseChunk(std::vector<float> chunk, qs
     timer.start();
     // A live chunk only has to keep the preview going: an encoder context fitted to its few
     // seconds costs a fraction of the full window. The final text comes from full context.
-    auto recognition =
-        engine->transcribeWithLanguage(std::move(chunk), language, prompt, WhisperEngine::AudioContext::Fitted, true);
+    m_chunkCancel = CancelFlag();
+    auto recognition = engine->transcribeWithLanguage(std::move(chunk), language, prompt, WhisperEngine::AudioContext::Fitted,
+                                                      true, m_chunkCancel);
     Result<WhisperTranscript, WhisperError> result = co_await std::move(recognition);
     if (!self || m_session != session) co_return;  // stopped meanwhile: the result is dropped
     emit chunkRecognised(samples, backlog, timer.nsecsElapsed());
@@ -328,7 +329,7 @@ QCoro::Task<TranscriptionPipeline::Finished> TranscriptionPipeline::finish()
     // The final text is made from the whole recording or from the gaps: the chunk in flight would
     // only delay it.
     if (m_chunkRunning && m_chunkTask) {
-        m_engine->abort();
+        m_chunkCancel.cancel();
         co_await *m_chunkTask;
         if (!self || m_session != session) co_return Finished{};
         m_chunkRunning = false;
@@ -354,7 +355,7 @@ QCoro::Task<> TranscriptionPipeline::stop()
     m_inputEnded = true;
     closeStream();
     if (!m_chunkRunning || !m_chunkTask) co_return;
-    m_engine->abort();
+    m_chunkCancel.cancel();
     co_await *m_chunkTask;
     if (self) m_chunkRunning = false;
 }

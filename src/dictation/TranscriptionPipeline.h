@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/CancelFlag.h"
 #include "dictation/WhisperEngine.h"
 #include "model/DictionaryConfig.h"
 #include "platform/audio/AudioStream.h"
@@ -143,6 +144,7 @@ private:
     std::optional<QCoro::Task<>> m_consumer;
     std::optional<QCoro::Task<>> m_chunkTask;
     bool m_chunkRunning = false;
+    CancelFlag m_chunkCancel;  // the chunk in flight's own stop: other owners' runs on the engine go on
 
     std::vector<float> m_sampleBuffer;   // the next chunk so far, starting with the last one's final second
     qsizetype m_unrecognised = 0;        // samples at the end of m_sampleBuffer no chunk has covered

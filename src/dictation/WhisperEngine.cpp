@@ -44,10 +44,13 @@ struct WhisperEngine::Model {
 
 namespace {
 
+// A run stops when its own caller raises its flag, or when the engine's owner goes away.
 struct AbortCheck {
-    const std::atomic<uint64_t>* epoch;
+    CancelFlag cancel;
+    const std::atomic<uint64_t>* endAllEpoch;
     uint64_t start;
-    bool raised() const { return epoch->load() != start; }
+    bool raised() const { return cancel.isCancelled() || endAllEpoch->load() != start; }
+    static bool callback(void* data) { return static_cast<const AbortCheck*>(data)->raised(); }
 };
 
 constexpr int kFullWindowPositions = 1500;  // the encoder's positions over whisper's 30 s
@@ -291,7 +294,7 @@ WhisperEngine::WhisperEngine(std::shared_ptr<Model> model, whisper_state* state,
 
 WhisperEngine::~WhisperEngine()
 {
-    abort();  // the executor's destructor then waits only for a run that is ending
+    m_endAllEpoch.fetch_add(1);  // the executor's destructor then waits only for a run that is ending
 }
 
 PromptBudget WhisperEngine::promptBudget() const
@@ -333,11 +336,6 @@ QCoro::Task<Result<QString, WhisperError>> WhisperEngine::detectLanguage(std::ve
     });
 }
 
-void WhisperEngine::abort()
-{
-    m_abortEpoch.fetch_add(1);
-}
-
 void WhisperEngine::waitUntilIdle()
 {
     m_executor.runSync([] {});
@@ -345,7 +343,7 @@ void WhisperEngine::waitUntilIdle()
 
 bool WhisperEngine::abortAndWait()
 {
-    abort();
+    m_endAllEpoch.fetch_add(1);
     const bool idle = m_executor.waitForIdle(m_leavingWaitRanOut ? std::chrono::milliseconds(0) : kLeavingWait);
     m_leavingWaitRanOut = !idle;
     return idle;
@@ -353,10 +351,12 @@ bool WhisperEngine::abortAndWait()
 
 QCoro::Task<Result<QString, WhisperError>> WhisperEngine::transcribe(std::vector<float> samples,
                                                                     std::optional<QString> language,
-                                                                    std::optional<QString> prompt, AudioContext context)
+                                                                    std::optional<QString> prompt, AudioContext context,
+                                                                    CancelFlag cancel)
 {
     // Nothing of the engine is touched after the wait: the caller may drop it meanwhile.
-    auto recognition = transcribeWithLanguage(std::move(samples), std::move(language), std::move(prompt), context);
+    auto recognition =
+        transcribeWithLanguage(std::move(samples), std::move(language), std::move(prompt), context, false, std::move(cancel));
     Result<WhisperTranscript, WhisperError> result = co_await std::move(recognition);
     if (!result) co_return unexpected(std::move(result).error());
     co_return std::move(result).value().text;
@@ -366,22 +366,24 @@ QCoro::Task<Result<WhisperTranscript, WhisperError>> WhisperEngine::transcribeWi
                                                                                           std::optional<QString> language,
                                                                                           std::optional<QString> prompt,
                                                                                           AudioContext context,
-                                                                                          bool withSegments)
+                                                                                          bool withSegments,
+                                                                                          CancelFlag cancel)
 {
     qCInfo(lcWhisperEngine).noquote() << QStringLiteral("WhisperEngine.transcribe called with language='%1' prompt='%2'")
                                              .arg(shown(language), prompt ? Log::redacted(*prompt) : QStringLiteral("nil"));
-    return run(std::move(samples), request(language, prompt, withSegments, context));
+    return run(std::move(samples), request(language, prompt, withSegments, context, std::move(cancel)));
 }
 
 QCoro::Task<Result<WhisperTranscript, WhisperError>> WhisperEngine::transcribeWithSegments(std::vector<float> samples,
                                                                                           std::optional<QString> language,
                                                                                           std::optional<QString> prompt,
                                                                                           AudioContext context,
-                                                                                          ProgressHandler onProgress)
+                                                                                          ProgressHandler onProgress,
+                                                                                          CancelFlag cancel)
 {
     qCInfo(lcWhisperEngine).noquote()
         << QStringLiteral("WhisperEngine.transcribeWithSegments called with language='%1'").arg(shown(language));
-    Request asked = request(language, prompt, true, context);
+    Request asked = request(language, prompt, true, context, std::move(cancel));
     if (!onProgress) return run(std::move(samples), std::move(asked));
     const bool detects = asked.language.isEmpty() && whisper_is_multilingual(m_model->context.get());
     FollowedRun progress{estimateRun(samples.size(), context, detects)};
@@ -412,16 +414,16 @@ void WhisperEngine::recordCost(int positions, bool fullWindow, double cost)
 }
 
 WhisperEngine::Request WhisperEngine::request(const std::optional<QString>& language, const std::optional<QString>& prompt,
-                                              bool withSegments, AudioContext context)
+                                              bool withSegments, AudioContext context, CancelFlag cancel)
 {
     return {language ? language->toUtf8() : QByteArray(), prompt ? prompt->toUtf8() : QByteArray(), prompt.has_value(),
-            withSegments, context, {}};
+            withSegments, context, std::move(cancel), {}};
 }
 
 QCoro::Task<Result<WhisperTranscript, WhisperError>> WhisperEngine::run(std::vector<float> samples, Request request)
 {
-    // An abort asked for from now on ends this run, even while it waits for an earlier one.
-    const uint64_t epoch = m_abortEpoch.load();
+    // An owner going away from now on ends this run, even while it waits for an earlier one.
+    const uint64_t epoch = m_endAllEpoch.load();
     return m_executor.run([this, samples = std::move(samples), request = std::move(request), epoch] {
         return recognise(samples, request, epoch);
     });
@@ -475,7 +477,8 @@ void WhisperEngine::applyAudioContext(int audioContext)
 // The language is detected here rather than inside the recognition run, at the context fitted to
 // the input: a short input's full-context recognition then costs a fraction of an encoder run
 // more instead of twice, and what is found no longer depends on what ran before.
-Result<QByteArray, int> WhisperEngine::languageOf(const std::vector<float>& samples, std::optional<uint64_t> abortEpoch)
+Result<QByteArray, int> WhisperEngine::languageOf(const std::vector<float>& samples, std::optional<uint64_t> endAllEpoch,
+                                                  const CancelFlag& cancel)
 {
     whisper_context* context = m_model->context.get();
     if (!whisper_is_multilingual(context)) return QByteArray("en");
@@ -484,9 +487,9 @@ Result<QByteArray, int> WhisperEngine::languageOf(const std::vector<float>& samp
     whisper_full_params params = fullParams(m_threads, nullptr, nullptr, audioContext);
     params.detect_language = true;
     std::optional<AbortCheck> check;
-    if (abortEpoch) {
-        check = AbortCheck{&m_abortEpoch, *abortEpoch};
-        params.abort_callback = [](void* data) { return static_cast<const AbortCheck*>(data)->raised(); };
+    if (endAllEpoch) {
+        check = AbortCheck{cancel, &m_endAllEpoch, *endAllEpoch};
+        params.abort_callback = &AbortCheck::callback;
         params.abort_callback_user_data = &*check;
     }
     const double start = ProgressEstimate::now(m_model->measure);
@@ -506,7 +509,7 @@ WhisperError WhisperEngine::statusError(int status, bool abortRequested)
 }
 
 Result<WhisperTranscript, WhisperError> WhisperEngine::recognise(const std::vector<float>& samples, const Request& request,
-                                                                 uint64_t abortEpoch)
+                                                                 uint64_t endAllEpoch)
 {
     // With no samples whisper.cpp would decode the spectrogram left by the previous run, and it
     // fails to detect the language of a few; under 100 ms it recognises nothing anyway.
@@ -514,7 +517,7 @@ Result<WhisperTranscript, WhisperError> WhisperEngine::recognise(const std::vect
     if (samples.size() > size_t(INT_MAX))
         return unexpected(WhisperError{WhisperError::Kind::Failed, QStringLiteral("input too long")});
 
-    AbortCheck check{&m_abortEpoch, abortEpoch};
+    AbortCheck check{request.cancel, &m_endAllEpoch, endAllEpoch};
     if (check.raised()) return unexpected(WhisperError{WhisperError::Kind::Aborted, {}});
 
     QByteArray language = request.language;
@@ -523,7 +526,7 @@ Result<WhisperTranscript, WhisperError> WhisperEngine::recognise(const std::vect
     // the state's last decoding left there, or zeros in a state that never decoded.
     const bool noSpeechMeasured = language.isEmpty() && whisper_is_multilingual(m_model->context.get());
     if (language.isEmpty()) {
-        Result<QByteArray, int> detected = languageOf(samples, abortEpoch);
+        Result<QByteArray, int> detected = languageOf(samples, endAllEpoch, request.cancel);
         if (!detected) return unexpected(statusError(detected.error(), check.raised()));
         language = *detected;
         if (check.raised()) return unexpected(WhisperError{WhisperError::Kind::Aborted, {}});
@@ -534,7 +537,7 @@ Result<WhisperTranscript, WhisperError> WhisperEngine::recognise(const std::vect
     // Token times cost a pass over the samples' energy, nothing of the decoding.
     params.token_timestamps = request.withSegments;
     const int positions = audioContext > 0 ? audioContext : kFullWindowPositions;
-    params.abort_callback = [](void* data) { return static_cast<const AbortCheck*>(data)->raised(); };
+    params.abort_callback = &AbortCheck::callback;
     params.abort_callback_user_data = &check;
     if (request.libraryProgress) {
         params.progress_callback = [](whisper_context*, whisper_state*, int percent, void* data) {

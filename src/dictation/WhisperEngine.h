@@ -4,6 +4,7 @@
 #include "dictation/PromptBudget.h"
 #include "dictation/WhisperError.h"
 #include "dictation/WhisperTranscript.h"
+#include "base/CancelFlag.h"
 #include "base/Result.h"
 #include "base/SerialExecutor.h"
 #include "base/UniqueCPtr.h"
@@ -29,8 +30,12 @@
 // own whisper_state and executor, so dictation and file transcription recognise at the same
 // time without holding the model twice.
 //
+// Each recognition is stopped through the CancelFlag its caller hands in, raised from any thread:
+// one owner's stop (a dictation's Skip, a cleared file) never ends another owner's run on the
+// same engine.
+//
 // Thread-safety: transcribe calls come from one thread (the caller's coroutines resume there);
-// abort() may be called from any thread.
+// their flags may be raised from any thread.
 class WhisperEngine final {
 public:
     // Where recognition runs. A GPU when the machine has one; a software GPU (Mesa's lavapipe and
@@ -57,10 +62,11 @@ public:
     enum class AudioContext { Full, Fitted };
 
     // `language` is "ru", "en", "es"; none lets whisper.cpp detect it. The text is trimmed and
-    // cleared of hallucinated phrases and runs of repeated words.
+    // cleared of hallucinated phrases and runs of repeated words. Raising `cancel` ends the run
+    // with Aborted at whisper.cpp's next check, also while it waits for its turn.
     QCoro::Task<Result<QString, WhisperError>> transcribe(std::vector<float> samples, std::optional<QString> language,
                                                          std::optional<QString> prompt,
-                                                         AudioContext context = AudioContext::Full);
+                                                         AudioContext context = AudioContext::Full, CancelFlag cancel = {});
     // The same, with the language recognised in: how a caller that lets whisper.cpp detect the
     // language learns which it found. With `withSegments`, also the segments transcribeWithSegments
     // gives.
@@ -68,7 +74,8 @@ public:
                                                                                 std::optional<QString> language,
                                                                                 std::optional<QString> prompt,
                                                                                 AudioContext context = AudioContext::Full,
-                                                                                bool withSegments = false);
+                                                                                bool withSegments = false,
+                                                                                CancelFlag cancel = {});
     // The fraction of one recognition done: rising, below 1 while it runs, 1 once it has given
     // its text (not after a failure). Called on the caller's thread, which needs an event loop.
     using ProgressHandler = std::function<void(double fraction)>;
@@ -84,20 +91,18 @@ public:
                                                                                 std::optional<QString> language,
                                                                                 std::optional<QString> prompt,
                                                                                 AudioContext context = AudioContext::Full,
-                                                                                ProgressHandler onProgress = {});
+                                                                                ProgressHandler onProgress = {},
+                                                                                CancelFlag cancel = {});
 
     // The language spoken in `samples` ("en", "ru", …), found at the encoder context fitted to
-    // them. Runs to its end even when an abort is asked for: it is short, and its answer spares
-    // the recognitions after it the same work.
+    // them. Runs to its end even when its caller stops: it is short, and its answer spares the
+    // recognitions after it the same work.
     QCoro::Task<Result<QString, WhisperError>> detectLanguage(std::vector<float> samples);
 
-    // Ends every recognition asked for before this call, at whisper.cpp's next check; later
-    // calls are not affected.
-    void abort();
-    // Blocks until every recognition asked for so far has ended. With abort() first, this is how
-    // an owner that is going away makes sure no recognition outlives it.
+    // Blocks until every recognition asked for so far has ended.
     void waitUntilIdle();
-    // For an owner that is going away at a quit: aborts, then waits at most kLeavingWait. whisper.cpp
+    // For an owner that is going away (a quit, a model replaced): ends every recognition asked for
+    // before this call, whoever asked, then waits at most kLeavingWait. whisper.cpp
     // (as our build patches it) looks at the abort between the compute nodes of its graphs on the
     // CPU, so a run ends within tens of milliseconds; a GPU's back end takes no abort, and a run
     // there ends after its graph in flight. A recognition still running then ends on its thread,
@@ -162,20 +167,22 @@ private:
         bool hasPrompt = false;
         bool withSegments = false;
         AudioContext context = AudioContext::Full;
+        CancelFlag cancel;
         // Where the run puts whisper.cpp's own fraction; null when nobody follows it.
         std::shared_ptr<std::atomic<double>> libraryProgress;
     };
     QCoro::Task<Result<WhisperTranscript, WhisperError>> run(std::vector<float> samples, Request request);
     static Request request(const std::optional<QString>& language, const std::optional<QString>& prompt, bool withSegments,
-                           AudioContext context);
+                           AudioContext context, CancelFlag cancel);
     Result<WhisperTranscript, WhisperError> recognise(const std::vector<float>& samples, const Request& request,
-                                                      uint64_t abortEpoch);
+                                                      uint64_t endAllEpoch);
     void applyAudioContext(int audioContext);
     // What the last runs cost, for the estimate of the next; in the model's measure.
     void recordCost(int positions, bool fullWindow, double cost);
-    // The detected language's code, or whisper.cpp's failure status. With `abortEpoch` an abort
-    // asked for since that epoch ends the detection too.
-    Result<QByteArray, int> languageOf(const std::vector<float>& samples, std::optional<uint64_t> abortEpoch = std::nullopt);
+    // The detected language's code, or whisper.cpp's failure status. With `endAllEpoch`, what stops
+    // the recognition it is for (`cancel`, or an owner going away since that epoch) ends it too.
+    Result<QByteArray, int> languageOf(const std::vector<float>& samples, std::optional<uint64_t> endAllEpoch = std::nullopt,
+                                       const CancelFlag& cancel = {});
 
     // Member order matters: the executor goes first (waiting for a running job), then the state,
     // then the model the state belongs to.
@@ -184,8 +191,9 @@ private:
     int m_threads;
     // The encoder context the state's last run used (0: full); -1 before the first run.
     int m_stateAudioContext = -1;
-    // Raised by abort(); a run is aborted once it differs from the value the run started with.
-    std::atomic<uint64_t> m_abortEpoch{0};
+    // Raised by abortAndWait() and the destructor; a run is aborted once it differs from the value
+    // it was asked for with.
+    std::atomic<uint64_t> m_endAllEpoch{0};
     SerialExecutor m_executor;
     bool m_leavingWaitRanOut = false;  // abortAndWait() gave up on the recognition running
 };

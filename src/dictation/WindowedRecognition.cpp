@@ -61,7 +61,7 @@ QCoro::Task<Result<WhisperTranscript, WhisperError>> run(std::shared_ptr<Whisper
         std::vector<float> stretch(samples.begin() + begin, samples.begin() + end);
         WhisperEngine::ProgressHandler onProgress = forWindow(options.onPartialProgress, 0, 1);
         auto recognition = engine->transcribeWithSegments(std::move(stretch), options.language, options.prompt,
-                                                          options.context, std::move(onProgress));
+                                                          options.context, std::move(onProgress), options.cancel);
         Result<WhisperTranscript, WhisperError> single = co_await std::move(recognition);
         if (!single) co_return unexpected(single.error());
         co_return filtered(std::move(*single));
@@ -69,7 +69,7 @@ QCoro::Task<Result<WhisperTranscript, WhisperError>> run(std::shared_ptr<Whisper
 
     WhisperTranscript whole;
     for (qsizetype i = 0; i < windows.size(); ++i) {
-        if (options.isCancelled && options.isCancelled())
+        if (options.cancel.isCancelled())
             co_return unexpected(WhisperError{WhisperError::Kind::Aborted, {}});
         const Window window = windows[i];
         std::vector<float> piece(samples.begin() + begin + window.begin, samples.begin() + begin + window.end);
@@ -80,7 +80,7 @@ QCoro::Task<Result<WhisperTranscript, WhisperError>> run(std::shared_ptr<Whisper
         // Named first: the GCC 12 coroutine rule (README).
         WhisperEngine::ProgressHandler onProgress = forWindow(options.onPartialProgress, i, windows.size());
         auto recognition = engine->transcribeWithSegments(std::move(piece), options.language, options.prompt, context,
-                                                          std::move(onProgress));
+                                                          std::move(onProgress), options.cancel);
         Result<WhisperTranscript, WhisperError> part = co_await std::move(recognition);
         if (!part) co_return unexpected(part.error());
         // As whisper.cpp does over one long input: the language is detected once, in the first

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/CancelFlag.h"
 #include "dictation/WhisperEngine.h"
 #include "dictation/WhisperTranscript.h"
 
@@ -42,8 +43,9 @@ struct Options {
     std::optional<QString> language;  // "ru", "en", "es"; none detects it
     std::optional<QString> prompt;
     WhisperEngine::AudioContext context = WhisperEngine::AudioContext::Full;
-    // Asked before each window of a windowed recognition; true ends it as Aborted.
-    std::function<bool()> isCancelled;
+    // Raised, it ends the recognition as Aborted: the window under way at whisper.cpp's next
+    // check, and no further window starts.
+    CancelFlag cancel;
     // Called after each window of a windowed recognition with the fraction done; a single call
     // reports nothing.
     std::function<void(double fraction)> onProgress;

@@ -341,7 +341,6 @@ void FileTranscriptionCoordinator::cancelTranscription()
     }
     // Retires the run: whatever it reports when it unwinds is dropped.
     ++m_runId;
-    if (m_whisperEngine) m_whisperEngine->abort();
     setProcessing(false);
     setCurrentFileId(std::nullopt);
     for (TranscriptionFile& entry : m_files) {
@@ -461,7 +460,10 @@ QCoro::Task<> FileTranscriptionCoordinator::processFile(TranscriptionFile copy, 
     if (copy.language != TranscriptionLanguage::Auto) language = toString(copy.language);
     WindowedRecognition::Options options;
     options.language = language;
-    options.isCancelled = [cancel] { return cancel.isCancelled(); };
+    // Clear stops this file's recognition alone: a dictation recognising meanwhile goes on.
+    const CancelFlag recognitionCancel;
+    options.cancel = recognitionCancel;
+    const CancellationToken::Registration stopsRecognition = cancel.onCancel([recognitionCancel] { recognitionCancel.cancel(); });
     options.onProgress = [this, self, id, runId](double fraction) {
         if (self) updateChunkProgress(fraction, id, runId);
     };

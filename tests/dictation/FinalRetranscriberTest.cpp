@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -234,6 +235,45 @@ private slots:
         QVERIFY(!text);
         QCOMPARE(text.error().kind, WhisperError::Kind::Aborted);
         QCOMPARE(windows, 1);
+    }
+
+    // Two passes on one engine, as a skipped dictation's completion and the next dictation's pass
+    // share it: stopping the second, between the first's windows or within one, costs the first
+    // nothing. Each of its windows is recognised once, and it gives its whole text.
+    void anotherPassStoppedLeavesThisOneAlone()
+    {
+        const QString called = QStringLiteral("transcribeWithSegments called");
+        qsizetype callsAlone = 0;
+        Result<QString, WhisperError> alone = QString();
+        {
+            Log::Capture capture;
+            FinalRetranscriber pass;
+            alone = QCoro::waitFor(pass.retranscribe(speech(90.0), QStringLiteral("en"), {}, m_engine, {}));
+            QVERIFY(alone);
+            callsAlone = capture.lines().filter(called).size();
+            QCOMPARE(callsAlone, 4);  // the last window is short
+        }
+
+        Log::Capture capture;
+        FinalRetranscriber first, second;
+        std::optional<QCoro::Task<Result<QString, WhisperError>>> secondTask;
+        // Once the first window has ended the first pass asks for its second; then the other
+        // pass starts behind it and is stopped.
+        auto firstTask = first.retranscribe(speech(90.0), QStringLiteral("en"), {}, m_engine, [&](double fraction) {
+            if (fraction < 0.25 || secondTask) return;
+            QTimer::singleShot(0, [&] {
+                secondTask = second.retranscribe(speech(10.0), QStringLiteral("en"), {}, m_engine, {});
+                second.cancel();
+            });
+        });
+        const auto text = QCoro::waitFor(firstTask);
+        QVERIFY(secondTask);
+        const auto stopped = QCoro::waitFor(*secondTask);
+        QVERIFY2(text, qPrintable(text ? QString() : text.error().errorDescription()));
+        QCOMPARE(*text, *alone);
+        QVERIFY(!stopped && stopped.error().kind == WhisperError::Kind::Aborted);
+        // The first pass's windows, each once, and the stopped pass's one call.
+        QCOMPARE(capture.lines().filter(called).size(), callsAlone + 1);
     }
 
     void cancelAbortsTheRunningWindow()

@@ -32,27 +32,20 @@ WhisperTranscript transcribeSegments(WhisperEngine& engine, std::vector<float> s
 }
 
 Result<QString, WhisperError> transcribe(WhisperEngine& engine, std::vector<float> samples,
-                                         std::optional<QString> language = std::nullopt)
+                                         std::optional<QString> language = std::nullopt, CancelFlag cancel = {})
 {
-    return QCoro::waitFor(engine.transcribe(std::move(samples), std::move(language), std::nullopt));
+    return QCoro::waitFor(engine.transcribe(std::move(samples), std::move(language), std::nullopt,
+                                            WhisperEngine::AudioContext::Full, std::move(cancel)));
 }
 
-// Raises the abort flag over and over from another thread while `work` runs, so the abort lands
-// during the recognition whatever the timing.
-template <typename Work>
-auto whileAborting(WhisperEngine& engine, Work work)
+// Raises `cancel` from another thread a moment from now, while the recognition it stops runs (make
+// its samples first); the thread is joined when the result goes.
+std::jthread raisedSoon(CancelFlag cancel)
 {
-    std::atomic<bool> done = false;
-    std::thread aborter([&] {
-        while (!done) {
-            engine.abort();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
+    return std::jthread([cancel] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        cancel.cancel();
     });
-    auto result = work();
-    done = true;
-    aborter.join();
-    return result;
 }
 
 }  // namespace
@@ -252,7 +245,10 @@ private slots:
 
     void abortEndsARunningRecognition()
     {
-        const auto result = whileAborting(*m_engine, [&] { return transcribe(*m_engine, speech(300.0)); });
+        std::vector<float> samples = speech(300.0);
+        const CancelFlag cancel;
+        const std::jthread stopper = raisedSoon(cancel);
+        const auto result = transcribe(*m_engine, std::move(samples), std::nullopt, cancel);
         QVERIFY(!result);
         QCOMPARE(result.error().kind, WhisperError::Kind::Aborted);
         QCOMPARE(result.error().errorDescription(), QStringLiteral("Транскрипция отменена"));
@@ -266,7 +262,10 @@ private slots:
         // An abort that lands before whisper.cpp starts ends the call without any report.
         for (int attempt = 0; attempt < 10 && reported.isEmpty(); ++attempt) {
             Log::Capture capture;
-            const auto result = whileAborting(*m_engine, [&] { return transcribe(*m_engine, speech(300.0), QStringLiteral("en")); });
+            std::vector<float> samples = speech(300.0);
+            const CancelFlag cancel;
+            const std::jthread stopper = raisedSoon(cancel);
+            const auto result = transcribe(*m_engine, std::move(samples), QStringLiteral("en"), cancel);
             QVERIFY(!result && result.error().kind == WhisperError::Kind::Aborted);
             for (const QString& line : capture.lines())
                 if (line.contains(QStringLiteral("failed to"))) reported = line;
@@ -329,14 +328,34 @@ private slots:
                      qPrintable(QStringLiteral("%1 looks in the detection").arg(looks.beforeEncoder)));
     }
 
-    // An abort ends what was asked for before it, also a call still waiting for its turn, and is
-    // forgotten by later calls.
-    void abortCoversEarlierCallsOnly()
+    // A stop ends its own run, running or still waiting for its turn, and no other: one
+    // dictation's Skip or a cleared file never ends the recognition another owner waits for.
+    void stopEndsOnlyItsOwnRun()
     {
-        m_engine->abort();
+        const auto run = [&](double seconds, const CancelFlag& cancel) {
+            return m_engine->transcribe(speech(seconds), std::nullopt, std::nullopt, WhisperEngine::AudioContext::Full, cancel);
+        };
+        const CancelFlag runningStop, waitingStop, otherStop;
+        auto running = run(300.0, runningStop);
+        auto other = run(1.0, otherStop);
+        auto waiting = run(1.0, waitingStop);
+        runningStop.cancel();
+        waitingStop.cancel();
+        const auto runningResult = QCoro::waitFor(running);
+        const auto otherResult = QCoro::waitFor(other);
+        const auto waitingResult = QCoro::waitFor(waiting);
+        QVERIFY(!runningResult && runningResult.error().kind == WhisperError::Kind::Aborted);
+        QVERIFY(!waitingResult && waitingResult.error().kind == WhisperError::Kind::Aborted);
+        QVERIFY2(otherResult, qPrintable(otherResult ? QString() : otherResult.error().errorDescription()));
+        QCOMPARE(*otherResult, QStringLiteral("hello world"));
+    }
+
+    // An owner going away ends every run asked for before it, whoever asked; later runs go on.
+    void leavingOwnerEndsEveryEarlierRun()
+    {
         auto running = m_engine->transcribe(speech(300.0), std::nullopt, std::nullopt);
         auto waiting = m_engine->transcribe(speech(1.0), std::nullopt, std::nullopt);
-        m_engine->abort();
+        m_engine->abortAndWait();
         auto later = m_engine->transcribe(speech(1.0), std::nullopt, std::nullopt);
         const auto runningResult = QCoro::waitFor(running);
         const auto waitingResult = QCoro::waitFor(waiting);
@@ -363,9 +382,12 @@ private slots:
             QCOMPARE(QThread::currentThread(), qApp->thread());
             reported.append(fraction);
         };
+        const CancelFlag cancel;
         auto run = m_engine->transcribeWithSegments(speech(300.0), QStringLiteral("en"), std::nullopt,
-                                                    WhisperEngine::AudioContext::Full, std::move(onProgress));
-        const auto result = aborted ? whileAborting(*m_engine, [&] { return QCoro::waitFor(run); }) : QCoro::waitFor(run);
+                                                    WhisperEngine::AudioContext::Full, std::move(onProgress), cancel);
+        std::jthread stopper;
+        if (aborted) stopper = raisedSoon(cancel);
+        const auto result = QCoro::waitFor(run);
         QCOMPARE(bool(result), !aborted);
         const qsizetype count = reported.size();
         QTest::qWait(3 * int(WhisperEngine::kProgressTick.count()));
@@ -501,7 +523,7 @@ private slots:
         QVERIFY(QCoro::waitFor(running));
     }
 
-    // Two engines on one model recognise at the same time; aborting one leaves the other alone.
+    // Two engines on one model recognise at the same time; one going away leaves the other alone.
     void siblingsShareTheModel()
     {
         auto sibling = m_engine->sibling();
@@ -509,7 +531,7 @@ private slots:
         QCOMPARE((*sibling)->modelPath(), m_engine->modelPath());
         auto first = m_engine->transcribe(speech(40.0), std::nullopt, std::nullopt);
         auto second = (*sibling)->transcribe(speech(60.0), QStringLiteral("en"), std::nullopt);
-        (*sibling)->abort();
+        (*sibling)->abortAndWait();
         const auto firstResult = QCoro::waitFor(first);
         const auto secondResult = QCoro::waitFor(second);
         QVERIFY(firstResult);

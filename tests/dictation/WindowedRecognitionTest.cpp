@@ -92,8 +92,9 @@ private slots:
         const std::vector<float> sound = speech(70.0);
         int windows = 0;
         WindowedRecognition::Options options;
-        options.isCancelled = [&] { return windows == 2; };
-        options.onProgress = [&](double) { ++windows; };
+        options.onProgress = [&, cancel = options.cancel](double) {
+            if (++windows == 2) cancel.cancel();
+        };
         const auto transcript =
             QCoro::waitFor(WindowedRecognition::recognise(m_engine, sound, 0, qsizetype(sound.size()), options));
         QVERIFY(!transcript);
