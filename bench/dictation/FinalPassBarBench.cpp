@@ -1,9 +1,10 @@
 // The final pass's bar as the panel paints it, for the first passes of a few starts: the fill of
 // the 120 px bar (PassProgressView, rendered and cropped) halfway through each pass and at the
-// moment its text arrives, beside the pass's wall and CPU time and the count of its words. Each start loads the model
-// anew, runs a few live chunks (fitted contexts, the language detected) and then the passes, one
-// after the other, through FinalRetranscriber, as a dictation's end does. Starts share one cost
-// memory (as the application's data folder keeps it), which the first start finds empty.
+// moment its text arrives, beside the pass's wall and CPU time and the count of its words. Each
+// start loads the model anew, runs a few live chunks (fitted contexts, the language detected)
+// and then the passes, one after the other, through FinalRetranscriber, as a dictation's end
+// does. Starts share one cost memory (as the application's data folder keeps it), which the
+// first start finds empty.
 //
 // Models have a real shape with a random encoder and a scripted decoder (bench/ScriptedSpeech.h).
 //   bench-final-pass-bar [--dir DIR] [--shape base|large-v3-turbo] [--threads N] [--seconds S]
