@@ -2,6 +2,7 @@
 
 #include "dictation/FullRunCostMemory.h"
 #include "dictation/TranscriptText.h"
+#include "base/AbandonableExecutor.h"
 #include "base/ComputeThreads.h"
 #include "base/Log.h"
 #include "base/RegularFileOpen.h"
@@ -39,7 +40,11 @@ struct WhisperEngine::Model {
     std::atomic<double> costPerMultiplyAdd{0};
     FullRunCostMemory costMemory;
     FullRunCostMemory::Key costKey;
-    std::atomic<bool> fullRunRemembered{false};  // this load's first full run is in the memory
+    std::atomic<bool> fullRunRemembered{false};  // this load's first full run went to the memory
+    // Writes the memory beside the recognitions, never in their way: the data folder may sit on a
+    // share that stops answering, and a recognition must not wait on it. Gone first, leaving a
+    // stuck write behind.
+    AbandonableExecutor costWriter{std::chrono::milliseconds(0), 1};
 };
 
 namespace {
@@ -410,7 +415,11 @@ void WhisperEngine::recordCost(int positions, bool fullWindow, double cost)
     if (fullWindow) m_model->fullRunCost.store(cost);
     m_model->costPerMultiplyAdd.store(cost / multiplyAdds(m_model->context.get(), positions));
     // One write a start: the next start's first full pass then has this one's measure.
-    if (fullWindow && !m_model->fullRunRemembered.exchange(true)) m_model->costMemory.remember(m_model->costKey, cost);
+    if (fullWindow && !m_model->fullRunRemembered.exchange(true))
+        m_model->costWriter.submit([memory = m_model->costMemory, key = m_model->costKey, cost] {
+            memory.remember(key, cost);
+            return true;
+        });
 }
 
 WhisperEngine::Request WhisperEngine::request(const std::optional<QString>& language, const std::optional<QString>& prompt,

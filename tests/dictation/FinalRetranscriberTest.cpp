@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QCoroTask>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -98,6 +99,7 @@ private slots:
             QVERIFY(earlier);
             FinalRetranscriber measuring;
             QVERIFY(QCoro::waitFor(measuring.retranscribe(speech(3.0), QStringLiteral("en"), {}, *earlier, {})));
+            QTRY_VERIFY(QFileInfo::exists(memory));  // written beside the recognitions
             const auto next = start();
             QVERIFY(next);
             engine = *next;

@@ -1,13 +1,17 @@
 // The recognition engine on real whisper.cpp with scripted models: exact texts and segment times,
-// the filters, abort, shared models and load failures.
+// the filters, abort, shared models, load failures and the estimate of a run's cost.
 #include "dictation/TranscriptText.h"
 #include "dictation/WhisperEngine.h"
 #include "base/Log.h"
 
 #include "ScriptedEngineTestCase.h"
+#include "support/StallingShare.h"
 
 #include <QCoroTask>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QTest>
 #include <QThread>
 
@@ -454,6 +458,7 @@ private slots:
             QVERIFY(earlier);
             QVERIFY(QCoro::waitFor((*earlier)->transcribe(speech(3.0), QStringLiteral("en"), std::nullopt, Context::Full)));
             measured = (*earlier)->estimateRun(samples, Context::Full, false)->expectedMs();
+            QTRY_VERIFY(QFileInfo::exists(memory));  // written beside the recognitions
         }
         if (change == QLatin1String("rewrite")) {
             QFile model(path);
@@ -477,6 +482,36 @@ private slots:
         const std::optional<ProgressEstimate> first = (*next)->estimateRun(samples, Context::Full, false);
         QCOMPARE(first.has_value(), recalled);
         if (recalled) QCOMPARE(first->expectedMs(), measured);
+    }
+
+    // The cost memory sits in the data folder, which may be on a share that stops answering: the
+    // recognitions go on while its write waits there, and it is written once the share answers.
+    void recognitionsDoNotWaitOnTheCostMemory()
+    {
+        if (!StallingShare::available()) QSKIP("needs root and /dev/fuse to mount a test file system");
+        const QString backing = m_dir.filePath(QStringLiteral("backing"));
+        const QString mountPoint = m_dir.filePath(QStringLiteral("share"));
+        QVERIFY(QDir().mkpath(backing) && QDir().mkpath(mountPoint));
+        StallingShare share(mountPoint, backing);
+        QVERIFY(share.mounted());
+        const QString path = scriptedEngine(m_dir, {" hello", " world"})->modelPath();
+        const auto engine = WhisperEngine::load(path, 2, WhisperEngine::Device::Hardware,
+                                                mountPoint + QStringLiteral("/recognition-cost.json"));
+        QVERIFY(engine);
+        // Before the engine goes: a recognition stuck on the share would hold its destruction.
+        const auto answerAtEnd = qScopeGuard([&share] { share.answer(); });
+        QVERIFY(share.stall());
+        for (int pass = 1; pass <= 2; ++pass) {
+            auto run = (*engine)->transcribe(speech(3.0), QStringLiteral("en"), std::nullopt);
+            QTRY_VERIFY_WITH_TIMEOUT(run.isReady(), 60000);
+            const auto text = QCoro::waitFor(run);
+            QVERIFY(text);
+            QCOMPARE(*text, QStringLiteral("hello world"));
+        }
+        const QString written = backing + QStringLiteral("/recognition-cost.json");
+        QVERIFY(!QFileInfo::exists(written));
+        QVERIFY(share.answer());
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(written), 10000);
     }
 
     // whisper.cpp's error codes (-6: the encoder failed, -8: the decoder failed, -3: language
