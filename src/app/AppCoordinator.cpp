@@ -219,7 +219,10 @@ QCoro::Task<> AppCoordinator::loadModel(ModelManager::ProgressHandler onProgress
     if (!failure) {
         qCInfo(lcAppCoordinator) << "Loading whisper engine...";
         // Reading and preparing the weights takes seconds: keep the interface responsive meanwhile.
-        auto loading = QtConcurrent::run([path] { return WhisperEngine::load(path); });
+        auto loading = QtConcurrent::run([path] {
+            const QString costMemory = QDir(AppPaths::dataDirectory()).filePath(QStringLiteral("recognition-cost.json"));
+            return WhisperEngine::load(path, 0, WhisperEngine::Device::Hardware, costMemory);
+        });
         auto loaded = co_await loading;
         if (!self) co_return;
         if (loaded) {

@@ -1,11 +1,14 @@
 #include "dictation/WhisperEngine.h"
 
+#include "dictation/FullRunCostMemory.h"
 #include "dictation/TranscriptText.h"
+#include "base/AbandonableExecutor.h"
 #include "base/ComputeThreads.h"
 #include "base/Log.h"
 #include "base/RegularFileOpen.h"
 #include "base/UniqueCPtr.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -32,9 +35,16 @@ struct WhisperEngine::Model {
     ProgressEstimate::Measure measure = ProgressEstimate::Measure::ProcessCpuTime;
     // What the last runs of every engine on this model cost, in `measure`, for the estimate of the
     // next: a full-window run, and any run (a fitted one, a language detection) per multiply-add
-    // of its encoder; 0 before the first.
+    // of its encoder; 0 before the first (or, from the memory, a full run of an earlier start).
     std::atomic<double> fullRunCost{0};
     std::atomic<double> costPerMultiplyAdd{0};
+    FullRunCostMemory costMemory;
+    FullRunCostMemory::Key costKey;
+    std::atomic<bool> fullRunRemembered{false};  // this load's first full run went to the memory
+    // Writes the memory beside the recognitions, never in their way: the data folder may sit on a
+    // share that stops answering, and a recognition must not wait on it. Gone first, leaving a
+    // stuck write behind.
+    AbandonableExecutor costWriter{std::chrono::milliseconds(0), 1};
 };
 
 namespace {
@@ -50,11 +60,13 @@ struct AbortCheck {
 
 constexpr int kFullWindowPositions = 1500;  // the encoder's positions over whisper's 30 s
 
-// How fast the estimate assumes a model runs before any run of it was measured: multiply-adds a
-// millisecond of one core's time (whisper.cpp's f16 kernels on a 2 GHz AVX2 core), or of wall
-// time on a GPU (a guess; the first run replaces it).
+// How fast a model plausibly runs: multiply-adds a millisecond of one core's time (whisper.cpp's
+// f16 kernels on a 2 GHz AVX2 core), or of wall time on a GPU. A remembered cost this many times
+// off the shape's cost at that speed is not a run of this model here (a file edited, a clock
+// gone wrong) and is not believed.
 constexpr double kCpuMultiplyAddsPerMs = 20e6;
 constexpr double kGpuMultiplyAddsPerMs = 200e6;
+constexpr double kPlausibleSpeedFactor = 16;
 
 // The multiply-adds of a run over `positions` encoder positions: per layer the projections and
 // the MLP (12 n² a position) and the attention over all positions, then the second convolution
@@ -73,14 +85,14 @@ double multiplyAdds(whisper_context* context, int positions)
 // The progress of a run that the caller follows: the estimate of its cost, counted from the
 // call, and whisper.cpp's own fraction, which the engine's thread sets.
 struct FollowedRun {
-    ProgressEstimate estimate;
+    std::optional<ProgressEstimate> estimate;  // none: no measure of such a run yet
     std::shared_ptr<std::atomic<double>> library = std::make_shared<std::atomic<double>>(0.0);
 
     double fraction() const
     {
         // whisper.cpp says 100 % before the run has given its segments: only the end shows 1.
         constexpr double ceiling = 0.99;
-        return std::max(estimate.fraction(), std::min(ceiling, library->load()));
+        return std::max(estimate ? estimate->fraction() : 0.0, std::min(ceiling, library->load()));
     }
 };
 
@@ -221,7 +233,8 @@ QString shown(const std::optional<QString>& value)
 
 }  // namespace
 
-Result<std::shared_ptr<WhisperEngine>, WhisperError> WhisperEngine::load(const QString& path, int threads, Device device)
+Result<std::shared_ptr<WhisperEngine>, WhisperError> WhisperEngine::load(const QString& path, int threads, Device device,
+                                                                          const QString& costMemory)
 {
     routeLibraryLog();
     whisper_context_params params = whisper_context_default_params();
@@ -247,7 +260,29 @@ Result<std::shared_ptr<WhisperEngine>, WhisperError> WhisperEngine::load(const Q
     model->longestTokenBytes = longestTokenBytes(model->context.get());
     qCInfo(lcWhisperEngine).noquote() << "Model loaded:" << QFileInfo(path).fileName();
     qCInfo(lcWhisperEngine).noquote() << "Recognition runs on:" << model->device;
-    return std::shared_ptr<WhisperEngine>(new WhisperEngine(std::move(model), state, threads > 0 ? threads : computeThreads()));
+    threads = threads > 0 ? threads : computeThreads();
+    recallFullRunCost(*model, costMemory, threads);
+    return std::shared_ptr<WhisperEngine>(new WhisperEngine(std::move(model), state, threads));
+}
+
+void WhisperEngine::recallFullRunCost(Model& model, const QString& costMemory, int threads)
+{
+    const QFileInfo file(model.path);
+    model.costMemory = FullRunCostMemory(costMemory);
+    model.costKey = {file.absoluteFilePath(), file.size(), file.lastModified().toMSecsSinceEpoch(),
+                     FullRunCostMemory::processorName(), model.device, threads};
+    const std::optional<double> remembered = model.costMemory.recall(model.costKey);
+    if (!remembered) return;
+    const double fullMultiplyAdds = multiplyAdds(model.context.get(), kFullWindowPositions);
+    const double plausible = fullMultiplyAdds / (model.measure == ProgressEstimate::Measure::ProcessCpuTime
+                                                     ? kCpuMultiplyAddsPerMs
+                                                     : kGpuMultiplyAddsPerMs);
+    if (*remembered < plausible / kPlausibleSpeedFactor || *remembered > plausible * kPlausibleSpeedFactor) {
+        qCWarning(lcWhisperEngine) << "Remembered full-run cost not believed:" << *remembered << "ms";
+        return;
+    }
+    model.fullRunCost.store(*remembered);
+    model.costPerMultiplyAdd.store(*remembered / fullMultiplyAdds);
 }
 
 Result<std::shared_ptr<WhisperEngine>, WhisperError> WhisperEngine::sibling() const
@@ -362,18 +397,15 @@ QCoro::Task<Result<WhisperTranscript, WhisperError>> WhisperEngine::transcribeWi
     return followed(std::move(recognition), std::move(progress), std::move(onProgress));
 }
 
-ProgressEstimate WhisperEngine::estimateRun(size_t samples, AudioContext context, bool detectsLanguage) const
+std::optional<ProgressEstimate> WhisperEngine::estimateRun(size_t samples, AudioContext context, bool detectsLanguage) const
 {
-    double perMultiplyAdd = m_model->costPerMultiplyAdd.load();
-    if (perMultiplyAdd <= 0)
-        perMultiplyAdd = 1 / (m_model->measure == ProgressEstimate::Measure::ProcessCpuTime ? kCpuMultiplyAddsPerMs
-                                                                                           : kGpuMultiplyAddsPerMs);
+    // A full-window cost comes with a cost per multiply-add (recordCost, the memory).
+    const double perMultiplyAdd = m_model->costPerMultiplyAdd.load();
+    const double full = m_model->fullRunCost.load();
+    if (context == AudioContext::Full ? full <= 0 : perMultiplyAdd <= 0) return std::nullopt;
     whisper_context* model = m_model->context.get();
     const int fitted = fittedAudioContext(samples);
-    const double full = m_model->fullRunCost.load();
-    double expected = context == AudioContext::Fitted ? perMultiplyAdd * multiplyAdds(model, fitted)
-                      : full > 0                      ? full
-                                                      : perMultiplyAdd * multiplyAdds(model, kFullWindowPositions);
+    double expected = context == AudioContext::Fitted ? perMultiplyAdd * multiplyAdds(model, fitted) : full;
     if (detectsLanguage) expected += perMultiplyAdd * multiplyAdds(model, fitted);
     return ProgressEstimate(m_model->measure, expected);
 }
@@ -382,6 +414,12 @@ void WhisperEngine::recordCost(int positions, bool fullWindow, double cost)
 {
     if (fullWindow) m_model->fullRunCost.store(cost);
     m_model->costPerMultiplyAdd.store(cost / multiplyAdds(m_model->context.get(), positions));
+    // One write a start: the next start's first full pass then has this one's measure.
+    if (fullWindow && !m_model->fullRunRemembered.exchange(true))
+        m_model->costWriter.submit([memory = m_model->costMemory, key = m_model->costKey, cost] {
+            memory.remember(key, cost);
+            return true;
+        });
 }
 
 WhisperEngine::Request WhisperEngine::request(const std::optional<QString>& language, const std::optional<QString>& prompt,
@@ -492,6 +530,10 @@ Result<WhisperTranscript, WhisperError> WhisperEngine::recognise(const std::vect
     if (check.raised()) return unexpected(WhisperError{WhisperError::Kind::Aborted, {}});
 
     QByteArray language = request.language;
+    // whisper.cpp takes a segment's no-speech probability from the state's first row of logits,
+    // which only its language detection's decoding writes: a run given its language reads what
+    // the state's last decoding left there, or zeros in a state that never decoded.
+    const bool noSpeechMeasured = language.isEmpty() && whisper_is_multilingual(m_model->context.get());
     if (language.isEmpty()) {
         Result<QByteArray, int> detected = languageOf(samples, endAllEpoch, request.cancel);
         if (!detected) return unexpected(statusError(detected.error(), check.raised()));
@@ -528,7 +570,7 @@ Result<WhisperTranscript, WhisperError> WhisperEngine::recognise(const std::vect
     QByteArray full;
     const int count = whisper_full_n_segments_from_state(state);
     for (int i = 0; i < count; ++i) {
-        if (whisper_full_get_segment_no_speech_prob_from_state(state, i) > kNoSpeechLimit) continue;
+        if (noSpeechMeasured && whisper_full_get_segment_no_speech_prob_from_state(state, i) > kNoSpeechLimit) continue;
         const char* text = whisper_full_get_segment_text_from_state(state, i);
         if (!text || !*text) continue;
         full += text;

@@ -43,8 +43,11 @@ public:
     enum class Device { Hardware, AnyIncludingSoftware, Cpu };
 
     // `threads` for the CPU part of recognition; 0 means all processor cores but two.
+    // `costMemory` names the file that keeps what a full-window run of this model cost on this
+    // machine from one start to the next (FullRunCostMemory); empty keeps nothing.
     static Result<std::shared_ptr<WhisperEngine>, WhisperError> load(const QString& path, int threads = 0,
-                                                                     Device device = Device::Hardware);
+                                                                     Device device = Device::Hardware,
+                                                                     const QString& costMemory = {});
     // A second engine on this engine's model (and thread count); fails only when whisper.cpp
     // can't make a state.
     Result<std::shared_ptr<WhisperEngine>, WhisperError> sibling() const;
@@ -81,8 +84,9 @@ public:
     // their words. `onProgress` is called every kProgressTick while the run goes on: whisper.cpp
     // says nothing while its encoder runs and moves its own fraction only from one 30 s window to
     // the next, so the fraction is estimated from what the last run of that kind on this model
-    // cost (the model's shape before any ran), in the CPU time of the process when recognition
-    // runs on the CPU (ProgressEstimate).
+    // cost, in the CPU time of the process when recognition runs on the CPU (estimateRun). With
+    // no such measure only whisper.cpp's own fraction is reported: nothing before its first
+    // window ends, so a caller's bar shows no promise of an end it cannot know.
     QCoro::Task<Result<WhisperTranscript, WhisperError>> transcribeWithSegments(std::vector<float> samples,
                                                                                 std::optional<QString> language,
                                                                                 std::optional<QString> prompt,
@@ -119,7 +123,8 @@ public:
     // How often a followed recognition reports: a bar fed by it moves several times a second.
     static constexpr std::chrono::milliseconds kProgressTick{250};
 
-    // Segments whose no-speech probability exceeds this are dropped.
+    // Segments whose no-speech probability exceeds this are dropped, in a run whose language
+    // whisper.cpp detected: it measures the probability only then.
     static constexpr float kNoSpeechLimit = 0.5f;
     // whisper.cpp recognises nothing in less than 100 ms (and fails to detect its language).
     static constexpr size_t kMinimumSamples = 1600;
@@ -136,6 +141,14 @@ public:
                                           int audioContext = 0);
     int threads() const { return m_threads; }
 
+    // What a run over `samples` is expected to cost, counted from now, when the language must be
+    // detected first or not; none until a run of its kind was measured: for a full-window run, one
+    // of any engine on this model, or one remembered from an earlier start (the `costMemory` of
+    // load()), for a fitted one any run. The cost of the encoder's full window is no sum of its
+    // parts: from the fitted runs of live dictation it came out half the real one on one machine
+    // and 1.6 times it on another. Any thread.
+    std::optional<ProgressEstimate> estimateRun(size_t samples, AudioContext context, bool detectsLanguage) const;
+
     // What a failed whisper_full call (non-zero `status`) means: Aborted only when an abort was
     // asked for during the run, otherwise Failed with whisper.cpp's code. whisper.cpp reports an
     // abort as an encoder or decoder failure, so the code alone can't tell them apart.
@@ -145,6 +158,9 @@ private:
     struct Model;
 
     WhisperEngine(std::shared_ptr<Model> model, whisper_state* state, int threads);
+    // Takes the full-run cost an earlier start of `model` on `threads` left in `costMemory`, when
+    // it is plausible for the model's shape.
+    static void recallFullRunCost(Model& model, const QString& costMemory, int threads);
     struct Request {
         QByteArray language;
         QByteArray prompt;
@@ -161,9 +177,6 @@ private:
     Result<WhisperTranscript, WhisperError> recognise(const std::vector<float>& samples, const Request& request,
                                                       uint64_t endAllEpoch);
     void applyAudioContext(int audioContext);
-    // What a run over `samples` is expected to cost, counted from now, when the language must be
-    // detected first or not. Any thread.
-    ProgressEstimate estimateRun(size_t samples, AudioContext context, bool detectsLanguage) const;
     // What the last runs cost, for the estimate of the next; in the model's measure.
     void recordCost(int positions, bool fullWindow, double cost);
     // The detected language's code, or whisper.cpp's failure status. With `endAllEpoch`, what stops

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QCoroTask>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -74,22 +75,35 @@ private slots:
 
     // A dictation's final pass is one window, and whisper.cpp says nothing while its encoder runs:
     // the progress rises all the same within every second of a pass of several seconds, on the
-    // caller's thread, estimated from the model's shape before any run and then from the pass
-    // before; it stays below 1 until the text is there. Sampled as the panel's bar would show it;
-    // a busy machine slows the pass, so the check is a rise in every second, not a pace.
+    // caller's thread, estimated from the pass before, of this start or of an earlier one (the
+    // first pass after a load); it stays below 1 until the text is there. Sampled as the panel's
+    // bar would show it; a busy machine slows the pass, so the check is a rise in every second,
+    // not a pace.
     void progressRisesEverySecond_data()
     {
-        QTest::addColumn<bool>("passBefore");
-        QTest::newRow("estimated from the model's shape") << false;
-        QTest::newRow("estimated from the pass before") << true;
+        QTest::addColumn<bool>("earlierStart");
+        QTest::newRow("estimated from the pass before") << false;
+        QTest::newRow("estimated from an earlier start's pass") << true;
     }
     void progressRisesEverySecond()
     {
-        QFETCH(bool, passBefore);
+        QFETCH(bool, earlierStart);
         // Wide, deep encoder on one core: seconds a pass, as the default model's on a whole CPU.
-        const auto engine = scriptedEngine(m_dir, {" hello", " world"}, slowEncoder, WhisperEngine::Device::Cpu, 1);
+        std::shared_ptr<WhisperEngine> engine = scriptedEngine(m_dir, {" hello", " world"}, slowEncoder,
+                                                               WhisperEngine::Device::Cpu, 1);
         QVERIFY(engine);
-        if (passBefore) {
+        const QString memory = m_dir.filePath(QStringLiteral("cost-%1.json").arg(QTest::currentDataTag()));
+        const auto start = [&] { return WhisperEngine::load(engine->modelPath(), 1, WhisperEngine::Device::Cpu, memory); };
+        if (earlierStart) {
+            const auto earlier = start();
+            QVERIFY(earlier);
+            FinalRetranscriber measuring;
+            QVERIFY(QCoro::waitFor(measuring.retranscribe(speech(3.0), QStringLiteral("en"), {}, *earlier, {})));
+            QTRY_VERIFY(QFileInfo::exists(memory));  // written beside the recognitions
+            const auto next = start();
+            QVERIFY(next);
+            engine = *next;
+        } else {
             FinalRetranscriber measuring;
             QVERIFY(QCoro::waitFor(measuring.retranscribe(speech(3.0), QStringLiteral("en"), {}, engine, {})));
         }
@@ -152,6 +166,26 @@ private slots:
         qInfo("pass of %lld ms: %lld samples, %d rose, longest %lld ms between rises, %.3f at the last sample",
               took, qlonglong(samples.size()), rises, longestWithoutRise, samples.isEmpty() ? 0.0 : samples.last().fraction);
         if (windows == 0) QSKIP("the pass ended within a second: nothing to sample on this machine");
+    }
+
+    // The first pass after a load with no full run measured, now or at an earlier start, has no
+    // measure of how far it is: it reports nothing until its window is done (whisper.cpp's own
+    // fraction), and the bar keeps showing work under way rather than a guess that ended near
+    // full halfway through a pass or at half the bar when the text came.
+    void progressPromisesNothingWithoutAMeasure()
+    {
+        const auto engine = scriptedEngine(m_dir, {" hello", " world"}, slowEncoder, WhisperEngine::Device::Cpu, 1);
+        QVERIFY(engine);
+        for (int chunk = 0; chunk < 2; ++chunk)  // live chunks measure fitted runs only
+            QVERIFY(QCoro::waitFor(engine->transcribe(speech(2.0), std::nullopt, std::nullopt, WhisperEngine::AudioContext::Fitted)));
+        QList<double> reported;
+        FinalRetranscriber retranscriber;
+        const auto text = QCoro::waitFor(retranscriber.retranscribe(speech(3.0), QStringLiteral("en"), {}, engine,
+                                                                    [&](double fraction) { reported.append(fraction); }));
+        QVERIFY(text);
+        QCOMPARE(*text, QStringLiteral("Hello world"));
+        QVERIFY2(!reported.isEmpty() && reported.last() == 1.0, qPrintable(toText(reported)));
+        QVERIFY2(std::all_of(reported.begin(), reported.end(), [](double f) { return f >= 0.99; }), qPrintable(toText(reported)));
     }
 
     void appliesTheDictionaryThenCleansUp()

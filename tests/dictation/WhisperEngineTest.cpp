@@ -1,13 +1,17 @@
 // The recognition engine on real whisper.cpp with scripted models: exact texts and segment times,
-// the filters, abort, shared models and load failures.
+// the filters, abort, shared models, load failures and the estimate of a run's cost.
 #include "dictation/TranscriptText.h"
 #include "dictation/WhisperEngine.h"
 #include "base/Log.h"
 
 #include "ScriptedEngineTestCase.h"
+#include "support/StallingShare.h"
 
 #include <QCoroTask>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QTest>
 #include <QThread>
 
@@ -201,6 +205,36 @@ private slots:
         QCOMPARE(transcript.segments.size(), segments);
     }
 
+    // whisper.cpp measures the no-speech probability only while it detects the language: a run
+    // given its language reads it from a row of logits that its decoding never writes, left by
+    // the state's previous decoding, or zeros in a state that never decoded (the first final pass
+    // after a load when every live chunk was cut before decoding, or when none ran). Such a run
+    // keeps its words, the first one too. The scripted model is as wide as the published one's
+    // 1280 beyond 680 (one layer each): its logits of about 4·√width read zeros as an infinite
+    // probability, where a narrower one's read them as about 1/vocabulary.
+    void runGivenItsLanguageKeepsItsWords_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("detected") << QString();
+        QTest::newRow("given") << QStringLiteral("en");
+    }
+    void runGivenItsLanguageKeepsItsWords()
+    {
+        QFETCH(QString, language);
+        const auto engine = scriptedEngine(m_dir, {" hello", " world"}, [](WhisperModelSpec& spec) {
+            spec.nAudioState = spec.nTextState = 768;
+            spec.nAudioHead = spec.nTextHead = 12;
+            spec.nAudioLayer = 1;
+        });
+        QVERIFY(engine);
+        const std::optional<QString> given = language.isEmpty() ? std::nullopt : std::optional(language);
+        for (int run = 1; run <= 2; ++run) {
+            const WhisperTranscript transcript = transcribeSegments(*engine, speech(3.0), given);
+            QVERIFY2(transcript.text == QLatin1String("hello world"),
+                     qPrintable(QStringLiteral("run %1: '%2'").arg(run).arg(transcript.text)));
+        }
+    }
+
     // whisper.cpp would decode the previous run's audio for no samples, and fails to detect the
     // language of a single one: both are simply no speech.
     void tooLittleAudioIsNoSpeech()
@@ -366,6 +400,118 @@ private slots:
         const qsizetype running = aborted ? count : count - 1;
         QVERIFY(std::all_of(reported.begin(), reported.begin() + running, [](double f) { return f > 0 && f < 1; }));
         if (!aborted) QCOMPARE(reported.last(), 1.0);
+    }
+
+    // The encoder's full window costs no sum of its fitted parts (estimated from the live chunks'
+    // fitted runs, a first final pass was expected at half its real cost on one machine and 1.6
+    // times it on another): a full run has an estimate only once a full run was measured, a
+    // fitted one once any run was; the engines on one model share their measures.
+    void estimateWaitsForARunOfItsKind()
+    {
+        const auto engine = scriptedEngine(m_dir, {" hello", " world"});
+        QVERIFY(engine);
+        using Context = WhisperEngine::AudioContext;
+        const size_t samples = speech(3.0).size();
+        QVERIFY(!engine->estimateRun(samples, Context::Fitted, true));
+        QVERIFY(!engine->estimateRun(samples, Context::Full, false));
+        for (int chunk = 0; chunk < 3; ++chunk)
+            QVERIFY(QCoro::waitFor(engine->transcribe(speech(3.0), std::nullopt, std::nullopt, Context::Fitted)));
+        QVERIFY(engine->estimateRun(samples, Context::Fitted, true));
+        QVERIFY(!engine->estimateRun(samples, Context::Full, false));
+        QVERIFY(QCoro::waitFor(engine->transcribe(speech(3.0), QStringLiteral("en"), std::nullopt, Context::Full)));
+        const std::optional<ProgressEstimate> full = engine->estimateRun(samples, Context::Full, false);
+        QVERIFY(full && full->expectedMs() > 0);
+        const auto sibling = engine->sibling();
+        QVERIFY(sibling);
+        const std::optional<ProgressEstimate> siblings = (*sibling)->estimateRun(samples, Context::Full, false);
+        QVERIFY(siblings);
+        QCOMPARE(siblings->expectedMs(), full->expectedMs());
+    }
+
+    // The first full pass of a start is estimated from the first full run of the start before,
+    // when the same model file ran on this machine with as many threads and the figure is
+    // plausible for the model's shape; otherwise it waits for a run of its own.
+    void nextLoadRecallsTheFullRunCost_data()
+    {
+        QTest::addColumn<int>("threads");
+        QTest::addColumn<QString>("change");  // between the two loads
+        QTest::addColumn<bool>("recalled");
+        QTest::newRow("same model, same threads") << 2 << QString() << true;
+        QTest::newRow("other thread count") << 1 << QString() << false;
+        QTest::newRow("model rewritten") << 2 << QStringLiteral("rewrite") << false;
+        QTest::newRow("figure far too small") << 2 << QStringLiteral("cost/1000") << false;
+        QTest::newRow("figure far too large") << 2 << QStringLiteral("cost*1000") << false;
+    }
+    void nextLoadRecallsTheFullRunCost()
+    {
+        QFETCH(int, threads);
+        QFETCH(QString, change);
+        QFETCH(bool, recalled);
+        using Context = WhisperEngine::AudioContext;
+        using Device = WhisperEngine::Device;
+        const QString path = scriptedEngine(m_dir, {" hello", " world"})->modelPath();
+        const QString memory = m_dir.filePath(QStringLiteral("cost-%1.json").arg(QTest::currentDataTag()));
+        const size_t samples = speech(3.0).size();
+        double measured = 0;
+        {
+            const auto earlier = WhisperEngine::load(path, 2, Device::Hardware, memory);
+            QVERIFY(earlier);
+            QVERIFY(QCoro::waitFor((*earlier)->transcribe(speech(3.0), QStringLiteral("en"), std::nullopt, Context::Full)));
+            measured = (*earlier)->estimateRun(samples, Context::Full, false)->expectedMs();
+            QTRY_VERIFY(QFileInfo::exists(memory));  // written beside the recognitions
+        }
+        if (change == QLatin1String("rewrite")) {
+            QFile model(path);
+            QVERIFY(model.open(QIODevice::ReadWrite));
+            QVERIFY(model.setFileTime(model.fileTime(QFileDevice::FileModificationTime).addSecs(3600),
+                                      QFileDevice::FileModificationTime));
+        } else if (change.startsWith(QLatin1String("cost"))) {
+            QFile file(memory);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray was = QByteArray::number(measured, 'g', QLocale::FloatingPointShortest);
+            const double factor = change.endsWith(QLatin1String("/1000")) ? 1e-3 : 1e3;
+            const QByteArray now = QByteArray::number(measured * factor, 'g', QLocale::FloatingPointShortest);
+            const QByteArray content = file.readAll();
+            QVERIFY2(content.contains(was), content.constData());
+            file.close();
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(QByteArray(content).replace(was, now));
+        }
+        const auto next = WhisperEngine::load(path, threads, Device::Hardware, memory);
+        QVERIFY(next);
+        const std::optional<ProgressEstimate> first = (*next)->estimateRun(samples, Context::Full, false);
+        QCOMPARE(first.has_value(), recalled);
+        if (recalled) QCOMPARE(first->expectedMs(), measured);
+    }
+
+    // The cost memory sits in the data folder, which may be on a share that stops answering: the
+    // recognitions go on while its write waits there, and it is written once the share answers.
+    void recognitionsDoNotWaitOnTheCostMemory()
+    {
+        if (!StallingShare::available()) QSKIP("needs root and /dev/fuse to mount a test file system");
+        const QString backing = m_dir.filePath(QStringLiteral("backing"));
+        const QString mountPoint = m_dir.filePath(QStringLiteral("share"));
+        QVERIFY(QDir().mkpath(backing) && QDir().mkpath(mountPoint));
+        StallingShare share(mountPoint, backing);
+        QVERIFY(share.mounted());
+        const QString path = scriptedEngine(m_dir, {" hello", " world"})->modelPath();
+        const auto engine = WhisperEngine::load(path, 2, WhisperEngine::Device::Hardware,
+                                                mountPoint + QStringLiteral("/recognition-cost.json"));
+        QVERIFY(engine);
+        // Before the engine goes: a recognition stuck on the share would hold its destruction.
+        const auto answerAtEnd = qScopeGuard([&share] { share.answer(); });
+        QVERIFY(share.stall());
+        for (int pass = 1; pass <= 2; ++pass) {
+            auto run = (*engine)->transcribe(speech(3.0), QStringLiteral("en"), std::nullopt);
+            QTRY_VERIFY_WITH_TIMEOUT(run.isReady(), 60000);
+            const auto text = QCoro::waitFor(run);
+            QVERIFY(text);
+            QCOMPARE(*text, QStringLiteral("hello world"));
+        }
+        const QString written = backing + QStringLiteral("/recognition-cost.json");
+        QVERIFY(!QFileInfo::exists(written));
+        QVERIFY(share.answer());
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(written), 10000);
     }
 
     // whisper.cpp's error codes (-6: the encoder failed, -8: the decoder failed, -3: language
