@@ -555,7 +555,7 @@ private slots:
         QCOMPARE(events, (QStringList{QStringLiteral("history"), QStringLiteral("dismissed"), QStringLiteral("idle"),
                                       QStringLiteral("sent"), QStringLiteral("restored")}));
         QTRY_COMPARE(window.text(), f.history->records().first().text);
-        QVERIFY(f.history->savesSettled());
+        QTRY_VERIFY_WITH_TIMEOUT(f.history->savesSettled(), kTimeoutMs);  // written on the store's thread
         QFile file(TranscriptionHistoryManager::historyFileURL());
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(file.readAll().contains(f.history->records().first().text.toUtf8()));
@@ -722,6 +722,8 @@ private slots:
         const QString text = f.history->records().first().text;
         QVERIFY2(text.contains(QStringLiteral("ello world"), Qt::CaseInsensitive), qPrintable(text));
         if (!shown.isEmpty()) QCOMPARE(text, shown);
+        // The quit waits for the save within a bound only: a busy disk may take longer.
+        QTRY_VERIFY_WITH_TIMEOUT(f.history->savesSettled(), kTimeoutMs);
         QFile file(TranscriptionHistoryManager::historyFileURL());
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(file.readAll().contains(text.toUtf8()));
