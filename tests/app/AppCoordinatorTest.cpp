@@ -153,6 +153,30 @@ struct Fixture {
         QTRY_COMPARE(status(), PipelineStatus::Kind::Idle);
     }
 
+    // While the first dictation may still be ending, a second by the real hotkey: the press starts
+    // it, the next stops it. The first's text ("hello world") and the second's ("hello" replaced
+    // by "second" meanwhile) are kept and copied in the order they were said.
+    void dictateTheSecondInOrder(const QSignalSpy& finished, const QStringList& copied)
+    {
+        MicFeeder mic(TestAudio::tone(2.0));
+        QVERIFY(mic.isOpen() && pressHotkey());
+        QTRY_COMPARE_WITH_TIMEOUT(status(), PipelineStatus::Kind::Recording, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(mic.finished(), 20000);
+        QVERIFY(pressHotkey());
+        QTRY_VERIFY_WITH_TIMEOUT(status() != PipelineStatus::Kind::Recording && status() != PipelineStatus::Kind::Transcribing,
+                                 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, kTimeoutMs);
+        QCOMPARE(status(), PipelineStatus::Kind::Idle);
+
+        QCOMPARE(history->records().size(), 2);  // newest first
+        const QString first = history->records().last().text, second = history->records().first().text;
+        QVERIFY2(first.contains(QStringLiteral("ello world"), Qt::CaseInsensitive), qPrintable(first));
+        QVERIFY2(second.contains(QStringLiteral("second world"), Qt::CaseInsensitive), qPrintable(second));
+        QStringList order = copied.filter(QStringLiteral("world"));
+        order.removeDuplicates();
+        QCOMPARE(order, (QStringList{first, second}));
+    }
+
     // Every status the dictation passes through, in order.
     QList<PipelineStatus> statuses;
     void watchStatuses()
@@ -869,23 +893,7 @@ private slots:
             s.dictionary.replacements = {DictionaryEntry{QUuid::createUuid(), QStringLiteral("hello"), QStringLiteral("second")}};
         });
         QTest::qWait(afterSkipMs);
-        MicFeeder mic(TestAudio::tone(2.0));
-        QVERIFY(mic.isOpen() && Fixture::pressHotkey());
-        QTRY_COMPARE_WITH_TIMEOUT(f.status(), PipelineStatus::Kind::Recording, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(mic.finished(), 20000);
-        QVERIFY(Fixture::pressHotkey());
-        QTRY_VERIFY_WITH_TIMEOUT(f.status() != PipelineStatus::Kind::Recording
-                                     && f.status() != PipelineStatus::Kind::Transcribing, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, kTimeoutMs);
-        QCOMPARE(f.status(), PipelineStatus::Kind::Idle);
-
-        QCOMPARE(f.history->records().size(), 2);  // newest first
-        const QString first = f.history->records().last().text, second = f.history->records().first().text;
-        QVERIFY2(first.contains(QStringLiteral("ello world"), Qt::CaseInsensitive), qPrintable(first));
-        QVERIFY2(second.contains(QStringLiteral("second world"), Qt::CaseInsensitive), qPrintable(second));
-        QStringList order = copied.filter(QStringLiteral("world"));
-        order.removeDuplicates();
-        QCOMPARE(order, (QStringList{first, second}));
+        f.dictateTheSecondInOrder(finished, copied);
     }
 
     // With no final pass to skip (turned off for a long recording, or one that came back empty),
@@ -936,25 +944,8 @@ private slots:
             s.dictionary.replacements = {DictionaryEntry{QUuid::createUuid(), QStringLiteral("hello"), QStringLiteral("second")}};
         });
         QTest::qWait(int(std::max<qint64>(0, 500 - sinceStop.elapsed())));
-        const bool completing = finished.isEmpty();
-        MicFeeder mic(TestAudio::tone(2.0));
-        QVERIFY(mic.isOpen() && Fixture::pressHotkey());
-        QTRY_COMPARE_WITH_TIMEOUT(f.status(), PipelineStatus::Kind::Recording, 10000);
-        qInfo("the first text was %s when the next dictation started", completing ? "being completed" : "already final");
-        QTRY_VERIFY_WITH_TIMEOUT(mic.finished(), 20000);
-        QVERIFY(Fixture::pressHotkey());
-        QTRY_VERIFY_WITH_TIMEOUT(f.status() != PipelineStatus::Kind::Recording
-                                     && f.status() != PipelineStatus::Kind::Transcribing, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, kTimeoutMs);
-        QCOMPARE(f.status(), PipelineStatus::Kind::Idle);
-
-        QCOMPARE(f.history->records().size(), 2);  // newest first
-        const QString first = f.history->records().last().text, second = f.history->records().first().text;
-        QVERIFY2(first.contains(QStringLiteral("ello world"), Qt::CaseInsensitive), qPrintable(first));
-        QVERIFY2(second.contains(QStringLiteral("second world"), Qt::CaseInsensitive), qPrintable(second));
-        QStringList order = copied.filter(QStringLiteral("world"));
-        order.removeDuplicates();
-        QCOMPARE(order, (QStringList{first, second}));
+        qInfo("the first text was %s when the next dictation started", finished.isEmpty() ? "being completed" : "already final");
+        f.dictateTheSecondInOrder(finished, copied);
     }
 
     // A dictation that ends without a word is told once, with why: nothing is pasted, and no
