@@ -338,7 +338,10 @@ void AppCoordinator::stopRecording()
 {
     const DictationPtr dictation = m_current;
     // A second press while the recording is being stopped must not finish the same text twice.
-    if (!dictation || dictation->state != Dictation::State::Recording) return;
+    if (!dictation || dictation->state != Dictation::State::Recording) {
+        qCInfo(lcAppCoordinator) << "Stop pressed with no recording under way.";
+        return;
+    }
     dictation->state = Dictation::State::Stopping;
     m_finishing.push_back(dictation);
     dictation->levelMonitorCancelled.cancel();
