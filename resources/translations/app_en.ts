@@ -7,6 +7,10 @@
             <source>app.alreadyRunning</source>
             <translation>Parlanscribe is already running; its menu was brought forward.</translation>
         </message>
+        <message id="app.dataFolderNoAnswer">
+            <source>app.dataFolderNoAnswer</source>
+            <translation>Parlanscribe cannot start: its data folder (%1) does not answer.</translation>
+        </message>
         <message id="app.runningInAnotherSession">
             <source>app.runningInAnotherSession</source>
             <translation>Parlanscribe is already running in another session of yours (another login or display), so it cannot be brought forward here. Quit it there to use it here.</translation>

@@ -7,6 +7,10 @@
             <source>app.alreadyRunning</source>
             <translation>Parlanscribe ya se está ejecutando; se ha mostrado su menú.</translation>
         </message>
+        <message id="app.dataFolderNoAnswer">
+            <source>app.dataFolderNoAnswer</source>
+            <translation>Parlanscribe no puede iniciarse: su carpeta de datos (%1) no responde.</translation>
+        </message>
         <message id="app.runningInAnotherSession">
             <source>app.runningInAnotherSession</source>
             <translation>Parlanscribe ya se está ejecutando en otra sesión suya (otro inicio de sesión u otra pantalla), así que no se puede traer aquí. Ciérrelo allí para usarlo aquí.</translation>

@@ -7,6 +7,10 @@
             <source>app.alreadyRunning</source>
             <translation>Parlanscribe уже запущен; его меню показано.</translation>
         </message>
+        <message id="app.dataFolderNoAnswer">
+            <source>app.dataFolderNoAnswer</source>
+            <translation>Parlanscribe не может запуститься: папка данных (%1) не отвечает.</translation>
+        </message>
         <message id="app.runningInAnotherSession">
             <source>app.runningInAnotherSession</source>
             <translation>Parlanscribe уже запущен в другом вашем сеансе (другой вход или дисплей), поэтому его нельзя вывести здесь. Завершите его там, чтобы пользоваться им здесь.</translation>

@@ -51,9 +51,13 @@
             <source>settings.history.clearConfirm</source>
             <translation>Clear History</translation>
         </message>
+        <message id="settings.history.clearConfirmQuestion">
+            <source>settings.history.clearConfirmQuestion</source>
+            <translation>Delete every transcription in the history, and the damaged copies of the history file kept aside? This cannot be undone.</translation>
+        </message>
         <message id="settings.history.clearConfirmTitle">
             <source>settings.history.clearConfirmTitle</source>
-            <translation>Delete every transcription in the history, and the damaged copies of the history file kept aside? This cannot be undone.</translation>
+            <translation>Clear History</translation>
         </message>
         <message id="settings.history.count %lld">
             <source>settings.history.count %lld</source>

@@ -51,9 +51,13 @@
             <source>settings.history.clearConfirm</source>
             <translation>Borrar historial</translation>
         </message>
+        <message id="settings.history.clearConfirmQuestion">
+            <source>settings.history.clearConfirmQuestion</source>
+            <translation>¿Eliminar todas las transcripciones del historial y las copias dañadas del archivo de historial guardadas aparte? No se puede deshacer.</translation>
+        </message>
         <message id="settings.history.clearConfirmTitle">
             <source>settings.history.clearConfirmTitle</source>
-            <translation>¿Eliminar todas las transcripciones del historial y las copias dañadas del archivo de historial guardadas aparte? No se puede deshacer.</translation>
+            <translation>Borrar historial</translation>
         </message>
         <message id="settings.history.count %lld">
             <source>settings.history.count %lld</source>

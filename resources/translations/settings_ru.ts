@@ -51,9 +51,13 @@
             <source>settings.history.clearConfirm</source>
             <translation>Очистить историю</translation>
         </message>
+        <message id="settings.history.clearConfirmQuestion">
+            <source>settings.history.clearConfirmQuestion</source>
+            <translation>Удалить все записи из истории и отложенные повреждённые копии файла истории? Это действие нельзя отменить.</translation>
+        </message>
         <message id="settings.history.clearConfirmTitle">
             <source>settings.history.clearConfirmTitle</source>
-            <translation>Удалить все записи из истории и отложенные повреждённые копии файла истории? Это действие нельзя отменить.</translation>
+            <translation>Очистить историю</translation>
         </message>
         <message id="settings.history.count %lld">
             <source>settings.history.count %lld</source>

@@ -23,8 +23,10 @@ FileTranscriptionCoordinator::EngineSource siblingEngines(const RecognitionModel
 }
 }  // namespace
 
-AppServices::AppServices()
+AppServices::AppServices(StoredData stored)
     : m_desktopSession(createDesktopSession()),
+      m_appState(std::move(stored.settings), std::move(stored.settingsReport)),
+      m_historyManager(std::move(stored.history)),
       m_updateManager(UpdateManager::configuredFeedUrl(), QCoreApplication::applicationVersion()),
       m_speech(qwen3ModelLoader()),
       m_llmDownloads(m_appState, m_llmModelManager, m_llamaServerManager),

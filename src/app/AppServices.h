@@ -22,7 +22,13 @@
 // QApplication. Main thread only.
 class AppServices final {
 public:
-    AppServices();
+    // What the start read from the data folder, off the main thread, for the stores.
+    struct StoredData {
+        UserSettings settings;
+        UserSettings::LoadReport settingsReport;
+        TranscriptionHistoryManager::Loaded history;
+    };
+    explicit AppServices(StoredData stored);
     ~AppServices();
     AppServices(const AppServices&) = delete;
     AppServices& operator=(const AppServices&) = delete;

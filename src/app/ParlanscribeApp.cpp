@@ -17,8 +17,9 @@
 
 Q_LOGGING_CATEGORY(lcParlanscribeApp, "com.parlanscribe.ParlanscribeApp")
 
-ParlanscribeApp::ParlanscribeApp(QObject* parent)
+ParlanscribeApp::ParlanscribeApp(AppServices::StoredData stored, QObject* parent)
     : QObject(parent),
+      m_services(std::move(stored)),
       m_appDelegate(m_services.updateManager(), QCoreApplication::applicationVersion()),
       m_panelController(m_services.appState(), m_services.coordinator(), m_appDelegate)
 {

@@ -22,7 +22,7 @@
 class ParlanscribeApp final : public QObject {
     Q_OBJECT
 public:
-    explicit ParlanscribeApp(QObject* parent = nullptr);
+    explicit ParlanscribeApp(AppServices::StoredData stored, QObject* parent = nullptr);
     ~ParlanscribeApp() override;
 
     // Shows the menu and starts the dictation set-up; called once the event loop runs.
@@ -35,11 +35,11 @@ public:
     // quit's watchdog (QuitWatchdog), which main() starts.
     QCoro::Task<> quit();
     static constexpr std::chrono::milliseconds kQuitBound{4000};
-    // The whole quit, teardown included: the keeping, the history's last save (whose wait is
-    // bounded on its own) and the closes of the data folder's files. Past it the watchdog ends
-    // the process, whatever the data folder's file system does.
+    // The whole quit, teardown included: the keeping, the history's and the settings' last saves
+    // (whose waits are bounded on their own) and the closes of the data folder's files. Past it
+    // the watchdog ends the process, whatever the data folder's file system does.
     static constexpr std::chrono::milliseconds kExitBound =
-        kQuitBound + TranscriptionHistoryManager::kWriterStopWait + std::chrono::seconds(1);
+        kQuitBound + TranscriptionHistoryManager::kWriterStopWait + AppState::kWriterStopWait + std::chrono::seconds(1);
 
     AppServices& services() { return m_services; }
     WindowRegistry& windows() { return m_windows; }

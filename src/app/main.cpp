@@ -1,3 +1,4 @@
+#include "app/DataFolderSteps.h"
 #include "app/ParlanscribeApp.h"
 #include "base/AppPaths.h"
 #include "base/LeftoverSweep.h"
@@ -22,7 +23,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -33,36 +36,49 @@ Q_LOGGING_CATEGORY(lcApp, "com.parlanscribe.ParlanscribeApp")
 
 namespace {
 
+// The termination signals' thread writes to [0]; the start's waits poll [1], the event loop reads it.
 int g_signalFds[2] = {-1, -1};
 
 constexpr const char* kLockName = "parlanscribe.lock";
 
-void onSignal(int)
+// How long the start waits for each of its steps on the data folder.
+constexpr std::chrono::seconds kDataFolderBound{10};
+
+// On the termination signals' own thread (ProcessSignals), whatever the main thread waits for.
+void onTerminationSignal(int)
 {
+    qCInfo(lcApp) << "Termination requested.";
     // Bounded from here on, also while the GUI thread cannot take the quit up.
     QuitWatchdog::arm();
     const char byte = 1;
     [[maybe_unused]] auto written = ::write(g_signalFds[0], &byte, 1);
 }
 
-// SIGTERM and SIGINT quit as the menu's Quit does, so everything is torn down in order.
+// SIGTERM and SIGINT quit as the menu's Quit does, so everything is torn down in order. A signal
+// that came before the loop runs is taken up as soon as it does.
 void quitOnTerminationSignals(QApplication& app)
 {
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalFds) != 0) return;
+    if (g_signalFds[1] < 0) return;
     auto* notifier = new QSocketNotifier(g_signalFds[1], QSocketNotifier::Read, &app);
     QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
         char byte;
         [[maybe_unused]] auto got = ::read(g_signalFds[1], &byte, 1);
-        qCInfo(lcApp) << "Termination requested.";
         // The application's ordered quit: the dictation under way is kept first, within a bound.
         QCoreApplication::quit();
     });
-    struct sigaction action {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
+}
+
+// What the quit's watchdog names as not written, once the history store exists; read on the
+// watchdog's thread.
+std::mutex g_unwrittenMutex;
+std::function<bool()> g_historyUnwritten;
+
+// Ends the process at once, without a destructor: a step left waiting on the data folder still
+// uses what it took by reference.
+[[noreturn]] void endNow(int code)
+{
+    std::fflush(nullptr);
+    std::_Exit(code);
 }
 
 // Qt's own command-line options, which QApplication takes: accepted and handed on, never named as
@@ -169,13 +185,29 @@ void logSweep(const AtomicFile::TemporaryRecord::Sweep& swept)
 }
 
 // The lock had something else in its place, or could not be had at all.
-void notifyInstanceLock(const ParlanscribeApp& parlanscribe, const SingleInstance& instance)
+void notifyInstanceLock(const ParlanscribeApp& parlanscribe, const SingleInstance& instance, const QString& folder)
 {
-    const QString folder = AppPaths::dataDirectory();
     const QString lock = QString::fromLatin1(kLockName);
     const QString body = instance.keptAsideAs() ? L10n::format("notify.instanceLock.keptAside", lock, folder, *instance.keptAsideAs())
                                                 : L10n::format("notify.instanceLock.unguarded", lock, folder, instance.unguardedReason());
     parlanscribe.notifier()->notify("notify.instanceLock.title", body, UserNotifier::Urgency::Critical);
+}
+
+// Runs one of the start's steps on the data folder under its bound; one that does not answer in
+// time, or a termination meanwhile, ends the process here.
+void runStep(const DataFolderSteps& steps, const char* what, std::function<void()> step)
+{
+    switch (steps.run(std::move(step))) {
+    case DataFolderSteps::Outcome::Done: return;
+    case DataFolderSteps::Outcome::NoAnswer:
+        qCCritical(lcApp).nospace() << "The data folder did not answer within " << kDataFolderBound.count() << " s (" << what
+                                    << "); ending.";
+        std::fprintf(stderr, "%s\n", qPrintable(L10n::format("app.dataFolderNoAnswer", AppPaths::dataDirectoryPath())));
+        endNow(1);
+    case DataFolderSteps::Outcome::Terminated:
+        qCInfo(lcApp).nospace() << "Ended while the start waited for the data folder (" << what << ").";
+        endNow(0);
+    }
 }
 
 }  // namespace
@@ -190,16 +222,35 @@ int runApplication(int argc, char** argv)
     ProcessSignals::failWritesPastFileSizeLimit();
 
     Log::install();
+    // Armed by a termination from here on, whatever the start waits for.
+    QuitWatchdog::start(ParlanscribeApp::kExitBound, [] {
+        const std::lock_guard lock(g_unwrittenMutex);
+        qCWarning(lcApp).nospace() << "The quit did not end within " << ParlanscribeApp::kExitBound.count() << " ms; ending the process"
+                                   << (g_historyUnwritten && g_historyUnwritten() ? ". Not written: history.json" : ".");
+    });
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);  // a tray application outlives its windows
     L10n::install();
     useSymbolThemeFallback();
+    quitOnTerminationSignals(app);
 
+    // Every step on the data folder runs off the main thread, under a bound: a folder on a share
+    // that stopped answering ends the start with a word in the log instead of holding it for good.
+    qCInfo(lcApp) << "Parlanscribe" << PARLANSCRIBE_VERSION << "starting.";
+    const DataFolderSteps steps(g_signalFds[1], kDataFolderBound);
+    const QString folder = AppPaths::dataDirectoryPath();
     // One instance per user session: a second one would load the model again, fight over the
     // hotkey and overwrite the first one's history. It brings the first one forward instead.
-    SingleInstance instance(QDir(AppPaths::dataDirectory()).filePath(QString::fromLatin1(kLockName)));
+    SingleInstance instance(QDir(folder).filePath(QString::fromLatin1(kLockName)));
+    runStep(steps, "the instance lock", [&instance] {
+        AppPaths::dataDirectory();  // made when missing
+        instance.lockFile();
+    });
     if (instance.acquire() == SingleInstance::Role::Secondary) {
-        switch (instance.activateRunning(std::chrono::seconds(3))) {
+        // It reads the running instance's socket from the lock file.
+        SingleInstance::Activation activation = SingleInstance::Activation::NoAnswer;
+        runStep(steps, "the running instance", [&instance, &activation] { activation = instance.activateRunning(std::chrono::seconds(3)); });
+        switch (activation) {
         case SingleInstance::Activation::Activated:
             std::fprintf(stderr, "%s\n", qPrintable(L10n::text("app.alreadyRunning")));
             return 0;
@@ -213,28 +264,31 @@ int runApplication(int argc, char** argv)
         std::fputs("Parlanscribe is already running, but it does not answer.\n", stderr);
         return 1;
     }
-    quitOnTerminationSignals(app);
     // What a killed run of ours left in its scratch folder (a conversion's WAV can be large).
     if (const std::size_t removed = ScratchFolder::removeStale()) qCInfo(lcApp) << "Removed" << removed << "stale temporary files.";
     // Saves and exports on file systems without unnamed files (FAT, network, FUSE) go through
     // named temporaries: this run's are written down until they are gone. Kept until every writer
     // has ended.
-    auto temporaries = std::make_unique<AtomicFile::TemporaryRecord>(
-        QFile::encodeName(QDir(AppPaths::dataDirectory()).filePath(QStringLiteral("pending-temporaries"))).toStdString());
+    std::unique_ptr<AtomicFile::TemporaryRecord> temporaries;
+    runStep(steps, "the record of temporary files", [&temporaries, &folder] {
+        temporaries = std::make_unique<AtomicFile::TemporaryRecord>(
+            QFile::encodeName(QDir(folder).filePath(QStringLiteral("pending-temporaries"))).toStdString());
+    });
     if (!temporaries->setAsideReason().empty())
         qCWarning(lcApp) << "The record of temporary files was set aside, its entries untouched:"
                          << temporaries->setAsideReason().c_str();
+    AppServices::StoredData stored;
+    runStep(steps, "the settings", [&stored] { stored.settings = UserSettings::load(&stored.settingsReport); });
+    runStep(steps, "the history", [&stored] { stored.history = TranscriptionHistoryManager::read(); });
 
     qCInfo(lcApp) << "Parlanscribe" << PARLANSCRIBE_VERSION << "started.";
     int code = 0;
     {
-        ParlanscribeApp parlanscribe;
-        QuitWatchdog::start(ParlanscribeApp::kExitBound,
-                            [unwritten = parlanscribe.services().historyManager().unwrittenProbe()] {
-                                qCWarning(lcApp).nospace()
-                                    << "The quit did not end within " << ParlanscribeApp::kExitBound.count()
-                                    << " ms; ending the process" << (unwritten() ? ". Not written: history.json" : ".");
-                            });
+        ParlanscribeApp parlanscribe(std::move(stored));
+        {
+            const std::lock_guard lock(g_unwrittenMutex);
+            g_historyUnwritten = parlanscribe.services().historyManager().unwrittenProbe();
+        }
         QObject::connect(&instance, &SingleInstance::activationRequested, &parlanscribe, &ParlanscribeApp::bringForward);
         QTimer::singleShot(0, &parlanscribe, &ParlanscribeApp::launch);
         // Those a killed run left, wherever they are, go once the menu is up, off the GUI thread: a
@@ -244,7 +298,7 @@ int runApplication(int argc, char** argv)
         QTimer::singleShot(0, &parlanscribe, [&sweep, &temporaries] { sweep.emplace(*temporaries, std::chrono::seconds(3), &logSweep); });
         // Told once launch() has made the notifier.
         if (instance.keptAsideAs() || !instance.unguardedReason().isEmpty())
-            QTimer::singleShot(0, &parlanscribe, [&parlanscribe, &instance] { notifyInstanceLock(parlanscribe, instance); });
+            QTimer::singleShot(0, &parlanscribe, [&parlanscribe, &instance, &folder] { notifyInstanceLock(parlanscribe, instance, folder); });
         code = app.exec();
         // However the event loop ended, the teardown is bounded too.
         QuitWatchdog::arm();
@@ -266,6 +320,11 @@ int runApplication(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // First, before any thread starts: each one inherits the blocked termination signals, which
+    // their own thread takes, so a thread stuck on a file system never swallows one.
+    // Without the pair (no descriptor left), a signal still arms the quit's watchdog.
+    ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalFds);
+    ProcessSignals::takeTerminationOnItsOwnThread(&onTerminationSignal);
     const int code = runApplication(argc, argv);
     // After a run, the process ends here without the libraries' static teardown: a recognition the
     // quit gave up on may still run on a worker, a save or a close on a folder that stopped

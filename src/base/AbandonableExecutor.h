@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QCoroFuture>
+#include <QCoroTask>
 #include <QFuture>
 #include <QPromise>
 
@@ -49,6 +51,15 @@ public:
             const std::lock_guard lock(m_outcome->mutex);
             if (m_outcome->error) std::rethrow_exception(m_outcome->error);
             return std::move(m_outcome->value);
+        }
+        // Blocks the calling thread until the outcome settles, at most `bound`; whether it has.
+        // For an owner's end, where the last job must reach its end first if it can.
+        bool waitSettled(std::chrono::milliseconds bound) const
+        {
+            const auto deadline = std::chrono::steady_clock::now() + bound;
+            while (!m_outcome->settled.isFinished() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            return m_outcome->settled.isFinished();
         }
         // Settles with none at once, and drops or abandons the job. Any thread; may come after
         // the executor is gone.
@@ -128,6 +139,16 @@ public:
         entry.drop = [outcome] { outcome->settle([](auto&) {}); };
         submission.m_id = enqueue(std::move(entry));
         return submission;
+    }
+
+    // submit(job), then its outcome once settled, on the awaiting thread: none when given up (by
+    // this executor's end). Nothing of the executor is used after the wait.
+    template <typename F>
+    QCoro::Task<std::optional<std::invoke_result_t<F>>> run(F job)
+    {
+        const Submission<std::invoke_result_t<F>> submission = submit(std::move(job));
+        co_await submission.settled();
+        co_return submission.take();
     }
 
     // Abandoned jobs still running (stuck, or not yet back from their last call).

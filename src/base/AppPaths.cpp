@@ -27,10 +27,14 @@ bool makePrivateFolder(const QString& dir)
     return true;
 }
 
+QString dataDirectoryPath()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).filePath(QStringLiteral("Parlanscribe"));
+}
+
 QString dataDirectory()
 {
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    const QString dir = QDir(base).filePath(QStringLiteral("Parlanscribe"));
+    const QString dir = dataDirectoryPath();
     // The folder holds dictated text: the user's alone, whatever the umask.
     makePrivateFolder(dir);
     return dir;

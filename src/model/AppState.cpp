@@ -1,8 +1,27 @@
 #include "model/AppState.h"
 
+#include <QCoroFuture>
+#include <QCoroTask>
+#include <QLoggingCategory>
+#include <QPointer>
 #include <QThread>
 
+Q_LOGGING_CATEGORY(lcAppState, "com.parlanscribe.AppState")
+
 AppState::AppState(QObject* parent) : QObject(parent), m_settings(UserSettings::load(&m_settingsLoadReport)) {}
+
+AppState::AppState(UserSettings settings, UserSettings::LoadReport loadReport, QObject* parent)
+    : QObject(parent), m_settingsLoadReport(std::move(loadReport)), m_settings(std::move(settings))
+{
+}
+
+AppState::~AppState()
+{
+    if (!m_lastSave || m_lastSave->waitSettled(kWriterStopWait)) return;
+    // A folder that stopped answering: the save is left to its thread, never waited for.
+    m_lastSave->giveUp();
+    qCWarning(lcAppState) << "The data folder did not answer in time; not written: settings.json";
+}
 
 template <typename T>
 void AppState::store(T& field, const T& value, void (AppState::*changed)())
@@ -73,7 +92,7 @@ void AppState::updateSettings(const std::function<void(UserSettings&)>& change)
 void AppState::changeSettings(const std::function<void(UserSettings&)>& edit)
 {
     updateSettings(edit);
-    (void)saveSettings();
+    saveSettings();
 }
 
 void AppState::setLLMDownloadProgress(double progress)
@@ -106,9 +125,22 @@ void AppState::setSelectedSettingsTab(SettingsTab tab)
     store(m_selectedSettingsTab, tab, &AppState::selectedSettingsTabChanged);
 }
 
-Result<void, QString> AppState::saveSettings()
+void AppState::saveSettings()
 {
-    Result<void, QString> saved = m_settings.save();
-    if (!saved) emit saveFailed(QStringLiteral("settings.json"));
-    return saved;
+    Q_ASSERT(QThread::currentThread() == thread());
+    // Each save writes the whole record, a copy of it as it is now.
+    const auto submission = m_writer.submit([settings = m_settings] { return settings.save(); });
+    m_lastSave = submission;
+    // UserSettings::save() logs why a save failed; the user is told from here, from the event
+    // loop (never inside the settle, which a give-up at the end makes on this thread).
+    [](QPointer<AppState> self, AbandonableExecutor::Submission<Result<void, QString>> save) -> QCoro::Task<> {
+        co_await save.settled();
+        const std::optional<Result<void, QString>> written = save.take();
+        if (self && written && !*written) emit self->saveFailed(QStringLiteral("settings.json"));
+    }(QPointer(this), submission);
+}
+
+bool AppState::savesSettled() const
+{
+    return !m_lastSave || m_lastSave->settled().isFinished();
 }

@@ -4,11 +4,13 @@
 #include "model/PipelineStatus.h"
 #include "model/SettingsTab.h"
 #include "model/UserSettings.h"
+#include "base/AbandonableExecutor.h"
 
 #include <QObject>
 #include <QSet>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -44,6 +46,15 @@ public:
     // Initial values everywhere, and the settings from UserSettings::load() (defaults when the file
     // is missing or bad). Never fails.
     explicit AppState(QObject* parent = nullptr);
+    // The same with settings loaded before (the start loads them off the main thread), and what
+    // their load found.
+    AppState(UserSettings settings, UserSettings::LoadReport loadReport, QObject* parent = nullptr);
+    // Waits for the settings' saves still under way, at most kWriterStopWait; one that has not
+    // reached the disk by then is left to the writer's thread and named in the log as not written.
+    ~AppState() override;
+    // How long the end waits for a save on its way to the disk: a folder that stops answering (a
+    // dead network share) is left to the writer's thread after that.
+    static constexpr std::chrono::seconds kWriterStopWait{2};
 
     const PipelineStatus& pipelineStatus() const { return m_pipelineStatus; }
     const QString& currentTranscription() const { return m_currentTranscription; }
@@ -96,9 +107,14 @@ public:
     void setDownloadedLLMModelIds(const QSet<QString>& ids);
     void setSelectedSettingsTab(SettingsTab tab);
 
-    // Writes the live settings to "settings.json". A failure keeps the previous file, is logged,
-    // emits saveFailed("settings.json") and is returned; the settings in memory stay in force.
-    Result<void, QString> saveSettings();
+    // Writes the live settings to "settings.json" on the settings' own writer thread, after the
+    // saves before it: the GUI thread never waits for the data folder's file system, which on a
+    // share that stops answering would freeze the application for good. A failure keeps the
+    // previous file, is logged and emits saveFailed("settings.json") here once the writer knows;
+    // the settings in memory stay in force.
+    void saveSettings();
+    // Whether every save begun has reached the disk or failed.
+    bool savesSettled() const;
 
 signals:
     // A save of one of the application's files failed; carries its name ("settings.json").
@@ -143,4 +159,7 @@ private:
     std::optional<QString> m_llmDownloadError;
     QSet<QString> m_downloadedLLMModelIds;
     SettingsTab m_selectedSettingsTab = SettingsTab::General;
+    // The end has already waited for the saves: what still runs then is stuck.
+    AbandonableExecutor m_writer{std::chrono::milliseconds(0)};
+    std::optional<AbandonableExecutor::Submission<Result<void, QString>>> m_lastSave;  // in order: once it settles, all have
 };

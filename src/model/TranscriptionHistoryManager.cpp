@@ -23,7 +23,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <thread>
 
 Q_LOGGING_CATEGORY(lcTranscriptionHistoryManager, "com.parlanscribe.TranscriptionHistoryManager")
 
@@ -60,19 +59,20 @@ private:
 
 }  // namespace
 
-TranscriptionHistoryManager::TranscriptionHistoryManager(QObject* parent) : QObject(parent)
+TranscriptionHistoryManager::TranscriptionHistoryManager(QObject* parent) : TranscriptionHistoryManager(read(), parent) {}
+
+TranscriptionHistoryManager::TranscriptionHistoryManager(Loaded loaded, QObject* parent)
+    : QObject(parent), m_records(std::move(loaded.records))
 {
-    load();
+    // Make the file mirror the loaded records again; the original stays beside it. Nobody is
+    // connected yet, so a failure here is logged only; the next change saves again.
+    if (loaded.keptAside) save();
 }
 
 TranscriptionHistoryManager::~TranscriptionHistoryManager()
 {
     // The writer drops what it has not begun: the last change must reach the disk first.
-    QElapsedTimer waited;
-    waited.start();
-    while (!savesSettled() && waited.elapsed() < std::chrono::milliseconds(kWriterStopWait).count())
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    if (!savesSettled()) {
+    if (m_lastSave && !m_lastSave->waitSettled(kWriterStopWait)) {
         // A folder that stopped answering: the save is left to its thread, never waited for.
         m_lastSave->giveUp();
         qCWarning(lcTranscriptionHistoryManager) << "The data folder did not answer in time; not written: history.json";
@@ -86,11 +86,11 @@ QString TranscriptionHistoryManager::historyFileURL()
     return QDir(AppPaths::dataDirectory()).filePath(QStringLiteral("history.json"));
 }
 
-void TranscriptionHistoryManager::load()
+TranscriptionHistoryManager::Loaded TranscriptionHistoryManager::read()
 {
     const QString path = historyFileURL();
     removeStaleTemporaries();
-    if (!QFile::exists(path)) return;
+    if (!QFile::exists(path)) return {};
 
     bool damaged = false;
     QList<QJsonValue> elements;
@@ -121,24 +121,23 @@ void TranscriptionHistoryManager::load()
             records.append(std::move(*record));
     }
     const qsizetype skipped = elements.size() - records.size();
-    m_records = std::move(records);
-    if (!damaged && skipped == 0) return;
+    Loaded loaded{std::move(records)};
+    if (!damaged && skipped == 0) return loaded;
 
     // The next save would replace the file with only what could be read: keep the original first.
     const std::optional<QString> kept = StoredFile::keepAside(path);
     if (!kept) {
         qCWarning(lcTranscriptionHistoryManager).noquote()
-            << QStringLiteral("history.json is damaged and could not be kept aside; loaded %1 records").arg(m_records.size());
-        return;
+            << QStringLiteral("history.json is damaged and could not be kept aside; loaded %1 records").arg(loaded.records.size());
+        return loaded;
     }
     qCWarning(lcTranscriptionHistoryManager).noquote()
         << QStringLiteral("history.json is damaged: loaded %1 records, skipped %2; kept the file as %3")
-               .arg(m_records.size())
+               .arg(loaded.records.size())
                .arg(skipped)
                .arg(*kept);
-    // Make the file mirror the loaded records again; the original stays beside it. Nobody is
-    // connected yet, so a failure here is logged only; the next change saves again.
-    save();
+    loaded.keptAside = true;
+    return loaded;
 }
 
 void TranscriptionHistoryManager::save(bool clearing)
@@ -235,24 +234,36 @@ void TranscriptionHistoryManager::removeStaleTemporaries()
         qCInfo(lcTranscriptionHistoryManager).noquote() << QStringLiteral("Removed %1 unfinished copies of history.json").arg(removed);
 }
 
-Result<void, QString> TranscriptionHistoryManager::exportJSON(const QString& path) const
+QCoro::Task<Result<void, QString>> TranscriptionHistoryManager::exportJSON(QString path)
 {
-    // QJsonObject keeps its keys sorted, so the members come as id, language, source, text, timestamp.
-    const QByteArray bytes = QJsonDocument(toJsonArray(m_records)).toJson(QJsonDocument::Indented);
-    Result<void, QString> written = StoredFile::writeAtomically(path, bytes, AtomicFile::Access::Shared);
-    if (written)
-        qCInfo(lcTranscriptionHistoryManager).noquote()
-            << QStringLiteral("Exported %1 records (JSON) to %2").arg(m_records.size()).arg(path);
-    return written;
+    return writeExport([records = m_records, path] {
+        // QJsonObject keeps its keys sorted, so the members come as id, language, source, text, timestamp.
+        const QByteArray bytes = QJsonDocument(toJsonArray(records)).toJson(QJsonDocument::Indented);
+        Result<void, QString> written = StoredFile::writeAtomically(path, bytes, AtomicFile::Access::Shared);
+        if (written)
+            qCInfo(lcTranscriptionHistoryManager).noquote() << QStringLiteral("Exported %1 records (JSON) to %2").arg(records.size()).arg(path);
+        return written;
+    });
 }
 
-Result<void, QString> TranscriptionHistoryManager::exportText(const QString& path) const
+QCoro::Task<Result<void, QString>> TranscriptionHistoryManager::exportText(QString path)
 {
-    Result<void, QString> written = StoredFile::writeAtomically(path, plainText(m_records).toUtf8(), AtomicFile::Access::Shared);
-    if (written)
-        qCInfo(lcTranscriptionHistoryManager).noquote()
-            << QStringLiteral("Exported %1 records (TXT) to %2").arg(m_records.size()).arg(path);
-    return written;
+    return writeExport([records = m_records, path] {
+        Result<void, QString> written = StoredFile::writeAtomically(path, plainText(records).toUtf8(), AtomicFile::Access::Shared);
+        if (written)
+            qCInfo(lcTranscriptionHistoryManager).noquote() << QStringLiteral("Exported %1 records (TXT) to %2").arg(records.size()).arg(path);
+        return written;
+    });
+}
+
+QCoro::Task<Result<void, QString>> TranscriptionHistoryManager::writeExport(std::function<Result<void, QString>()> write)
+{
+    // Named: the GCC 12 coroutine rule. Nothing of the store is used after the wait: it may be
+    // gone by then, which gives the export up.
+    auto writing = m_exports.run(std::move(write));
+    std::optional<Result<void, QString>> written = co_await std::move(writing);
+    if (!written) co_return unexpected(QStringLiteral("the export was given up at the quit"));
+    co_return std::move(*written);
 }
 
 QString TranscriptionHistoryManager::plainText(const QList<TranscriptionRecord>& records)

@@ -26,9 +26,19 @@ class TranscriptionHistoryManager final : public QObject {
     Q_PROPERTY(QList<TranscriptionRecord> records READ records NOTIFY recordsChanged)
 
 public:
-    // Loads "history.json". Records that can't be decoded are skipped (and the file kept aside, so
-    // the next save can't destroy them); a missing file gives an empty history.
+    // What "history.json" held. Records that can't be decoded are skipped (and the file kept
+    // aside, so the next save can't destroy them); a missing file gives an empty history.
+    struct Loaded {
+        QList<TranscriptionRecord> records;
+        bool keptAside = false;  // the file is to be written again with the records read
+    };
+    // Reads "history.json" as described above. Any thread: the start reads it off the main thread.
+    static Loaded read();
+
+    // Loads "history.json" (read()).
     explicit TranscriptionHistoryManager(QObject* parent = nullptr);
+    // With the history read before.
+    explicit TranscriptionHistoryManager(Loaded loaded, QObject* parent = nullptr);
     // Waits for the saves still under way, at most kWriterStopWait; one that has not reached the
     // disk by then is left to the writer's thread and named in the log as not written.
     ~TranscriptionHistoryManager() override;
@@ -60,12 +70,16 @@ public:
     // text stays on disk.
     void clearAll();
 
-    // Every record as pretty-printed JSON with sorted keys. The error is the file system's message.
-    Result<void, QString> exportJSON(const QString& path) const;
+    // The exports write the records as they are now on a thread of their own, one after another,
+    // never waiting for the data folder's saves nor holding the GUI thread: the chosen folder may
+    // be a share that does not answer. The error is the file system's message.
+    //
+    // Every record as pretty-printed JSON with sorted keys.
+    QCoro::Task<Result<void, QString>> exportJSON(QString path);
     // Every record as UTF-8 text: a header "[date] [language or auto] [mic|file]" (a file's name
     // after it, following a blank), a line feed and the text, records separated by a blank line.
     // Dates in the user's locale and time zone.
-    Result<void, QString> exportText(const QString& path) const;
+    QCoro::Task<Result<void, QString>> exportText(QString path);
 
     // The text of the plain-text export, for the records given.
     static QString plainText(const QList<TranscriptionRecord>& records);
@@ -83,7 +97,7 @@ signals:
 
 private:
     using SaveSubmission = AbandonableExecutor::Submission<Result<void, QString>>;
-    void load();
+    QCoro::Task<Result<void, QString>> writeExport(std::function<Result<void, QString>()> write);
     static void removeStaleTemporaries();
     // The whole list goes to the writer; `clearing` also removes what earlier starts and saves
     // left beside the file.
@@ -102,4 +116,6 @@ private:
         bool unwritten() const { return written < submitted; }
     };
     std::shared_ptr<SaveProgress> m_progress = std::make_shared<SaveProgress>();
+    // Exports, to folders of the user's choosing; one that does not answer is left to its thread.
+    AbandonableExecutor m_exports{std::chrono::milliseconds(0)};
 };

@@ -15,8 +15,8 @@
 #include <optional>
 
 // The one record of user preferences, stored whole as compact JSON in "settings.json" (keys are the
-// field names). The live copy is AppState::settings(); every writer changes it and then calls
-// save() on the whole record, on the main thread.
+// field names). The live copy is AppState::settings(); every writer changes it through
+// AppState::changeSettings(), which saves a copy of the whole record on the settings' writer thread.
 struct UserSettings {
     HotkeyConfig hotkey;
     TranscriptionLanguage language = TranscriptionLanguage::Russian;
@@ -90,7 +90,7 @@ struct UserSettings {
     static UserSettings load(LoadReport* report);
     // Writes the whole record atomically. A failure (a number that is not finite, a full disk) is
     // logged and returned, the file keeps its previous content, and the record in memory is
-    // unaffected. AppState::saveSettings() also tells the user.
+    // unaffected. Any thread. AppState::saveSettings() runs it on the settings' writer and tells the user.
     Result<void, QString> save() const;
 
 private:

@@ -154,10 +154,13 @@ public:
     }
     const QString& log() const { return m_log; }
     QString output() { return m_output += QString::fromUtf8(m_process.readAllStandardOutput()); }
-    // The exit code once the process has ended by itself within the time; none otherwise.
+    // The exit code once the process has ended by itself within the time; none otherwise. Its end
+    // may have been taken up already while the test's event loop ran (waitForFinished() is false
+    // then).
     std::optional<int> exitCode(int timeoutMs)
     {
-        if (!m_process.waitForFinished(timeoutMs) || m_process.exitStatus() != QProcess::NormalExit) return std::nullopt;
+        if (running() && !m_process.waitForFinished(timeoutMs)) return std::nullopt;
+        if (m_process.exitStatus() != QProcess::NormalExit) return std::nullopt;
         appendLog(m_process.readAllStandardError());
         return m_process.exitCode();
     }
@@ -841,6 +844,95 @@ private slots:
         // Reaped as soon as the share answers what the stuck thread waits for.
         QVERIFY(share.answer());
         QCOMPARE(app.exitCode(30000), std::optional<int>(0));
+    }
+
+    // The data folder on a share that stops answering while the settings are saved (here the
+    // record that the accessibility prompt was shown, which the set-up saves): a termination
+    // still ends the process within the quit's bound and names the file it could not write. The
+    // signal is taken on a thread of its own; the kernel would hand it to a thread stuck on the
+    // share, whose handler never runs.
+    void terminationEndsWhileASettingsSaveWaitsOnAStalledShare()
+    {
+        if (!StallingShare::available()) QSKIP("needs root and /dev/fuse to mount a test file system");
+        TempHome home;
+        QVERIFY(prepareDictationHome(home));
+        QJsonObject settings = QJsonDocument::fromJson(settingsJson()).object();
+        settings.insert("hasPromptedForAccessibility", false);
+        QFile settingsFile(QDir(home.dataDirectory()).filePath("settings.json"));
+        QVERIFY(settingsFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QVERIFY(settingsFile.write(QJsonDocument(settings).toJson(QJsonDocument::Compact)) > 0);
+        settingsFile.close();
+        const QString data = home.filePath(QStringLiteral("data"));
+        const QString backing = home.filePath(QStringLiteral("backing"));
+        QVERIFY(QDir().rename(data, backing) && QDir().mkpath(data));
+        StallingShare share(data, backing);
+        QVERIFY(share.mounted());
+        // Slow, so that the save (a temporary, its record, the text, the flush, the rename) is
+        // still under way when the share stops answering.
+        QVERIFY(share.slow(std::chrono::milliseconds(1000)));
+
+        AppProcess app(home);
+        QVERIFY2(app.waitForLog(QStringLiteral("Accessibility enabled"), 120000), qPrintable(app.log()));
+        QVERIFY(share.stall());
+        QElapsedTimer quitting;
+        quitting.start();
+        app.askToTerminate();
+        const qint64 pid = app.pid();
+        QTRY_VERIFY2_WITH_TIMEOUT(!isRunning(int(pid)), qPrintable(app.log().right(3000)), 30000);
+        qInfo("ended %lld ms after SIGTERM", static_cast<long long>(quitting.elapsed()));
+        QVERIFY2(app.log().contains(QStringLiteral("Termination requested.")), qPrintable(app.log().right(3000)));
+        // The settings' end names the save it left to its thread; where another wait of the
+        // teardown meets the share first, the watchdog ends the process at the bound instead.
+        QTRY_VERIFY2_WITH_TIMEOUT(app.log().contains(QStringLiteral("not written: settings.json"))
+                                      || app.log().contains(QStringLiteral("The quit did not end within")),
+                                  qPrintable(app.log().right(3000)), 10000);
+
+        // Reaped once the share answers what the writer waits for.
+        QVERIFY(share.answer());
+        QCOMPARE(app.exitCode(30000), std::optional<int>(0));
+    }
+
+    // A start whose data folder does not answer (the lock is its first file there) says so and
+    // ends: by itself once the step's bound has passed, or at once on a termination. Its main
+    // thread never waits on the share; the step's thread does, and keeps the process a zombie
+    // until the share answers.
+    void startOnADeadDataFolderEnds_data()
+    {
+        QTest::addColumn<bool>("terminate");
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<int>("code");
+        QTest::newRow("by itself") << false << QStringLiteral("The data folder did not answer within 10 s (the instance lock); ending.") << 1;
+        QTest::newRow("on SIGTERM") << true << QStringLiteral("Ended while the start waited for the data folder (the instance lock).") << 0;
+    }
+    void startOnADeadDataFolderEnds()
+    {
+        QFETCH(bool, terminate);
+        QFETCH(QString, said);
+        QFETCH(int, code);
+        if (!StallingShare::available()) QSKIP("needs root and /dev/fuse to mount a test file system");
+        TempHome home;
+        QVERIFY(writeSettings(home));
+        const QString data = home.filePath(QStringLiteral("data"));
+        const QString backing = home.filePath(QStringLiteral("backing"));
+        QVERIFY(QDir().rename(data, backing) && QDir().mkpath(data));
+        StallingShare share(data, backing);
+        QVERIFY(share.mounted());
+        QVERIFY(share.stall());
+
+        AppProcess app(home);
+        QVERIFY2(app.waitForLog(QStringLiteral("starting."), 30000), qPrintable(app.log()));
+        QElapsedTimer ending;
+        ending.start();
+        if (terminate) app.askToTerminate();
+        const qint64 pid = app.pid();
+        QTRY_VERIFY2_WITH_TIMEOUT(app.log().contains(said), qPrintable(app.log()), 30000);
+        QTRY_VERIFY2_WITH_TIMEOUT(!isRunning(int(pid)), qPrintable(app.log()), 10000);
+        qInfo("%s: said so and ended %lld ms after %s", QTest::currentDataTag(), static_cast<long long>(ending.elapsed()),
+              terminate ? "SIGTERM" : "its first line");
+        QVERIFY2(!app.log().contains(QStringLiteral("started.")), qPrintable(app.log()));
+
+        QVERIFY(share.answer());
+        QCOMPARE(app.exitCode(30000), std::optional<int>(code));
     }
 
     // --help and --version answer without a display and without starting anything.

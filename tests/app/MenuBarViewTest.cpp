@@ -9,6 +9,7 @@
 #include "model/UserSettings.h"
 #include "platform/session/DesktopSession.h"
 #include "support/LocalHttpServer.h"
+#include "support/SavedSettings.h"
 #include "support/TempHome.h"
 
 #include <QAction>
@@ -177,9 +178,7 @@ private slots:
         QVERIFY(f.action(QStringLiteral("language.en"))->isChecked());
         QVERIFY(!f.action(QStringLiteral("language.ru"))->isChecked());
         QCOMPARE(settingsChanged.count(), 1);
-        QFile file(UserSettings::fileURL());
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QVERIFY(file.readAll().contains("\"language\":\"en\""));
+        QVERIFY(savedSettingsFile(f.appState).contains("\"language\":\"en\""));
         QVERIFY(UserSettings::load().language == TranscriptionLanguage::English);
     }
 

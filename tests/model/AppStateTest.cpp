@@ -1,9 +1,12 @@
 #include "model/AppState.h"
 #include "base/L10n.h"
+#include "base/Log.h"
 #include "support/FileSizeLimit.h"
+#include "support/StallingShare.h"
 #include "support/TempHome.h"
 #include "support/TestFiles.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QMetaProperty>
 #include <QSignalSpy>
@@ -11,6 +14,7 @@
 
 #include <sys/stat.h>
 
+#include <memory>
 #include <optional>
 
 class AppStateTest : public QObject {
@@ -52,7 +56,8 @@ private slots:
         TempHome home;
         const mode_t previous = ::umask(022);
         AppState state;
-        QVERIFY(state.saveSettings());
+        state.saveSettings();
+        QTRY_VERIFY(state.savesSettled());
         ::umask(previous);
         const QString path = UserSettings::fileURL();
         QCOMPARE(QFileInfo(path).permissions(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
@@ -62,10 +67,10 @@ private slots:
         state.updateSettings([](UserSettings& settings) { settings.dictionary.promptTerms.append(QString(4000, QLatin1Char('t'))); });
         {
             FileSizeLimit limit(before.size() + 16);
-            QVERIFY(!state.saveSettings());
+            state.saveSettings();
+            QTRY_COMPARE(failed.count(), 1);
         }
         QCOMPARE(TestFiles::read(path), before);
-        QCOMPARE(failed.count(), 1);
         QCOMPARE(failed[0][0].toString(), QStringLiteral("settings.json"));
         QCOMPARE(state.settings().dictionary.promptTerms.size(), 1);
     }
@@ -83,7 +88,8 @@ private slots:
         QFETCH(bool, diskFull);
         TempHome home;
         AppState state;
-        QVERIFY(state.saveSettings());
+        state.saveSettings();
+        QTRY_VERIFY(state.savesSettled());
         const UserSettings before = UserSettings::load();
         QSignalSpy changed(&state, &AppState::settingsChanged);
         QSignalSpy failed(&state, &AppState::saveFailed);
@@ -94,11 +100,44 @@ private slots:
                 settings.language = TranscriptionLanguage::Spanish;
                 settings.dictionary.promptTerms.append(QString(4000, QLatin1Char('t')));
             });
+            QCOMPARE(changed.count(), 1);
+            QVERIFY(state.settings().language == TranscriptionLanguage::Spanish);
+            QTRY_VERIFY(state.savesSettled());
         }
-        QCOMPARE(changed.count(), 1);
-        QVERIFY(state.settings().language == TranscriptionLanguage::Spanish);
-        QCOMPARE(failed.count(), diskFull ? 1 : 0);
+        QTRY_COMPARE(failed.count(), diskFull ? 1 : 0);
         QVERIFY(UserSettings::load() == (diskFull ? before : state.settings()));
+    }
+
+    // The data folder on a share that stops answering: changes return at once and are saved in
+    // order once it answers; an end while a save waits gives it up after its bound and says so.
+    void savesOnAStalledShareHoldNoCallerAndKeepTheirOrder()
+    {
+        if (!StallingShare::available()) QSKIP("needs root and /dev/fuse to mount a test file system");
+        TempHome home;
+        const QString backing = home.filePath(QStringLiteral("backing"));
+        const QString mountPoint = home.filePath(QStringLiteral("share"));
+        QVERIFY(QDir().mkpath(backing) && QDir().mkpath(mountPoint));
+        StallingShare share(mountPoint, backing);
+        QVERIFY(share.mounted());
+        qputenv("XDG_DATA_HOME", QFile::encodeName(mountPoint));  // TempHome puts the old one back
+        const QString file = backing + QStringLiteral("/Parlanscribe/settings.json");
+        auto state = std::make_unique<AppState>();
+
+        QVERIFY(share.stall());
+        for (const TranscriptionLanguage language : {TranscriptionLanguage::Spanish, TranscriptionLanguage::English})
+            state->changeSettings([language](UserSettings& settings) { settings.language = language; });
+        QVERIFY(!state->savesSettled());
+        QVERIFY(!QFileInfo::exists(file));
+        QVERIFY(share.answer());
+        QTRY_VERIFY_WITH_TIMEOUT(state->savesSettled(), 10000);
+        QVERIFY(TestFiles::read(file).contains("\"language\":\"en\""));
+
+        QVERIFY(share.stall());
+        state->changeSettings([](UserSettings& settings) { settings.language = TranscriptionLanguage::Spanish; });
+        Log::Capture capture;
+        state.reset();
+        QVERIFY(capture.contains(QStringLiteral("not written: settings.json")));
+        QVERIFY(share.answer());
     }
 
     void storesNotifyOnlyWhenTheValueDiffers_data()

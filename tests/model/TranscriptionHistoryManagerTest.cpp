@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QCoroTask>
 #include <QTest>
 
 #include <csignal>
@@ -307,7 +308,7 @@ private slots:
             history.addRecord(QStringLiteral("private"), std::nullopt, TranscriptionSource::Microphone);
         }
         const QString exported = home.filePath(QStringLiteral("export.txt"));
-        QVERIFY(TranscriptionHistoryManager().exportText(exported));
+        QVERIFY(QCoro::waitFor(TranscriptionHistoryManager().exportText(exported)));
         ::umask(previous);
         const auto mode = [](const QString& path) {
             struct stat st {};
@@ -327,7 +328,7 @@ private slots:
         history.addRecord(QStringLiteral("new"), std::nullopt, TranscriptionSource::Microphone);
         const QString path = home.filePath(QStringLiteral("transcription-history.json"));
         Log::Capture capture;
-        QVERIFY(history.exportJSON(path).has_value());
+        QVERIFY(QCoro::waitFor(history.exportJSON(path)).has_value());
         QVERIFY(capture.contains(QStringLiteral("Exported 2 records (JSON) to ") + path));
 
         const QByteArray text = TestFiles::read(path);
@@ -370,13 +371,13 @@ private slots:
         TranscriptionHistoryManager history;
         const QString path = home.filePath(QStringLiteral("transcription-history.txt"));
         Log::Capture capture;
-        QVERIFY(history.exportText(path).has_value());
+        QVERIFY(QCoro::waitFor(history.exportText(path)).has_value());
         QVERIFY(QFile::exists(path));
         QCOMPARE(TestFiles::read(path), QByteArray());
         QVERIFY(capture.contains(QStringLiteral("com.parlanscribe.TranscriptionHistoryManager: Exported 0 records (TXT) to ") + path));
 
         history.addRecord(QStringLiteral("Привет, мир"), QStringLiteral("ru"), TranscriptionSource::Microphone);
-        QVERIFY(history.exportText(path).has_value());
+        QVERIFY(QCoro::waitFor(history.exportText(path)).has_value());
         const QByteArray bytes = TestFiles::read(path);
         QVERIFY(!bytes.startsWith("\xEF\xBB\xBF"));
         QVERIFY(bytes.endsWith(QStringLiteral("[ru] [mic]\nПривет, мир").toUtf8()));
@@ -478,8 +479,8 @@ private slots:
         history.addRecord(QStringLiteral("x"), std::nullopt, TranscriptionSource::Microphone);
         const QString path = home.filePath(QStringLiteral("missing-folder/out.json"));
         Log::Capture capture;
-        const Result<void, QString> json = history.exportJSON(path);
-        const Result<void, QString> text = history.exportText(path);
+        const Result<void, QString> json = QCoro::waitFor(history.exportJSON(path));
+        const Result<void, QString> text = QCoro::waitFor(history.exportText(path));
         QVERIFY(!json && !json.error().isEmpty());
         QVERIFY(!text && !text.error().isEmpty());
         QVERIFY(!capture.contains(QStringLiteral("Exported")));

@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,6 +40,7 @@ private slots:
     void deadChildIsNeverTalkedToAgain();
     void reusesTheRunningServerAndReplacesItForAnotherModel();
     void stopLogsOnlyWhenAProcessRuns();
+    void serverStartsWithTerminationUnblocked();
     void cancellingTheStartEndsTheProcess();
     void stopDuringStartEndsTheStart();
     void overlappingStartsLaunchOneServer();
@@ -332,6 +334,39 @@ void LlamaServerManagerTest::stopLogsOnlyWhenAProcessRuns()
     QVERIFY(!manager.isRunning());
     QVERIFY(manager.currentModelPath().isEmpty());
     QVERIFY(!manager.endpoint());
+}
+
+// The application blocks SIGTERM and SIGINT in every thread (ProcessSignals), and QProcess hands
+// a child the starting thread's mask: the server must start with them unblocked, or it would
+// ignore its termination until the SIGKILL after the grace.
+void LlamaServerManagerTest::serverStartsWithTerminationUnblocked()
+{
+    Log::Capture log;
+    sigset_t termination;
+    sigemptyset(&termination);
+    sigaddset(&termination, SIGTERM);
+    sigaddset(&termination, SIGINT);
+    sigset_t previous;
+    ::pthread_sigmask(SIG_BLOCK, &termination, &previous);
+    LlamaServerManager manager(config(QStringLiteral("healthy")));
+    const bool started = bool(start(manager, QStringLiteral("a.gguf")));
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    QVERIFY(started);
+    remember(manager);
+    const qint64 pid = manager.processId();
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    QVERIFY(status.open(QIODevice::ReadOnly));
+    const QByteArray text = status.readAll();
+    for (const QByteArray& field : {QByteArrayLiteral("SigBlk:"), QByteArrayLiteral("SigIgn:")}) {
+        const qsizetype at = text.indexOf(field);
+        QVERIFY(at >= 0);
+        const quint64 mask = text.mid(at + field.size(), 18).trimmed().toULongLong(nullptr, 16);
+        const quint64 ours = (quint64(1) << (SIGTERM - 1)) | (quint64(1) << (SIGINT - 1));
+        QVERIFY2((mask & ours) == 0, field + text.mid(at + field.size(), 18).trimmed());
+    }
+    manager.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(!isProcessAlive(pid), 5'000);
+    QVERIFY(!log.contains(QStringLiteral("ignored SIGTERM")));
 }
 
 void LlamaServerManagerTest::cancellingTheStartEndsTheProcess()

@@ -72,7 +72,19 @@ SingleInstance::~SingleInstance()
 
 SingleInstance::Role SingleInstance::acquire()
 {
-    if (m_lockFd >= 0) return Role::Primary;
+    const Role role = m_role ? *m_role : lockFile();
+    if (role == Role::Primary && !m_server) listen();
+    return role;
+}
+
+SingleInstance::Role SingleInstance::lockFile()
+{
+    m_role = openAndLock();
+    return *m_role;
+}
+
+SingleInstance::Role SingleInstance::openAndLock()
+{
     const std::string path = QFile::encodeName(m_lockPath).toStdString();
     // Opened as a regular file of ours or not at all: a later start reads the holder's lines from
     // it, and a FIFO in its place would hang that start for good.
@@ -109,7 +121,6 @@ SingleInstance::Role SingleInstance::acquire()
     if (::ftruncate(fd, 0) == 0) {
         [[maybe_unused]] const auto written = ::write(fd, holder.constData(), size_t(holder.size()));
     }
-    listen();
     return Role::Primary;
 }
 

@@ -15,7 +15,7 @@ class QLocalServer;
 // One running copy per user: an exclusive lock on a file decides which start is the running
 // instance; a later start finds the lock held, asks the running one through a local socket to
 // come forward, and ends before it touches any file. The kernel drops the lock when the process
-// ends, however it ends. Main thread only.
+// ends, however it ends. Main thread only, but for lockFile().
 class SingleInstance final : public QObject {
     Q_OBJECT
 public:
@@ -39,7 +39,12 @@ public:
     explicit SingleInstance(QString lockPath, QObject* parent = nullptr);
     ~SingleInstance() override;  // releases the lock
 
+    // Takes the lock, then listens for later starts when it holds it (Primary). Main thread.
     Role acquire();
+    // acquire()'s part on the lock file, which is in the data folder and may never answer: it
+    // touches nothing of the main thread's, so it may run on another thread first, and acquire()
+    // then only listens. Once only.
+    Role lockFile();
 
     enum class Activation {
         Activated,     // the running instance was asked to come forward
@@ -67,6 +72,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    Role openAndLock();
     std::optional<QString> keepAside() const;
     QString holderSocketPath() const;
     void listen();
@@ -75,6 +81,7 @@ private:
     QString m_lockPath;
     QString m_socketPath;
     int m_lockFd = -1;
+    std::optional<Role> m_role;
     std::optional<QString> m_keptAsideAs;
     QString m_unguardedReason;
     QLocalServer* m_server = nullptr;

@@ -10,6 +10,15 @@ bool prepareInChild(pid_t parent, int deathSignal)
 {
     ::setpgid(0, 0);
     ::prctl(PR_SET_PDEATHSIG, deathSignal);
+    // Default handling and no blocked signals, whatever the starting thread had (the application
+    // blocks SIGTERM and SIGINT in every thread): an inherited ignored or blocked SIGTERM would
+    // make the child unstoppable, a blocked SIGPIPE would let it spin.
+    struct sigaction defaults {};
+    defaults.sa_handler = SIG_DFL;
+    for (int number = 1; number < NSIG; ++number) ::sigaction(number, &defaults, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
     // The parent may have died before prctl: then we were reparented and no signal will come.
     return ::getppid() == parent;
 }

@@ -70,14 +70,6 @@ bool aboveChildDescriptors(FileDescriptor& fd)
     // Killed when the thread that starts it ends: that thread waits for the child, so this only
     // happens when the whole program goes.
     if (!ChildStart::prepareInChild(parent, SIGKILL)) ::_exit(127);
-    // Default handling and no blocked signals, whatever this thread had: an inherited ignored
-    // SIGTERM or blocked SIGPIPE would make the child unstoppable or let it spin.
-    struct sigaction defaults {};
-    defaults.sa_handler = SIG_DFL;
-    for (int number = 1; number < NSIG; ++number) ::sigaction(number, &defaults, nullptr);
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
     if (::dup2(input, STDIN_FILENO) < 0 || ::dup2(output, STDOUT_FILENO) < 0 || ::dup2(error, STDERR_FILENO) < 0) fail(errno);
     // dup2 to another number leaves the copy open across exec.
     if (passed >= 0 && ::dup2(passed, kPassedDescriptor) < 0) fail(errno);

@@ -29,10 +29,10 @@ void fitTitle(QMessageBox* box)
                   grid->columnCount());
 }
 
-QMessageBox* openDestructiveConfirmation(QWidget* parent, const QString& objectPrefix, const QString& question,
+QMessageBox* openDestructiveConfirmation(QWidget* parent, const QString& objectPrefix, const QString& title, const QString& question,
                                          const QString& detail, const QString& confirmText, std::function<void()> onConfirm)
 {
-    auto* box = new QMessageBox(QMessageBox::Warning, question, question, QMessageBox::NoButton, parent);
+    auto* box = new QMessageBox(QMessageBox::Warning, title, question, QMessageBox::NoButton, parent);
     box->setObjectName(objectPrefix + QStringLiteral("Confirmation"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     if (!detail.isEmpty()) box->setInformativeText(detail);
@@ -49,6 +49,8 @@ QMessageBox* openDestructiveConfirmation(QWidget* parent, const QString& objectP
 
 QMessageBox* openClearHistoryConfirmation(QWidget* parent, const QString& objectPrefix, std::function<void()> onConfirm)
 {
+    // A short name for the title bar, which cuts a long one; the question is the text.
     return openDestructiveConfirmation(parent, objectPrefix, L10n::text(QT_TRID_NOOP("settings.history.clearConfirmTitle")),
-                                       {}, L10n::text(QT_TRID_NOOP("settings.history.clearConfirm")), std::move(onConfirm));
+                                       L10n::text(QT_TRID_NOOP("settings.history.clearConfirmQuestion")), {},
+                                       L10n::text(QT_TRID_NOOP("settings.history.clearConfirm")), std::move(onConfirm));
 }

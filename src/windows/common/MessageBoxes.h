@@ -12,11 +12,11 @@ class QWidget;
 // take: a long title over a short text came out cut ("The action co… be completed").
 void fitTitle(QMessageBox* box);
 
-// Asks before something goes for good: a window-modal warning titled `question`, with `detail`
-// below it, a destructive button reading `confirmText` and Cancel as the default. The box and its
-// buttons are named `objectPrefix` + "Confirmation", "Confirm" and "Cancel"; it deletes itself
-// when closed.
-QMessageBox* openDestructiveConfirmation(QWidget* parent, const QString& objectPrefix, const QString& question,
+// Asks before something goes for good: a window-modal warning titled `title` that asks
+// `question`, with `detail` below it, a destructive button reading `confirmText` and Cancel as the
+// default. The box and its buttons are named `objectPrefix` + "Confirmation", "Confirm" and
+// "Cancel"; it deletes itself when closed.
+QMessageBox* openDestructiveConfirmation(QWidget* parent, const QString& objectPrefix, const QString& title, const QString& question,
                                          const QString& detail, const QString& confirmText, std::function<void()> onConfirm);
 
 // The confirmation before the whole history goes ("Clear History").

@@ -183,13 +183,15 @@ Result<DictionaryEditor::ImportSummary, DictionaryError> DictionaryEditor::impor
     return summary;
 }
 
-Result<void, DictionaryError> DictionaryEditor::exportFile(const QString& path) const
+QCoro::Task<Result<void, DictionaryError>> DictionaryEditor::exportFile(QString path)
 {
     const QByteArray bytes = QJsonDocument(dictionary().toJson()).toJson(QJsonDocument::Compact);
-    Result<void, QString> written = StoredFile::writeAtomically(path, bytes, AtomicFile::Access::Shared);
-    if (!written) {
-        qCWarning(lcDictionaryEditor).noquote() << "Dictionary export failed:" << written.error();
-        return unexpected(DictionaryError{DictionaryError::Kind::WriteFailed, written.error()});
-    }
-    return {};
+    // Named: the GCC 12 coroutine rule. Nothing of the editor is used after the wait: it may be
+    // gone by then, which gives the export up.
+    auto writing = m_exports.run([bytes, path] { return StoredFile::writeAtomically(path, bytes, AtomicFile::Access::Shared); });
+    const std::optional<Result<void, QString>> written = co_await std::move(writing);
+    const QString error = !written ? QStringLiteral("the export was given up") : !*written ? written->error() : QString();
+    if (error.isEmpty()) co_return {};
+    qCWarning(lcDictionaryEditor).noquote() << "Dictionary export failed:" << error;
+    co_return unexpected(DictionaryError{DictionaryError::Kind::WriteFailed, error});
 }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "model/DictionaryConfig.h"
+#include "base/AbandonableExecutor.h"
 #include "base/Result.h"
 #include "windows/dictionary/DictionaryError.h"
 
+#include <QCoroTask>
 #include <QString>
 #include <QUuid>
 
@@ -58,12 +60,16 @@ public:
     // The merge itself, on any dictionary; one pass over each list.
     static ImportSummary merge(DictionaryConfig& into, const DictionaryConfig& imported);
 
-    // Writes the dictionary in its exchange form, replacing a file there only with a complete one.
-    Result<void, DictionaryError> exportFile(const QString& path) const;
+    // Writes the dictionary as it is now in its exchange form, replacing a file there only with a
+    // complete one. On a thread of its own, one export after another: the chosen folder may be a
+    // share that does not answer, which must not hold the GUI thread.
+    QCoro::Task<Result<void, DictionaryError>> exportFile(QString path);
 
 private:
     static Result<QByteArray, DictionaryError> readImportFile(const QString& path);
     void change(const std::function<void(DictionaryConfig&)>& edit);
 
     AppState& m_appState;
+    // An export that does not answer is left to its thread at the editor's end.
+    AbandonableExecutor m_exports{std::chrono::milliseconds(0)};
 };

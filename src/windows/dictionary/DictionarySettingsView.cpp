@@ -411,11 +411,19 @@ void DictionarySettingsView::exportDictionary()
     QPointer<DictionarySettingsView> self(this);
     m_chooseSave(this, QStringLiteral("dictionary.json"), QStringLiteral("JSON (*.json)"), QStringLiteral("json"),
                  [self](std::optional<QString> path) {
-                     if (!self || !path) return;
-                     const auto exported = self->m_editor.exportFile(*path);
-                     if (!exported) self->showMessage(exported.error().errorDescription(), true);
-                     else self->hideMessage();
+                     if (self && path) self->writeExport(*path);
                  });
+}
+
+// Written off the GUI thread; the outcome shows once it is known, while the view is still there.
+QCoro::Task<> DictionarySettingsView::writeExport(QString path)
+{
+    QPointer<DictionarySettingsView> self(this);
+    auto writing = m_editor.exportFile(path);
+    const Result<void, DictionaryError> exported = co_await std::move(writing);
+    if (!self) co_return;
+    if (!exported) showMessage(exported.error().errorDescription(), true);
+    else hideMessage();
 }
 
 void DictionarySettingsView::showMessage(const QString& text, bool error)

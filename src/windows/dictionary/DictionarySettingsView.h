@@ -3,6 +3,7 @@
 #include "windows/dictionary/DictionaryEditor.h"
 #include "windows/common/FileDialogs.h"
 
+#include <QCoroTask>
 #include <QList>
 #include <QStringList>
 #include <QUuid>
@@ -27,6 +28,7 @@ public:
 
     void importDictionary();
     void exportDictionary();
+    QCoro::Task<> writeExport(QString path);
 
 protected:
     void changeEvent(QEvent* event) override;

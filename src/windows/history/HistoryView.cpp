@@ -321,13 +321,20 @@ void HistoryView::exportHistory(ExportFormat format)
     QPointer<HistoryView> self(this);
     m_chooseSave(this, json ? QStringLiteral("transcription-history.json") : QStringLiteral("transcription-history.txt"),
                  json ? QStringLiteral("JSON (*.json)") : L10n::text(QT_TRID_NOOP("history.textFiles")) + QStringLiteral(" (*.txt)"),
-                 json ? QStringLiteral("json") : QStringLiteral("txt"), [self, json](std::optional<QString> path) {
-                     if (!self || !path) return;
-                     const Result<void, QString> written =
-                         json ? self->m_historyManager.exportJSON(*path) : self->m_historyManager.exportText(*path);
-                     if (!written) self->showError(L10n::text(QT_TRID_NOOP("history.exportFailed %1")).arg(written.error()));
-                     else self->m_error->hide();
+                 json ? QStringLiteral("json") : QStringLiteral("txt"), [self, format](std::optional<QString> path) {
+                     if (self && path) self->writeExport(format, *path);
                  });
+}
+
+// Written off the GUI thread; the outcome shows once it is known, while the view is still there.
+QCoro::Task<> HistoryView::writeExport(ExportFormat format, QString path)
+{
+    QPointer<HistoryView> self(this);
+    auto writing = format == ExportFormat::Json ? m_historyManager.exportJSON(path) : m_historyManager.exportText(path);
+    const Result<void, QString> written = co_await std::move(writing);
+    if (!self) co_return;
+    if (!written) showError(L10n::text(QT_TRID_NOOP("history.exportFailed %1")).arg(written.error()));
+    else m_error->hide();
 }
 
 void HistoryView::showError(const QString& text)

@@ -4,6 +4,7 @@
 #include "platform/clipboard/ClipboardManager.h"
 #include "windows/common/FileDialogs.h"
 
+#include <QCoroTask>
 #include <QHash>
 #include <QList>
 #include <QPointer>
@@ -56,6 +57,7 @@ public:
     // Asks where to save, then writes every record (whatever the search shows). A failure is shown
     // in the window; the file that was there stays as it was.
     void exportHistory(ExportFormat format);
+    QCoro::Task<> writeExport(ExportFormat format, QString path);
     // Raises the confirmation; clearing happens only when the user confirms it.
     void requestClear();
 

@@ -255,8 +255,9 @@ void TranscriptionSettingsTab::confirmLLMModelDeletion()
     const std::optional<LLMModelInfo> model = LLMModelInfo::find(m_appState.settings().llmModelId);
     if (!model) return;
     const QString size = QLocale().formattedDataSize(model->totalSizeBytes(), 1, QLocale::DataSizeSIFormat);
+    const QString question = L10n::format(QT_TRID_NOOP("settings.summarization.deleteConfirm %@"), model->name);
     m_deleteConfirmation = openDestructiveConfirmation(
-        this, QStringLiteral("llmDelete"), L10n::format(QT_TRID_NOOP("settings.summarization.deleteConfirm %@"), model->name),
+        this, QStringLiteral("llmDelete"), question, question,
         L10n::format(QT_TRID_NOOP("settings.summarization.deleteConfirm.detail %@"), size),
         L10n::text(QT_TRID_NOOP("settings.summarization.deleteModel")), [this] {
             if (m_actions.onDeleteLLMModel) m_actions.onDeleteLLMModel();

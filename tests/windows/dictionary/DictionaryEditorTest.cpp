@@ -4,6 +4,7 @@
 #include "model/AppState.h"
 #include "support/FileSizeLimit.h"
 #include "support/TempHome.h"
+#include "support/SavedSettings.h"
 #include "support/TestFiles.h"
 #include "windows/dictionary/DictionaryEditor.h"
 
@@ -11,6 +12,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QCoroTask>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -44,7 +46,7 @@ class DictionaryEditorTest : public QObject {
     // The dictionary as the settings file holds it.
     DictionaryConfig stored() const
     {
-        const auto settings = UserSettings::decode(TestFiles::read(UserSettings::fileURL()));
+        const auto settings = UserSettings::decode(savedSettingsFile(*m_appState));
         return settings ? settings->settings.dictionary : DictionaryConfig{};
     }
 
@@ -118,11 +120,11 @@ private slots:
     {
         DictionaryEditor editor(*m_appState);
         const auto id = editor.addReplacement(QStringLiteral("claw"), QStringLiteral("Claude"));
-        const QByteArray before = TestFiles::read(UserSettings::fileURL());
+        const QByteArray before = savedSettingsFile(*m_appState);
         for (const QString& blank : {QString(), QStringLiteral("  "), QStringLiteral("\t")})
             QCOMPARE(editor.setFrom(*id, blank), DictionaryEditor::Edit::Refused);
         QCOMPARE(pairs(editor.dictionary()), QStringList{"claw>Claude"});
-        QCOMPARE(TestFiles::read(UserSettings::fileURL()), before);
+        QCOMPARE(savedSettingsFile(*m_appState), before);
         // An empty replace-with text is allowed.
         QCOMPARE(editor.setTo(*id, QString()), DictionaryEditor::Edit::Stored);
         QCOMPARE(pairs(stored()), QStringList{"claw>"});
@@ -186,8 +188,8 @@ private slots:
             settings.dictionary.promptTerms = termsBefore;
             settings.dictionary.replacements = {DictionaryEntry{QUuid(QString::fromLatin1(kIdA)), "claw", "Claude"}};
         });
-        QVERIFY(m_appState->saveSettings());
-        const QByteArray settingsBefore = TestFiles::read(UserSettings::fileURL());
+        QVERIFY(m_appState->settings().save());
+        const QByteArray settingsBefore = savedSettingsFile(*m_appState);
         const QString path = m_home->filePath(QStringLiteral("dictionary.json"));
         QVERIFY(TestFiles::write(path, file));
 
@@ -198,7 +200,7 @@ private slots:
         QCOMPARE(pairs(editor.dictionary()), pairsAfter);
         if (!accepted) {
             QCOMPARE(imported.error().kind, DictionaryError::Kind::NotADictionary);
-            QCOMPARE(TestFiles::read(UserSettings::fileURL()), settingsBefore);
+            QCOMPARE(savedSettingsFile(*m_appState), settingsBefore);
             return;
         }
         QCOMPARE(imported->skippedWithoutFrom, skipped);
@@ -264,13 +266,13 @@ private slots:
         }
         DictionaryEditor editor(*m_appState);
         editor.addTerm(QStringLiteral("kept"));
-        const QByteArray before = TestFiles::read(UserSettings::fileURL());
+        const QByteArray before = savedSettingsFile(*m_appState);
         const auto imported = editor.importFile(path);
         QVERIFY(!imported);
         QCOMPARE(int(imported.error().kind), expected);
         QVERIFY2(imported.error().errorDescription().contains(QFileInfo(path).fileName()), qPrintable(imported.error().errorDescription()));
         QCOMPARE(editor.dictionary().promptTerms, QStringList{"kept"});
-        QCOMPARE(TestFiles::read(UserSettings::fileURL()), before);
+        QCOMPARE(savedSettingsFile(*m_appState), before);
     }
 
     // Tens of thousands of entries, with repeats inside the file, entries already present and ids
@@ -318,14 +320,14 @@ private slots:
     {
         DictionaryEditor editor(*m_appState);
         const QString empty = m_home->filePath(QStringLiteral("empty.json"));
-        QVERIFY(editor.exportFile(empty));
+        QVERIFY(QCoro::waitFor(editor.exportFile(empty)));
         QCOMPARE(TestFiles::read(empty), QByteArray("{\"promptTerms\":[],\"replacements\":[]}"));
 
         editor.addTerm(QStringLiteral("Kubernetes"));
         editor.addTerm(QStringLiteral("path/with/slashes"));
         const auto id = editor.addReplacement(QStringLiteral("parla scribe"), QStringLiteral("Parlanscribe"));
         const QString path = m_home->filePath(QStringLiteral("dictionary.json"));
-        QVERIFY(editor.exportFile(path));
+        QVERIFY(QCoro::waitFor(editor.exportFile(path)));
         const QByteArray bytes = TestFiles::read(path);
         QVERIFY(!bytes.contains('\n'));
         QVERIFY(bytes.contains(id->toString(QUuid::WithoutBraces).toUpper().toUtf8()));
@@ -363,7 +365,7 @@ private slots:
         {
             std::optional<FileSizeLimit> limit;
             if (fullDisk) limit.emplace(64);
-            exported = editor.exportFile(m_home->filePath(relative));
+            exported = QCoro::waitFor(editor.exportFile(m_home->filePath(relative)));
         }
         QVERIFY(!exported);
         QCOMPARE(exported.error().kind, DictionaryError::Kind::WriteFailed);

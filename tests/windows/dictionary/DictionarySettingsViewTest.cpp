@@ -4,6 +4,7 @@
 #include "model/AppState.h"
 #include "base/L10n.h"
 #include "support/TempHome.h"
+#include "support/SavedSettings.h"
 #include "support/TestFiles.h"
 #include "support/WidgetLookup.h"
 #include "windows/dictionary/DictionarySettingsView.h"
@@ -71,7 +72,7 @@ class DictionarySettingsViewTest : public QObject {
         return view;
     }
 
-    QByteArray settingsFile() const { return TestFiles::read(UserSettings::fileURL()); }
+    QByteArray settingsFile() const { return savedSettingsFile(*m_appState); }
 
 private slots:
     void initTestCase() { L10n::install(QLocale(QLocale::English)); }
@@ -197,13 +198,13 @@ private slots:
         const QString exported = m_home->filePath(QStringLiteral("out.json"));
         m_answer = exported;
         QTest::mouseClick(child(*view, "dictionaryExport"), Qt::LeftButton);
-        QVERIFY(TestFiles::read(exported).contains("photon"));
+        QTRY_VERIFY(TestFiles::read(exported).contains("photon"));
         QVERIFY(!message->isVisible());
 
         // An export into a folder that does not exist says so; the earlier file is untouched.
         m_answer = m_home->filePath(QStringLiteral("absent/out.json"));
         QTest::mouseClick(child(*view, "dictionaryExport"), Qt::LeftButton);
-        QVERIFY(message->isVisible());
+        QTRY_VERIFY(message->isVisible());
         QVERIFY(message->text().contains(QStringLiteral("out.json")));
         QVERIFY(message->property("isError").toBool());
 

@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -35,7 +36,20 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <memory>
+
 using WidgetLookup::child;
+
+// Counts the turns of the event loop, which go on while a save or an export waits on a share.
+struct LoopTicks {
+    LoopTicks()
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this] { ++count; });
+        timer.start(10);
+    }
+    int count = 0;
+    QTimer timer;
+};
 
 class HistoryViewTest : public QObject {
     Q_OBJECT
@@ -75,6 +89,15 @@ class HistoryViewTest : public QObject {
         QStringList out;
         for (const HistoryRowView* row : view.rows()) out << row->record().text;
         return out;
+    }
+
+    // A share at `mountPoint` passing through to `backing` (both made here); null when it could
+    // not be mounted.
+    static std::unique_ptr<StallingShare> mountShare(const QString& mountPoint, const QString& backing)
+    {
+        if (!QDir().mkpath(backing) || !QDir().mkpath(mountPoint)) return nullptr;
+        auto share = std::make_unique<StallingShare>(mountPoint, backing);
+        return share->mounted() ? std::move(share) : nullptr;
     }
 
 private slots:
@@ -317,9 +340,9 @@ private slots:
         if (!StallingShare::available()) QSKIP("needs root and /dev/fuse to mount a test file system");
         const QString backing = m_home->filePath(QStringLiteral("backing"));
         const QString mountPoint = m_home->filePath(QStringLiteral("share"));
-        QVERIFY(QDir().mkpath(backing) && QDir().mkpath(mountPoint));
-        StallingShare share(mountPoint, backing);
-        QVERIFY(share.mounted());
+        const std::unique_ptr<StallingShare> mounted = mountShare(mountPoint, backing);
+        QVERIFY(mounted);
+        StallingShare& share = *mounted;
         qputenv("XDG_DATA_HOME", QFile::encodeName(mountPoint));  // TempHome puts the old one back
         m_history = std::make_unique<TranscriptionHistoryManager>();
         addRecords();
@@ -335,10 +358,7 @@ private slots:
         auto view = makeView();
 
         QVERIFY(share.stall());
-        int ticks = 0;
-        QTimer ticking;
-        connect(&ticking, &QTimer::timeout, [&ticks] { ++ticks; });
-        ticking.start(10);
+        const LoopTicks ticks;
         if (clear) {
             QTest::mouseClick(child(*view, "historyClear"), Qt::LeftButton);
             QTRY_VERIFY(view->findChild<QMessageBox*>(QStringLiteral("historyClearConfirmation")));
@@ -347,9 +367,9 @@ private slots:
         } else {
             QTest::mouseClick(child(*view->rows()[1], "historyDelete"), Qt::LeftButton);
         }
-        const int afterClick = ticks;
+        const int afterClick = ticks.count;
         QTRY_COMPARE(texts(*view), left);
-        QTRY_VERIFY_WITH_TIMEOUT(ticks >= afterClick + 20, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(ticks.count >= afterClick + 20, 10000);
         QCOMPARE(saved().size(), 3);  // the share has not answered: the click did not wait for it
         QVERIFY(!m_history->savesSettled());
 
@@ -358,6 +378,61 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(m_history->savesSettled(), 10000);
         view.reset();
         m_history.reset();  // before its folder's share goes
+    }
+
+    // The clear question's title bar holds a short name, which it shows whole in every language
+    // (the Russian question was cut there); the question is the box's text.
+    void clearConfirmationHasAShortTitleAndAsksInItsText_data()
+    {
+        QTest::addColumn<QLocale::Language>("language");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("en") << QLocale::English << QStringLiteral("Clear History");
+        QTest::newRow("ru") << QLocale::Russian << QStringLiteral("Очистить историю");
+        QTest::newRow("es") << QLocale::Spanish << QStringLiteral("Borrar historial");
+    }
+    void clearConfirmationHasAShortTitleAndAsksInItsText()
+    {
+        QFETCH(QLocale::Language, language);
+        QFETCH(QString, title);
+        L10n::install(QLocale(language));
+        const auto english = qScopeGuard([] { L10n::install(QLocale(QLocale::English)); });
+        addRecords();
+        auto view = makeView();
+        QTest::mouseClick(child(*view, "historyClear"), Qt::LeftButton);
+        QTRY_VERIFY(view->findChild<QMessageBox*>(QStringLiteral("historyClearConfirmation")));
+        auto* box = view->findChild<QMessageBox*>(QStringLiteral("historyClearConfirmation"));
+        QCOMPARE(box->windowTitle(), title);
+        QCOMPARE(box->text(), L10n::text("settings.history.clearConfirmQuestion"));
+        QVERIFY2(box->text().contains(u'?') && box->text().size() > 2 * title.size(), qPrintable(box->text()));
+        QTest::mouseClick(child(*box, "historyClearCancel"), Qt::LeftButton);
+        QCOMPARE(m_history->records().size(), 3);
+    }
+
+    // An export to a share that does not answer leaves the window answering; the file comes, and
+    // no error shows, once the share answers.
+    void exportToAStalledShareLeavesTheWindowAnswering()
+    {
+        if (!StallingShare::available()) QSKIP("needs root and /dev/fuse to mount a test file system");
+        const QString backing = m_home->filePath(QStringLiteral("backing"));
+        const QString mountPoint = m_home->filePath(QStringLiteral("share"));
+        const std::unique_ptr<StallingShare> mounted = mountShare(mountPoint, backing);
+        QVERIFY(mounted);
+        StallingShare& share = *mounted;
+        addRecords();
+        auto view = makeView();
+
+        QVERIFY(share.stall());
+        const LoopTicks ticks;
+        m_answer = mountPoint + QStringLiteral("/history.json");
+        view->exportHistory(HistoryView::ExportFormat::Json);
+        const int afterExport = ticks.count;
+        QTRY_VERIFY_WITH_TIMEOUT(ticks.count >= afterExport + 20, 10000);
+        QVERIFY(!QFileInfo::exists(backing + QStringLiteral("/history.json")));
+
+        QVERIFY(share.answer());
+        QTRY_COMPARE_WITH_TIMEOUT(QJsonDocument::fromJson(TestFiles::read(backing + QStringLiteral("/history.json"))).array().size(), 3, 10000);
+        QVERIFY(!child(*view, "historyMessage")->isVisible());
+        view.reset();
     }
 
     void longHistoriesGrowAPageAtATime()
@@ -395,12 +470,14 @@ private slots:
 
         m_answer = m_home->filePath(QStringLiteral("history-export.json"));
         view->exportHistory(HistoryView::ExportFormat::Json);
+        QTRY_VERIFY(QFileInfo::exists(*m_answer));
         const QJsonDocument json = QJsonDocument::fromJson(TestFiles::read(*m_answer));
         QCOMPARE(json.array().size(), 3);
         QCOMPARE(json.array().first().toObject().value(QStringLiteral("text")).toString(), QStringLiteral("Hello there"));
 
         m_answer = m_home->filePath(QStringLiteral("history-export.txt"));
         view->exportHistory(HistoryView::ExportFormat::Text);
+        QTRY_VERIFY(QFileInfo::exists(*m_answer));
         const QString text = QString::fromUtf8(TestFiles::read(*m_answer));
         QVERIFY(text.contains(QStringLiteral("] [auto] [mic]\nHello there")));
         QVERIFY(text.contains(QStringLiteral("] [ru] [file]\nПривет, мир")));
@@ -435,8 +512,8 @@ private slots:
             std::optional<FileSizeLimit> limit;
             if (fullDisk) limit.emplace(256);
             view->exportHistory(static_cast<HistoryView::ExportFormat>(format));
+            QTRY_VERIFY(message->isVisible());
         }
-        QVERIFY(message->isVisible());
         QVERIFY(message->text().startsWith(L10n::text("history.exportFailed %1").section(QLatin1Char('('), 0, 0)));
         QVERIFY(message->text().contains(QFileInfo(relative).fileName()));
         QCOMPARE(TestFiles::read(earlier), QByteArray("an earlier export"));
@@ -445,7 +522,7 @@ private slots:
         // The next successful export clears the message.
         m_answer = m_home->filePath(QStringLiteral("fine.json"));
         view->exportHistory(HistoryView::ExportFormat::Json);
-        QVERIFY(!message->isVisible());
+        QTRY_VERIFY(!message->isVisible());
     }
 };
 

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QScreen>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -89,6 +90,8 @@ void renderDictionary(AppState& appState)
     view.findChild<QLineEdit*>(QStringLiteral("dictionaryNewTerm"))->setFocus();
     answer = QStringLiteral("/nonexistent-folder/dictionary.json");
     view.exportDictionary();
+    // The export ends on a thread of its own.
+    (void)QTest::qWaitFor([&view] { return view.findChild<QLabel*>(QStringLiteral("dictionaryMessage"))->isVisible(); }, 10000);
     save(view, QStringLiteral("dictionary-export-error"));
     // A device chosen for import: refused by name.
     openAnswer = QStringLiteral("/dev/zero");
@@ -169,6 +172,7 @@ void renderHistory(AppState& appState, TranscriptionHistoryManager& history, Tex
 
     answer = QStringLiteral("/nonexistent-folder/transcription-history.json");
     view.exportHistory(HistoryView::ExportFormat::Json);
+    (void)QTest::qWaitFor([&view] { return view.findChild<QLabel*>(QStringLiteral("historyMessage"))->isVisible(); }, 10000);
     save(view, QStringLiteral("history-export-error"));
 
     view.requestClear();

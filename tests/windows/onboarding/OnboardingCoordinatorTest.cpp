@@ -98,18 +98,18 @@ private slots:
         OnboardingFixture f;
         OnboardingCoordinator guide(f.makeAppCoordinator(), *f.appState);
         goTo(guide, OnboardingStep::Complete);
-        QVERIFY(!OnboardingFixture::storedSettings().hasCompletedOnboarding);
+        QVERIFY(!f.storedSettings().hasCompletedOnboarding);
         QCoro::waitFor(guide.performCurrentStep());
         QCOMPARE(guide.stepState(), OnboardingStepState::completed());
         QVERIFY(f.appState->settings().hasCompletedOnboarding);
-        const UserSettings stored = OnboardingFixture::storedSettings();
+        const UserSettings stored = f.storedSettings();
         QVERIFY(stored.hasCompletedOnboarding);
         QVERIFY(stored.language == TranscriptionLanguage::English);  // the whole record was saved
 
         const QString file = QDir(f.home.dataDirectory()).filePath(QStringLiteral("settings.json"));
         QVERIFY(QFile::remove(file));
         QCoro::waitFor(guide.performCurrentStep());
-        QVERIFY(OnboardingFixture::storedSettings().hasCompletedOnboarding);
+        QVERIFY(f.storedSettings().hasCompletedOnboarding);
     }
 
     // The model step always goes through the store: a missing file is downloaded, a verified one

@@ -113,7 +113,7 @@ private slots:
         QVERIFY(g.click("completeButton"));
         QTRY_COMPARE(g.finished, 1);
         QVERIFY(!g.window->isVisible());
-        QVERIFY(OnboardingFixture::storedSettings().hasCompletedOnboarding);
+        QVERIFY(g.f.storedSettings().hasCompletedOnboarding);
     }
 
     // Until the guide is finished the hotkey starts no dictation of its own: on the test step it
@@ -174,7 +174,7 @@ private slots:
         QVERIFY(dictations.size() == 1 || dictations.wait(kTimeoutMs));
         QVERIFY(!g.f.appState->isActive());
         QCOMPARE(g.finished, 0);
-        QVERIFY(!OnboardingFixture::storedSettings().hasCompletedOnboarding);
+        QVERIFY(!g.f.storedSettings().hasCompletedOnboarding);
     }
 };
 

@@ -1,6 +1,7 @@
 #include "OnboardingFixture.h"
 
 #include "platform/crypto/Sha256.h"
+#include "support/SavedSettings.h"
 #include "support/TestFiles.h"
 
 #include "WhisperModelWriter.h"
@@ -70,7 +71,8 @@ QString OnboardingFixture::modelFile() const
     return QDir(home.dataDirectory()).filePath(modelInfo.filename);
 }
 
-UserSettings OnboardingFixture::storedSettings()
+UserSettings OnboardingFixture::storedSettings() const
 {
+    savedSettingsFile(*appState);
     return AppState().settings();
 }

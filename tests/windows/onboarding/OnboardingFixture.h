@@ -64,5 +64,6 @@ struct OnboardingFixture {
     QString modelFile() const;
     int downloads() const { return hub.requestCount(kModelPath); }
     // The settings as the next start would read them.
-    static UserSettings storedSettings();
+    // The settings file's record once the saves begun have ended.
+    UserSettings storedSettings() const;
 };

@@ -311,7 +311,7 @@ private slots:
         w.goTo(OnboardingStep::Complete);
         QVERIFY(w.click("completeButton"));
         QTRY_COMPARE(w.completions, 1);
-        QVERIFY(OnboardingFixture::storedSettings().hasCompletedOnboarding);
+        QVERIFY(w.f.storedSettings().hasCompletedOnboarding);
     }
 
     // Closing the window before the end records nothing.
@@ -322,7 +322,7 @@ private slots:
         w.view.close();
         QCOMPARE(w.completions, 0);
         QVERIFY(!w.f.appState->settings().hasCompletedOnboarding);
-        QVERIFY(!OnboardingFixture::storedSettings().hasCompletedOnboarding);
+        QVERIFY(!w.f.storedSettings().hasCompletedOnboarding);
     }
 };
 

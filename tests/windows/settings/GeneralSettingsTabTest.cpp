@@ -94,7 +94,7 @@ private slots:
         // Away from the mode first, so that every row is a real change.
         QTest::keyClick(picker, index == 0 ? Qt::Key_End : Qt::Key_Home);
         while (picker->currentIndex() != index) QTest::keyClick(picker, index > picker->currentIndex() ? Qt::Key_Down : Qt::Key_Up);
-        QCOMPARE(m_home->stored().value(QStringLiteral("insertionMode")).toString(), stored);
+        QCOMPARE(m_home->stored(*m_state).value(QStringLiteral("insertionMode")).toString(), stored);
         QCOMPARE(child<QLabel>("insertionModeDescription")->text(),
                  L10n::text(QStringLiteral("insertionMode.%1.description").arg(stored).toLatin1().constData()));
     }
@@ -103,7 +103,7 @@ private slots:
     {
         QTest::mouseClick(child<QCheckBox>("showFloatingIndicator"), Qt::LeftButton, {}, QPoint(6, 6));
         QVERIFY(!m_state->settings().showFloatingIndicator);
-        QCOMPARE(m_home->stored().value(QStringLiteral("showFloatingIndicator")).toBool(true), false);
+        QCOMPARE(m_home->stored(*m_state).value(QStringLiteral("showFloatingIndicator")).toBool(true), false);
     }
 
     void historyCountAndButtonsFollowTheStore()
@@ -149,11 +149,11 @@ private slots:
         QTest::mouseClick(toggle, Qt::LeftButton, {}, QPoint(6, 6));
         QVERIFY(toggle->isChecked());
         QVERIFY(QFile::exists(m_home->autostartFile()));
-        QCOMPARE(m_home->stored().value(QStringLiteral("launchAtLogin")).toBool(), true);
+        QCOMPARE(m_home->stored(*m_state).value(QStringLiteral("launchAtLogin")).toBool(), true);
         QTest::mouseClick(toggle, Qt::LeftButton, {}, QPoint(6, 6));
         QVERIFY(!toggle->isChecked());
         QVERIFY(!QFile::exists(m_home->autostartFile()));
-        QCOMPARE(m_home->stored().value(QStringLiteral("launchAtLogin")).toBool(true), false);
+        QCOMPARE(m_home->stored(*m_state).value(QStringLiteral("launchAtLogin")).toBool(true), false);
     }
 
     // An autostart folder that cannot be made: the reason in red, the switch and the settings

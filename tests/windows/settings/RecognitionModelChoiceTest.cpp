@@ -113,7 +113,7 @@ private:
         {
             AppState running;
             running.updateSettings([&](UserSettings& s) { s.modelName = modelName; });
-            QVERIFY(running.saveSettings());
+            QVERIFY(running.settings().save());
         }
         m_state = std::make_unique<AppState>();
         QCOMPARE(m_state->settings().modelName, modelName);

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "support/SavedSettings.h"
 #include "support/TempHome.h"
 
 #include <QByteArray>
 #include <QDir>
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -37,13 +37,8 @@ public:
     QString autostartFile() const { return configHome() + QStringLiteral("/autostart/parlanscribe.desktop"); }
     QString dataDirectory() const { return m_home.dataDirectory(); }
     QString settingsFile() const { return QDir(dataDirectory()).filePath(QStringLiteral("settings.json")); }
-    // The stored settings; empty when there is no file.
-    QJsonObject stored() const
-    {
-        QFile file(settingsFile());
-        if (!file.open(QIODevice::ReadOnly)) return {};
-        return QJsonDocument::fromJson(file.readAll()).object();
-    }
+    // The stored settings once the saves `state` began have ended; empty when there is no file.
+    QJsonObject stored(const AppState& state) const { return QJsonDocument::fromJson(savedSettingsFile(state)).object(); }
 
 private:
     TempHome m_home;

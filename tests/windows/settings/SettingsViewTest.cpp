@@ -142,7 +142,7 @@ private slots:
     // The way the menu and the launcher window go: the application's "settings" scene.
     void openedByTheSettingsSceneAndOpensHistory()
     {
-        ParlanscribeApp app;
+        ParlanscribeApp app(AppServices::StoredData{});
         QStringList opened;
         app.windows().registerWindow(QStringLiteral("history"), [&opened] {
             opened << QStringLiteral("history");

@@ -71,10 +71,10 @@ private slots:
         QCOMPARE(picker->currentText(), QStringLiteral("Large v3 Turbo (~1.6 GB)"));
         QVERIFY(!child<QLabel>("modelRestartNote")->isVisible());
         choose(picker, 1);
-        QCOMPARE(m_home->stored().value(QStringLiteral("modelName")).toString(), QStringLiteral("tiny"));
+        QCOMPARE(m_home->stored(*m_state).value(QStringLiteral("modelName")).toString(), QStringLiteral("tiny"));
         QVERIFY(child<QLabel>("modelRestartNote")->isVisible());
         choose(picker, 0);
-        QCOMPARE(m_home->stored().value(QStringLiteral("modelName")).toString(), QStringLiteral("large-v3-turbo"));
+        QCOMPARE(m_home->stored(*m_state).value(QStringLiteral("modelName")).toString(), QStringLiteral("large-v3-turbo"));
         QVERIFY(!child<QLabel>("modelRestartNote")->isVisible());
     }
 
@@ -95,7 +95,7 @@ private slots:
         QCOMPARE(child<QLabel>("vadValue")->text(), QStringLiteral("50%"));
         slider->setFocus();
         QTest::keyClick(slider, Qt::Key_Right);
-        QCOMPARE(m_home->stored().value(QStringLiteral("vadSensitivity")).toDouble(), 0.6);
+        QCOMPARE(m_home->stored(*m_state).value(QStringLiteral("vadSensitivity")).toDouble(), 0.6);
         QCOMPARE(child<QLabel>("vadValue")->text(), QStringLiteral("60%"));
         QTest::keyClick(slider, Qt::Key_End);
         QTest::keyClick(slider, Qt::Key_Right);
@@ -142,13 +142,13 @@ private slots:
         QCoreApplication::sendEvent(slider, &wheel);
         if (focused) {
             QTRY_VERIFY(m_state->settings().vadSensitivity < 0.5);
-            QCOMPARE(m_home->stored().value(QStringLiteral("vadSensitivity")).toDouble(), m_state->settings().vadSensitivity);
+            QCOMPARE(m_home->stored(*m_state).value(QStringLiteral("vadSensitivity")).toDouble(), m_state->settings().vadSensitivity);
             QCOMPARE(bar->value(), scrolled);
         } else {
             QTRY_VERIFY(bar->value() > scrolled);
             QCOMPARE(m_state->settings().vadSensitivity, 0.5);
-            QVERIFY(!m_home->stored().contains(QStringLiteral("vadSensitivity"))
-                    || m_home->stored().value(QStringLiteral("vadSensitivity")).toDouble() == 0.5);
+            QVERIFY(!m_home->stored(*m_state).contains(QStringLiteral("vadSensitivity"))
+                    || m_home->stored(*m_state).value(QStringLiteral("vadSensitivity")).toDouble() == 0.5);
             QVERIFY(!slider->hasFocus());
         }
     }
@@ -156,9 +156,9 @@ private slots:
     void languageAndFinalPassAreStored()
     {
         choose(child<QComboBox>("languagePicker"), 3);
-        QCOMPARE(m_home->stored().value(QStringLiteral("language")).toString(), QStringLiteral("auto"));
+        QCOMPARE(m_home->stored(*m_state).value(QStringLiteral("language")).toString(), QStringLiteral("auto"));
         QTest::mouseClick(child<QCheckBox>("finalRetranscription"), Qt::LeftButton, {}, QPoint(6, 6));
-        QCOMPARE(m_home->stored().value(QStringLiteral("enableFinalRetranscription")).toBool(true), false);
+        QCOMPARE(m_home->stored(*m_state).value(QStringLiteral("enableFinalRetranscription")).toBool(true), false);
     }
 
     void translationTargetOutsideTheListSelectsNothing()
@@ -169,7 +169,7 @@ private slots:
         QCOMPARE(picker->currentIndex(), -1);
         picker->setCurrentIndex(9);
         emit picker->activated(9);
-        QCOMPARE(m_home->stored().value(QStringLiteral("translationTargetLanguage")).toString(), QStringLiteral("zh-Hans"));
+        QCOMPARE(m_home->stored(*m_state).value(QStringLiteral("translationTargetLanguage")).toString(), QStringLiteral("zh-Hans"));
         QCOMPARE(picker->itemText(0), QStringLiteral("English"));
         QCOMPARE(picker->itemText(19), QStringLiteral("Nederlands"));
     }
@@ -235,7 +235,7 @@ private slots:
         QVERIFY(picker->itemIcon(2).isNull());
         QVERIFY(!picker->itemIcon(3).isNull());
         choose(picker, 2);
-        QCOMPARE(m_home->stored().value(QStringLiteral("llmModelId")).toString(), QStringLiteral("qwen3-8b-q4km"));
+        QCOMPARE(m_home->stored(*m_state).value(QStringLiteral("llmModelId")).toString(), QStringLiteral("qwen3-8b-q4km"));
         QVERIFY(m_state->isLLMDownloaded());
         QVERIFY(child<QStackedWidget>("llmDownloadStatus")->currentWidget()->findChild<QPushButton*>(QStringLiteral("llmDelete")));
     }

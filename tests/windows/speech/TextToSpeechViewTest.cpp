@@ -11,6 +11,7 @@
 #include "windows/speech/TextToSpeechView.h"
 #include "support/LocalHttpServer.h"
 #include "support/TempHome.h"
+#include "support/SavedSettings.h"
 #include "support/TestFiles.h"
 #include "windows/WindowRegistry.h"
 
@@ -43,7 +44,7 @@ class TextToSpeechViewTest : public QObject {
         return found;
     }
 
-    QByteArray settingsFile() const { return TestFiles::read(UserSettings::fileURL()); }
+    QByteArray settingsFile() const { return savedSettingsFile(*m_appState); }
 
 private slots:
     void initTestCase() { L10n::install(QLocale(QLocale::English)); }
