@@ -135,6 +135,14 @@
             <source>notify.keptDictations.title</source>
             <translation>Dictation recovered</translation>
         </message>
+        <message id="notify.keptUnrecognised.body">
+            <source>notify.keptUnrecognised.body</source>
+            <translation>The recording of what you were dictating when Parlanscribe last quit gave no words for the history: none were recognised, or the replacements in the Dictionary took them all. It is kept as %1 in %2 for you to listen to; of more than %3 such recordings the oldest are removed.</translation>
+        </message>
+        <message id="notify.keptUnrecognised.title">
+            <source>notify.keptUnrecognised.title</source>
+            <translation>A recovered dictation has no words</translation>
+        </message>
         <message id="notify.modelFailed.hint">
             <source>notify.modelFailed.hint</source>
             <translation>“Retry Model Download” in the Parlanscribe menu fetches a verified copy.</translation>
@@ -142,6 +150,14 @@
         <message id="notify.modelFailed.title">
             <source>notify.modelFailed.title</source>
             <translation>Speech model unavailable</translation>
+        </message>
+        <message id="notify.nothingHeard.body">
+            <source>notify.nothingHeard.body</source>
+            <translation>The microphone brought nothing louder than silence, so nothing was recognised, pasted or kept. Check that the right microphone is chosen and not muted, and the voice sensitivity in the settings.</translation>
+        </message>
+        <message id="notify.nothingHeard.title">
+            <source>notify.nothingHeard.title</source>
+            <translation>Nothing was heard</translation>
         </message>
         <message id="notify.nothingRecognised.body">
             <source>notify.nothingRecognised.body</source>
@@ -158,6 +174,22 @@
         <message id="notify.pasteFailed.title">
             <source>notify.pasteFailed.title</source>
             <translation>The dictation was not pasted</translation>
+        </message>
+        <message id="notify.pressWhileKeeping.body">
+            <source>notify.pressWhileKeeping.body</source>
+            <translation>What you dictated is being saved because the session is ending. Press again in a moment.</translation>
+        </message>
+        <message id="notify.pressWhileQuitting.body">
+            <source>notify.pressWhileQuitting.body</source>
+            <translation>Parlanscribe is closing and saving what you dictated; no new dictation starts.</translation>
+        </message>
+        <message id="notify.replacedAway.body">
+            <source>notify.replacedAway.body</source>
+            <translation>Words were recognised, but the replacements in the %1 took every one of them, so nothing was pasted or kept. Check the replacements that put nothing in place of a word.</translation>
+        </message>
+        <message id="notify.replacedAway.title">
+            <source>notify.replacedAway.title</source>
+            <translation>Every word was replaced</translation>
         </message>
         <message id="notify.replacementCut.body">
             <source>notify.replacementCut.body</source>

@@ -135,6 +135,14 @@
             <source>notify.keptDictations.title</source>
             <translation>Dictado recuperado</translation>
         </message>
+        <message id="notify.keptUnrecognised.body">
+            <source>notify.keptUnrecognised.body</source>
+            <translation>La grabación de lo que dictaba cuando Parlanscribe se cerró por última vez no dio palabras para el historial: no se reconoció ninguna, o los reemplazos del Diccionario las quitaron todas. Se guarda como %1 en %2 para que pueda escucharla; si hay más de %3 grabaciones así, se eliminan las más antiguas.</translation>
+        </message>
+        <message id="notify.keptUnrecognised.title">
+            <source>notify.keptUnrecognised.title</source>
+            <translation>Un dictado recuperado no tiene palabras</translation>
+        </message>
         <message id="notify.modelFailed.hint">
             <source>notify.modelFailed.hint</source>
             <translation>«Reintentar la descarga del modelo» en el menú de Parlanscribe descarga una copia verificada.</translation>
@@ -142,6 +150,14 @@
         <message id="notify.modelFailed.title">
             <source>notify.modelFailed.title</source>
             <translation>Modelo de reconocimiento no disponible</translation>
+        </message>
+        <message id="notify.nothingHeard.body">
+            <source>notify.nothingHeard.body</source>
+            <translation>El micrófono no captó nada más fuerte que el silencio, así que no se reconoció, pegó ni guardó nada. Compruebe que está elegido el micrófono correcto y que no está silenciado, y la sensibilidad de voz en los ajustes.</translation>
+        </message>
+        <message id="notify.nothingHeard.title">
+            <source>notify.nothingHeard.title</source>
+            <translation>No se oyó nada</translation>
         </message>
         <message id="notify.nothingRecognised.body">
             <source>notify.nothingRecognised.body</source>
@@ -158,6 +174,22 @@
         <message id="notify.pasteFailed.title">
             <source>notify.pasteFailed.title</source>
             <translation>El dictado no se pegó</translation>
+        </message>
+        <message id="notify.pressWhileKeeping.body">
+            <source>notify.pressWhileKeeping.body</source>
+            <translation>Se está guardando lo que dictó porque la sesión termina. Pulse de nuevo en un momento.</translation>
+        </message>
+        <message id="notify.pressWhileQuitting.body">
+            <source>notify.pressWhileQuitting.body</source>
+            <translation>Parlanscribe se está cerrando y guarda lo que dictó; no empieza ningún dictado nuevo.</translation>
+        </message>
+        <message id="notify.replacedAway.body">
+            <source>notify.replacedAway.body</source>
+            <translation>Se reconocieron palabras, pero los reemplazos de «%1» las quitaron todas, así que no se pegó ni guardó nada. Revise los reemplazos que no ponen nada en lugar de una palabra.</translation>
+        </message>
+        <message id="notify.replacedAway.title">
+            <source>notify.replacedAway.title</source>
+            <translation>Se reemplazaron todas las palabras</translation>
         </message>
         <message id="notify.replacementCut.body">
             <source>notify.replacementCut.body</source>

@@ -135,6 +135,14 @@
             <source>notify.keptDictations.title</source>
             <translation>Диктовка восстановлена</translation>
         </message>
+        <message id="notify.keptUnrecognised.body">
+            <source>notify.keptUnrecognised.body</source>
+            <translation>Запись того, что вы диктовали, когда Parlanscribe в прошлый раз закрылся, не дала слов для истории: ни одно не распознано, или замены в Словаре убрали их все. Она сохранена как %1 в папке %2, чтобы вы могли её прослушать; если таких записей больше %3, самые старые удаляются.</translation>
+        </message>
+        <message id="notify.keptUnrecognised.title">
+            <source>notify.keptUnrecognised.title</source>
+            <translation>В восстановленной диктовке нет слов</translation>
+        </message>
         <message id="notify.modelFailed.hint">
             <source>notify.modelFailed.hint</source>
             <translation>Пункт «Повторить загрузку модели» в меню Parlanscribe загружает проверенную копию.</translation>
@@ -142,6 +150,14 @@
         <message id="notify.modelFailed.title">
             <source>notify.modelFailed.title</source>
             <translation>Модель распознавания недоступна</translation>
+        </message>
+        <message id="notify.nothingHeard.body">
+            <source>notify.nothingHeard.body</source>
+            <translation>Микрофон не передал ничего громче тишины, поэтому ничего не распознано, не вставлено и не сохранено. Проверьте, выбран ли нужный микрофон и не выключен ли он, и чувствительность к голосу в настройках.</translation>
+        </message>
+        <message id="notify.nothingHeard.title">
+            <source>notify.nothingHeard.title</source>
+            <translation>Ничего не слышно</translation>
         </message>
         <message id="notify.nothingRecognised.body">
             <source>notify.nothingRecognised.body</source>
@@ -158,6 +174,22 @@
         <message id="notify.pasteFailed.title">
             <source>notify.pasteFailed.title</source>
             <translation>Текст не вставлен</translation>
+        </message>
+        <message id="notify.pressWhileKeeping.body">
+            <source>notify.pressWhileKeeping.body</source>
+            <translation>Продиктованное сохраняется, потому что сеанс завершается. Нажмите ещё раз через мгновение.</translation>
+        </message>
+        <message id="notify.pressWhileQuitting.body">
+            <source>notify.pressWhileQuitting.body</source>
+            <translation>Parlanscribe закрывается и сохраняет продиктованное; новая диктовка не начнётся.</translation>
+        </message>
+        <message id="notify.replacedAway.body">
+            <source>notify.replacedAway.body</source>
+            <translation>Слова были распознаны, но замены в разделе «%1» убрали их все, поэтому ничего не вставлено и не сохранено. Проверьте замены, которые ничего не ставят на место слова.</translation>
+        </message>
+        <message id="notify.replacedAway.title">
+            <source>notify.replacedAway.title</source>
+            <translation>Все слова заменены</translation>
         </message>
         <message id="notify.replacementCut.body">
             <source>notify.replacementCut.body</source>

@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -91,29 +92,27 @@ AppCoordinator::~AppCoordinator()
 void AppCoordinator::handleHotkey()
 {
     if (m_keeping || m_quitting) {
-        qCInfo(lcAppCoordinator) << "Press ignored: the dictation is being kept, the application is ending.";
+        qCInfo(lcAppCoordinator) << "Press refused: the dictations are being kept"
+                                 << (m_quitting ? "as the application ends." : "for the session's end.");
+        emit pressRefusedWhileKeeping(m_quitting);
         return;
     }
-    switch (m_appState.pipelineStatus().kind()) {
-    case PipelineStatus::Kind::Idle:
-    // A failed start must not leave dictation unreachable: the next toggle tries again.
-    case PipelineStatus::Kind::Error:
-        startRecording();
-        break;
-    case PipelineStatus::Kind::Recording:
-    case PipelineStatus::Kind::Transcribing:
-        stopRecording();
-        break;
-    case PipelineStatus::Kind::Retranscribing:
-        skipRetranscription();
-        break;
-    case PipelineStatus::Kind::Loading:
-        // The status line shows the download or load under way; the press still gets an answer.
-        emit startRefused(AppError(AppError::Kind::ModelNotLoaded));
-        break;
-    case PipelineStatus::Kind::Inserting:
-        break;
+    // The dictation that owns the status answers: it stops, or its final pass is skipped (the
+    // status shows the pass, with Skip). A model load's status in the meantime changes nothing.
+    if (const DictationPtr dictation = m_current) {
+        if (dictation->state == Dictation::State::Recording) stopRecording();
+        else skipRetranscription();
+        return;
     }
+    if (m_appState.pipelineStatus().kind() == PipelineStatus::Kind::Loading) {
+        // The status line shows the download or load under way; the press still gets an answer.
+        qCInfo(lcAppCoordinator) << "Press refused: the model is loading.";
+        emit startRefused(AppError(AppError::Kind::ModelNotLoaded));
+        return;
+    }
+    // Idle, a failed start (the next toggle tries again), or dictations that have let go of the
+    // status: completing their text, pasting it, or cancelled and still ending.
+    startRecording();
 }
 
 void AppCoordinator::handleHotkeyPress()
@@ -259,7 +258,10 @@ QCoro::Task<> AppCoordinator::loadModel(ModelManager::ProgressHandler onProgress
 void AppCoordinator::startRecording()
 {
     // One dictation records at a time (a model load's status must not let a second one start).
-    if (m_current) return;
+    if (m_current) {
+        qCInfo(lcAppCoordinator) << "Start ignored: a dictation is under way.";
+        return;
+    }
     m_speech.stopAll();
 
     m_appState.setCurrentTranscription({});
@@ -339,17 +341,38 @@ void AppCoordinator::stopRecording()
 {
     const DictationPtr dictation = m_current;
     // A second press while the recording is being stopped must not finish the same text twice.
-    if (!dictation || dictation->state != Dictation::State::Recording) return;
+    if (!dictation || dictation->state != Dictation::State::Recording) {
+        qCInfo(lcAppCoordinator) << "Stop pressed with no recording under way.";
+        return;
+    }
     dictation->state = Dictation::State::Stopping;
     m_finishing.push_back(dictation);
     dictation->levelMonitorCancelled.cancel();
-    // The panel takes its final-pass look at once: the live chunk in flight may take a moment to
-    // see its abort on a busy machine, and a press meanwhile skips the pass, as the panel shows.
     m_appState.setAudioLevel(0);
-    m_appState.setPipelineStatus(PipelineStatus::retranscribing());
-    // Moving from the stop: the chunk's abort and the pass's start have no measure of their own.
-    m_appState.setRetranscriptionProgress(AppState::kProgressUnknown);
+    if (!finalPassDue(dictation->pipeline->fullRecordingBuffer().size())) {
+        // There is nothing to skip: the live text is made whole while the next dictation may
+        // start, as after Skip, and is kept and pasted in its turn.
+        qCInfo(lcAppCoordinator) << "Stopped without a final pass; a press starts the next dictation.";
+        dictation->skipped = true;
+        release(m_appState.settings().insertionMode);
+    } else {
+        // The panel takes its final-pass look at once: the live chunk in flight may take a moment
+        // to see its abort on a busy machine, and a press meanwhile skips the pass, as the panel
+        // shows.
+        m_appState.setPipelineStatus(PipelineStatus::retranscribing());
+        // Moving from the stop: the chunk's abort and the pass's start have no measure of their own.
+        m_appState.setRetranscriptionProgress(AppState::kProgressUnknown);
+    }
     runStopSequence(dictation);
+}
+
+bool AppCoordinator::finalPassDue(std::size_t recordedSamples) const
+{
+    // Live chunks see a narrowed encoder context, so a short recording always gets one
+    // full-context pass: it gives the better text, and takes seconds on a CPU like the long
+    // recordings' pass, so the panel shows it the same way, with its progress and Skip.
+    return m_recognitionModel.engine()
+        && (recordedSamples <= kRetranscriptionMinimumSamples || m_appState.settings().enableFinalRetranscription);
 }
 
 QCoro::Task<> AppCoordinator::runStopSequence(DictationPtr dictation)
@@ -373,13 +396,18 @@ QCoro::Task<> AppCoordinator::runStopSequence(DictationPtr dictation)
     dictation->language = recognitionCode(settings.language);
     dictation->dictionary = settings.dictionary;
     dictation->replacementCut = live.replacementCut;
-    const bool longRecording = live.recording.size() > kRetranscriptionMinimumSamples;
+    const bool passDue = finalPassDue(live.recording.size());
     dictation->live = std::move(live);
+    if (dictation->text.trimmed().isEmpty()
+        && FinalRetranscriber::audibleStretches(dictation->live->recording, dictation->live->silenceThreshold).empty()) {
+        // Nothing above the silence threshold: no recognition could find a word.
+        qCInfo(lcAppCoordinator) << "Nothing louder than the silence threshold was recorded; no final pass.";
+        dictation->noWords = NoWords::NothingHeard;
+        co_await finishTranscription(dictation);
+        co_return;
+    }
     const std::shared_ptr<WhisperEngine> engine = m_recognitionModel.engine();
-    if (engine && !dictation->skipped && (!longRecording || settings.enableFinalRetranscription)) {
-        // Live chunks see a narrowed encoder context, so a short recording always gets one
-        // full-context pass: it gives the better text, and takes seconds on a CPU like the long
-        // recordings' pass, so the panel shows it the same way, with its progress and Skip.
+    if (engine && !dictation->skipped && passDue) {
         dictation->state = Dictation::State::FinalPass;
         m_appState.setPipelineStatus(PipelineStatus::retranscribing());
         m_appState.setRetranscriptionProgress(AppState::kProgressUnknown);
@@ -435,6 +463,14 @@ QCoro::Task<> AppCoordinator::runRetranscription(DictationPtr dictation, std::sh
         co_await finishTranscription(dictation);
         co_return;
     }
+    if (result && dictation->text.trimmed().isEmpty() && retranscriber->replacementsTookEveryWord()) {
+        // Recognising the stretches again would end the same way, through the same dictionary.
+        qCInfo(lcAppCoordinator) << "The dictionary's replacements took every word of the final pass.";
+        dictation->noWords = NoWords::ReplacedAway;
+        dictation->live.reset();  // nor is the recording kept by a quit, to end so once more
+        co_await finishTranscription(dictation);
+        co_return;
+    }
     // An empty result would throw away what the user saw being recognised: keep the streamed text.
     if (result) qCInfo(lcAppCoordinator) << "Retranscription gave no text, keeping streaming text";
     else qCWarning(lcAppCoordinator).noquote() << "Retranscription failed:" << L10n::logText(result.error());
@@ -445,8 +481,13 @@ QCoro::Task<> AppCoordinator::completeAndFinish(DictationPtr dictation)
 {
     QPointer self(this);
     dictation->state = Dictation::State::Completing;
-    // The completion is work still going, not a pass that ended full (or was skipped part way).
-    if (m_current == dictation) m_appState.setRetranscriptionProgress(AppState::kProgressUnknown);
+    // There is no pass left to skip: the status and the panel let go, as after Skip, and a press
+    // starts the next dictation while this one's text is completed and kept in its turn.
+    if (m_current == dictation) {
+        qCInfo(lcAppCoordinator) << "Completing the live text; a press starts the next dictation.";
+        m_appState.setRetranscriptionProgress(AppState::kProgressUnknown);
+        release(m_appState.settings().insertionMode);
+    }
     const std::shared_ptr<WhisperEngine> engine = m_recognitionModel.engine();
     if (dictation->live && !dictation->live->gaps.empty() && engine) {
         auto completion = std::make_shared<FinalRetranscriber>();
@@ -457,6 +498,7 @@ QCoro::Task<> AppCoordinator::completeAndFinish(DictationPtr dictation)
         if (!self || dictation->pass != completion) co_return;  // cancelled or kept meanwhile
         dictation->pass.reset();
         if (!dictation->replacementCut) dictation->replacementCut = completion->replacementCut();
+        if (completion->replacementsTookEveryWord()) dictation->noWords = NoWords::ReplacedAway;
         if (text) setText(*dictation, *text);
         else qCWarning(lcAppCoordinator).noquote() << "Recognising what live recognition skipped failed:"
                                                    << L10n::logText(text.error());
@@ -467,9 +509,10 @@ QCoro::Task<> AppCoordinator::completeAndFinish(DictationPtr dictation)
 void AppCoordinator::skipRetranscription()
 {
     const DictationPtr dictation = m_current;
-    if (!dictation
-        || (dictation->state != Dictation::State::Stopping && dictation->state != Dictation::State::FinalPass))
+    if (!dictation || dictation->state == Dictation::State::Recording) {
+        qCInfo(lcAppCoordinator) << "Skip pressed with no final pass under way.";
         return;
+    }
     qCInfo(lcAppCoordinator) << "Skipping retranscription";
     dictation->skipped = true;
     // The panel leaves the final pass at once and a press starts the next dictation; this one's
@@ -545,7 +588,7 @@ bool AppCoordinator::keepText(Dictation& dictation, InsertionMode mode)
                 return false;
             }
         } else {
-            emit nothingRecognised();
+            emit nothingRecognised(dictation.noWords);
         }
         qCInfo(lcAppCoordinator) << "The dictation ended without a word.";
         return false;
@@ -734,11 +777,15 @@ QCoro::Task<bool> AppCoordinator::waitForKeeping(std::chrono::milliseconds bound
 QCoro::Task<> AppCoordinator::recogniseKeptDictations()
 {
     QPointer self(this);
-    using Found = std::pair<std::vector<KeptRecording>, int>;
-    auto reading = settledWithin(m_keptFiles.submit([] {
+    struct Found {
+        std::vector<KeptRecording> kept;
         int skipped = 0;
-        std::vector<KeptRecording> kept = KeptRecording::readAll(AppPaths::dataDirectory(), &skipped);
-        return Found(std::move(kept), skipped);
+        int swept = 0;
+    };
+    auto reading = settledWithin(m_keptFiles.submit([] {
+        Found found;
+        found.kept = KeptRecording::readAll(AppPaths::dataDirectory(), &found.skipped, &found.swept);
+        return found;
     }), kKeptReadWait);
     std::optional<Found> found = co_await std::move(reading);
     if (!self) co_return;
@@ -746,20 +793,42 @@ QCoro::Task<> AppCoordinator::recogniseKeptDictations()
         qCWarning(lcAppCoordinator) << "The data folder did not answer; kept recordings are left for a later start.";
         co_return;
     }
-    if (found->second > 0)
-        qCWarning(lcAppCoordinator) << found->second << "file(s) among the kept recordings are not recordings of ours; left alone.";
-    if (found->first.empty()) co_return;
-    qCInfo(lcAppCoordinator) << "Recognising" << found->first.size() << "kept recording(s).";
+    if (found->swept > 0)
+        qCInfo(lcAppCoordinator) << found->swept << "temporary file(s) of an interrupted keeping were removed.";
+    if (found->skipped > 0)
+        qCWarning(lcAppCoordinator) << found->skipped << "file(s) among the kept recordings are not recordings of ours; left alone.";
+    if (found->kept.empty()) co_return;
+    qCInfo(lcAppCoordinator) << "Recognising" << found->kept.size() << "kept recording(s).";
     int recognised = 0;
-    for (KeptRecording& recording : found->first) {
+    // A quit ends the recognition: what was recovered so far is told all the same.
+    const auto tell = qScopeGuard([&self, &recognised] {
+        if (self && recognised > 0) emit self->keptDictationsRecognised(recognised);
+    });
+    for (KeptRecording& recording : found->kept) {
+        const DictionaryConfig dictionary = m_appState.settings().dictionary;
+        const float silenceThreshold = TranscriptionPipeline::silenceThresholdFor(m_appState.settings().vadSensitivity);
         const std::shared_ptr<WhisperEngine> engine = m_recognitionModel.engine();
         if (!engine || m_quitting) break;
         auto pass = std::make_shared<FinalRetranscriber>();
         m_keptPass = pass;
-        auto recognition = pass->retranscribe(std::move(recording.samples), recording.language,
-                                              m_appState.settings().dictionary, engine, {});
-        const Result<QString, WhisperError> text = co_await std::move(recognition);
+        // A copy: the samples serve the completion below too.
+        auto recognition = pass->retranscribe(recording.samples, recording.language, dictionary, engine, {});
+        Result<QString, WhisperError> text = co_await std::move(recognition);
         if (!self || m_keptPass != pass) co_return;  // the application ends: the files stay
+        if (text && text->trimmed().isEmpty() && !pass->replacementsTookEveryWord()) {
+            // As a live dictation's empty pass falls back on its completion: the stretches above
+            // the silence threshold, each in an encoder context fitted to it.
+            qCInfo(lcAppCoordinator) << "A kept recording's full pass gave no text; recognising its audible stretches.";
+            TranscriptionPipeline::Finished whole;
+            whole.gaps = FinalRetranscriber::audibleStretches(recording.samples, silenceThreshold);
+            whole.recording = std::move(recording.samples);
+            whole.silenceThreshold = 0;  // the stretches are those above it already
+            auto completion = std::make_shared<FinalRetranscriber>();
+            m_keptPass = completion;
+            auto completing = completion->completeLiveText(std::move(whole), recording.language, dictionary, engine);
+            text = co_await std::move(completing);
+            if (!self || m_keptPass != completion) co_return;
+        }
         m_keptPass.reset();
         if (!text) {
             qCWarning(lcAppCoordinator).noquote() << "A kept recording could not be recognised; it stays for a later start:"
@@ -767,14 +836,29 @@ QCoro::Task<> AppCoordinator::recogniseKeptDictations()
             continue;
         }
         qCInfo(lcAppCoordinator).noquote() << "A kept recording was recognised:" << Log::redacted(*text);
-        // Dated when it was spoken, so it takes its place among the records.
-        if (!text->trimmed().isEmpty()) {
-            m_historyManager.addRecord(*text, recording.language, TranscriptionSource::Microphone, std::nullopt,
-                                       recording.spokenAt);
-            ++recognised;
-        } else {
-            emit nothingRecognised();
+        if (text->trimmed().isEmpty()) {
+            // The only copy of what was said: it stays, out of the next start's way, where the
+            // user is told it is.
+            auto settingAside = settledWithin(m_keptFiles.submit([path = recording.path] { return KeptRecording::setAside(path); }),
+                                              kKeptReadWait);
+            const std::optional<Result<QString, QString>> setAside = co_await std::move(settingAside);
+            if (!self) co_return;
+            if (setAside && *setAside) {
+                qCWarning(lcAppCoordinator).noquote()
+                    << "A kept recording gave no word"
+                    << (pass->replacementsTookEveryWord() ? "(the dictionary's replacements took them all);" : "recognised;")
+                    << "kept as" << QFileInfo(**setAside).fileName();
+                emit keptDictationUnrecognised(**setAside);
+            } else {
+                qCWarning(lcAppCoordinator).noquote() << "A kept recording gave no word and stays for a later start:"
+                                                      << (setAside ? setAside->error() : QStringLiteral("no answer"));
+            }
+            continue;
         }
+        // Dated when it was spoken, so it takes its place among the records.
+        m_historyManager.addRecord(*text, recording.language, TranscriptionSource::Microphone, std::nullopt,
+                                   recording.spokenAt);
+        ++recognised;
         // Removed only once the history holds the text on disk.
         auto saving = m_historyManager.waitForSaves(kKeptReadWait);
         const bool saved = co_await std::move(saving);
@@ -790,7 +874,6 @@ QCoro::Task<> AppCoordinator::recogniseKeptDictations()
         if (removed.value_or(false)) qCInfo(lcAppCoordinator) << "A kept recording was recognised, and removed.";
         else qCWarning(lcAppCoordinator) << "A kept recording was recognised but could not be removed.";
     }
-    if (recognised > 0) emit keptDictationsRecognised(recognised);
 }
 
 void AppCoordinator::teardownCapture(Dictation& dictation)

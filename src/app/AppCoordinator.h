@@ -71,7 +71,16 @@ public:
     // The microphone to record from (QAudioDevice::id()); empty is the default input.
     void setAudioDeviceId(QByteArray id) { m_audioDeviceId = std::move(id); }
 
-    // The start/stop toggle of the hotkey, the menu, the panel and onboarding's test step.
+    // Why a dictation ended without a word.
+    enum class NoWords {
+        NothingRecognised,  // sound was recorded, and recognised as no word
+        NothingHeard,       // nothing louder than the silence threshold was recorded
+        ReplacedAway,       // words were recognised, and the dictionary's replacements took them all
+    };
+    Q_ENUM(NoWords)
+
+    // The start/stop toggle of the hotkey, the menu, the panel and onboarding's test step: it
+    // starts a dictation, stops the recording, or skips the final pass. Every press is answered.
     void handleHotkey() override;
     void setGuideView(GuideView view) override { m_guideView = view; }
     GuideView guideView() const { return m_guideView; }
@@ -109,7 +118,9 @@ public:
 
     // Recognises the recordings an earlier quit kept, oldest first, into the history with the
     // time each was spoken, then removes each file once the history holds its text; told through
-    // keptDictationsRecognised. Reads them off the GUI thread, giving up after kKeptReadWait (the
+    // keptDictationsRecognised. A full pass that gives no text is followed by the recognition of
+    // the audible stretches, as a live dictation's; one that still gives none is set aside
+    // (KeptRecording::setAside) and told through keptDictationUnrecognised. Reads them off the GUI thread, giving up after kKeptReadWait (the
     // data folder may be a share that stops answering). Runs by itself once per coordinator,
     // after the first successful model load.
     QCoro::Task<> recogniseKeptDictations();
@@ -138,11 +149,18 @@ signals:
     void replacementsCut(const DictionaryEntry& entry);
     // A dictation ended and its text was handled (or there was none); for tests and the harness.
     void dictationFinished();
-    // A dictation ended without a word (silence, an empty recognition, a cut): nothing was
-    // pasted or kept, and the user must learn why. Once per dictation; not during a quit.
-    void nothingRecognised();
-    // Recordings kept by an earlier quit were recognised and are in the history now.
+    // A dictation ended without a word, for `why`: nothing was pasted or kept, and the user must
+    // learn why. Once per dictation; not during a quit.
+    void nothingRecognised(AppCoordinator::NoWords why);
+    // A press came while the dictations are being kept (`quitting`: the application ends, else
+    // the session): nothing starts or stops, and the user must learn why.
+    void pressRefusedWhileKeeping(bool quitting);
+    // Recordings kept by an earlier quit were recognised and are in the history now (also when a
+    // quit ended the recognition of the rest).
     void keptDictationsRecognised(int count);
+    // A recording kept by an earlier quit was recognised as no word: it is kept at `path`, set
+    // aside, for the user to listen to.
+    void keptDictationUnrecognised(const QString& path);
     // Timing marks along one dictation, for benchmarks and diagnostics; the application doesn't
     // listen. The first captured buffer has reached the coordinator; at the stop, the live
     // recognition has ended, then the capture is shut down, then the final text is settled and
@@ -181,6 +199,7 @@ private:
         DictionaryConfig dictionary;
         QString text;  // the live text from the stop on, then the final text
         std::optional<DictionaryEntry> replacementCut;  // the dictation's first, told at its finish
+        NoWords noWords = NoWords::NothingRecognised;    // told when it ends without a word
     };
     using DictationPtr = std::shared_ptr<Dictation>;
 
@@ -188,6 +207,8 @@ private:
     QCoro::Task<> runLevelMonitor(std::shared_ptr<AudioStream<float>> levels, CancelFlag cancelled);
     void handlePipelineResult(const QString& confirmed, const QString& pending);
     QCoro::Task<> runStopSequence(DictationPtr dictation);
+    // Whether a recording of this length gets the final pass (the settings', a short one always).
+    bool finalPassDue(std::size_t recordedSamples) const;
     QCoro::Task<> runRetranscription(DictationPtr dictation, std::shared_ptr<WhisperEngine> engine);
     // Recognises the stretches the live text lacks, then finishes.
     QCoro::Task<> completeAndFinish(DictationPtr dictation);

@@ -4,8 +4,12 @@
 #include "app/UserNotifier.h"
 #include "base/AppPaths.h"
 #include "base/L10n.h"
+#include "dictation/KeptRecording.h"
 #include "model/AppState.h"
 #include "model/TranscriptionHistoryManager.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 FailureNotifier::FailureNotifier(UserNotifier& notifier, AppState& appState, TranscriptionHistoryManager& historyManager,
                                  AppCoordinator& coordinator, QObject* parent)
@@ -22,7 +26,9 @@ FailureNotifier::FailureNotifier(UserNotifier& notifier, AppState& appState, Tra
     connect(&m_coordinator, &AppCoordinator::hotkeyAwaitsGuide, this, &FailureNotifier::notifyHotkeyAwaitsGuide);
     connect(&m_coordinator, &AppCoordinator::replacementsCut, this, &FailureNotifier::notifyReplacementsCut);
     connect(&m_coordinator, &AppCoordinator::nothingRecognised, this, &FailureNotifier::notifyNothingRecognised);
+    connect(&m_coordinator, &AppCoordinator::pressRefusedWhileKeeping, this, &FailureNotifier::notifyPressRefusedWhileKeeping);
     connect(&m_coordinator, &AppCoordinator::keptDictationsRecognised, this, &FailureNotifier::notifyKeptDictationsRecognised);
+    connect(&m_coordinator, &AppCoordinator::keptDictationUnrecognised, this, &FailureNotifier::notifyKeptDictationUnrecognised);
 }
 
 FailureNotifier::~FailureNotifier() = default;
@@ -105,12 +111,39 @@ void FailureNotifier::notifyReplacementsCut(const DictionaryEntry& entry)
 }
 
 // Every dictation it happens in: the panel has gone, and nothing was pasted or kept.
-void FailureNotifier::notifyNothingRecognised()
+void FailureNotifier::notifyNothingRecognised(AppCoordinator::NoWords why)
 {
-    m_notifier.notify("notify.nothingRecognised.title", L10n::text("notify.nothingRecognised.body"));
+    switch (why) {
+    case AppCoordinator::NoWords::NothingRecognised:
+        m_notifier.notify("notify.nothingRecognised.title", L10n::text("notify.nothingRecognised.body"));
+        break;
+    case AppCoordinator::NoWords::NothingHeard:
+        m_notifier.notify("notify.nothingHeard.title", L10n::text("notify.nothingHeard.body"));
+        break;
+    case AppCoordinator::NoWords::ReplacedAway:
+        m_notifier.notify("notify.replacedAway.title", L10n::format("notify.replacedAway.body", L10n::text("menu.dictionary")));
+        break;
+    }
+}
+
+// Every time: each is the answer to a press.
+void FailureNotifier::notifyPressRefusedWhileKeeping(bool quitting)
+{
+    m_notifier.notify("notify.startRefused.title",
+                      L10n::text(quitting ? "notify.pressWhileQuitting.body" : "notify.pressWhileKeeping.body"));
 }
 
 void FailureNotifier::notifyKeptDictationsRecognised(int count)
 {
     m_notifier.notify("notify.keptDictations.title", L10n::format("notify.keptDictations.body", count));
+}
+
+// Every one: the recording is the only copy of what was said, and the user must know where it is.
+void FailureNotifier::notifyKeptDictationUnrecognised(const QString& path)
+{
+    const QFileInfo file(path);
+    m_notifier.notify("notify.keptUnrecognised.title",
+                      L10n::format("notify.keptUnrecognised.body", file.fileName(), QDir::toNativeSeparators(file.path()),
+                                   QString::number(KeptRecording::kMaxSetAside)),
+                      UserNotifier::Urgency::Critical);
 }

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "app/AppCoordinator.h"
 #include "platform/session/HotkeyError.h"
 #include "platform/session/PasteError.h"
 
 #include <QObject>
 #include <QString>
 
-class AppCoordinator;
 class AppError;
 class AppState;
 class TranscriptionHistoryManager;
@@ -17,8 +17,9 @@ struct DictionaryEntry;
 // the global hotkey is unavailable, a paste failed, the recognition model could not be had, a
 // start of dictation was refused (or the hotkey waits for the first-run guide), a dictionary
 // replacement was cut, the settings file was unreadable (wholly or in part) and kept aside, a
-// file could not be saved; and how dictations ended out of sight: no word was recognised in one,
-// or recordings an earlier quit kept were recognised into the history. Main thread only; every
+// file could not be saved, a press came while the dictations were being kept; and how dictations
+// ended out of sight: one had no word (and why), or recordings an earlier quit kept were
+// recognised into the history. Main thread only; every
 // reference given to the constructor must outlive it.
 class FailureNotifier final : public QObject {
     Q_OBJECT
@@ -37,8 +38,10 @@ private:
     void notifyStartRefused(const AppError& error);
     void notifyHotkeyAwaitsGuide();
     void notifyReplacementsCut(const DictionaryEntry& entry);
-    void notifyNothingRecognised();
+    void notifyNothingRecognised(AppCoordinator::NoWords why);
+    void notifyPressRefusedWhileKeeping(bool quitting);
     void notifyKeptDictationsRecognised(int count);
+    void notifyKeptDictationUnrecognised(const QString& path);
 
     UserNotifier& m_notifier;
     AppState& m_appState;

@@ -5,7 +5,17 @@
 
 #include <QLoggingCategory>
 
+#include <algorithm>
+
 Q_LOGGING_CATEGORY(lcFinalRetranscriber, "com.parlanscribe.FinalRetranscriber")
+
+namespace {
+// True when `recognised` holds words once cleaned, before any replacement.
+bool hasWords(const QString& recognised)
+{
+    return !TranscriptText::cleanupTranscript(recognised).isEmpty();
+}
+}  // namespace
 
 FinalRetranscriber::FinalRetranscriber() = default;
 
@@ -36,6 +46,7 @@ QCoro::Task<Result<QString, WhisperError>> FinalRetranscriber::run(std::vector<f
     // Nothing of `this` is used after the first wait: the owner may drop the re-transcriber.
     const CancelFlag cancelled = m_cancelled;
     const std::shared_ptr<std::optional<DictionaryEntry>> cut = m_replacementCut;
+    const std::shared_ptr<bool> replacedAway = m_replacedAway;
     const auto count = qsizetype(samples.size());
     qCInfo(lcFinalRetranscriber).noquote()
         << QString::asprintf("Starting retranscription: %lld samples (%fs)", qlonglong(count), double(count) / 16000.0);
@@ -45,7 +56,9 @@ QCoro::Task<Result<QString, WhisperError>> FinalRetranscriber::run(std::vector<f
                                        WhisperEngine::AudioContext::Full, cancelled, std::move(onProgress));
     Result<QString, WhisperError> text = co_await std::move(recognised);
     if (!text) co_return unexpected(text.error());
-    co_return TranscriptText::polish(*text, dictionary.replacements, *cut);
+    QString polished = TranscriptText::polish(*text, dictionary.replacements, *cut);
+    *replacedAway = polished.isEmpty() && hasWords(*text);
+    co_return polished;
 }
 
 QCoro::Task<Result<QString, WhisperError>> FinalRetranscriber::recogniseStretch(
@@ -86,9 +99,11 @@ QCoro::Task<Result<QString, WhisperError>> FinalRetranscriber::complete(Transcri
 {
     const CancelFlag cancelled = m_cancelled;
     const std::shared_ptr<std::optional<DictionaryEntry>> cut = m_replacementCut;
+    const std::shared_ptr<bool> replacedAway = m_replacedAway;
     const std::optional<QString> prompt =
         TranscriptText::buildInitialPrompt(language, dictionary.promptTerms, engine->promptBudget());
     QString text = live.text;
+    bool wordsReplacedAway = false;
     qsizetype recognised = 0;
     // From the last gap to the first, so the offsets of the earlier ones stay where they were.
     for (auto gap = live.gaps.rbegin(); gap != live.gaps.rend(); ++gap) {
@@ -104,7 +119,10 @@ QCoro::Task<Result<QString, WhisperError>> FinalRetranscriber::complete(Transcri
         if (!words) co_return unexpected(words.error());
         recognised += end - begin;
         const QString piece = TranscriptText::polish(*words, dictionary.replacements, *cut);
-        if (piece.isEmpty()) continue;
+        if (piece.isEmpty()) {
+            wordsReplacedAway = wordsReplacedAway || hasWords(*words);
+            continue;
+        }
         const qsizetype at = std::clamp<qsizetype>(gap->textOffset, 0, text.size());
         QStringList parts = {text.left(at).trimmed(), piece, text.mid(at).trimmed()};
         parts.removeAll(QString());
@@ -113,5 +131,24 @@ QCoro::Task<Result<QString, WhisperError>> FinalRetranscriber::complete(Transcri
     if (recognised > 0)
         qCInfo(lcFinalRetranscriber).noquote()
             << QString::asprintf("Recognised %.1f s the live text lacked", double(recognised) / 16000.0);
+    *replacedAway = text.isEmpty() && wordsReplacedAway;
     co_return text;
+}
+
+std::vector<TranscriptionPipeline::Gap> FinalRetranscriber::audibleStretches(const std::vector<float>& recording,
+                                                                             float silenceThreshold)
+{
+    constexpr qsizetype kWindow = TranscriptionPipeline::kOverlapSamples;  // a second
+    const auto count = qsizetype(recording.size());
+    std::vector<TranscriptionPipeline::Gap> stretches;
+    // A chunk louder than the threshold has a window that is too, so none here means none there.
+    for (qsizetype begin = 0; begin < count; begin += kWindow) {
+        const qsizetype end = std::min(begin + kWindow, count);
+        if (TranscriptionPipeline::rootMeanSquare(recording.data() + begin, end - begin) < silenceThreshold) continue;
+        const qsizetype from = std::max<qsizetype>(begin - kWindow, 0);
+        const qsizetype to = std::min(end + kWindow, count);
+        if (!stretches.empty() && from <= stretches.back().end) stretches.back().end = to;
+        else stretches.push_back(TranscriptionPipeline::Gap{from, to, 0});
+    }
+    return stretches;
 }

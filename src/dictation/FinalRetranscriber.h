@@ -46,6 +46,15 @@ public:
     // Once a call has returned its text: the first dictionary entry whose output passed the bound
     // on the text's growth (TranscriptText::replacementBound), where the replacements stopped.
     std::optional<DictionaryEntry> replacementCut() const { return *m_replacementCut; }
+    // Once a call has returned an empty text: words were recognised, and the dictionary's
+    // replacements took every one.
+    bool replacementsTookEveryWord() const { return *m_replacedAway; }
+
+    // The stretches of `recording` worth recognising, as the gaps of an empty live text: runs of
+    // one-second windows whose level reaches `silenceThreshold`, each widened by a window on
+    // either side. None when nothing is that loud (no live chunk would be either).
+    static std::vector<TranscriptionPipeline::Gap> audibleStretches(const std::vector<float>& recording,
+                                                                     float silenceThreshold);
 
 private:
     QCoro::Task<Result<QString, WhisperError>> run(std::vector<float> samples, std::optional<QString> language,
@@ -66,4 +75,5 @@ private:
     CancelFlag m_cancelled;
     // Shared with the running call, which may outlive this object.
     std::shared_ptr<std::optional<DictionaryEntry>> m_replacementCut = std::make_shared<std::optional<DictionaryEntry>>();
+    std::shared_ptr<bool> m_replacedAway = std::make_shared<bool>(false);
 };

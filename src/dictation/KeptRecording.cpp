@@ -11,18 +11,59 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
+const QString kName = QStringLiteral("dictation-(\\d{1,16})-([a-z]{2,3}|auto)\\.wav");
+const QString kSetAsidePrefix = QStringLiteral("unrecognised-");
+
 const QRegularExpression& namePattern()
 {
-    static const QRegularExpression pattern(QStringLiteral("^dictation-(\\d{1,16})-([a-z]{2,3}|auto)\\.wav$"));
+    static const QRegularExpression pattern(QLatin1Char('^') + kName + QLatin1Char('$'));
     return pattern;
+}
+
+// What an interrupted AtomicFile write of one of ours leaves: "<name>.tmp-<16 hex digits>".
+const QRegularExpression& temporaryPattern()
+{
+    static const QRegularExpression pattern(QLatin1Char('^') + kName + QStringLiteral("\\.tmp-[0-9a-f]{16}$"));
+    return pattern;
+}
+
+const QRegularExpression& setAsidePattern()
+{
+    static const QRegularExpression pattern(QLatin1Char('^') + kSetAsidePrefix + kName + QLatin1Char('$'));
+    return pattern;
+}
+
+// The file's status when it is a regular file of this user's, reached without a link.
+std::optional<struct stat> ownRegularFile(const QString& path)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid())
+        return std::nullopt;
+    return info;
+}
+
+// The time a recording was spoken: its name's, when a recording of ours can have been made then,
+// else the file's, else the present. The history's load takes any of them.
+QDateTime spokenTime(qint64 nameMs, const struct stat& file)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const auto sane = [&](const QDateTime& at) {
+        return at.isValid() && at >= QDateTime(QDate(2000, 1, 1), QTime(0, 0), Qt::UTC) && at <= now.addDays(1);
+    };
+    const QDateTime named = QDateTime::fromMSecsSinceEpoch(nameMs, Qt::UTC);
+    if (sane(named)) return named;
+    const QDateTime modified = QDateTime::fromSecsSinceEpoch(file.st_mtim.tv_sec, Qt::UTC);
+    return sane(modified) ? modified : now;
 }
 
 std::uint32_t read32(const char* at)
@@ -83,9 +124,10 @@ Result<QString, QString> KeptRecording::write(const QString& dataFolder, const s
     return name;
 }
 
-std::vector<KeptRecording> KeptRecording::readAll(const QString& dataFolder, int* skipped)
+std::vector<KeptRecording> KeptRecording::readAll(const QString& dataFolder, int* skipped, int* swept)
 {
     int left = 0;
+    int removed = 0;
     std::vector<KeptRecording> kept;
     const QString folder = folderIn(dataFolder);
     if (!folderIsOurs(folder)) {
@@ -93,12 +135,19 @@ std::vector<KeptRecording> KeptRecording::readAll(const QString& dataFolder, int
     } else {
         const QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         for (const QString& name : names) {
+            const QString path = QDir(folder).filePath(name);
+            if (setAsidePattern().match(name).hasMatch()) continue;  // the user's to listen to
+            if (temporaryPattern().match(name).hasMatch()) {
+                if (ownRegularFile(path) && ::unlink(QFile::encodeName(path).constData()) == 0) ++removed;
+                else ++left;
+                continue;
+            }
             const QRegularExpressionMatch match = namePattern().match(name);
-            if (!match.hasMatch()) {
+            const std::optional<struct stat> file = ownRegularFile(path);
+            if (!match.hasMatch() || !file) {
                 ++left;
                 continue;
             }
-            const QString path = QDir(folder).filePath(name);
             const Result<QByteArray, RegularFile::ReadError> bytes =
                 RegularFile::read(path, kMaxFileBytes, RegularFile::Links::Refuse);
             if (!bytes) {
@@ -111,14 +160,36 @@ std::vector<KeptRecording> KeptRecording::readAll(const QString& dataFolder, int
                 continue;
             }
             const QString code = match.captured(2);
-            kept.push_back(KeptRecording{path, QDateTime::fromMSecsSinceEpoch(match.captured(1).toLongLong(), Qt::UTC),
+            kept.push_back(KeptRecording{path, spokenTime(match.captured(1).toLongLong(), *file),
                                          code == QLatin1String("auto") ? std::nullopt : std::optional(code),
                                          std::move(*samples)});
         }
     }
     std::sort(kept.begin(), kept.end(), [](const KeptRecording& a, const KeptRecording& b) { return a.spokenAt < b.spokenAt; });
     if (skipped) *skipped = left;
+    if (swept) *swept = removed;
     return kept;
+}
+
+Result<QString, QString> KeptRecording::setAside(const QString& path)
+{
+    const QFileInfo file(path);
+    const QString target = file.dir().filePath(kSetAsidePrefix + file.fileName());
+    // The folder is this user's own and private: nothing else makes names in it.
+    if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(target).constData()) != 0)
+        return unexpected(file.fileName() + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)));
+    // Oldest first, by the time in the name.
+    QStringList setAside;
+    for (const QString& name : file.dir().entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (setAsidePattern().match(name).hasMatch()) setAside << name;
+    std::sort(setAside.begin(), setAside.end(), [](const QString& a, const QString& b) {
+        return setAsidePattern().match(a).captured(1).toLongLong() < setAsidePattern().match(b).captured(1).toLongLong();
+    });
+    for (qsizetype i = 0; i + kMaxSetAside < setAside.size(); ++i) {
+        const QString old = file.dir().filePath(setAside[i]);
+        if (ownRegularFile(old)) ::unlink(QFile::encodeName(old).constData());
+    }
+    return target;
 }
 
 bool KeptRecording::remove(const QString& path)

@@ -10,7 +10,8 @@
 
 // The recording of a dictation that a quit left without text, kept in the data folder until a
 // later start has recognised it: "<data folder>/kept-dictations/dictation-<ms since the epoch,
-// UTC>-<language code or auto>.wav", 16 kHz mono 16-bit PCM, readable by the user alone.
+// UTC>-<language code or auto>.wav", 16 kHz mono 16-bit PCM, readable by the user alone. One that
+// was recognised as no word is set aside beside it as "unrecognised-<its name>", for the user.
 //
 // Every function blocks on the disk (the data folder may be a network share that stops answering):
 // run them on a worker that can be abandoned, never on the GUI thread. Any thread; no state.
@@ -24,6 +25,8 @@ struct KeptRecording {
     // A kept recording holds at most an hour; a file larger than that is no recording of ours.
     static constexpr qint64 kMaxSamples = qint64(kSampleRate) * 60 * 60;
     static constexpr qint64 kMaxFileBytes = 44 + 2 * kMaxSamples;
+    // At most this many recordings set aside are kept; the oldest go first.
+    static constexpr int kMaxSetAside = 10;
 
     // The folder of kept recordings in `dataFolder`.
     static QString folderIn(const QString& dataFolder);
@@ -35,10 +38,18 @@ struct KeptRecording {
                                           const QDateTime& spokenAt, const std::optional<QString>& language);
 
     // The recordings kept in `dataFolder`, oldest first. Only what is provably ours is read: the
-    // folder must be a folder of this user's (no link), each file a regular one (no link) whose
-    // name has the pattern, no larger than kMaxFileBytes, with the header write() gives; anything
-    // else is left alone. `skipped` (when given) counts what was left alone.
-    static std::vector<KeptRecording> readAll(const QString& dataFolder, int* skipped = nullptr);
+    // folder must be a folder of this user's (no link), each file a regular one of this user's (no
+    // link) whose name has the pattern, no larger than kMaxFileBytes, with the header write()
+    // gives; anything else is left alone. A name's time outside 2000 to a day from now is none
+    // a recording of ours was made at: the file's time stands for it then, or the present.
+    // Temporaries an interrupted write() left (its temporary name pattern, this user's, regular)
+    // are removed. `skipped` (when given) counts what was left alone, `swept` what was removed.
+    static std::vector<KeptRecording> readAll(const QString& dataFolder, int* skipped = nullptr, int* swept = nullptr);
+
+    // Renames a file readAll() gave to its set-aside name, out of readAll()'s sight, then removes
+    // the oldest set-aside files beyond kMaxSetAside. Returns the new path; the error is
+    // "<file name>: <reason>".
+    static Result<QString, QString> setAside(const QString& path);
 
     // Removes a file readAll() gave. False when it could not be removed.
     static bool remove(const QString& path);

@@ -32,10 +32,12 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(AppError::Kind)
 Q_DECLARE_METATYPE(DictionaryEntry)
@@ -106,10 +108,10 @@ struct Fixture {
                                                        std::move(managers));
     }
 
-    static void writeModel(const QString& path)
+    static void writeModel(const QString& path, std::vector<std::string> words = {" hello", " world"})
     {
         WhisperModelSpec spec = WhisperModelSpec::tinyTest();
-        spec.words = {" hello", " world"};
+        spec.words = std::move(words);
         std::string error;
         if (!writeWhisperModel(path.toStdString(), spec, error)) qFatal("model: %s", error.c_str());
     }
@@ -149,6 +151,30 @@ struct Fixture {
         QVERIFY(!appState->lastError().has_value());
         coordinator->cancelRecording();
         QTRY_COMPARE(status(), PipelineStatus::Kind::Idle);
+    }
+
+    // While the first dictation may still be ending, a second by the real hotkey: the press starts
+    // it, the next stops it. The first's text ("hello world") and the second's ("hello" replaced
+    // by "second" meanwhile) are kept and copied in the order they were said.
+    void dictateTheSecondInOrder(const QSignalSpy& finished, const QStringList& copied)
+    {
+        MicFeeder mic(TestAudio::tone(2.0));
+        QVERIFY(mic.isOpen() && pressHotkey());
+        QTRY_COMPARE_WITH_TIMEOUT(status(), PipelineStatus::Kind::Recording, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(mic.finished(), 20000);
+        QVERIFY(pressHotkey());
+        QTRY_VERIFY_WITH_TIMEOUT(status() != PipelineStatus::Kind::Recording && status() != PipelineStatus::Kind::Transcribing,
+                                 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, kTimeoutMs);
+        QCOMPARE(status(), PipelineStatus::Kind::Idle);
+
+        QCOMPARE(history->records().size(), 2);  // newest first
+        const QString first = history->records().last().text, second = history->records().first().text;
+        QVERIFY2(first.contains(QStringLiteral("ello world"), Qt::CaseInsensitive), qPrintable(first));
+        QVERIFY2(second.contains(QStringLiteral("second world"), Qt::CaseInsensitive), qPrintable(second));
+        QStringList order = copied.filter(QStringLiteral("world"));
+        order.removeDuplicates();
+        QCOMPARE(order, (QStringList{first, second}));
     }
 
     // Every status the dictation passes through, in order.
@@ -555,7 +581,7 @@ private slots:
         QCOMPARE(events, (QStringList{QStringLiteral("history"), QStringLiteral("dismissed"), QStringLiteral("idle"),
                                       QStringLiteral("sent"), QStringLiteral("restored")}));
         QTRY_COMPARE(window.text(), f.history->records().first().text);
-        QVERIFY(f.history->savesSettled());
+        QTRY_VERIFY_WITH_TIMEOUT(f.history->savesSettled(), kTimeoutMs);  // written on the store's thread
         QFile file(TranscriptionHistoryManager::historyFileURL());
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(file.readAll().contains(f.history->records().first().text.toUtf8()));
@@ -722,6 +748,8 @@ private slots:
         const QString text = f.history->records().first().text;
         QVERIFY2(text.contains(QStringLiteral("ello world"), Qt::CaseInsensitive), qPrintable(text));
         if (!shown.isEmpty()) QCOMPARE(text, shown);
+        // The quit waits for the save within a bound only: a busy disk may take longer.
+        QTRY_VERIFY_WITH_TIMEOUT(f.history->savesSettled(), kTimeoutMs);
         QFile file(TranscriptionHistoryManager::historyFileURL());
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(file.readAll().contains(text.toUtf8()));
@@ -865,36 +893,79 @@ private slots:
             s.dictionary.replacements = {DictionaryEntry{QUuid::createUuid(), QStringLiteral("hello"), QStringLiteral("second")}};
         });
         QTest::qWait(afterSkipMs);
-        MicFeeder mic(TestAudio::tone(2.0));
-        QVERIFY(mic.isOpen() && Fixture::pressHotkey());
-        QTRY_COMPARE_WITH_TIMEOUT(f.status(), PipelineStatus::Kind::Recording, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(mic.finished(), 20000);
+        f.dictateTheSecondInOrder(finished, copied);
+    }
+
+    // With no final pass to skip (turned off for a long recording, or one that came back empty),
+    // the stop lets go of the status and the panel at once, or as soon as the pass has ended:
+    // the live text is completed meanwhile, and a press of the hotkey half a second after the
+    // stop starts the next dictation; the press after it stops that one. Both texts are kept and
+    // copied in the order they were said.
+    void pressWhileTheLiveTextIsCompletedStartsTheNextDictation_data()
+    {
+        QTest::addColumn<bool>("finalPass");
+        QTest::newRow("final pass off") << false;
+        QTest::newRow("empty final pass") << true;
+    }
+    void pressWhileTheLiveTextIsCompletedStartsTheNextDictation()
+    {
+        QFETCH(bool, finalPass);
+        Fixture f(InsertionMode::CopyOnly, finalPass);
+        QVERIFY(f.loadModel());
+        QVERIFY(f.coordinator->hotkeyManager().start().has_value());
+        Log::Capture log;
+        QSignalSpy finished(f.coordinator.get(), &AppCoordinator::dictationFinished);
+        QStringList copied;  // the clipboard's texts, in order
+        QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, f.coordinator.get(),
+                         [&] { copied << QGuiApplication::clipboard()->text(); });
+
+        std::optional<MicFeeder> firstMic(std::in_place, TestAudio::tone(7.0));
+        QVERIFY(firstMic->isOpen());
+        f.coordinator->handleHotkey();
+        QCOMPARE(f.status(), PipelineStatus::Kind::Recording);
+        // The final pass takes the dictionary of the stop, which leaves it no word; the live text
+        // keeps that of the start.
+        if (finalPass)
+            f.appState->updateSettings([](UserSettings& s) {
+                s.dictionary.replacements = {DictionaryEntry{QUuid::createUuid(), QStringLiteral("hello"), QString()},
+                                             DictionaryEntry{QUuid::createUuid(), QStringLiteral("world"), QString()}};
+            });
+        QTRY_VERIFY_WITH_TIMEOUT(firstMic->finished(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.appState->currentTranscription().trimmed().isEmpty(), kTimeoutMs);
+        QElapsedTimer sinceStop;
+        sinceStop.start();
         QVERIFY(Fixture::pressHotkey());
         QTRY_VERIFY_WITH_TIMEOUT(f.status() != PipelineStatus::Kind::Recording
                                      && f.status() != PipelineStatus::Kind::Transcribing, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, kTimeoutMs);
-        QCOMPARE(f.status(), PipelineStatus::Kind::Idle);
-
-        QCOMPARE(f.history->records().size(), 2);  // newest first
-        const QString first = f.history->records().last().text, second = f.history->records().first().text;
-        QVERIFY2(first.contains(QStringLiteral("ello world"), Qt::CaseInsensitive), qPrintable(first));
-        QVERIFY2(second.contains(QStringLiteral("second world"), Qt::CaseInsensitive), qPrintable(second));
-        QStringList order = copied.filter(QStringLiteral("world"));
-        order.removeDuplicates();
-        QCOMPARE(order, (QStringList{first, second}));
+        if (finalPass) QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Retranscription gave no text")), kTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(f.status(), PipelineStatus::Kind::Idle, 1000);  // nothing left to skip
+        firstMic.reset();
+        f.appState->updateSettings([](UserSettings& s) {
+            s.dictionary.replacements = {DictionaryEntry{QUuid::createUuid(), QStringLiteral("hello"), QStringLiteral("second")}};
+        });
+        QTest::qWait(int(std::max<qint64>(0, 500 - sinceStop.elapsed())));
+        qInfo("the first text was %s when the next dictation started", finished.isEmpty() ? "being completed" : "already final");
+        f.dictateTheSecondInOrder(finished, copied);
     }
 
-    // A dictation that ends without a word (every word replaced by nothing; silence whose final
-    // pass was skipped) is told once: nothing is pasted, and no empty record is made.
+    // A dictation that ends without a word is told once, with why: nothing is pasted, and no
+    // empty record is made. Words the dictionary's replacements took all are not recognised a
+    // second time (the same dictionary would take them again); a recording with nothing above the
+    // silence threshold gets no final pass at all.
     void dictationWithoutAWordIsTold_data()
     {
         QTest::addColumn<bool>("silence");
-        QTest::newRow("every word replaced by nothing") << false;
-        QTest::newRow("silence, final pass skipped") << true;
+        QTest::addColumn<bool>("skip");  // the final pass, as soon as the stop shows it
+        QTest::addColumn<AppCoordinator::NoWords>("why");
+        QTest::newRow("every word replaced by nothing") << false << false << AppCoordinator::NoWords::ReplacedAway;
+        QTest::newRow("silence") << true << false << AppCoordinator::NoWords::NothingHeard;
+        QTest::newRow("silence, final pass skipped") << true << true << AppCoordinator::NoWords::NothingHeard;
     }
     void dictationWithoutAWordIsTold()
     {
         QFETCH(bool, silence);
+        QFETCH(bool, skip);
+        QFETCH(AppCoordinator::NoWords, why);
         Fixture f(InsertionMode::AutoInsert);
         if (!silence)
             f.appState->updateSettings([](UserSettings& s) {
@@ -904,10 +975,11 @@ private slots:
         QVERIFY(f.loadModel());
         TargetWindowProcess window;
         QVERIFY(window.start());
+        Log::Capture log;
         QSignalSpy finished(f.coordinator.get(), &AppCoordinator::dictationFinished);
         QSignalSpy told(f.coordinator.get(), &AppCoordinator::nothingRecognised);
         QSignalSpy sent(&f.coordinator->textInserter(), &TextInserter::keystrokeSent);
-        if (silence)
+        if (skip)
             QObject::connect(f.appState.get(), &AppState::pipelineStatusChanged, f.coordinator.get(), [&] {
                 if (f.status() == PipelineStatus::Kind::Retranscribing)
                     QMetaObject::invokeMethod(f.coordinator.get(), [&] { f.coordinator->handleHotkey(); }, Qt::QueuedConnection);
@@ -920,8 +992,12 @@ private slots:
         f.coordinator->handleHotkey();
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kTimeoutMs);
         QCOMPARE(told.size(), 1);
+        QCOMPARE(told.first().first().value<AppCoordinator::NoWords>(), why);
         QVERIFY(f.history->records().isEmpty());
         QCOMPARE(f.status(), PipelineStatus::Kind::Idle);
+        // At most the one full-context pass: no completion after it, none at all for silence.
+        QVERIFY2(!log.contains(QStringLiteral("the live text lacked")), qPrintable(log.lines().join(QLatin1Char('\n'))));
+        if (silence) QVERIFY(!log.contains(QStringLiteral("Starting retranscription")));
         QTest::qWait(300);  // a paste would have sent its keystroke by now
         QCOMPARE(sent.size(), 0);
         QCOMPARE(window.text(), QString());
@@ -940,6 +1016,9 @@ private slots:
         QTest::newRow("stereo WAV") << "stereo";
         QTest::newRow("a name not ours") << "name";
         QTest::newRow("the folder a link") << "folder";
+        QTest::newRow("another user's recording") << "owner";
+        QTest::newRow("another user's temporary") << "owner temporary";
+        QTest::newRow("link named as a temporary") << "link temporary";
     }
     void keptRecordingsAreReadOnlyWhenOurs()
     {
@@ -955,8 +1034,16 @@ private slots:
         QVERIFY(other);
         const QString otherPath = QDir(KeptRecording::folderIn(elsewhere)).filePath(*other);
         const QString folder = KeptRecording::folderIn(f.home.dataDirectory());
-        const QString path = QDir(folder).filePath(intruder == QLatin1String("name") ? QStringLiteral("notes.wav") : *other);
-        if (intruder == QLatin1String("fifo")) {
+        const QString name = intruder == QLatin1String("name") ? QStringLiteral("notes.wav")
+            : intruder.endsWith(QLatin1String("temporary"))    ? *other + QStringLiteral(".tmp-0123456789abcdef")
+                                                               : *other;
+        const QString path = QDir(folder).filePath(name);
+        if (intruder.startsWith(QLatin1String("owner"))) {
+            QVERIFY(QFile::copy(otherPath, path));
+            QCOMPARE(::chown(QFile::encodeName(path).constData(), 4242, 4242), 0);  // the suite runs as root
+        } else if (intruder == QLatin1String("link temporary")) {
+            QVERIFY(QFile::link(otherPath, path));
+        } else if (intruder == QLatin1String("fifo")) {
             QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
         } else if (intruder == QLatin1String("link")) {
             QVERIFY(QFile::link(otherPath, path));
@@ -988,6 +1075,133 @@ private slots:
         QCOMPARE(after.size(), before.size());
         QCOMPARE(after.lastModified(), before.lastModified());
         QVERIFY(QFile::exists(otherPath));
+    }
+
+    // What an earlier quit kept is never lost unseen. A recording recognised as no word, after its
+    // full pass and the recognition of its audible stretches, is set aside where the user is told
+    // it is (at most KeptRecording::kMaxSetAside are), and no later start tries it again; a name's
+    // time no recording of ours can have gets the file's, in a record the history loads again;
+    // the temporary of an interrupted keeping is removed; a quit during the recovery still tells
+    // what was recovered, and leaves the rest for a later start.
+    void keptRecordingsAreNeverLostUnseen_data()
+    {
+        QTest::addColumn<QString>("kind");
+        // The scripted decoder ignores the audio and the encoder's context alike, so no scripted
+        // model tells a full-context run from a fitted one: this one says only what the filter
+        // of whisper's inventions over silence removes, and both come back empty.
+        QTest::newRow("empty pass, then empty stretches") << "empty";
+        QTest::newRow("name from year 318857") << "year";
+        QTest::newRow("interrupted keeping's temporary") << "temporary";
+        QTest::newRow("quit during the recovery") << "quit";
+    }
+    void keptRecordingsAreNeverLostUnseen()
+    {
+        QFETCH(QString, kind);
+        Fixture f(InsertionMode::CopyOnly);
+        if (kind == QLatin1String("empty")) {
+            const QString model = f.modelFile(ModelInfo::defaultModel());
+            Fixture::writeModel(model, {" Субтитры"});
+            ModelFileRecord::remember(model, ModelInfo::defaultModel().expectedSHA256);
+        }
+        Log::Capture log;
+        QSignalSpy recovered(f.coordinator.get(), &AppCoordinator::keptDictationsRecognised);
+        QSignalSpy unrecognised(f.coordinator.get(), &AppCoordinator::keptDictationUnrecognised);
+        const QDir folder(KeptRecording::folderIn(f.home.dataDirectory()));
+        const QDateTime spoken = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
+        const auto written = KeptRecording::write(f.home.dataDirectory(), TestAudio::tone(2.0), spoken, QStringLiteral("en"));
+        QVERIFY(written);
+        const QString path = folder.filePath(*written);
+        const QByteArray bytes = TestFiles::read(path);
+
+        if (kind == QLatin1String("empty")) {
+            // Set aside by earlier starts, older than this one: the oldest goes beyond the bound.
+            for (int i = 0; i < KeptRecording::kMaxSetAside; ++i)
+                QVERIFY(TestFiles::write(folder.filePath(QStringLiteral("unrecognised-dictation-%1-en.wav")
+                                                             .arg(spoken.addSecs(-100 + i).toMSecsSinceEpoch())),
+                                         bytes));
+            QVERIFY(f.loadModel());
+            QTRY_COMPARE_WITH_TIMEOUT(unrecognised.size(), 1, kTimeoutMs);
+            QVERIFY(log.contains(QStringLiteral("recognising its audible stretches")));
+            QVERIFY(log.contains(QStringLiteral("the live text lacked")));  // the fitted runs happened
+            const QString setAside = unrecognised.first().first().toString();
+            QCOMPARE(QFileInfo(setAside).fileName(), QStringLiteral("unrecognised-") + *written);
+            QCOMPARE(TestFiles::read(setAside), bytes);
+            QVERIFY(!QFile::exists(path));
+            const QStringList kept = folder.entryList({QStringLiteral("unrecognised-*")}, QDir::Files, QDir::Name);
+            QCOMPARE(kept.size(), KeptRecording::kMaxSetAside);
+            QVERIFY(!kept.contains(QStringLiteral("unrecognised-dictation-%1-en.wav").arg(spoken.addSecs(-100).toMSecsSinceEpoch())));
+            QVERIFY(f.history->records().isEmpty());
+            QCOMPARE(recovered.size(), 0);
+
+            // The next start neither tries it again nor counts it as a stranger.
+            f.coordinator.reset();
+            Log::Capture again;
+            f.coordinator = std::make_unique<AppCoordinator>(*f.appState, *f.history, f.speech, f.recognitionModel, *f.session);
+            QVERIFY(f.loadModel());
+            QTest::qWait(500);
+            QVERIFY(!again.contains(QStringLiteral("kept recording")));
+            QVERIFY(!again.contains(QStringLiteral("not recordings of ours")));
+            QCOMPARE(TestFiles::read(setAside), bytes);
+            return;
+        }
+
+        QString named = path;
+        QDateTime earliest = spoken, latest = spoken;
+        if (kind == QLatin1String("year")) {
+            named = folder.filePath(QStringLiteral("dictation-9999999999999999-en.wav"));
+            earliest = QDateTime::currentDateTimeUtc().addSecs(-1);
+            QVERIFY(QFile::rename(path, named));
+            QVERIFY(TestFiles::write(named, bytes));  // the file's time is now
+            latest = QDateTime::currentDateTimeUtc().addSecs(1);
+        }
+        const QString temporary = path + QStringLiteral(".tmp-0123456789abcdef");
+        if (kind == QLatin1String("temporary")) QVERIFY(TestFiles::write(temporary, bytes.left(1000)));
+        QtMessageHandler previous = nullptr;
+        static std::function<void(const QString&)> onMessage;
+        const auto restore = qScopeGuard([&] {
+            if (previous) qInstallMessageHandler(previous);
+            onMessage = {};
+        });
+        if (kind == QLatin1String("quit")) {
+            // A second recording; the quit comes as its full pass starts.
+            QVERIFY(KeptRecording::write(f.home.dataDirectory(), TestAudio::tone(2.0), spoken.addSecs(60), QStringLiteral("en")));
+            int passes = 0;
+            onMessage = [&](const QString& message) {
+                if (!message.contains(QStringLiteral("Starting retranscription")) || ++passes != 2) return;
+                QMetaObject::invokeMethod(f.coordinator.get(), [&] {
+                    f.coordinator->keepDictation(AppCoordinator::AfterKeeping::Quit);
+                }, Qt::QueuedConnection);
+            };
+            static QtMessageHandler chained = nullptr;
+            chained = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+                chained(type, context, message);
+                if (QThread::currentThread() == QCoreApplication::instance()->thread() && onMessage) onMessage(message);
+            });
+            previous = chained;
+        }
+
+        QVERIFY(f.loadModel());
+        QTRY_COMPARE_WITH_TIMEOUT(recovered.size(), 1, kTimeoutMs);
+        QCOMPARE(recovered.first().first().toInt(), 1);
+        QCOMPARE(f.history->records().size(), 1);
+        const QDateTime at = f.history->records().first().timestamp;
+        QVERIFY2(at >= earliest && at <= latest, qPrintable(at.toString(Qt::ISODateWithMs)));
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(named), kTimeoutMs);  // removed once the history has it
+        QTRY_VERIFY_WITH_TIMEOUT(f.history->savesSettled(), kTimeoutMs);
+        // The history's own load takes back what was written.
+        const TranscriptionHistoryManager reloaded;
+        QCOMPARE(reloaded.records().size(), 1);
+        QCOMPARE(reloaded.records().first().timestamp.toSecsSinceEpoch(), at.toSecsSinceEpoch());
+        if (kind == QLatin1String("temporary")) {
+            QVERIFY(!QFile::exists(temporary));
+            QVERIFY(log.contains(QStringLiteral("temporary file(s) of an interrupted keeping were removed")));
+        }
+        if (kind == QLatin1String("quit")) {
+            QTest::qWait(300);
+            QCOMPARE(recovered.size(), 1);
+            QCOMPARE(folder.entryList(QDir::Files).size(), 1);  // the second, for a later start
+        }
+        QVERIFY(!log.contains(QStringLiteral("not recordings of ours")));
     }
 
     // Quitting while a recognition runs on the coordinator's engine (a task of it may hold the

@@ -240,6 +240,17 @@ int main(int argc, char** argv)
     saveWidget(*extra.launcherWindow(), QStringLiteral("launcher-hotkey-unavailable"));
     saveMenu(*menuView.menu(), QStringLiteral("menu-hotkey-unavailable"));
 
+    // How a dictation ended without a word, and a kept recording that gave none, as told.
+    appState.setPipelineStatus(PipelineStatus::idle());
+    extra.showMessage(L10n::text("notify.replacedAway.title"),
+                      L10n::format("notify.replacedAway.body", L10n::text("menu.dictionary")), false);
+    saveWidget(*extra.launcherWindow(), QStringLiteral("launcher-words-replaced-away"));
+    extra.showMessage(L10n::text("notify.keptUnrecognised.title"),
+                      L10n::format("notify.keptUnrecognised.body", QStringLiteral("unrecognised-dictation-1765800000000-en.wav"),
+                                   QStringLiteral("/home/user/.local/share/Parlanscribe/kept-dictations"), QStringLiteral("10")),
+                      true);
+    saveWidget(*extra.launcherWindow(), QStringLiteral("launcher-kept-unrecognised"));
+
     UpdateAlert alert;
     alert.show(UpdateCheck{{QStringLiteral("0.2.0"), QUrl(QStringLiteral("https://example.org/releases/0.2.0"))}, true},
                QStringLiteral("0.1.0"));
