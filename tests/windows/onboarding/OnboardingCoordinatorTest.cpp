@@ -236,24 +236,19 @@ private slots:
         QVERIFY(!f.appState->lastError().has_value());
     }
 
-    // The test toggle acts as the hotkey: while the model loads or a text is inserted it does
-    // nothing.
-    void toggleIgnoresBusyStatuses_data()
-    {
-        QTest::addColumn<PipelineStatus>("status");
-        QTest::newRow("loading") << PipelineStatus::loading();
-        QTest::newRow("inserting") << PipelineStatus::inserting();
-    }
+    // The test toggle acts as the hotkey: while the model loads it starts nothing, and the press
+    // is answered. (A text being pasted holds no press back: the next dictation starts.)
     void toggleIgnoresBusyStatuses()
     {
-        QFETCH(PipelineStatus, status);
         OnboardingFixture f;
         f.makeAppCoordinator();
         OnboardingCoordinator guide(*f.appCoordinator, *f.appState);
-        f.appState->setPipelineStatus(status);
+        QSignalSpy refused(f.appCoordinator.get(), &AppCoordinator::startRefused);
+        f.appState->setPipelineStatus(PipelineStatus::loading());
         guide.toggleTestRecording();
-        QCOMPARE(f.appState->pipelineStatus(), status);
+        QCOMPARE(f.appState->pipelineStatus(), PipelineStatus::loading());
         QVERIFY(!f.appState->lastError().has_value());
+        QCOMPARE(refused.count(), 1);
     }
 
     // An outcome that arrives after the guide has moved on does not land on the next step.
