@@ -209,7 +209,7 @@
         </message>
         <message id="fileTranscription.translation.modelMissing %@">
             <source>fileTranscription.translation.modelMissing %@</source>
-            <translation>Translation runs on the local language model %1, which is not downloaded yet. Download it now? It is several gigabytes.</translation>
+            <translation>Translations and summaries run on the local language model %1, which is not downloaded yet. Download it now? It is several gigabytes.</translation>
         </message>
         <message id="fileTranscription.translation.modelMissing.title">
             <source>fileTranscription.translation.modelMissing.title</source>

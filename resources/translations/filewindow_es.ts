@@ -209,7 +209,7 @@
         </message>
         <message id="fileTranscription.translation.modelMissing %@">
             <source>fileTranscription.translation.modelMissing %@</source>
-            <translation>La traducción usa el modelo de lenguaje local %1, que aún no se ha descargado. ¿Descargarlo ahora? Ocupa varios gigabytes.</translation>
+            <translation>Las traducciones y los resúmenes usan el modelo de lenguaje local %1, que aún no se ha descargado. ¿Descargarlo ahora? Ocupa varios gigabytes.</translation>
         </message>
         <message id="fileTranscription.translation.modelMissing.title">
             <source>fileTranscription.translation.modelMissing.title</source>

@@ -209,7 +209,7 @@
         </message>
         <message id="fileTranscription.translation.modelMissing %@">
             <source>fileTranscription.translation.modelMissing %@</source>
-            <translation>Перевод выполняет локальная языковая модель %1, но она ещё не скачана. Скачать её сейчас? Это несколько гигабайт.</translation>
+            <translation>Переводы и резюме выполняет локальная языковая модель %1, но она ещё не скачана. Скачать её сейчас? Это несколько гигабайт.</translation>
         </message>
         <message id="fileTranscription.translation.modelMissing.title">
             <source>fileTranscription.translation.modelMissing.title</source>

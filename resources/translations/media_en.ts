@@ -19,6 +19,10 @@
             <source>ffmpeg.error.notInstalled</source>
             <translation>ffmpeg is not installed. Install it with: sudo apt install ffmpeg</translation>
         </message>
+        <message id="ffmpeg.error.signalled %@">
+            <source>ffmpeg.error.signalled %@</source>
+            <translation>ffmpeg was ended by the signal %1 (another program or a shortage of memory stopped it).</translation>
+        </message>
         <message id="ffmpeg.error.timedOut %@">
             <source>ffmpeg.error.timedOut %@</source>
             <translation>ffmpeg did not finish within %1 min and was stopped.</translation>

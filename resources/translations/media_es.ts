@@ -19,6 +19,10 @@
             <source>ffmpeg.error.notInstalled</source>
             <translation>ffmpeg no está instalado. Instálelo con: sudo apt install ffmpeg</translation>
         </message>
+        <message id="ffmpeg.error.signalled %@">
+            <source>ffmpeg.error.signalled %@</source>
+            <translation>ffmpeg terminó por la señal %1 (lo detuvo otro programa o la falta de memoria).</translation>
+        </message>
         <message id="ffmpeg.error.timedOut %@">
             <source>ffmpeg.error.timedOut %@</source>
             <translation>ffmpeg no terminó en %1 min y se detuvo.</translation>

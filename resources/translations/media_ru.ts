@@ -19,6 +19,10 @@
             <source>ffmpeg.error.notInstalled</source>
             <translation>ffmpeg не установлен. Установите его: sudo apt install ffmpeg</translation>
         </message>
+        <message id="ffmpeg.error.signalled %@">
+            <source>ffmpeg.error.signalled %@</source>
+            <translation>ffmpeg был остановлен сигналом %1 (его остановила другая программа или нехватка памяти).</translation>
+        </message>
         <message id="ffmpeg.error.timedOut %@">
             <source>ffmpeg.error.timedOut %@</source>
             <translation>ffmpeg не завершился за %1 мин и был остановлен.</translation>

@@ -560,8 +560,8 @@ void FileTranscriptionCoordinator::translate(const QUuid& id)
         setActionError(same->errorDescription());
         return;
     }
-    if (const std::optional<QString> missing = m_translationService->missingModel(settings.llmModelId)) {
-        m_awaitingModel = id;
+    if (const std::optional<QString> missing = m_summarizationService.missingModel(settings.llmModelId)) {
+        m_awaitingModel = AwaitingModel{id, ModelTask::Translation};
         setMissingLanguageModel(missing);
         return;
     }
@@ -617,14 +617,15 @@ void FileTranscriptionCoordinator::downloadLanguageModel()
     m_downloads.downloadLLMModel();
     // The translation that asked for the model is under way from here: it goes on once the
     // model is on disk, and can be cancelled meanwhile.
-    const std::optional<QUuid> id = std::exchange(m_awaitingModel, std::nullopt);
-    if (!id || !file(*id)) return;
-    const FileTaskTracker::Ticket ticket = m_translations.start(*id);
-    startTranslation(*id);
-    translateAfterDownload(ticket);
+    const std::optional<AwaitingModel> awaiting = std::exchange(m_awaitingModel, std::nullopt);
+    if (!awaiting || !file(awaiting->id)) return;
+    const FileTaskTracker::Ticket ticket = tracker(awaiting->task).start(awaiting->id);
+    if (awaiting->task == ModelTask::Translation) startTranslation(awaiting->id);
+    else changeFile(awaiting->id, [](TranscriptionFile& f) { f.isSummarizing = true; });
+    goOnAfterDownload(awaiting->task, ticket);
 }
 
-QCoro::Task<> FileTranscriptionCoordinator::translateAfterDownload(FileTaskTracker::Ticket ticket)
+QCoro::Task<> FileTranscriptionCoordinator::goOnAfterDownload(ModelTask task, FileTaskTracker::Ticket ticket)
 {
     QPointer self(this);
     const QUuid id = ticket.fileId;
@@ -637,18 +638,26 @@ QCoro::Task<> FileTranscriptionCoordinator::translateAfterDownload(FileTaskTrack
             if (!self) co_return;
         }
     }
-    if (!m_translations.finish(ticket)) {
-        emit translationFinished(id);
+    const bool translation = task == ModelTask::Translation;
+    const auto ended = [&] {
+        if (translation) emit translationFinished(id);
+        else emit summaryFinished(id);
+    };
+    if (!tracker(task).finish(ticket)) {
+        ended();
         co_return;
     }
-    finishTranslation(id, std::nullopt, QString());
-    if (!m_translationService->missingModel(m_appState.settings().llmModelId)) {
-        translate(id);
+    if (translation) finishTranslation(id, std::nullopt, QString());
+    else finishSummary(id, std::nullopt);
+    const QString modelId = m_appState.settings().llmModelId;
+    if (!m_summarizationService.missingModel(modelId)) {
+        if (translation) translate(id);
+        else summarize(id, modelId);
         co_return;
     }
     // Failed, or cancelled in the settings window: a failure is told here too, where it was asked.
     if (const std::optional<QString>& error = m_appState.llmDownloadError()) setActionError(*error);
-    emit translationFinished(id);
+    ended();
 }
 
 void FileTranscriptionCoordinator::startTranslation(const QUuid& id)
@@ -692,6 +701,12 @@ void FileTranscriptionCoordinator::summarize(const QUuid& id, const QString& mod
 {
     const TranscriptionFile* entry = file(id);
     if (!entry || !entry->result) return;
+    if (const std::optional<QString> missing = m_summarizationService.missingModel(modelId)) {
+        m_awaitingModel = AwaitingModel{id, ModelTask::Summary};
+        setMissingLanguageModel(missing);
+        return;
+    }
+    setMissingLanguageModel(std::nullopt);
     const FileTaskTracker::Ticket ticket = m_summaries.start(id);
     changeFile(id, [](TranscriptionFile& f) {
         f.isSummarizing = true;
@@ -710,7 +725,13 @@ QCoro::Task<> FileTranscriptionCoordinator::runSummary(FileTaskTracker::Ticket t
         if (!error.isCancelled()) {
             qCCritical(lcFileTranscriptionCoordinator).noquote()
                 << QStringLiteral("Summarization failed: %1").arg(L10n::logText(error));
-            setActionError(error.errorDescription());
+            // The model was removed since the click: its download is offered, as at the click.
+            if (error.kind == SummarizationError::Kind::ModelNotDownloaded) {
+                m_awaitingModel = AwaitingModel{id, ModelTask::Summary};
+                setMissingLanguageModel(error.detail);
+            } else {
+                setActionError(error.errorDescription());
+            }
         }
         finishSummary(id, std::nullopt);
         emit summaryFinished(id);

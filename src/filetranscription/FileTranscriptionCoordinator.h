@@ -112,9 +112,9 @@ public:
     // show; none when the last one succeeded or the window cleared it.
     const std::optional<QString>& actionError() const { return m_actionError; }
     void clearActionError();
-    // Set when Translate found no language model on disk: the name of the model the settings
-    // choose, which downloadLanguageModel() fetches before it translates as asked. Cleared when a
-    // translation starts or the download is asked for.
+    // Set when Translate or Summarize found no language model on disk: the name of the model the
+    // settings choose, which downloadLanguageModel() fetches before it translates or summarises as
+    // asked. Cleared when a translation or summary starts or the download is asked for.
     const std::optional<QString>& missingLanguageModel() const { return m_missingLanguageModel; }
 
     // --- the queue ---
@@ -158,8 +158,9 @@ public:
     // Stops the file's translation; its answer, should it still come, is dropped.
     void cancelTranslation(const QUuid& id);
     // Starts the download of the language model the settings choose (progress in AppState). The
-    // file that Translate found the model missing for is translating from now: once the model is
-    // on disk its translation starts; a failed download is published in actionError().
+    // file that Translate or Summarize found the model missing for is translating or summarising
+    // from now: once the model is on disk that work starts; a failed download is published in
+    // actionError().
     void downloadLanguageModel();
 
     // The translation bookkeeping translate() does, for callers that translate themselves.
@@ -171,7 +172,8 @@ public:
     void toggleTimestamps(const QUuid& id);
 
     // Summarises the file's result with the catalogue model `modelId`. One summary per file: a
-    // new request for the same file replaces the running one.
+    // new request for the same file replaces the running one. Without the model on disk it
+    // publishes missingLanguageModel() instead, as translate() does.
     void summarize(const QUuid& id, const QString& modelId);
     void finishSummary(const QUuid& id, const std::optional<QString>& summary);
     void toggleSummary(const QUuid& id);
@@ -209,7 +211,10 @@ private:
     QCoro::Task<> processFile(TranscriptionFile file, quint64 runId, CancellationToken cancel);
     QCoro::Task<> runTranslation(FileTaskTracker::Ticket ticket, QString text, QList<TranscriptionSegment> segments,
                                  std::optional<QString> sourceLanguage, QString targetLanguage, QString modelId);
-    QCoro::Task<> translateAfterDownload(FileTaskTracker::Ticket ticket);
+    // The work a missing language model held up, once its download has ended.
+    enum class ModelTask { Translation, Summary };
+    QCoro::Task<> goOnAfterDownload(ModelTask task, FileTaskTracker::Ticket ticket);
+    FileTaskTracker& tracker(ModelTask task) { return task == ModelTask::Translation ? m_translations : m_summaries; }
     QCoro::Task<> runSummary(FileTaskTracker::Ticket ticket, QString text, std::optional<QString> language,
                              QString modelId);
     void updateReadProgress(double fraction, const QUuid& id, quint64 runId);
@@ -232,8 +237,12 @@ private:
     TranscriptionLanguage m_selectedLanguage = TranscriptionLanguage::Auto;
     std::optional<QString> m_actionError;
     std::optional<QString> m_missingLanguageModel;
-    // The file whose translation found no model on disk, until the download is asked for.
-    std::optional<QUuid> m_awaitingModel;
+    // The file whose translation or summary found no model on disk, until the download is asked for.
+    struct AwaitingModel {
+        QUuid id;
+        ModelTask task;
+    };
+    std::optional<AwaitingModel> m_awaitingModel;
 
     // The additions probing durations, by id; clearAll() cancels and forgets them.
     quint64 m_lastAddition = 0;

@@ -1,7 +1,6 @@
 #include "filetranscription/TranslationService.h"
 
 #include "filetranscription/TranslationLanguageOption.h"
-#include "model/LLMModelInfo.h"
 #include "base/Log.h"
 #include "platform/text/LanguageRecognizer.h"
 #include "summarization/LLMModelManager.h"
@@ -48,14 +47,6 @@ std::optional<TranslationError> TranslationService::alreadyInTarget(const QStrin
     if (!language || *language != targetLanguage) return std::nullopt;
     const std::optional<TranslationLanguageOption> option = fromString<TranslationLanguageOption>(targetLanguage);
     return TranslationError{TranslationError::Kind::SameLanguage, option ? displayName(*option) : targetLanguage};
-}
-
-std::optional<QString> TranslationService::missingModel(const QString& modelId) const
-{
-    const std::optional<LLMModelInfo> model = LLMModelInfo::find(modelId);
-    if (!model) return modelId;
-    if (m_languageModel.modelManager().modelPath(*model)) return std::nullopt;
-    return model->name;
 }
 
 QList<ChatMessage> TranslationService::buildMessages(const QString& text, const std::optional<QString>& sourceLanguage,

@@ -44,10 +44,6 @@ public:
     static std::optional<TranslationError> alreadyInTarget(const QString& text, const std::optional<QString>& sourceLanguage,
                                                            const QString& targetLanguage);
 
-    // The name of the catalogue model `modelId` when its files are not all on disk; none when it
-    // is there. An id the catalogue lacks gives the id.
-    std::optional<QString> missingModel(const QString& modelId) const;
-
     // The system prompt and the user message for one text.
     static QList<ChatMessage> buildMessages(const QString& text, const std::optional<QString>& sourceLanguage,
                                             const QString& targetLanguage);

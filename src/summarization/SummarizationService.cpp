@@ -52,6 +52,14 @@ SummarizationService::SummarizationService(LlamaServerManager& serverManager, LL
 
 SummarizationService::~SummarizationService() = default;
 
+std::optional<QString> SummarizationService::missingModel(const QString& modelId) const
+{
+    const std::optional<LLMModelInfo> model = LLMModelInfo::find(modelId);
+    if (!model) return modelId;
+    if (m_modelManager.modelPath(*model)) return std::nullopt;
+    return model->name;
+}
+
 QCoro::Task<Result<void, SummarizationError>> SummarizationService::prepare(QString modelId, CancellationToken cancel)
 {
     using Kind = SummarizationError::Kind;

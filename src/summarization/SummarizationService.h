@@ -39,6 +39,10 @@ public:
     bool isModelLoaded() const { return m_isModelLoaded; }
     bool isServerAvailable() const { return m_isServerAvailable; }
 
+    // The name of the catalogue model `modelId` when its files are not all on disk; none when it
+    // is there. An id the catalogue lacks gives the id.
+    std::optional<QString> missingModel(const QString& modelId) const;
+
     // Makes the server run the model with this catalogue id, starting it when needed.
     QCoro::Task<Result<void, SummarizationError>> prepare(QString modelId, CancellationToken cancel = {});
 

@@ -94,8 +94,8 @@ private slots:
         QVERIFY(body.value(QStringLiteral("max_tokens")).toInt() >= 128);
     }
 
-    // Without the model on disk Translate says which one is missing and starts nothing; asking
-    // for the download clears it.
+    // Without the model on disk Translate and Summarize say which one is missing and start
+    // nothing; asking for the download clears it.
     void missingModelOffersTheDownload()
     {
         CoordinatorRig rig;
@@ -106,23 +106,31 @@ private slots:
         rig.coordinator->translate(id);
         QCOMPARE(rig.coordinator->missingLanguageModel(), std::optional<QString>(QStringLiteral("Qwen 3 4B")));
         QVERIFY(!rig.coordinator->file(id)->isTranslating);
+        rig.coordinator->summarize(id, kModelId);
+        QCOMPARE(rig.coordinator->missingLanguageModel(), std::optional<QString>(QStringLiteral("Qwen 3 4B")));
+        QVERIFY(!rig.coordinator->file(id)->isSummarizing);
+        QVERIFY(!rig.coordinator->actionError());
         QVERIFY(!rig.server.isRunning());
     }
 
-    // Download in the offer fetches the model and goes on to translate as asked: the file is
-    // translating from the click. A refused download is told where the translation was asked; a
-    // translation cancelled meanwhile stays cancelled when the model arrives.
+    // Download in the offer fetches the model and goes on to translate or summarise as asked: the
+    // file is translating or summarising from the click. A refused download is told where the work
+    // was asked; work cancelled meanwhile stays cancelled when the model arrives.
     void downloadGoesOnToTranslate_data()
     {
+        QTest::addColumn<bool>("summary");    // Summarize asked for the model, else Translate
         QTest::addColumn<bool>("refused");    // the hub answers 404, else serves the tiny model
-        QTest::addColumn<bool>("cancelled");  // the translation is cancelled during the download
-        QTest::newRow("downloaded, then translated") << false << false;
-        QTest::newRow("download refused") << true << false;
-        QTest::newRow("cancelled while downloading") << false << true;
+        QTest::addColumn<bool>("cancelled");  // the work is cancelled during the download
+        QTest::newRow("downloaded, then translated") << false << false << false;
+        QTest::newRow("download refused") << false << true << false;
+        QTest::newRow("cancelled while downloading") << false << false << true;
+        QTest::newRow("downloaded, then summarised") << true << false << false;
+        QTest::newRow("summary's download refused") << true << true << false;
     }
 
     void downloadGoesOnToTranslate()
     {
+        QFETCH(bool, summary);
         QFETCH(bool, refused);
         QFETCH(bool, cancelled);
         LocalHttpServer hub;
@@ -141,35 +149,39 @@ private slots:
         QVERIFY(rig.runToEnd());
         const QUuid id = rig.at(0).id();
         setTarget(rig, QStringLiteral("de"));
-        rig.coordinator->translate(id);
+        const auto busy = [&] { return summary ? rig.coordinator->file(id)->isSummarizing : rig.coordinator->file(id)->isTranslating; };
+        if (summary) rig.coordinator->summarize(id, kModelId);
+        else rig.coordinator->translate(id);
         QVERIFY(rig.coordinator->missingLanguageModel());
-        QVERIFY(!rig.coordinator->file(id)->isTranslating);
+        QVERIFY(!busy());
 
-        QSignalSpy finished(rig.coordinator.get(), &FileTranscriptionCoordinator::translationFinished);
+        QSignalSpy finished(rig.coordinator.get(), summary ? &FileTranscriptionCoordinator::summaryFinished
+                                                           : &FileTranscriptionCoordinator::translationFinished);
         QSignalSpy downloaded(&rig.downloads, &LLMDownloadHandlers::downloadFinished);
         rig.coordinator->downloadLanguageModel();
         QVERIFY(!rig.coordinator->missingLanguageModel());
-        QVERIFY(rig.coordinator->file(id)->isTranslating);
+        QVERIFY(busy());
         if (cancelled) {
             rig.coordinator->cancelTranslation(id);
-            QVERIFY(!rig.coordinator->file(id)->isTranslating);
+            QVERIFY(!busy());
         }
         QTRY_COMPARE_WITH_TIMEOUT(downloaded.size(), 1, 60000);
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 120000);
         QCOMPARE(hub.requestCount(path), 1);
         QCOMPARE(rig.appState.isLLMDownloaded(), !refused);
         const TranscriptionFile& file = *rig.coordinator->file(id);
-        QVERIFY(!file.isTranslating);
+        QVERIFY(!busy());
         if (refused) {
             QVERIFY(rig.appState.llmDownloadError());
             QCOMPARE(rig.coordinator->actionError(), rig.appState.llmDownloadError());
         } else {
             QVERIFY2(!rig.coordinator->actionError(), qPrintable(rig.coordinator->actionError().value_or(QString())));
         }
-        const bool translated = !refused && !cancelled;
-        QCOMPARE(file.translatedText.has_value(), translated);
-        if (translated) QCOMPARE(file.translationLanguage, std::optional<QString>(QStringLiteral("de")));
-        else QVERIFY(!rig.server.isRunning());
+        const bool done = !refused && !cancelled;
+        QCOMPARE(file.translatedText.has_value(), done && !summary);
+        QCOMPARE(file.summary.has_value(), done && summary);
+        if (done && !summary) QCOMPARE(file.translationLanguage, std::optional<QString>(QStringLiteral("de")));
+        if (!done) QVERIFY(!rig.server.isRunning());
     }
 
     // A text already in the target language is not sent to the model: the user is told so. Its

@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <fcntl.h>
 #include <unistd.h>
@@ -45,6 +47,14 @@ FFmpegError fromProcess(const ProcessError& error, std::chrono::milliseconds dea
     case ProcessError::Kind::LaunchFailed: break;
     }
     return {Kind::LaunchFailed, QString::fromStdString(error.detail)};
+}
+
+// A tool ended by a signal we did not send (the kernel's out-of-memory killer, another program)
+// has no error line of its own to show.
+FFmpegError endedBy(int signal)
+{
+    const char* abbreviation = ::sigabbrev_np(signal);
+    return {Kind::Signalled, abbreviation ? QStringLiteral("SIG") + QString::fromLatin1(abbreviation) : QString::number(signal)};
 }
 
 // A tool's error output for a log line: its last part only, the input's path replaced.
@@ -218,6 +228,7 @@ Result<double, FFmpegError> FFmpegConverter::duration(int input, const std::file
     auto banner = ProcessRunner::run(*ffmpeg, bannerArguments(), options);
     if (!banner) return unexpected(fromProcess(banner.error(), options.deadline));
     if (const auto seconds = parseDuration(QString::fromUtf8(banner->standardError))) return *seconds;
+    if (banner->signalled) return unexpected(endedBy(banner->status));
     return unexpected(failureOf(banner->standardError, file));
 }
 
@@ -280,9 +291,11 @@ Result<std::filesystem::path, FFmpegError> FFmpegConverter::convertToWAV(int inp
     }
     if (converted->status != 0 || converted->signalled) {
         removeOutput();
-        qCCritical(lcFFmpegConverter).noquote() << QStringLiteral("ffmpeg exited with %1: %2")
+        qCCritical(lcFFmpegConverter).noquote() << QStringLiteral("ffmpeg %1 %2: %3")
+                                                       .arg(converted->signalled ? QStringLiteral("ended by signal") : QStringLiteral("exited with"))
                                                        .arg(converted->status)
                                                        .arg(logged(converted->standardError));
+        if (converted->signalled) return unexpected(endedBy(converted->status));
         return unexpected(failureOf(converted->standardError, file));
     }
     // "-fs" ends the output quietly: a file that reached the limit was cut.

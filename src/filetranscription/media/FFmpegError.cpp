@@ -12,6 +12,7 @@ QString FFmpegError::errorDescription() const
     case Kind::TimedOut: return L10n::format(QT_TRID_NOOP("ffmpeg.error.timedOut %@"), message);
     case Kind::TooLong: return L10n::format(QT_TRID_NOOP("fileAudio.error.tooLong %@"), message);
     case Kind::NoAudioStream: return L10n::text(QT_TRID_NOOP("videoAudio.error.noAudioTrack"));
+    case Kind::Signalled: return L10n::format(QT_TRID_NOOP("ffmpeg.error.signalled %@"), message);
     }
     return {};
 }

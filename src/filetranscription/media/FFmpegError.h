@@ -12,6 +12,7 @@ struct FFmpegError {
         TimedOut,      // message: the tool's deadline in whole minutes; the tool was ended
         TooLong,       // message: the longest sound a file may hold ("4:39:37")
         NoAudioStream, // the input has no sound stream to convert
+        Signalled,     // message: the signal that ended the tool ("SIGKILL"), not sent by us
     };
     Kind kind = Kind::Failed;
     QString message;

@@ -309,7 +309,7 @@ void FileTranscriptionView::refreshResultPane()
         connect(view, &R::playRequested, this, [this, id] { m_coordinator.speakResult(id, m_appState.settings()); });
         connect(view, &R::stopPlaybackRequested, this, &FileTranscriptionView::stopSpeech);
         connect(view, &R::exportAudioRequested, this, [this, id] { exportAudio(id); });
-        connect(view, &R::summarizeRequested, this, [this, id] { m_coordinator.summarize(id, m_appState.settings().llmModelId); });
+        connect(view, &R::summarizeRequested, this, [this, id] { summarize(id); });
         connect(view, &R::toggleSummaryRequested, this, [this, id] { m_coordinator.toggleSummary(id); });
         connect(view, &R::cancelSummarizationRequested, this, [this, id] { m_coordinator.cancelSummarization(id); });
         m_resultView = view;
@@ -421,6 +421,12 @@ void FileTranscriptionView::translate(const QUuid& id)
 {
     m_coordinator.translate(id);
     // Without a language model on disk the coordinator says which one is missing instead.
+    if (m_coordinator.missingLanguageModel()) offerLanguageModelDownload();
+}
+
+void FileTranscriptionView::summarize(const QUuid& id)
+{
+    m_coordinator.summarize(id, m_appState.settings().llmModelId);
     if (m_coordinator.missingLanguageModel()) offerLanguageModelDownload();
 }
 

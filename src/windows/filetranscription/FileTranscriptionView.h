@@ -57,6 +57,7 @@ private:
     QCoro::Task<> performAudioExport(QString text, std::optional<QString> language, QString destination);
     void exportAll();
     void translate(const QUuid& id);
+    void summarize(const QUuid& id);
     void stopSpeech();
     void showAlert(const QString& objectName, const QString& title, const QString& message, std::function<void()> onClose);
     void showActionError();

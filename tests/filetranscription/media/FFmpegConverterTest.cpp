@@ -214,6 +214,13 @@ TEST_F(FFmpegConverterTest, ConversionLeavesOneFileOnlyWhenItSucceeds)
     ASSERT_FALSE(silent);
     EXPECT_EQ(silent.error().message, QStringLiteral("Unknown error"));
 
+    // A tool killed from outside (the out-of-memory killer, say) is told by its signal.
+    writeScript(at("killed/ffmpeg"), "kill -KILL $$");
+    auto killed = converterIn({at("killed")}).convertToWAV(opened("tone.mkv").get(), at("tone.mkv"), {}, notCancelled);
+    ASSERT_FALSE(killed);
+    EXPECT_EQ(killed.error().kind, Kind::Signalled);
+    EXPECT_EQ(killed.error().message, QStringLiteral("SIGKILL"));
+
     std::atomic<bool> cancel{false};
     auto cancelled = converterIn({at("real")}).convertToWAV(opened("tone.webm").get(), at("tone.webm"), [&](double) { cancel = true; }, cancel);
     ASSERT_FALSE(cancelled);

@@ -1140,12 +1140,12 @@ TEST(MediaErrorTextTest, EveryErrorHasCatalogueTexts)
     }
     for (auto kind : {VideoAudioError::Kind::UnsupportedCodec, VideoAudioError::Kind::ExtractionFailed, VideoAudioError::Kind::NoAudioTrack})
         errors.push_back(FileAudioError::fromVideo({kind, QStringLiteral("DETAIL")}));
-    for (auto kind : {FFmpegError::Kind::Failed, FFmpegError::Kind::NotInstalled, FFmpegError::Kind::LaunchFailed})
+    for (auto kind : {FFmpegError::Kind::Failed, FFmpegError::Kind::NotInstalled, FFmpegError::Kind::LaunchFailed, FFmpegError::Kind::Signalled})
         errors.push_back(FileAudioError::fromFFmpeg({kind, QStringLiteral("DETAIL")}));
     // A timeout that left no job stuck names no folder.
     errors.push_back(FileAudioError{Kind::TimedOut, {}, {}, {}});
     const bool carriesDetail[] = {true, true, false, false, false, false, false, false, false, true, true, true, false, true, true,
-                                  true, true, false, true, false, true, false};
+                                  true, true, false, true, false, true, true, false};
     for (const char* language : {"en", "ru", "es"}) {
         L10n::install(QLocale(QString::fromLatin1(language)));
         QSet<QString> texts;

@@ -302,6 +302,13 @@ private slots:
         offer->reject();
         QTRY_VERIFY(!window->findChild<QMessageBox*>(QStringLiteral("languageModelOffer")));
         QVERIFY(!m_f->coordinator->files().first().isTranslating);
+        // Summarize offers the same download, not an error.
+        QTest::mouseClick(child<QAbstractButton>(*window->resultView(), "resultSummarize"), Qt::LeftButton);
+        QTRY_VERIFY(window->findChild<QMessageBox*>(QStringLiteral("languageModelOffer")));
+        QVERIFY(!window->findChild<QMessageBox*>(QStringLiteral("actionError")));
+        window->findChild<QMessageBox*>(QStringLiteral("languageModelOffer"))->reject();
+        QTRY_VERIFY(!window->findChild<QMessageBox*>(QStringLiteral("languageModelOffer")));
+        QVERIFY(!m_f->coordinator->files().first().isSummarizing);
         // Asking again asks again.
         QTest::mouseClick(child<QAbstractButton>(*window->resultView(), "resultTranslate"), Qt::LeftButton);
         QTRY_VERIFY(window->findChild<QMessageBox*>(QStringLiteral("languageModelOffer")));
