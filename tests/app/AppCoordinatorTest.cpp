@@ -1169,6 +1169,7 @@ private slots:
         if (kind == QLatin1String("temporary")) QVERIFY(TestFiles::write(temporary, bytes.left(1000)));
         QtMessageHandler previous = nullptr;
         static std::function<void(const QString&)> onMessage;
+        int passes = 0;  // outlives the handler, which counts in it
         const auto restore = qScopeGuard([&] {
             if (previous) qInstallMessageHandler(previous);
             onMessage = {};
@@ -1176,7 +1177,6 @@ private slots:
         if (kind == QLatin1String("quit")) {
             // A second recording; the quit comes as its full pass starts.
             QVERIFY(KeptRecording::write(f.home.dataDirectory(), TestAudio::tone(2.0), spoken.addSecs(60), QStringLiteral("en")));
-            int passes = 0;
             onMessage = [&](const QString& message) {
                 if (!message.contains(QStringLiteral("Starting retranscription")) || ++passes != 2) return;
                 QMetaObject::invokeMethod(f.coordinator.get(), [&] {
