@@ -135,9 +135,17 @@
             <source>notify.keptDictations.title</source>
             <translation>Dictation recovered</translation>
         </message>
+        <message id="notify.keptNotSetAside.body">
+            <source>notify.keptNotSetAside.body</source>
+            <translation>The recording of what you were dictating when Parlanscribe last quit gave no words for the history, and it could not be set aside (%3). It stays as %1 in %2 for you to listen to; the next start tries again.</translation>
+        </message>
+        <message id="notify.keptNotSetAside.noAnswer">
+            <source>notify.keptNotSetAside.noAnswer</source>
+            <translation>the folder does not answer</translation>
+        </message>
         <message id="notify.keptUnrecognised.body">
             <source>notify.keptUnrecognised.body</source>
-            <translation>The recording of what you were dictating when Parlanscribe last quit gave no words for the history: none were recognised, or the replacements in the Dictionary took them all. It is kept as %1 in %2 for you to listen to; of more than %3 such recordings the oldest are removed.</translation>
+            <translation>The recording of what you were dictating when Parlanscribe last quit gave no words for the history: nothing louder than silence was heard, none were recognised, or the replacements in the Dictionary took them all. It is kept as %1 in %2 for you to listen to; of more than %3 such recordings the oldest are removed.</translation>
         </message>
         <message id="notify.keptUnrecognised.title">
             <source>notify.keptUnrecognised.title</source>

@@ -135,9 +135,17 @@
             <source>notify.keptDictations.title</source>
             <translation>Dictado recuperado</translation>
         </message>
+        <message id="notify.keptNotSetAside.body">
+            <source>notify.keptNotSetAside.body</source>
+            <translation>La grabación de lo que dictaba cuando Parlanscribe se cerró por última vez no dio palabras para el historial, y no se pudo apartar (%3). Queda como %1 en %2 para que pueda escucharla; el próximo inicio lo intentará de nuevo.</translation>
+        </message>
+        <message id="notify.keptNotSetAside.noAnswer">
+            <source>notify.keptNotSetAside.noAnswer</source>
+            <translation>la carpeta no responde</translation>
+        </message>
         <message id="notify.keptUnrecognised.body">
             <source>notify.keptUnrecognised.body</source>
-            <translation>La grabación de lo que dictaba cuando Parlanscribe se cerró por última vez no dio palabras para el historial: no se reconoció ninguna, o los reemplazos del Diccionario las quitaron todas. Se guarda como %1 en %2 para que pueda escucharla; si hay más de %3 grabaciones así, se eliminan las más antiguas.</translation>
+            <translation>La grabación de lo que dictaba cuando Parlanscribe se cerró por última vez no dio palabras para el historial: no se oyó nada más fuerte que el silencio, no se reconoció ninguna, o los reemplazos del Diccionario las quitaron todas. Se guarda como %1 en %2 para que pueda escucharla; si hay más de %3 grabaciones así, se eliminan las más antiguas.</translation>
         </message>
         <message id="notify.keptUnrecognised.title">
             <source>notify.keptUnrecognised.title</source>

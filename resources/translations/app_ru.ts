@@ -135,9 +135,17 @@
             <source>notify.keptDictations.title</source>
             <translation>Диктовка восстановлена</translation>
         </message>
+        <message id="notify.keptNotSetAside.body">
+            <source>notify.keptNotSetAside.body</source>
+            <translation>Запись того, что вы диктовали, когда Parlanscribe в прошлый раз закрылся, не дала слов для истории, и её не удалось отложить (%3). Она остаётся как %1 в папке %2, чтобы вы могли её прослушать; при следующем запуске попытка повторится.</translation>
+        </message>
+        <message id="notify.keptNotSetAside.noAnswer">
+            <source>notify.keptNotSetAside.noAnswer</source>
+            <translation>папка не отвечает</translation>
+        </message>
         <message id="notify.keptUnrecognised.body">
             <source>notify.keptUnrecognised.body</source>
-            <translation>Запись того, что вы диктовали, когда Parlanscribe в прошлый раз закрылся, не дала слов для истории: ни одно не распознано, или замены в Словаре убрали их все. Она сохранена как %1 в папке %2, чтобы вы могли её прослушать; если таких записей больше %3, самые старые удаляются.</translation>
+            <translation>Запись того, что вы диктовали, когда Parlanscribe в прошлый раз закрылся, не дала слов для истории: в ней не было ничего громче тишины, ни одно слово не распознано, или замены в Словаре убрали их все. Она сохранена как %1 в папке %2, чтобы вы могли её прослушать; если таких записей больше %3, самые старые удаляются.</translation>
         </message>
         <message id="notify.keptUnrecognised.title">
             <source>notify.keptUnrecognised.title</source>

@@ -503,6 +503,8 @@ QCoro::Task<> AppCoordinator::completeAndFinish(DictationPtr dictation)
         else qCWarning(lcAppCoordinator).noquote() << "Recognising what live recognition skipped failed:"
                                                    << L10n::logText(text.error());
     }
+    // Live recognition that kept up leaves nothing to complete: its words may have been taken too.
+    if (dictation->live && dictation->live->replacedAway) dictation->noWords = NoWords::ReplacedAway;
     co_await finishTranscription(dictation);
 }
 
@@ -809,33 +811,46 @@ QCoro::Task<> AppCoordinator::recogniseKeptDictations()
         const float silenceThreshold = TranscriptionPipeline::silenceThresholdFor(m_appState.settings().vadSensitivity);
         const std::shared_ptr<WhisperEngine> engine = m_recognitionModel.engine();
         if (!engine || m_quitting) break;
-        auto pass = std::make_shared<FinalRetranscriber>();
-        m_keptPass = pass;
-        // A copy: the samples serve the completion below too.
-        auto recognition = pass->retranscribe(recording.samples, recording.language, dictionary, engine, {});
-        Result<QString, WhisperError> text = co_await std::move(recognition);
-        if (!self || m_keptPass != pass) co_return;  // the application ends: the files stay
-        if (text && text->trimmed().isEmpty() && !pass->replacementsTookEveryWord()) {
-            // As a live dictation's empty pass falls back on its completion: the stretches above
-            // the silence threshold, each in an encoder context fitted to it.
-            qCInfo(lcAppCoordinator) << "A kept recording's full pass gave no text; recognising its audible stretches.";
-            TranscriptionPipeline::Finished whole;
-            whole.gaps = FinalRetranscriber::audibleStretches(recording.samples, silenceThreshold);
-            whole.recording = std::move(recording.samples);
-            whole.silenceThreshold = 0;  // the stretches are those above it already
-            auto completion = std::make_shared<FinalRetranscriber>();
-            m_keptPass = completion;
-            auto completing = completion->completeLiveText(std::move(whole), recording.language, dictionary, engine);
-            text = co_await std::move(completing);
-            if (!self || m_keptPass != completion) co_return;
+        std::vector<TranscriptionPipeline::Gap> audible = FinalRetranscriber::audibleStretches(recording.samples, silenceThreshold);
+        const bool heard = !audible.empty();
+        Result<QString, WhisperError> text = QString();
+        const char* noWord = "none recognised";  // why it gave no word, if it gives none
+        if (!heard) {
+            // As a live dictation of silence ends, with nothing heard: recognition invents words
+            // over silence.
+            qCInfo(lcAppCoordinator) << "A kept recording holds nothing louder than the silence threshold; not recognised.";
+            noWord = "nothing louder than the silence threshold";
+        } else {
+            auto pass = std::make_shared<FinalRetranscriber>();
+            m_keptPass = pass;
+            // A copy: the samples serve the completion below too.
+            auto recognition = pass->retranscribe(recording.samples, recording.language, dictionary, engine, {});
+            text = co_await std::move(recognition);
+            if (!self || m_keptPass != pass) co_return;  // the application ends: the files stay
+            if (pass->replacementsTookEveryWord()) noWord = "the dictionary's replacements took them all";
+            if (text && text->trimmed().isEmpty() && !pass->replacementsTookEveryWord()) {
+                // As a live dictation's empty pass falls back on its completion: the stretches above
+                // the silence threshold, each in an encoder context fitted to it.
+                qCInfo(lcAppCoordinator) << "A kept recording's full pass gave no text; recognising its audible stretches.";
+                TranscriptionPipeline::Finished whole;
+                whole.gaps = std::move(audible);
+                whole.recording = std::move(recording.samples);
+                whole.silenceThreshold = 0;  // the stretches are those above it already
+                auto completion = std::make_shared<FinalRetranscriber>();
+                m_keptPass = completion;
+                auto completing = completion->completeLiveText(std::move(whole), recording.language, dictionary, engine);
+                text = co_await std::move(completing);
+                if (!self || m_keptPass != completion) co_return;
+                if (completion->replacementsTookEveryWord()) noWord = "the dictionary's replacements took them all";
+            }
+            m_keptPass.reset();
         }
-        m_keptPass.reset();
         if (!text) {
             qCWarning(lcAppCoordinator).noquote() << "A kept recording could not be recognised; it stays for a later start:"
                                                   << L10n::logText(text.error());
             continue;
         }
-        qCInfo(lcAppCoordinator).noquote() << "A kept recording was recognised:" << Log::redacted(*text);
+        if (heard) qCInfo(lcAppCoordinator).noquote() << "A kept recording was recognised:" << Log::redacted(*text);
         if (text->trimmed().isEmpty()) {
             // The only copy of what was said: it stays, out of the next start's way, where the
             // user is told it is.
@@ -845,13 +860,16 @@ QCoro::Task<> AppCoordinator::recogniseKeptDictations()
             if (!self) co_return;
             if (setAside && *setAside) {
                 qCWarning(lcAppCoordinator).noquote()
-                    << "A kept recording gave no word"
-                    << (pass->replacementsTookEveryWord() ? "(the dictionary's replacements took them all);" : "recognised;")
-                    << "kept as" << QFileInfo(**setAside).fileName();
+                    << QStringLiteral("A kept recording gave no word (%1); kept as").arg(QLatin1String(noWord))
+                    << QFileInfo(**setAside).fileName();
                 emit keptDictationUnrecognised(**setAside);
             } else {
-                qCWarning(lcAppCoordinator).noquote() << "A kept recording gave no word and stays for a later start:"
-                                                      << (setAside ? setAside->error() : QStringLiteral("no answer"));
+                // The user learns where it stays: without a word it can only be listened to.
+                qCWarning(lcAppCoordinator).noquote()
+                    << QStringLiteral("A kept recording gave no word (%1) and could not be set aside; it stays for a later start:")
+                           .arg(QLatin1String(noWord))
+                    << (setAside ? setAside->error() : QStringLiteral("no answer"));
+                emit keptDictationNotSetAside(recording.path, setAside ? setAside->error() : QString());
             }
             continue;
         }

@@ -119,8 +119,10 @@ public:
     // Recognises the recordings an earlier quit kept, oldest first, into the history with the
     // time each was spoken, then removes each file once the history holds its text; told through
     // keptDictationsRecognised. A full pass that gives no text is followed by the recognition of
-    // the audible stretches, as a live dictation's; one that still gives none is set aside
-    // (KeptRecording::setAside) and told through keptDictationUnrecognised. Reads them off the GUI thread, giving up after kKeptReadWait (the
+    // the audible stretches, as a live dictation's; one that still gives none, and one with
+    // nothing above the silence threshold (not recognised at all), is set aside
+    // (KeptRecording::setAside) and told through keptDictationUnrecognised, or
+    // keptDictationNotSetAside when that fails. Reads them off the GUI thread, giving up after kKeptReadWait (the
     // data folder may be a share that stops answering). Runs by itself once per coordinator,
     // after the first successful model load.
     QCoro::Task<> recogniseKeptDictations();
@@ -161,6 +163,9 @@ signals:
     // A recording kept by an earlier quit was recognised as no word: it is kept at `path`, set
     // aside, for the user to listen to.
     void keptDictationUnrecognised(const QString& path);
+    // The same, but it could not be set aside, for `error` ("<file name>: <reason>"; empty: the
+    // data folder did not answer): it stays at `path`, and a later start tries it again.
+    void keptDictationNotSetAside(const QString& path, const QString& error);
     // Timing marks along one dictation, for benchmarks and diagnostics; the application doesn't
     // listen. The first captured buffer has reached the coordinator; at the stop, the live
     // recognition has ended, then the capture is shut down, then the final text is settled and

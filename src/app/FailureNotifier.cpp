@@ -29,6 +29,7 @@ FailureNotifier::FailureNotifier(UserNotifier& notifier, AppState& appState, Tra
     connect(&m_coordinator, &AppCoordinator::pressRefusedWhileKeeping, this, &FailureNotifier::notifyPressRefusedWhileKeeping);
     connect(&m_coordinator, &AppCoordinator::keptDictationsRecognised, this, &FailureNotifier::notifyKeptDictationsRecognised);
     connect(&m_coordinator, &AppCoordinator::keptDictationUnrecognised, this, &FailureNotifier::notifyKeptDictationUnrecognised);
+    connect(&m_coordinator, &AppCoordinator::keptDictationNotSetAside, this, &FailureNotifier::notifyKeptDictationNotSetAside);
 }
 
 FailureNotifier::~FailureNotifier() = default;
@@ -145,5 +146,15 @@ void FailureNotifier::notifyKeptDictationUnrecognised(const QString& path)
     m_notifier.notify("notify.keptUnrecognised.title",
                       L10n::format("notify.keptUnrecognised.body", file.fileName(), QDir::toNativeSeparators(file.path()),
                                    QString::number(KeptRecording::kMaxSetAside)),
+                      UserNotifier::Urgency::Critical);
+}
+
+// Every one: the recording stays where a later start finds it again, and the user must know where.
+void FailureNotifier::notifyKeptDictationNotSetAside(const QString& path, const QString& error)
+{
+    const QFileInfo file(path);
+    m_notifier.notify("notify.keptUnrecognised.title",
+                      L10n::format("notify.keptNotSetAside.body", file.fileName(), QDir::toNativeSeparators(file.path()),
+                                   error.isEmpty() ? L10n::text("notify.keptNotSetAside.noAnswer") : error),
                       UserNotifier::Urgency::Critical);
 }

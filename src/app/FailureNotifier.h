@@ -19,7 +19,7 @@ struct DictionaryEntry;
 // replacement was cut, the settings file was unreadable (wholly or in part) and kept aside, a
 // file could not be saved, a press came while the dictations were being kept; and how dictations
 // ended out of sight: one had no word (and why), or recordings an earlier quit kept were
-// recognised into the history. Main thread only; every
+// recognised into the history, or gave no word (where the recording is). Main thread only; every
 // reference given to the constructor must outlive it.
 class FailureNotifier final : public QObject {
     Q_OBJECT
@@ -42,6 +42,7 @@ private:
     void notifyPressRefusedWhileKeeping(bool quitting);
     void notifyKeptDictationsRecognised(int count);
     void notifyKeptDictationUnrecognised(const QString& path);
+    void notifyKeptDictationNotSetAside(const QString& path, const QString& error);
 
     UserNotifier& m_notifier;
     AppState& m_appState;

@@ -14,14 +14,17 @@
 #include <cstdio>
 #include <cstdint>
 #include <cstring>
+#include <fcntl.h>
 #include <optional>
 #include <span>
+#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-const QString kName = QStringLiteral("dictation-(\\d{1,16})-([a-z]{2,3}|auto)\\.wav");
+const QString kStem = QStringLiteral("dictation-(\\d{1,16})-([a-z]{2,3}|auto)");
+const QString kName = kStem + QStringLiteral("\\.wav");
 const QString kSetAsidePrefix = QStringLiteral("unrecognised-");
 
 const QRegularExpression& namePattern()
@@ -39,7 +42,10 @@ const QRegularExpression& temporaryPattern()
 
 const QRegularExpression& setAsidePattern()
 {
-    static const QRegularExpression pattern(QLatin1Char('^') + kSetAsidePrefix + kName + QLatin1Char('$'));
+    // A set-aside name already taken gives the next one a number ("…-en-2.wav").
+    static_assert(KeptRecording::kSetAsideNames <= 999);
+    static const QRegularExpression pattern(QLatin1Char('^') + kSetAsidePrefix + kStem
+                                            + QStringLiteral("(?:-\\d{1,3})?\\.wav$"));
     return pattern;
 }
 
@@ -90,6 +96,39 @@ std::optional<std::vector<float>> decode(const std::string& bytes)
         samples[i] = float(std::int16_t(std::uint16_t(low | (high << 8)))) / 32767.0f;
     }
     return samples;
+}
+
+// Renames without ever replacing what has the new name (errno EEXIST then).
+bool renameWithoutReplacing(const QString& from, const QString& to)
+{
+    const QByteArray source = QFile::encodeName(from), target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without that rename (NFS, many FUSE shares): a link refuses an existing name too.
+    if (::link(source.constData(), target.constData()) != 0) return false;
+    if (::unlink(source.constData()) == 0) return true;
+    const int error = errno;
+    ::unlink(target.constData());
+    errno = error;
+    return false;
+}
+
+// Removes the set-aside files of `folder` beyond KeptRecording::kMaxSetAside, oldest first by the
+// time they were spoken as spokenTime trusts it (a name's time can be a wrong clock's); never
+// `kept`, the one just set aside.
+void rotateSetAside(const QDir& folder, const QString& kept)
+{
+    std::vector<std::pair<QDateTime, QString>> others;
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const QRegularExpressionMatch match = setAsidePattern().match(name);
+        if (!match.hasMatch() || name == kept) continue;
+        const QString path = folder.filePath(name);
+        if (const std::optional<struct stat> file = ownRegularFile(path))
+            others.emplace_back(spokenTime(match.captured(1).toLongLong(), *file), path);
+    }
+    std::sort(others.begin(), others.end());
+    for (std::size_t i = 0; i + std::size_t(KeptRecording::kMaxSetAside) <= others.size(); ++i)
+        ::unlink(QFile::encodeName(others[i].second).constData());
 }
 
 // The folder when it is a folder of this user's, reached without a link.
@@ -174,22 +213,20 @@ std::vector<KeptRecording> KeptRecording::readAll(const QString& dataFolder, int
 Result<QString, QString> KeptRecording::setAside(const QString& path)
 {
     const QFileInfo file(path);
-    const QString target = file.dir().filePath(kSetAsidePrefix + file.fileName());
-    // The folder is this user's own and private: nothing else makes names in it.
-    if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(target).constData()) != 0)
-        return unexpected(file.fileName() + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)));
-    // Oldest first, by the time in the name.
-    QStringList setAside;
-    for (const QString& name : file.dir().entryList(QDir::Files | QDir::Hidden | QDir::System))
-        if (setAsidePattern().match(name).hasMatch()) setAside << name;
-    std::sort(setAside.begin(), setAside.end(), [](const QString& a, const QString& b) {
-        return setAsidePattern().match(a).captured(1).toLongLong() < setAsidePattern().match(b).captured(1).toLongLong();
-    });
-    for (qsizetype i = 0; i + kMaxSetAside < setAside.size(); ++i) {
-        const QString old = file.dir().filePath(setAside[i]);
-        if (ownRegularFile(old)) ::unlink(QFile::encodeName(old).constData());
+    const QDir folder = file.dir();
+    int error = EEXIST;
+    for (int n = 1; n <= kSetAsideNames; ++n) {
+        const QString name = kSetAsidePrefix
+            + (n == 1 ? file.fileName() : QStringLiteral("%1-%2.wav").arg(file.completeBaseName()).arg(n));
+        const QString target = folder.filePath(name);
+        if (renameWithoutReplacing(path, target)) {
+            rotateSetAside(folder, name);
+            return target;
+        }
+        error = errno;
+        if (error != EEXIST) break;
     }
-    return target;
+    return unexpected(file.fileName() + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error)));
 }
 
 bool KeptRecording::remove(const QString& path)

@@ -11,7 +11,8 @@
 // The recording of a dictation that a quit left without text, kept in the data folder until a
 // later start has recognised it: "<data folder>/kept-dictations/dictation-<ms since the epoch,
 // UTC>-<language code or auto>.wav", 16 kHz mono 16-bit PCM, readable by the user alone. One that
-// was recognised as no word is set aside beside it as "unrecognised-<its name>", for the user.
+// gave no word is set aside beside it as "unrecognised-<its name>" (with "-2", "-3", … before
+// ".wav" where that name is taken), for the user.
 //
 // Every function blocks on the disk (the data folder may be a network share that stops answering):
 // run them on a worker that can be abandoned, never on the GUI thread. Any thread; no state.
@@ -27,6 +28,8 @@ struct KeptRecording {
     static constexpr qint64 kMaxFileBytes = 44 + 2 * kMaxSamples;
     // At most this many recordings set aside are kept; the oldest go first.
     static constexpr int kMaxSetAside = 10;
+    // The set-aside names tried for one recording before its set-aside fails.
+    static constexpr int kSetAsideNames = 100;
 
     // The folder of kept recordings in `dataFolder`.
     static QString folderIn(const QString& dataFolder);
@@ -46,9 +49,10 @@ struct KeptRecording {
     // are removed. `skipped` (when given) counts what was left alone, `swept` what was removed.
     static std::vector<KeptRecording> readAll(const QString& dataFolder, int* skipped = nullptr, int* swept = nullptr);
 
-    // Renames a file readAll() gave to its set-aside name, out of readAll()'s sight, then removes
-    // the oldest set-aside files beyond kMaxSetAside. Returns the new path; the error is
-    // "<file name>: <reason>".
+    // Renames a file readAll() gave to a set-aside name, out of readAll()'s sight, never over
+    // anything that has that name, then removes the oldest other set-aside files beyond
+    // kMaxSetAside, by the time each was spoken as readAll() would trust it. Returns the new path;
+    // the error is "<file name>: <reason>".
     static Result<QString, QString> setAside(const QString& path);
 
     // Removes a file readAll() gave. False when it could not be removed.

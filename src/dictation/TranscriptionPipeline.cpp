@@ -343,7 +343,7 @@ QCoro::Task<TranscriptionPipeline::Finished> TranscriptionPipeline::finish()
 TranscriptionPipeline::Finished TranscriptionPipeline::handOver()
 {
     return Finished{m_fullConfirmedText, std::move(m_fullRecording), std::move(m_gaps), m_silenceThreshold, m_detectedLanguage,
-                    m_replacementCut};
+                    m_replacementCut, m_fullConfirmedText.isEmpty() && m_recognisedConfirmed > 0};
 }
 
 QCoro::Task<> TranscriptionPipeline::stop()

@@ -77,6 +77,8 @@ public:
         std::optional<QString> detectedLanguage;
         // The first dictionary entry whose output passed the bound on the live text's growth.
         std::optional<DictionaryEntry> replacementCut;
+        // Words were recognised, and the dictionary's replacements took every one: `text` is empty.
+        bool replacedAway = false;
     };
 
     explicit TranscriptionPipeline(std::shared_ptr<WhisperEngine> engine, QObject* parent = nullptr);

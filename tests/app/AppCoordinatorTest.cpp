@@ -950,24 +950,32 @@ private slots:
 
     // A dictation that ends without a word is told once, with why: nothing is pasted, and no
     // empty record is made. Words the dictionary's replacements took all are not recognised a
-    // second time (the same dictionary would take them again); a recording with nothing above the
+    // second time (the same dictionary would take them again), and are told so also when live
+    // recognition heard them all and no pass followed; a recording with nothing above the
     // silence threshold gets no final pass at all.
     void dictationWithoutAWordIsTold_data()
     {
-        QTest::addColumn<bool>("silence");
+        QTest::addColumn<double>("tone");     // seconds, then
+        QTest::addColumn<double>("silence");  // seconds
         QTest::addColumn<bool>("skip");  // the final pass, as soon as the stop shows it
         QTest::addColumn<AppCoordinator::NoWords>("why");
-        QTest::newRow("every word replaced by nothing") << false << false << AppCoordinator::NoWords::ReplacedAway;
-        QTest::newRow("silence") << true << false << AppCoordinator::NoWords::NothingHeard;
-        QTest::newRow("silence, final pass skipped") << true << true << AppCoordinator::NoWords::NothingHeard;
+        QTest::newRow("every word replaced by nothing") << 2.0 << 0.0 << false << AppCoordinator::NoWords::ReplacedAway;
+        // Longer than 5 s with the final pass off: the first live chunk's words are the text.
+        QTest::newRow("every word replaced by nothing, live text alone")
+            << 2.0 << 4.0 << false << AppCoordinator::NoWords::ReplacedAway;
+        QTest::newRow("silence") << 0.0 << 2.0 << false << AppCoordinator::NoWords::NothingHeard;
+        QTest::newRow("silence, final pass skipped") << 0.0 << 2.0 << true << AppCoordinator::NoWords::NothingHeard;
     }
     void dictationWithoutAWordIsTold()
     {
-        QFETCH(bool, silence);
+        QFETCH(double, tone);
+        QFETCH(double, silence);
         QFETCH(bool, skip);
         QFETCH(AppCoordinator::NoWords, why);
+        const bool heard = tone > 0;
+        const bool finalPass = heard && tone + silence <= 5.0;
         Fixture f(InsertionMode::AutoInsert);
-        if (!silence)
+        if (heard)
             f.appState->updateSettings([](UserSettings& s) {
                 s.dictionary.replacements = {DictionaryEntry{QUuid::createUuid(), QStringLiteral("hello"), QString()},
                                              DictionaryEntry{QUuid::createUuid(), QStringLiteral("world"), QString()}};
@@ -985,19 +993,22 @@ private slots:
                     QMetaObject::invokeMethod(f.coordinator.get(), [&] { f.coordinator->handleHotkey(); }, Qt::QueuedConnection);
             });
 
-        MicFeeder mic(silence ? TestAudio::silence(2.0) : TestAudio::tone(2.0));
+        MicFeeder mic(TestAudio::concat({TestAudio::tone(tone), TestAudio::silence(silence)}));
         QVERIFY(mic.isOpen());
         f.coordinator->handleHotkey();
         QTRY_VERIFY_WITH_TIMEOUT(mic.finished(), 20000);
+        // The live chunk has been recognised: nothing audible is left for the stop to recognise.
+        if (heard && !finalPass) QTRY_COMPARE_WITH_TIMEOUT(f.status(), PipelineStatus::Kind::Transcribing, kTimeoutMs);
         f.coordinator->handleHotkey();
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kTimeoutMs);
         QCOMPARE(told.size(), 1);
         QCOMPARE(told.first().first().value<AppCoordinator::NoWords>(), why);
         QVERIFY(f.history->records().isEmpty());
         QCOMPARE(f.status(), PipelineStatus::Kind::Idle);
-        // At most the one full-context pass: no completion after it, none at all for silence.
+        // At most the one full-context pass: no completion after it, none at all for silence or
+        // for a live text that heard everything.
         QVERIFY2(!log.contains(QStringLiteral("the live text lacked")), qPrintable(log.lines().join(QLatin1Char('\n'))));
-        if (silence) QVERIFY(!log.contains(QStringLiteral("Starting retranscription")));
+        if (!finalPass) QVERIFY(!log.contains(QStringLiteral("Starting retranscription")));
         QTest::qWait(300);  // a paste would have sent its keystroke by now
         QCOMPARE(sent.size(), 0);
         QCOMPARE(window.text(), QString());
@@ -1158,6 +1169,7 @@ private slots:
         if (kind == QLatin1String("temporary")) QVERIFY(TestFiles::write(temporary, bytes.left(1000)));
         QtMessageHandler previous = nullptr;
         static std::function<void(const QString&)> onMessage;
+        int passes = 0;  // outlives the handler, which counts in it
         const auto restore = qScopeGuard([&] {
             if (previous) qInstallMessageHandler(previous);
             onMessage = {};
@@ -1165,7 +1177,6 @@ private slots:
         if (kind == QLatin1String("quit")) {
             // A second recording; the quit comes as its full pass starts.
             QVERIFY(KeptRecording::write(f.home.dataDirectory(), TestAudio::tone(2.0), spoken.addSecs(60), QStringLiteral("en")));
-            int passes = 0;
             onMessage = [&](const QString& message) {
                 if (!message.contains(QStringLiteral("Starting retranscription")) || ++passes != 2) return;
                 QMetaObject::invokeMethod(f.coordinator.get(), [&] {
@@ -1202,6 +1213,99 @@ private slots:
             QCOMPARE(folder.entryList(QDir::Files).size(), 1);  // the second, for a later start
         }
         QVERIFY(!log.contains(QStringLiteral("not recordings of ours")));
+    }
+
+    // A kept recording that gives no word (its every word taken by the dictionary, or nothing in
+    // it above the silence threshold, which is not recognised at all) is set aside where the user
+    // is told it is: never over anything of that name, and never removed as it is set aside,
+    // whatever times the names of earlier ones carry (the oldest by the time each was spoken, as
+    // the start trusts it, go). One that cannot be set aside is told once, where it stays.
+    void keptRecordingWithoutAWordIsSetAside_data()
+    {
+        QTest::addColumn<bool>("silence");    // else every word is replaced by nothing
+        QTest::addColumn<QString>("beside");  // what the folder holds already
+        QTest::newRow("every word replaced by nothing") << false << "";
+        QTest::newRow("silence") << true << "";
+        QTest::newRow("ten set aside under a clock years ahead") << false << "ahead";
+        QTest::newRow("an earlier one of the same name") << false << "same name";
+        QTest::newRow("a folder of the same name") << false << "folder";
+        QTest::newRow("every set-aside name taken") << false << "every name";
+    }
+    void keptRecordingWithoutAWordIsSetAside()
+    {
+        QFETCH(bool, silence);
+        QFETCH(QString, beside);
+        Fixture f(InsertionMode::CopyOnly);
+        f.appState->updateSettings([](UserSettings& s) {
+            s.dictionary.replacements = {DictionaryEntry{QUuid::createUuid(), QStringLiteral("hello"), QString()},
+                                         DictionaryEntry{QUuid::createUuid(), QStringLiteral("world"), QString()}};
+        });
+        Log::Capture log;
+        QSignalSpy recovered(f.coordinator.get(), &AppCoordinator::keptDictationsRecognised);
+        QSignalSpy setAside(f.coordinator.get(), &AppCoordinator::keptDictationUnrecognised);
+        QSignalSpy notSetAside(f.coordinator.get(), &AppCoordinator::keptDictationNotSetAside);
+        const QDir folder(KeptRecording::folderIn(f.home.dataDirectory()));
+        const QDateTime spoken = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
+        const auto written = KeptRecording::write(f.home.dataDirectory(), silence ? TestAudio::silence(2.0) : TestAudio::tone(2.0),
+                                                  spoken, QStringLiteral("en"));
+        QVERIFY(written);
+        const QString path = folder.filePath(*written);
+        const QByteArray bytes = TestFiles::read(path);
+        const QString stem = QStringLiteral("unrecognised-") + QFileInfo(*written).completeBaseName();
+        const auto earlierWritten =
+            KeptRecording::write(f.home.filePath(QStringLiteral("elsewhere")), TestAudio::tone(2.2), spoken, QStringLiteral("en"));
+        QVERIFY(earlierWritten);
+        const QByteArray earlier =
+            TestFiles::read(QDir(KeptRecording::folderIn(f.home.filePath(QStringLiteral("elsewhere")))).filePath(*earlierWritten));
+        QVERIFY(earlier != bytes);
+
+        // Named by a clock that was years ahead; set aside in the hours after this one was spoken,
+        // in the reverse order of their names.
+        QStringList ahead;
+        for (int i = 0; beside == QLatin1String("ahead") && i < KeptRecording::kMaxSetAside; ++i) {
+            const QDateTime named = QDateTime(QDate(2100, 1, 1), QTime(0, 0), Qt::UTC).addSecs(i);
+            ahead << folder.filePath(QStringLiteral("unrecognised-dictation-%1-en.wav").arg(named.toMSecsSinceEpoch()));
+            QVERIFY(TestFiles::write(ahead.last(), earlier));
+            QFile file(ahead.last());
+            QVERIFY(file.open(QIODevice::ReadWrite)
+                    && file.setFileTime(spoken.addSecs(3600 * (KeptRecording::kMaxSetAside - i)), QFileDevice::FileModificationTime));
+        }
+        if (beside == QLatin1String("same name")) QVERIFY(TestFiles::write(folder.filePath(stem + QStringLiteral(".wav")), earlier));
+        if (beside == QLatin1String("folder")) QVERIFY(folder.mkdir(stem + QStringLiteral(".wav")));
+        for (int n = 1; beside == QLatin1String("every name") && n <= KeptRecording::kSetAsideNames; ++n)
+            QVERIFY(folder.mkdir(n == 1 ? stem + QStringLiteral(".wav") : QStringLiteral("%1-%2.wav").arg(stem).arg(n)));
+
+        QVERIFY(f.loadModel());
+        if (beside == QLatin1String("every name")) {
+            QTRY_COMPARE_WITH_TIMEOUT(notSetAside.size(), 1, kTimeoutMs);
+            QCOMPARE(notSetAside.first().at(0).toString(), path);
+            QVERIFY2(notSetAside.first().at(1).toString().startsWith(*written), qPrintable(notSetAside.first().at(1).toString()));
+            QCOMPARE(TestFiles::read(path), bytes);  // where it stays, as it was
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(setAside.size(), 1, kTimeoutMs);
+            const bool taken = beside == QLatin1String("same name") || beside == QLatin1String("folder");
+            const QString expected = folder.filePath(stem + (taken ? QStringLiteral("-2.wav") : QStringLiteral(".wav")));
+            QCOMPARE(setAside.first().first().toString(), expected);
+            QCOMPARE(TestFiles::read(expected), bytes);
+            QVERIFY(!QFile::exists(path));
+            // Out of the next start's way, and not counted as a stranger there.
+            int skipped = -1;
+            QVERIFY(KeptRecording::readAll(f.home.dataDirectory(), &skipped).empty());
+            QCOMPARE(skipped, 0);
+        }
+        if (beside == QLatin1String("same name")) QCOMPARE(TestFiles::read(folder.filePath(stem + QStringLiteral(".wav"))), earlier);
+        if (beside == QLatin1String("folder")) QVERIFY(QFileInfo(folder.filePath(stem + QStringLiteral(".wav"))).isDir());
+        if (beside == QLatin1String("ahead")) {
+            // The oldest of the others by its file's time goes (the last name), not this one.
+            QVERIFY(!QFile::exists(ahead.last()));
+            for (const QString& kept : ahead.mid(0, ahead.size() - 1)) QVERIFY2(QFile::exists(kept), qPrintable(kept));
+            QCOMPARE(folder.entryList({QStringLiteral("unrecognised-*")}, QDir::Files).size(), KeptRecording::kMaxSetAside);
+        }
+        if (silence) QVERIFY(!log.contains(QStringLiteral("Starting retranscription")));
+        QTest::qWait(300);
+        QCOMPARE(setAside.size() + notSetAside.size(), 1);
+        QCOMPARE(recovered.size(), 0);
+        QVERIFY(f.history->records().isEmpty());
     }
 
     // Quitting while a recognition runs on the coordinator's engine (a task of it may hold the

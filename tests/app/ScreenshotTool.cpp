@@ -250,6 +250,12 @@ int main(int argc, char** argv)
                                    QStringLiteral("/home/user/.local/share/Parlanscribe/kept-dictations"), QStringLiteral("10")),
                       true);
     saveWidget(*extra.launcherWindow(), QStringLiteral("launcher-kept-unrecognised"));
+    extra.showMessage(L10n::text("notify.keptUnrecognised.title"),
+                      L10n::format("notify.keptNotSetAside.body", QStringLiteral("dictation-1765800000000-en.wav"),
+                                   QStringLiteral("/home/user/.local/share/Parlanscribe/kept-dictations"),
+                                   L10n::text("notify.keptNotSetAside.noAnswer")),
+                      true);
+    saveWidget(*extra.launcherWindow(), QStringLiteral("launcher-kept-not-set-aside"));
 
     UpdateAlert alert;
     alert.show(UpdateCheck{{QStringLiteral("0.2.0"), QUrl(QStringLiteral("https://example.org/releases/0.2.0"))}, true},
