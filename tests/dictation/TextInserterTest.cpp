@@ -22,6 +22,10 @@
 using Formats = std::vector<std::pair<QString, QByteArray>>;
 Q_DECLARE_METATYPE(Formats)
 
+// A paste reaches the target window through the X server and two other processes: on a loaded
+// machine that takes seconds, never a minute.
+constexpr int kPasteArrives = 60000;
+
 // The clipboard is read back with xclip, a client of its own, exactly as another application
 // would read it; this process keeps serving it while xclip runs.
 class TextInserterTest : public QObject {
@@ -102,7 +106,7 @@ private slots:
         TextInserter inserter(m_session->createPasteKeystroke(), watch());
         const auto inserted = QCoro::waitFor(inserter.insertText(QStringLiteral("dictated words")));
         QVERIFY(inserted.has_value());
-        QTRY_COMPARE(window.text(), QStringLiteral("dictated words"));
+        QTRY_COMPARE_WITH_TIMEOUT(window.text(), QStringLiteral("dictated words"), kPasteArrives);
 
         const QStringList targets = clipboardTargets();
         if (previous.empty()) QCOMPARE(targets, QStringList{});
@@ -205,14 +209,14 @@ private slots:
         QVERIFY(window.start());
         TextInserter inserter(m_session->createPasteKeystroke(), watch());
         QVERIFY(QCoro::waitFor(inserter.insertText(first)).has_value());
-        QTRY_COMPARE(window.text(), first);
+        QTRY_COMPARE_WITH_TIMEOUT(window.text(), first, kPasteArrives);
         QVERIFY(QCoro::waitFor(inserter.insertText(second)).has_value());
-        QTRY_COMPARE(window.text(), together);
+        QTRY_COMPARE_WITH_TIMEOUT(window.text(), together, kPasteArrives);
 
         TargetWindowProcess other;  // takes the focus
         QVERIFY(other.start());
         QVERIFY(QCoro::waitFor(inserter.insertText(second)).has_value());
-        QTRY_COMPARE(other.text(), second);
+        QTRY_COMPARE_WITH_TIMEOUT(other.text(), second, kPasteArrives);
         QCOMPARE(window.text(), together);
     }
 
@@ -259,10 +263,10 @@ private slots:
         }
         TextInserter inserter(m_session->createPasteKeystroke(), watch());
         QVERIFY(QCoro::waitFor(inserter.insertText(QStringLiteral("text one"))).has_value());
-        QTRY_COMPARE(window.text(), QStringLiteral("text one"));
+        QTRY_COMPARE_WITH_TIMEOUT(window.text(), QStringLiteral("text one"), kPasteArrives);
         if (!between.isEmpty()) QVERIFY(xdotool(between));
         QVERIFY(QCoro::waitFor(inserter.insertText(QStringLiteral("text two"))).has_value());
-        QTRY_COMPARE(window.text(), together);
+        QTRY_COMPARE_WITH_TIMEOUT(window.text(), together, kPasteArrives);
     }
 
     void writeAfterThePasteIsKept()
@@ -274,7 +278,7 @@ private slots:
         QVERIFY(window.start());
         TextInserter inserter(m_session->createPasteKeystroke(), watch());
         QVERIFY(QCoro::waitFor(inserter.insertText(QStringLiteral("dictated words"))).has_value());
-        QVERIFY(window.waitFor(QStringLiteral("COPIED")));
+        QVERIFY(window.waitFor(QStringLiteral("COPIED"), kPasteArrives));
         QCOMPARE(window.text(), QStringLiteral("dictated words"));
         QCOMPARE(clipboardData(QStringLiteral("UTF8_STRING")), QByteArray("copied meanwhile"));
     }
@@ -290,7 +294,7 @@ private slots:
         QTest::qWait(300);
         QCOMPARE(runTool(QStringLiteral("xdotool"), {QStringLiteral("keyup"), QStringLiteral("shift")}).exitCode, 0);
         QVERIFY(QCoro::waitFor(std::move(insertion)).has_value());
-        QTRY_COMPARE(window.text(), QStringLiteral("dictated words"));
+        QTRY_COMPARE_WITH_TIMEOUT(window.text(), QStringLiteral("dictated words"), kPasteArrives);
     }
 
     void failedPasteLeavesTheConcealedTextOnTheClipboard()

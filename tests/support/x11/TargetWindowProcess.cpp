@@ -32,8 +32,9 @@ TargetWindowProcess::~TargetWindowProcess()
 bool TargetWindowProcess::start()
 {
     m_process.start(QStringLiteral(PARLANSCRIBE_TARGET_WINDOW), m_arguments);
-    if (!m_process.waitForStarted(5000)) return false;
-    return waitFor(QStringLiteral("READY"), 10000).has_value();
+    // A Qt process showing its window takes seconds on a loaded machine.
+    if (!m_process.waitForStarted(30000)) return false;
+    return waitFor(QStringLiteral("READY"), 60000).has_value();
 }
 
 std::optional<QString> TargetWindowProcess::waitFor(const QString& prefix, int timeoutMs)
