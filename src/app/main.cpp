@@ -45,17 +45,17 @@ constexpr const char* kLockName = "parlanscribe.lock";
 constexpr std::chrono::seconds kDataFolderBound{10};
 
 // On the termination signals' own thread (ProcessSignals), whatever the main thread waits for.
-void onTerminationSignal(int)
+void onTerminationSignal(int signal)
 {
-    qCInfo(lcApp) << "Termination requested.";
+    qCInfo(lcApp).noquote() << (signal == SIGHUP ? "Hang-up: termination requested." : "Termination requested.");
     // Bounded from here on, also while the GUI thread cannot take the quit up.
     QuitWatchdog::arm();
     const char byte = 1;
     [[maybe_unused]] auto written = ::write(g_signalFds[0], &byte, 1);
 }
 
-// SIGTERM and SIGINT quit as the menu's Quit does, so everything is torn down in order. A signal
-// that came before the loop runs is taken up as soon as it does.
+// SIGTERM, SIGINT and SIGHUP quit as the menu's Quit does, so everything is torn down in order. A
+// signal that came before the loop runs is taken up as soon as it does.
 void quitOnTerminationSignals(QApplication& app)
 {
     if (g_signalFds[1] < 0) return;

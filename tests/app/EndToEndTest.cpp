@@ -33,13 +33,16 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <csignal>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <numeric>
 #include <optional>
+#include <linux/capability.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -95,11 +98,13 @@ bool prepareDictationHome(const TempHome& home, WhisperModelSpec spec = WhisperM
     return writeSettings(home);
 }
 
-// Collects the application's log lines (stderr) as they come.
+// Collects the application's log lines (stderr) as they come. `inChild` runs in the child before
+// the program starts.
 class AppProcess final {
 public:
     explicit AppProcess(const TempHome& home, const QStringList& arguments = {},
-                        const QProcessEnvironment& base = QProcessEnvironment::systemEnvironment())
+                        const QProcessEnvironment& base = QProcessEnvironment::systemEnvironment(),
+                        const std::function<void()>& inChild = {})
     {
         QProcessEnvironment env = base;
         env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
@@ -109,6 +114,7 @@ public:
             env.insert(QStringLiteral("PARLANSCRIBE_HUB_URL"), QStringLiteral("http://127.0.0.1:9"));  // never used
         m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        if (inChild) m_process.setChildProcessModifier(inChild);
         connect();
         m_arguments = arguments;
         m_clock.start();
@@ -173,6 +179,7 @@ public:
     }
     // Sends what terminate() sends, without waiting.
     void askToTerminate() { m_process.terminate(); }
+    void sendSignal(int signal) { ::kill(pid_t(m_process.processId()), signal); }
     // Ends the process as the desktop does at logout; true when it exited cleanly.
     bool terminate()
     {
@@ -723,19 +730,28 @@ private slots:
     {
         QTest::addColumn<bool>("afterStop");
         QTest::addColumn<bool>("startAgain");
-        QTest::newRow("recording") << false << false;
-        QTest::newRow("final pass, published model's size") << true << false;
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<bool>("hangUpIgnored");  // by whoever started it, as nohup does
+        QTest::newRow("recording") << false << false << SIGTERM << false;
+        QTest::newRow("final pass, published model's size") << true << false << SIGTERM << false;
         // Shorter than the first live chunk, so no text yet: the recording is kept, and the next
         // start recognises it into the history.
-        QTest::newRow("short dictation, no text yet, then a second start") << false << true;
+        QTest::newRow("short dictation, no text yet, then a second start") << false << true << SIGTERM << false;
+        // The terminal it was started from closes, or the login's scope ends.
+        QTest::newRow("recording, hang-up") << false << false << SIGHUP << false;
+        // Then the hang-up is nobody's, and only the termination after it quits.
+        QTest::newRow("recording, hang-up ignored by its starter") << false << false << SIGHUP << true;
     }
     void terminationKeepsTheDictation()
     {
         QFETCH(bool, afterStop);
         QFETCH(bool, startAgain);
+        QFETCH(int, signal);
+        QFETCH(bool, hangUpIgnored);
         TempHome home;
         QVERIFY(prepareDictationHome(home, afterStop ? WhisperModelSpec::largeV3Turbo() : WhisperModelSpec::tinyTest()));
-        AppProcess app(home);
+        const std::function<void()> ignoreHangUp = [] { ::signal(SIGHUP, SIG_IGN); };
+        AppProcess app(home, {}, QProcessEnvironment::systemEnvironment(), hangUpIgnored ? ignoreHangUp : std::function<void()>());
         if (afterStop) {
             // 1.6 GB of weights: their load alone took over 52 s beside a build at load 50.
             QVERIFY(app.waitForLog(QStringLiteral("Model loaded successfully"), 180000));
@@ -765,11 +781,16 @@ private slots:
 
         QElapsedTimer quitting;
         quitting.start();
-        app.askToTerminate();
+        app.sendSignal(signal);
+        if (hangUpIgnored) app.askToTerminate();
         QCOMPARE(app.exitCode(30000), std::optional<int>(0));
-        qInfo("ended %lld ms after SIGTERM %s", static_cast<long long>(quitting.elapsed()),
+        const char* sent = hangUpIgnored ? "SIGHUP, then SIGTERM" : signal == SIGHUP ? "SIGHUP" : "SIGTERM";
+        qInfo("ended %lld ms after %s %s", static_cast<long long>(quitting.elapsed()), sent,
               afterStop ? "right after the stop" : "while recording");
         QVERIFY2(quitting.elapsed() < 8000, qPrintable(app.log().right(3000)));
+        const bool hungUp = signal == SIGHUP && !hangUpIgnored;
+        QCOMPARE(app.log().contains(QStringLiteral("Hang-up: termination requested.")), hungUp);
+        QCOMPARE(app.log().contains(QStringLiteral("Termination requested.")), !hungUp);
         QFile history(QDir(home.dataDirectory()).filePath("history.json"));
         if (startAgain && !history.exists()) {
             QVERIFY2(app.log().contains(QStringLiteral("A dictation's recording was kept for the next start")), qPrintable(app.log().right(3000)));
