@@ -37,11 +37,11 @@
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
+#include <linux/capability.h>
 #include <memory>
 #include <mutex>
 #include <numeric>
 #include <optional>
-#include <linux/capability.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -253,6 +253,20 @@ void dictate(AppProcess& app, const std::function<void()>& beforeStop = {})
     QTRY_VERIFY_WITH_TIMEOUT(mic.finished(), 10000);
     if (beforeStop) beforeStop();
     QCOMPARE(runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+shift+space")}).exitCode, 0);
+}
+
+// Terminates the program and waits for its end: no thread of it runs on (a zombie at most, while a
+// thread of it waits on a share that stopped answering) and its last line is in.
+void terminateAndWaitForTheEnd(AppProcess& app)
+{
+    QElapsedTimer quitting;
+    quitting.start();
+    app.askToTerminate();
+    const qint64 pid = app.pid();
+    QTRY_VERIFY2_WITH_TIMEOUT(!isRunning(int(pid)), qPrintable(app.log().right(3000)), 60000);
+    qInfo("%s: ended %lld ms after SIGTERM", QTest::currentDataTag(), static_cast<long long>(quitting.elapsed()));
+    // Its last lines may still be on their way through the pipe.
+    QTRY_VERIFY2_WITH_TIMEOUT(app.log().contains(QStringLiteral("Parlanscribe stopped.")), qPrintable(app.log().right(3000)), 10000);
 }
 
 bool pressKey(const QString& key)
@@ -868,14 +882,8 @@ private slots:
         }
 
         QVERIFY(share.stall());
-        QElapsedTimer quitting;
-        quitting.start();
-        app.askToTerminate();
-        const qint64 pid = app.pid();
-        QTRY_VERIFY2_WITH_TIMEOUT(!isRunning(int(pid)), qPrintable(app.log().right(3000)), 60000);
-        qInfo("%s: ended %lld ms after SIGTERM", QTest::currentDataTag(), static_cast<long long>(quitting.elapsed()));
-        // Its last lines may still be on their way through the pipe.
-        QTRY_VERIFY2_WITH_TIMEOUT(app.log().contains(QStringLiteral("Parlanscribe stopped.")), qPrintable(app.log().right(3000)), 10000);
+        terminateAndWaitForTheEnd(app);
+        if (QTest::currentTestFailed()) return;
         QVERIFY2(app.log().contains(QStringLiteral("not written: history.json"), Qt::CaseInsensitive) == recording,
                  qPrintable(app.log().right(3000)));
 
@@ -1010,13 +1018,8 @@ private slots:
         AppProcess app(home);
         QVERIFY2(app.waitForLog(reached, 60000), qPrintable(app.log()));
         QTRY_VERIFY2_WITH_TIMEOUT(!visibleWindowsOf(app).isEmpty(), qPrintable(app.log()), 30000);
-        QElapsedTimer quitting;
-        quitting.start();
-        app.askToTerminate();
-        const qint64 pid = app.pid();
-        QTRY_VERIFY2_WITH_TIMEOUT(!isRunning(int(pid)), qPrintable(app.log().right(3000)), 60000);
-        qInfo("%s: ended %lld ms after SIGTERM", QTest::currentDataTag(), static_cast<long long>(quitting.elapsed()));
-        QTRY_VERIFY2_WITH_TIMEOUT(app.log().contains(QStringLiteral("Parlanscribe stopped.")), qPrintable(app.log().right(3000)), 10000);
+        terminateAndWaitForTheEnd(app);
+        if (QTest::currentTestFailed()) return;
         QVERIFY2(!app.log().contains(QStringLiteral("The quit did not end within")), qPrintable(app.log().right(3000)));
 
         QVERIFY(share.answer());
