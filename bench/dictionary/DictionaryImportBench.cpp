@@ -1,7 +1,7 @@
 // Import of a large dictionary file (about 5.6 MB: 34,000 terms and 44,000 replacements) into a
-// dictionary that already holds 2,000 of each: the editor's merge and save alone, and the whole
-// click in the view (the merge, the save and the rows made again), and the click until the window
-// has been laid out and drawn: the time the GUI thread is blocked. Offscreen.
+// dictionary that already holds 2,000 of each: the editor's import alone (the file read and parsed
+// on its thread, the merge and the save), the click in the view (which only starts the read), and
+// the click until the import has been merged and the window laid out and drawn. Offscreen.
 //   bench-dictionary-import [TERMS REPLACEMENTS]
 #include "base/L10n.h"
 #include "model/AppState.h"
@@ -10,6 +10,7 @@
 #include "windows/dictionary/DictionarySettingsView.h"
 
 #include <QApplication>
+#include <QCoroTask>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -66,8 +67,8 @@ int main(int argc, char** argv)
         DictionaryEditor editor(*state);
         QElapsedTimer timer;
         timer.start();
-        const auto imported = editor.importFile(path);
-        std::printf("%-28s %10.2f\n", "editor: merge and save", timer.nsecsElapsed() / 1e9);
+        const auto imported = QCoro::waitFor(editor.importFile(path));
+        std::printf("%-28s %10.2f\n", "editor: read, merge, save", timer.nsecsElapsed() / 1e9);
         if (!imported) return 1;
     }
     {
@@ -79,8 +80,8 @@ int main(int argc, char** argv)
         QElapsedTimer timer;
         timer.start();
         view.findChild<QPushButton*>(QStringLiteral("dictionaryImport"))->click();
-        std::printf("%-28s %10.2f\n", "view: the whole click", timer.nsecsElapsed() / 1e9);
-        QApplication::processEvents();
+        std::printf("%-28s %10.2f\n", "view: the click", timer.nsecsElapsed() / 1e9);
+        while (state->settings().dictionary.promptTerms.size() != terms + 2000) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         (void)view.grab();
         std::printf("%-28s %10.2f\n", "view: click until drawn", timer.nsecsElapsed() / 1e9);
         if (state->settings().dictionary.promptTerms.size() != terms + 2000) return 1;

@@ -11,6 +11,14 @@
             <source>app.dataFolderNoAnswer</source>
             <translation>Parlanscribe cannot start: its data folder (%1) does not answer.</translation>
         </message>
+        <message id="app.dataFolderUnusable">
+            <source>app.dataFolderUnusable</source>
+            <translation>Parlanscribe cannot make or write its data folder, %1 (%2). No history, settings or speech recognition model can be kept there, so Parlanscribe does not start. Make the folder writable for you, or move away what stands in its place, then start Parlanscribe again.</translation>
+        </message>
+        <message id="app.dataFolderUnusable.title">
+            <source>app.dataFolderUnusable.title</source>
+            <translation>Parlanscribe cannot keep its data</translation>
+        </message>
         <message id="app.runningInAnotherSession">
             <source>app.runningInAnotherSession</source>
             <translation>Parlanscribe is already running in another session of yours (another login or display), so it cannot be brought forward here. Quit it there to use it here.</translation>
@@ -209,7 +217,7 @@
         </message>
         <message id="notify.saveFailed.body">
             <source>notify.saveFailed.body</source>
-            <translation>%1 could not be written in %2 (is the disk full?). The previous file is unchanged; your latest changes are kept until Parlanscribe quits.</translation>
+            <translation>%1 could not be written in %2 (%3). The previous file is unchanged; your latest changes are kept until Parlanscribe quits.</translation>
         </message>
         <message id="notify.saveFailed.title">
             <source>notify.saveFailed.title</source>

@@ -11,6 +11,14 @@
             <source>app.dataFolderNoAnswer</source>
             <translation>Parlanscribe no puede iniciarse: su carpeta de datos (%1) no responde.</translation>
         </message>
+        <message id="app.dataFolderUnusable">
+            <source>app.dataFolderUnusable</source>
+            <translation>Parlanscribe no puede crear su carpeta de datos, %1, ni escribir en ella (%2). Allí no se pueden guardar el historial, los ajustes ni el modelo de reconocimiento de voz, así que Parlanscribe no se inicia. Permita que usted pueda escribir en la carpeta, o quite lo que ocupa su lugar, y vuelva a iniciar Parlanscribe.</translation>
+        </message>
+        <message id="app.dataFolderUnusable.title">
+            <source>app.dataFolderUnusable.title</source>
+            <translation>Parlanscribe no puede guardar sus datos</translation>
+        </message>
         <message id="app.runningInAnotherSession">
             <source>app.runningInAnotherSession</source>
             <translation>Parlanscribe ya se está ejecutando en otra sesión suya (otro inicio de sesión u otra pantalla), así que no se puede traer aquí. Ciérrelo allí para usarlo aquí.</translation>
@@ -209,7 +217,7 @@
         </message>
         <message id="notify.saveFailed.body">
             <source>notify.saveFailed.body</source>
-            <translation>No se pudo escribir %1 en %2 (¿disco lleno?). El archivo anterior no cambió; los últimos cambios se conservan hasta que Parlanscribe se cierre.</translation>
+            <translation>No se pudo escribir %1 en %2 (%3). El archivo anterior no cambió; los últimos cambios se conservan hasta que Parlanscribe se cierre.</translation>
         </message>
         <message id="notify.saveFailed.title">
             <source>notify.saveFailed.title</source>

@@ -11,6 +11,14 @@
             <source>app.dataFolderNoAnswer</source>
             <translation>Parlanscribe не может запуститься: папка данных (%1) не отвечает.</translation>
         </message>
+        <message id="app.dataFolderUnusable">
+            <source>app.dataFolderUnusable</source>
+            <translation>Parlanscribe не может создать свою папку данных %1 или записать в неё (%2). В ней нельзя сохранить ни историю, ни настройки, ни модель распознавания речи, поэтому Parlanscribe не запускается. Разрешите себе запись в эту папку или уберите то, что стоит на её месте, и запустите Parlanscribe снова.</translation>
+        </message>
+        <message id="app.dataFolderUnusable.title">
+            <source>app.dataFolderUnusable.title</source>
+            <translation>Parlanscribe не может сохранять данные</translation>
+        </message>
         <message id="app.runningInAnotherSession">
             <source>app.runningInAnotherSession</source>
             <translation>Parlanscribe уже запущен в другом вашем сеансе (другой вход или дисплей), поэтому его нельзя вывести здесь. Завершите его там, чтобы пользоваться им здесь.</translation>
@@ -209,7 +217,7 @@
         </message>
         <message id="notify.saveFailed.body">
             <source>notify.saveFailed.body</source>
-            <translation>Не удалось записать %1 в папке %2 (диск заполнен?). Прежний файл не изменён; последние изменения хранятся до выхода из Parlanscribe.</translation>
+            <translation>Не удалось записать %1 в папке %2 (%3). Прежний файл не изменён; последние изменения хранятся до выхода из Parlanscribe.</translation>
         </message>
         <message id="notify.saveFailed.title">
             <source>notify.saveFailed.title</source>

@@ -3,6 +3,7 @@
 #include "base/AppPaths.h"
 #include "base/L10n.h"
 #include "base/Log.h"
+#include "dictation/FullRunCostMemory.h"
 #include "dictation/KeptRecording.h"
 #include "dictation/ModelFileRecord.h"
 #include "model/AppState.h"
@@ -218,9 +219,8 @@ QCoro::Task<> AppCoordinator::loadModel(ModelManager::ProgressHandler onProgress
     if (!failure) {
         qCInfo(lcAppCoordinator) << "Loading whisper engine...";
         // Reading and preparing the weights takes seconds: keep the interface responsive meanwhile.
-        auto loading = QtConcurrent::run([path] {
-            const QString costMemory = QDir(AppPaths::dataDirectory()).filePath(QStringLiteral("recognition-cost.json"));
-            return WhisperEngine::load(path, 0, WhisperEngine::Device::Hardware, costMemory);
+        auto loading = QtConcurrent::run([path, costs = FullRunCostMemory::fileIn(AppPaths::dataDirectoryPath())] {
+            return WhisperEngine::load(path, 0, WhisperEngine::Device::Hardware, costs);
         });
         auto loaded = co_await loading;
         if (!self) co_return;

@@ -14,7 +14,7 @@
 FailureNotifier::FailureNotifier(UserNotifier& notifier, AppState& appState, TranscriptionHistoryManager& historyManager,
                                  AppCoordinator& coordinator, QObject* parent)
     : QObject(parent), m_notifier(notifier), m_appState(appState), m_coordinator(coordinator),
-      m_dataFolder(AppPaths::dataDirectory())
+      m_dataFolder(AppPaths::dataDirectoryPath())
 {
     notifySettingsKeptAside();
     connect(&m_appState, &AppState::saveFailed, this, &FailureNotifier::notifySaveFailed);
@@ -91,10 +91,10 @@ void FailureNotifier::notifyHotkeyAwaitsGuide()
 }
 
 // Once per file and run: a full disk would otherwise repeat it after every dictation.
-void FailureNotifier::notifySaveFailed(const QString& fileName)
+void FailureNotifier::notifySaveFailed(const QString& fileName, const QString& reason)
 {
     m_notifier.notifyOnce(QStringLiteral("save.") + fileName, "notify.saveFailed.title",
-                          L10n::format("notify.saveFailed.body", fileName, m_dataFolder),
+                          L10n::format("notify.saveFailed.body", fileName, m_dataFolder, reason),
                           UserNotifier::Urgency::Critical);
 }
 

@@ -33,7 +33,7 @@ private:
     void notifyHotkeyUnavailable(HotkeyError error);
     void notifyPasteFailed(PasteError error);
     void notifySettingsKeptAside();
-    void notifySaveFailed(const QString& fileName);
+    void notifySaveFailed(const QString& fileName, const QString& reason);
     void notifyModelLoadFailed(const AppError& error);
     void notifyStartRefused(const AppError& error);
     void notifyHotkeyAwaitsGuide();
@@ -47,7 +47,7 @@ private:
     UserNotifier& m_notifier;
     AppState& m_appState;
     AppCoordinator& m_coordinator;
-    // Named once, at the start: telling a failed save never touches the folder again (a share
-    // that answers slowly would hold the GUI thread).
+    // Named, never touched: the start made the folder, and a share that answers slowly (or not at
+    // all) would hold the GUI thread.
     const QString m_dataFolder;
 };

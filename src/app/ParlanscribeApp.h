@@ -31,7 +31,7 @@ public:
     void bringForward();
     // Ends the application: the dictation under way is kept first, then the event loop ends,
     // within kQuitBound whatever the dictation still waits for. The menu's Quit calls it; SIGTERM,
-    // SIGINT and the session manager's end come here as the application's Quit event. It arms the
+    // SIGINT, SIGHUP and the session manager's end come here as the application's Quit event. It arms the
     // quit's watchdog (QuitWatchdog), which main() starts.
     QCoro::Task<> quit();
     static constexpr std::chrono::milliseconds kQuitBound{4000};

@@ -8,8 +8,10 @@
 #include "base/ProcessSignals.h"
 #include "base/QuitWatchdog.h"
 #include "base/SerialExecutor.h"
+#include "dictation/FullRunCostMemory.h"
 #include "platform/instance/SingleInstance.h"
 #include "platform/process/ScratchFolder.h"
+#include "windows/common/MessageBoxes.h"
 #include "windows/common/SymbolTheme.h"
 
 #include <QApplication>
@@ -17,12 +19,15 @@
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
+#include <QMessageBox>
 #include <QSocketNotifier>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -45,17 +50,17 @@ constexpr const char* kLockName = "parlanscribe.lock";
 constexpr std::chrono::seconds kDataFolderBound{10};
 
 // On the termination signals' own thread (ProcessSignals), whatever the main thread waits for.
-void onTerminationSignal(int)
+void onTerminationSignal(int signal)
 {
-    qCInfo(lcApp) << "Termination requested.";
+    qCInfo(lcApp).noquote() << (signal == SIGHUP ? "Hang-up: termination requested." : "Termination requested.");
     // Bounded from here on, also while the GUI thread cannot take the quit up.
     QuitWatchdog::arm();
     const char byte = 1;
     [[maybe_unused]] auto written = ::write(g_signalFds[0], &byte, 1);
 }
 
-// SIGTERM and SIGINT quit as the menu's Quit does, so everything is torn down in order. A signal
-// that came before the loop runs is taken up as soon as it does.
+// SIGTERM, SIGINT and SIGHUP quit as the menu's Quit does, so everything is torn down in order. A
+// signal that came before the loop runs is taken up as soon as it does.
 void quitOnTerminationSignals(QApplication& app)
 {
     if (g_signalFds[1] < 0) return;
@@ -210,6 +215,25 @@ void runStep(const DataFolderSteps& steps, const char* what, std::function<void(
     }
 }
 
+// The data folder cannot be made or written (`error`): no history, settings or model could be kept,
+// and the lock, each save and a model download would each fail in turn, every one guessing at the
+// cause. So the start says what it is, once, and ends: on standard error, in the log and on screen,
+// where the message stays until it is closed (or a termination comes). Returns the exit code.
+int endForUnusableDataFolder(const QString& folder, int error)
+{
+    qCCritical(lcApp).nospace() << "The data folder cannot be made or written (" << ::strerrordesc_np(error)
+                                << "): no history, settings or model can be kept; ending.";
+    const QString text = L10n::format("app.dataFolderUnusable", QDir::toNativeSeparators(folder), QString::fromLocal8Bit(std::strerror(error)));
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+    QMessageBox box(QMessageBox::Critical, L10n::text("app.dataFolderUnusable.title"), text, QMessageBox::Ok);
+    box.setObjectName(QStringLiteral("dataFolderUnusable"));
+    fitTitle(&box);
+    QObject::connect(&box, &QMessageBox::finished, qApp, &QCoreApplication::quit);
+    box.show();
+    QApplication::exec();
+    return 1;
+}
+
 }  // namespace
 
 namespace {
@@ -242,10 +266,12 @@ int runApplication(int argc, char** argv)
     // One instance per user session: a second one would load the model again, fight over the
     // hotkey and overwrite the first one's history. It brings the first one forward instead.
     SingleInstance instance(QDir(folder).filePath(QString::fromLatin1(kLockName)));
-    runStep(steps, "the instance lock", [&instance] {
-        AppPaths::dataDirectory();  // made when missing
-        instance.lockFile();
+    int folderError = 0;
+    runStep(steps, "the instance lock", [&instance, &folderError] {
+        folderError = AppPaths::prepareDataDirectory();  // made when missing
+        if (folderError == 0) instance.lockFile();
     });
+    if (folderError != 0) return endForUnusableDataFolder(folder, folderError);
     if (instance.acquire() == SingleInstance::Role::Secondary) {
         // It reads the running instance's socket from the lock file.
         SingleInstance::Activation activation = SingleInstance::Activation::NoAnswer;
@@ -277,6 +303,8 @@ int runApplication(int argc, char** argv)
     if (!temporaries->setAsideReason().empty())
         qCWarning(lcApp) << "The record of temporary files was set aside, its entries untouched:"
                          << temporaries->setAsideReason().c_str();
+    // What a killed save of the costs left, before any recognition can remember its cost there.
+    runStep(steps, "the recognition costs", [&folder] { FullRunCostMemory(FullRunCostMemory::fileIn(folder)).removeStaleTemporaries(); });
     AppServices::StoredData stored;
     runStep(steps, "the settings", [&stored] { stored.settings = UserSettings::load(&stored.settingsReport); });
     runStep(steps, "the history", [&stored] { stored.history = TranscriptionHistoryManager::read(); });
@@ -313,6 +341,10 @@ int runApplication(int argc, char** argv)
         lock.reset();
     }).detach();
     qCInfo(lcApp) << "Parlanscribe stopped.";
+    // The application object's end would wait, unbounded, for the global pool's workers, one of
+    // which may be stuck on the data folder's share (a model load reading its weights there).
+    // Nothing is left to write: the process ends without waiting for them.
+    if (!QThreadPool::globalInstance()->waitForDone(0)) endNow(code);
     return code;
 }
 

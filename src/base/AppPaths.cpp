@@ -6,6 +6,9 @@
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <filesystem>
+#include <system_error>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,12 +20,21 @@ namespace AppPaths {
 
 bool makePrivateFolder(const QString& dir)
 {
-    QDir().mkpath(QFileInfo(dir).absolutePath());
+    std::error_code made;
+    std::filesystem::create_directories(QFile::encodeName(QFileInfo(dir).absolutePath()).toStdString(), made);
+    if (made) {
+        errno = made.value();
+        return false;
+    }
     const QByteArray path = QFile::encodeName(dir);
     if (::mkdir(path.constData(), 0700) == 0) return true;
     if (errno != EEXIST) return false;
     struct stat st {};
-    if (::stat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    if (::stat(path.constData(), &st) != 0) return false;
+    if (!S_ISDIR(st.st_mode)) {
+        errno = ENOTDIR;
+        return false;
+    }
     if (st.st_uid == ::geteuid() && (st.st_mode & 077) != 0) ::chmod(path.constData(), st.st_mode & 0700);
     return true;
 }
@@ -38,6 +50,15 @@ QString dataDirectory()
     // The folder holds dictated text: the user's alone, whatever the umask.
     makePrivateFolder(dir);
     return dir;
+}
+
+int prepareDataDirectory()
+{
+    const QString dir = dataDirectoryPath();
+    if (!makePrivateFolder(dir)) return errno;
+    // The effective user's rights, as a save meets them (a read-only file system included).
+    if (::faccessat(AT_FDCWD, QFile::encodeName(dir).constData(), W_OK | X_OK, AT_EACCESS) != 0) return errno;
+    return 0;
 }
 
 QString hubBaseUrl()

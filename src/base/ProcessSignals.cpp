@@ -16,6 +16,11 @@ sigset_t terminationSignals()
     sigemptyset(&set);
     sigaddset(&set, SIGTERM);
     sigaddset(&set, SIGINT);
+    // A hang-up (a closed terminal, a login's end) ends the program as a termination does, unless
+    // whoever started it asked for the hang-up to be ignored (nohup): a blocked signal is queued
+    // even when ignored, and would be taken.
+    struct sigaction hangUp {};
+    if (::sigaction(SIGHUP, nullptr, &hangUp) != 0 || hangUp.sa_handler != SIG_IGN) sigaddset(&set, SIGHUP);
     return set;
 }
 

@@ -3,6 +3,7 @@
 #include "base/AtomicFile.h"
 #include "base/RegularFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -100,6 +101,18 @@ void FullRunCostMemory::remember(const Key& key, double costMs) const
         AtomicFile::write(QFile::encodeName(m_file).toStdString(), bytes.toStdString(), AtomicFile::Access::Private);
     if (!written)
         qCWarning(lcFullRunCostMemory).noquote() << "Not remembered:" << QString::fromStdString(written.error());
+}
+
+QString FullRunCostMemory::fileIn(const QString& folder)
+{
+    return QDir(folder).filePath(QStringLiteral("recognition-cost.json"));
+}
+
+void FullRunCostMemory::removeStaleTemporaries() const
+{
+    if (m_file.isEmpty()) return;
+    if (const int removed = AtomicFile::removeStaleTemporaries(QFile::encodeName(m_file).toStdString()))
+        qCInfo(lcFullRunCostMemory).noquote() << QStringLiteral("Removed %1 unfinished copies of %2").arg(removed).arg(QFileInfo(m_file).fileName());
 }
 
 QString FullRunCostMemory::processorName()

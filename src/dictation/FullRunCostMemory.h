@@ -34,6 +34,13 @@ public:
 
     // `file`: where the figures are kept; empty keeps none.
     explicit FullRunCostMemory(QString file = {});
+    // The application's figures: "recognition-cost.json" in its data folder `folder`.
+    static QString fileIn(const QString& folder);
+
+    // Removes the temporaries of a save of the file that a kill cut short before the record of
+    // temporaries had them (their making and their entry both wait on a share that stalls).
+    // Only while no save of it runs: at the start.
+    void removeStaleTemporaries() const;
 
     // The cost remembered for `key` (milliseconds, positive), if any.
     std::optional<double> recall(const Key& key) const;

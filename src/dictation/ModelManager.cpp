@@ -23,37 +23,54 @@ ModelManagerError downloadFailed(QString detail)
 
 }  // namespace
 
-ModelManager::ModelManager(QObject* parent) : QObject(parent), m_modelsDirectory(AppPaths::dataDirectory()) {}
+ModelManager::ModelManager(QObject* parent) : QObject(parent), m_shared(std::make_shared<Shared>())
+{
+    m_shared->modelsDirectory = AppPaths::dataDirectoryPath();
+    m_shared->store = this;
+}
 
 ModelManager::~ModelManager()
 {
-    m_cancel = true;
+    m_shared->cancel.cancel();
+    const std::lock_guard lock(m_shared->mutex);
+    m_shared->store = nullptr;
+}
+
+QString ModelManager::modelsDirectory() const
+{
+    return m_shared->modelsDirectory;
 }
 
 QString ModelManager::modelPath(const ModelInfo& info) const
 {
-    return QDir(m_modelsDirectory).filePath(info.filename);
+    return QDir(m_shared->modelsDirectory).filePath(info.filename);
 }
 
 QCoro::Task<bool> ModelManager::modelFileExists(ModelInfo info)
 {
     // Named before awaiting: the GCC 12 coroutine rule (README).
     auto task = m_executor.run([path = modelPath(info)] { return QFileInfo(path).isFile(); });
-    co_return co_await std::move(task);
+    const std::optional<bool> exists = co_await std::move(task);
+    co_return exists.value_or(false);
 }
 
 QCoro::Task<Result<QString, ModelManagerError>> ModelManager::ensureModel(ModelInfo info, ProgressHandler onProgress)
 {
-    // A plain function returning the executor's task, not a coroutine: the GCC 12 coroutine rule
-    // (README).
-    return m_executor.run(
-        [this, info = std::move(info), onProgress = std::move(onProgress)] { return ensureModelBlocking(info, onProgress); });
+    // Nothing of the store is used after the wait: it may be gone by then.
+    auto ensuring = m_executor.run([shared = m_shared, info = std::move(info), onProgress = std::move(onProgress)] {
+        return ensureModelBlocking(*shared, info, onProgress);
+    });
+    std::optional<Result<QString, ModelManagerError>> ensured = co_await std::move(ensuring);
+    if (!ensured) co_return unexpected(downloadFailed(QStringLiteral("the model's folder did not answer")));
+    co_return std::move(*ensured);
 }
 
-void ModelManager::reportProgress(const ProgressHandler& onProgress, double fraction)
+void ModelManager::reportProgress(Shared& shared, const ProgressHandler& onProgress, double fraction)
 {
     // Queued, not blocking: a main thread that is tearing the store down must not wait on us.
-    if (onProgress) QMetaObject::invokeMethod(this, [onProgress, fraction] { onProgress(fraction); }, Qt::QueuedConnection);
+    const std::lock_guard lock(shared.mutex);
+    if (onProgress && shared.store)
+        QMetaObject::invokeMethod(shared.store, [onProgress, fraction] { onProgress(fraction); }, Qt::QueuedConnection);
 }
 
 std::optional<QString> ModelManager::digestOf(const QString& path)
@@ -68,11 +85,13 @@ std::optional<QString> ModelManager::digestOf(const QString& path)
     return hex;
 }
 
-Result<QString, ModelManagerError> ModelManager::ensureModelBlocking(const ModelInfo& info, const ProgressHandler& onProgress)
+Result<QString, ModelManagerError> ModelManager::ensureModelBlocking(Shared& shared, const ModelInfo& info,
+                                                                     const ProgressHandler& onProgress)
 {
-    if (!QDir().mkpath(m_modelsDirectory))
-        return unexpected(downloadFailed(QStringLiteral("Cannot create the folder %1").arg(QFileInfo(m_modelsDirectory).fileName())));
-    const QString destination = modelPath(info);
+    const QString& folder = shared.modelsDirectory;
+    if (!AppPaths::makePrivateFolder(folder))
+        return unexpected(downloadFailed(QStringLiteral("Cannot create the folder %1").arg(QFileInfo(folder).fileName())));
+    const QString destination = QDir(folder).filePath(info.filename);
     const QString expected = info.expectedSHA256.toLower();
 
     bool refused = false;
@@ -94,14 +113,14 @@ Result<QString, ModelManagerError> ModelManager::ensureModelBlocking(const Model
     request.url = info.url.toString().toStdString();
     request.destination = destination.toStdString();
     request.expectedSha256 = expected.toStdString();
-    request.cancel = &m_cancel;
+    request.cancel = &shared.cancel.raised();
     request.onProgress = [&](std::int64_t received, std::int64_t total) {
         // Without a Content-Length the catalogue's size stands in for the total.
         const double whole = total >= 1 ? static_cast<double>(total) : static_cast<double>(sizeBytes);
         const double fraction = whole > 0 ? std::min(1.0, static_cast<double>(received) / whole) : 0.0;
         if (fraction == lastReported) return;
         lastReported = fraction;
-        reportProgress(onProgress, fraction);
+        reportProgress(shared, onProgress, fraction);
     };
 
     auto downloaded = FileDownloader().download(request);
@@ -120,7 +139,7 @@ Result<QString, ModelManagerError> ModelManager::ensureModelBlocking(const Model
         return unexpected(std::move(failure));
     }
     if (!expected.isEmpty()) ModelFileRecord::remember(destination, QString::fromStdString(downloaded->sha256));
-    if (lastReported != 1.0) reportProgress(onProgress, 1.0);
+    if (lastReported != 1.0) reportProgress(shared, onProgress, 1.0);
     qCInfo(lcModelManager).noquote() << "Model downloaded and verified:" << info.name;
     return destination;
 }

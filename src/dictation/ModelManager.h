@@ -2,15 +2,18 @@
 
 #include "dictation/ModelManagerError.h"
 #include "model/ModelInfo.h"
+#include "base/AbandonableExecutor.h"
+#include "base/CancelFlag.h"
 #include "base/Result.h"
-#include "base/SerialExecutor.h"
 
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
 
-#include <atomic>
+#include <chrono>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 
 // Keeps the recognition model file in the data folder: ensureModel() makes sure a verified copy
@@ -19,15 +22,18 @@
 // Called on the main thread. File work and downloads run on the store's own serial executor, one
 // operation at a time; progress is reported on the main thread. A download never leaves a file
 // under the model's name unless it arrived complete and matched the expected SHA-256.
-// Destroying the store cancels a running download and waits for it to end.
+// Destroying the store cancels a running download and waits for it to end, at most kStopWait:
+// file work on a data folder that stopped answering is left to its thread, which never holds the
+// application's end.
 class ModelManager final : public QObject {
     Q_OBJECT
 public:
     explicit ModelManager(QObject* parent = nullptr);
     ~ModelManager() override;
+    static constexpr std::chrono::milliseconds kStopWait{1000};
 
     // The folder that holds the model file (the application's data folder).
-    QString modelsDirectory() const { return m_modelsDirectory; }
+    QString modelsDirectory() const;
     QString modelPath(const ModelInfo& info) const;
 
     // Whether the model's file exists, checked on the store's executor.
@@ -43,13 +49,21 @@ public:
     QCoro::Task<Result<QString, ModelManagerError>> ensureModel(ModelInfo info, ProgressHandler onProgress);
 
 private:
+    // What a job uses, its own: a job left to its thread may run on after the store is gone.
+    struct Shared {
+        QString modelsDirectory;
+        CancelFlag cancel;
+        std::mutex mutex;
+        ModelManager* store = nullptr;  // where progress goes; null once the store is going
+    };
+
     // The file's SHA-256, from its record while the file is unchanged, else hashed and recorded.
     static std::optional<QString> digestOf(const QString& path);
-    Result<QString, ModelManagerError> ensureModelBlocking(const ModelInfo& info, const ProgressHandler& onProgress);
-    void reportProgress(const ProgressHandler& onProgress, double fraction);
+    static Result<QString, ModelManagerError> ensureModelBlocking(Shared& shared, const ModelInfo& info,
+                                                                  const ProgressHandler& onProgress);
+    static void reportProgress(Shared& shared, const ProgressHandler& onProgress, double fraction);
 
-    QString m_modelsDirectory;
-    std::atomic<bool> m_cancel{false};
-    // Declared last: destroyed first, so running jobs end before the members they use.
-    SerialExecutor m_executor;
+    const std::shared_ptr<Shared> m_shared;
+    // Declared last: destroyed first, while the store is still whole.
+    AbandonableExecutor m_executor{kStopWait};
 };

@@ -1,5 +1,7 @@
 #include "model/AppState.h"
 
+#include "model/StoredFile.h"
+
 #include <QCoroFuture>
 #include <QCoroTask>
 #include <QLoggingCategory>
@@ -136,7 +138,7 @@ void AppState::saveSettings()
     [](QPointer<AppState> self, AbandonableExecutor::Submission<Result<void, QString>> save) -> QCoro::Task<> {
         co_await save.settled();
         const std::optional<Result<void, QString>> written = save.take();
-        if (self && written && !*written) emit self->saveFailed(QStringLiteral("settings.json"));
+        if (self && written && !*written) emit self->saveFailed(QStringLiteral("settings.json"), StoredFile::reasonOf(written->error()));
     }(QPointer(this), submission);
 }
 

@@ -110,15 +110,16 @@ public:
     // Writes the live settings to "settings.json" on the settings' own writer thread, after the
     // saves before it: the GUI thread never waits for the data folder's file system, which on a
     // share that stops answering would freeze the application for good. A failure keeps the
-    // previous file, is logged and emits saveFailed("settings.json") here once the writer knows;
+    // previous file, is logged and emits saveFailed("settings.json", why) here once the writer knows;
     // the settings in memory stay in force.
     void saveSettings();
     // Whether every save begun has reached the disk or failed.
     bool savesSettled() const;
 
 signals:
-    // A save of one of the application's files failed; carries its name ("settings.json").
-    void saveFailed(const QString& fileName);
+    // A save of one of the application's files failed; carries its name ("settings.json") and the
+    // system's reason.
+    void saveFailed(const QString& fileName, const QString& reason);
 
     void pipelineStatusChanged();
     void currentTranscriptionChanged();

@@ -40,6 +40,12 @@ Result<void, QString> writeAtomically(const QString& path, const QByteArray& byt
     return {};
 }
 
+QString reasonOf(const QString& error)
+{
+    const qsizetype colon = error.indexOf(QStringLiteral(": "));
+    return colon < 0 ? error : error.mid(colon + 2);
+}
+
 int removeStaleTemporaries(const QString& path)
 {
     return AtomicFile::removeStaleTemporaries(QFile::encodeName(path).toStdString());

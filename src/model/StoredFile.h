@@ -19,6 +19,8 @@ inline constexpr int kMaxAsideCopies = 3;
 // `path`, so a reader sees either the old or the new content, never a part, and a failed write
 // (full disk, size limit) leaves the old file as it was. The error is "<file name>: <reason>".
 Result<void, QString> writeAtomically(const QString& path, const QByteArray& bytes, AtomicFile::Access access);
+// The reason alone, from writeAtomically()'s error.
+QString reasonOf(const QString& error);
 
 // Removes the temporary files an interrupted write of `path` left beside it (a process killed in
 // the moment between naming and renaming one); returns how many. For the model's own files, at

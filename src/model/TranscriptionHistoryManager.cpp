@@ -170,7 +170,7 @@ void TranscriptionHistoryManager::reportSave(const Result<void, QString>& writte
 {
     if (written) return;
     qCWarning(lcTranscriptionHistoryManager).noquote() << "Could not save history.json:" << written.error();
-    emit saveFailed(QStringLiteral("history.json"));
+    emit saveFailed(QStringLiteral("history.json"), StoredFile::reasonOf(written.error()));
 }
 
 bool TranscriptionHistoryManager::savesSettled() const

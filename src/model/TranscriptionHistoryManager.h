@@ -90,10 +90,10 @@ public:
 signals:
     void recordsChanged();
     // A save failed (full disk, no permission), told on the main thread once the writer knows:
-    // the file keeps its previous content and the
-    // records in memory keep the change; the next successful save writes them. Carries the file
-    // name ("history.json") for the message the user sees.
-    void saveFailed(const QString& fileName);
+    // the file keeps its previous content and the records in memory keep the change; the next
+    // successful save writes them. Carries the file name ("history.json") and the system's reason
+    // for the message the user sees.
+    void saveFailed(const QString& fileName, const QString& reason);
 
 private:
     using SaveSubmission = AbandonableExecutor::Submission<Result<void, QString>>;

@@ -16,8 +16,8 @@ LLMDownloadHandlers::LLMDownloadHandlers(AppState& appState, LLMModelManager& mo
     : QObject(parent), m_appState(appState), m_modelManager(modelManager), m_serverManager(serverManager)
 {
     // Choosing another model in the settings changes which model "downloaded" speaks of.
-    connect(&m_appState, &AppState::settingsChanged, this, &LLMDownloadHandlers::refreshIsLLMDownloaded);
-    refreshIsLLMDownloaded();
+    connect(&m_appState, &AppState::settingsChanged, this, &LLMDownloadHandlers::showChosenModel);
+    lookAtTheDisk();
 }
 
 LLMDownloadHandlers::~LLMDownloadHandlers()
@@ -60,8 +60,9 @@ QCoro::Task<> LLMDownloadHandlers::runDownload(LLMModelInfo model, CancellationT
     m_appState.setLLMDownloading(false);
     if (result) {
         qCInfo(lcLLMDownloads).noquote() << "LLM model downloaded:" << model.name;
-        refreshIsLLMDownloaded();
-        refreshDownloadedLLMModelIds();
+        auto looking = lookAtTheDisk();
+        co_await std::move(looking);
+        if (!self) co_return;
     } else if (result.error().isCancelled()) {
         qCInfo(lcLLMDownloads) << "LLM download cancelled";
     } else {
@@ -109,26 +110,34 @@ QCoro::Task<> LLMDownloadHandlers::runDelete(LLMModelInfo model)
         qCCritical(lcLLMDownloads).noquote() << "LLM model delete failed:" << description;
     }
     // A deletion that failed half-way leaves some files: the disk tells what is left.
-    refreshIsLLMDownloaded();
-    refreshDownloadedLLMModelIds();
+    auto looking = lookAtTheDisk();
+    co_await std::move(looking);
+    if (!self) co_return;
     emit deleteFinished();
 }
 
 void LLMDownloadHandlers::refreshLLMStatus()
 {
-    refreshIsLLMDownloaded();
-    refreshDownloadedLLMModelIds();
+    lookAtTheDisk();
 }
 
-void LLMDownloadHandlers::refreshIsLLMDownloaded()
+QCoro::Task<> LLMDownloadHandlers::lookAtTheDisk()
 {
-    m_appState.setLLMDownloaded(m_modelManager.isModelDownloaded(m_appState.settings().llmModelId));
+    QPointer self(this);
+    const std::uint64_t look = ++m_looks;
+    // Named: the GCC 12 coroutine rule.
+    auto looking = m_lookingAtTheDisk.run([directory = m_modelManager.modelsDirectory()] {
+        return LLMModelManager::presentModelIds(directory);
+    });
+    const std::optional<QSet<QString>> present = co_await std::move(looking);
+    // A later look tells the disk as it is now.
+    if (!self || !present || look != m_looks) co_return;
+    m_looked = look;
+    m_appState.setDownloadedLLMModelIds(*present);
+    showChosenModel();
 }
 
-void LLMDownloadHandlers::refreshDownloadedLLMModelIds()
+void LLMDownloadHandlers::showChosenModel()
 {
-    QSet<QString> ids;
-    for (const LLMModelInfo& model : LLMModelInfo::availableModels())
-        if (m_modelManager.modelPath(model)) ids.insert(model.id);
-    m_appState.setDownloadedLLMModelIds(ids);
+    m_appState.setLLMDownloaded(m_appState.downloadedLLMModelIds().contains(m_appState.settings().llmModelId));
 }

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "model/LLMModelInfo.h"
+#include "base/AbandonableExecutor.h"
 #include "base/CancellationToken.h"
 
 #include <QCoroTask>
 #include <QObject>
 
+#include <cstdint>
 #include <optional>
 
 class AppState;
@@ -20,7 +22,8 @@ class LlamaServerManager;
 //
 // One download runs at a time: a second request while one runs is ignored. Deleting the model
 // that is downloading cancels that download and waits for it to end first. Every state change
-// is recomputed from the disk rather than assumed. Main thread only.
+// is recomputed from the disk rather than assumed, on a thread of its own: the data folder may be
+// a share that answers slowly or never, which must not hold the GUI thread. Main thread only.
 class LLMDownloadHandlers final : public QObject {
     Q_OBJECT
 public:
@@ -31,12 +34,13 @@ public:
     void downloadLLMModel();
     void cancelLLMDownload();
     void deleteLLMModel();
-    // Both refreshes; for the settings window's appearance.
+    // Looks at the disk again (downloadedLLMModelIds, isLLMDownloaded); for the settings window's
+    // appearance. The state changes once the look is back.
     void refreshLLMStatus();
-    void refreshIsLLMDownloaded();
-    void refreshDownloadedLLMModelIds();
 
     bool isDownloading() const { return m_download.has_value(); }
+    // A look at the disk is under way: what AppState shows of the models changes once it is back.
+    bool isLookingAtTheDisk() const { return m_looked != m_looks; }
 
 signals:
     // The running download ended (success, failure or cancellation); the state is written.
@@ -51,10 +55,19 @@ private:
     };
     QCoro::Task<> runDownload(LLMModelInfo model, CancellationToken cancel);
     QCoro::Task<> runDelete(LLMModelInfo model);
+    // Which models the disk holds, then what AppState shows of them; only the latest look is
+    // written.
+    QCoro::Task<> lookAtTheDisk();
+    // isLLMDownloaded for the model chosen now, from the latest look.
+    void showChosenModel();
     std::optional<LLMModelInfo> chosenModel() const;
 
     AppState& m_appState;
     LLMModelManager& m_modelManager;
     LlamaServerManager& m_serverManager;
     std::optional<RunningDownload> m_download;
+    std::uint64_t m_looks = 0;   // begun
+    std::uint64_t m_looked = 0;  // the latest whose outcome was written
+    // A look that does not answer is left to its thread at the end.
+    AbandonableExecutor m_lookingAtTheDisk{std::chrono::milliseconds(0)};
 };

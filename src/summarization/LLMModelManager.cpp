@@ -45,17 +45,34 @@ LLMModelManager::~LLMModelManager()
 
 QString LLMModelManager::defaultModelsDirectory()
 {
-    return QDir(AppPaths::dataDirectory()).filePath(QStringLiteral("llm-models"));
+    return QDir(AppPaths::dataDirectoryPath()).filePath(QStringLiteral("llm-models"));
 }
 
-std::optional<QString> LLMModelManager::modelPath(const LLMModelInfo& model) const
+namespace {
+
+std::optional<QString> modelPathIn(const QString& directory, const LLMModelInfo& model)
 {
-    const QDir dir(m_modelsDirectory);
+    const QDir dir(directory);
     for (const LLMModelFile& file : model.allFiles()) {
         const QString path = dir.filePath(file.filename);
         if (!QFileInfo::exists(path) || ggufFileProblem(path)) return std::nullopt;
     }
     return dir.filePath(model.filename);
+}
+
+}  // namespace
+
+std::optional<QString> LLMModelManager::modelPath(const LLMModelInfo& model) const
+{
+    return modelPathIn(m_modelsDirectory, model);
+}
+
+QSet<QString> LLMModelManager::presentModelIds(const QString& directory)
+{
+    QSet<QString> ids;
+    for (const LLMModelInfo& model : LLMModelInfo::availableModels())
+        if (modelPathIn(directory, model)) ids.insert(model.id);
+    return ids;
 }
 
 bool LLMModelManager::isModelDownloaded(const QString& modelId) const

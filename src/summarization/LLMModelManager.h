@@ -9,6 +9,7 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -49,6 +50,9 @@ public:
     std::optional<QString> modelPath(const LLMModelInfo& model) const;
     // False for an id the catalogue doesn't have.
     bool isModelDownloaded(const QString& modelId) const;
+    // The ids of the catalogue's models present in `directory`. Blocks on its file system, which
+    // may be a share that answers slowly or never: any thread, as it owns nothing of a store.
+    static QSet<QString> presentModelIds(const QString& directory);
 
     // Overall fraction of the model's catalogue size, 0 to 1, on the main thread.
     using ProgressHandler = std::function<void(double fraction)>;

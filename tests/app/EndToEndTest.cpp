@@ -10,6 +10,7 @@
 #include "support/ProcessAlive.h"
 #include "support/StallingShare.h"
 #include "support/TempHome.h"
+#include "support/TestFiles.h"
 #include "HelperFocusWindow.h"
 #include "TargetWindowFormats.h"
 #include "TargetWindowProcess.h"
@@ -33,13 +34,16 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <csignal>
 #include <fcntl.h>
 #include <functional>
+#include <linux/capability.h>
 #include <memory>
 #include <mutex>
 #include <numeric>
 #include <optional>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -95,11 +99,13 @@ bool prepareDictationHome(const TempHome& home, WhisperModelSpec spec = WhisperM
     return writeSettings(home);
 }
 
-// Collects the application's log lines (stderr) as they come.
+// Collects the application's log lines (stderr) as they come. `inChild` runs in the child before
+// the program starts.
 class AppProcess final {
 public:
     explicit AppProcess(const TempHome& home, const QStringList& arguments = {},
-                        const QProcessEnvironment& base = QProcessEnvironment::systemEnvironment())
+                        const QProcessEnvironment& base = QProcessEnvironment::systemEnvironment(),
+                        const std::function<void()>& inChild = {})
     {
         QProcessEnvironment env = base;
         env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
@@ -109,6 +115,7 @@ public:
             env.insert(QStringLiteral("PARLANSCRIBE_HUB_URL"), QStringLiteral("http://127.0.0.1:9"));  // never used
         m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        if (inChild) m_process.setChildProcessModifier(inChild);
         connect();
         m_arguments = arguments;
         m_clock.start();
@@ -173,6 +180,7 @@ public:
     }
     // Sends what terminate() sends, without waiting.
     void askToTerminate() { m_process.terminate(); }
+    void sendSignal(int signal) { ::kill(pid_t(m_process.processId()), signal); }
     // Ends the process as the desktop does at logout; true when it exited cleanly.
     bool terminate()
     {
@@ -247,6 +255,20 @@ void dictate(AppProcess& app, const std::function<void()>& beforeStop = {})
     QCOMPARE(runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+shift+space")}).exitCode, 0);
 }
 
+// Terminates the program and waits for its end: no thread of it runs on (a zombie at most, while a
+// thread of it waits on a share that stopped answering) and its last line is in.
+void terminateAndWaitForTheEnd(AppProcess& app)
+{
+    QElapsedTimer quitting;
+    quitting.start();
+    app.askToTerminate();
+    const qint64 pid = app.pid();
+    QTRY_VERIFY2_WITH_TIMEOUT(!isRunning(int(pid)), qPrintable(app.log().right(3000)), 60000);
+    qInfo("%s: ended %lld ms after SIGTERM", QTest::currentDataTag(), static_cast<long long>(quitting.elapsed()));
+    // Its last lines may still be on their way through the pipe.
+    QTRY_VERIFY2_WITH_TIMEOUT(app.log().contains(QStringLiteral("Parlanscribe stopped.")), qPrintable(app.log().right(3000)), 10000);
+}
+
 bool pressKey(const QString& key)
 {
     return runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), key}).exitCode == 0;
@@ -261,6 +283,22 @@ bool returnUntil(AppProcess& app, const QString& fragment)
         app.waitForLog(fragment, 3000);
     }
     return app.log().contains(fragment);
+}
+
+// In the child, before the program starts: without the rights that let root read and write any
+// file, so that a folder's permissions hold for the program as they do for an ordinary user (the
+// tests run as root). Dropped from the bounding set, which is what the program's rights come from.
+void withoutRootsFileRights()
+{
+    for (const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) ::prctl(PR_CAPBSET_DROP, capability, 0, 0, 0);
+}
+
+// The ids of the visible windows of the process.
+QStringList visibleWindowsOf(const AppProcess& app)
+{
+    const ToolResult found = runTool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                                                  QString::number(app.pid())});
+    return QString::fromUtf8(found.output).split(u'\n', Qt::SkipEmptyParts);
 }
 
 // Whether some process holds an exclusive lock on the file.
@@ -723,19 +761,28 @@ private slots:
     {
         QTest::addColumn<bool>("afterStop");
         QTest::addColumn<bool>("startAgain");
-        QTest::newRow("recording") << false << false;
-        QTest::newRow("final pass, published model's size") << true << false;
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<bool>("hangUpIgnored");  // by whoever started it, as nohup does
+        QTest::newRow("recording") << false << false << SIGTERM << false;
+        QTest::newRow("final pass, published model's size") << true << false << SIGTERM << false;
         // Shorter than the first live chunk, so no text yet: the recording is kept, and the next
         // start recognises it into the history.
-        QTest::newRow("short dictation, no text yet, then a second start") << false << true;
+        QTest::newRow("short dictation, no text yet, then a second start") << false << true << SIGTERM << false;
+        // The terminal it was started from closes, or the login's scope ends.
+        QTest::newRow("recording, hang-up") << false << false << SIGHUP << false;
+        // Then the hang-up is nobody's, and only the termination after it quits.
+        QTest::newRow("recording, hang-up ignored by its starter") << false << false << SIGHUP << true;
     }
     void terminationKeepsTheDictation()
     {
         QFETCH(bool, afterStop);
         QFETCH(bool, startAgain);
+        QFETCH(int, signal);
+        QFETCH(bool, hangUpIgnored);
         TempHome home;
         QVERIFY(prepareDictationHome(home, afterStop ? WhisperModelSpec::largeV3Turbo() : WhisperModelSpec::tinyTest()));
-        AppProcess app(home);
+        const std::function<void()> ignoreHangUp = [] { ::signal(SIGHUP, SIG_IGN); };
+        AppProcess app(home, {}, QProcessEnvironment::systemEnvironment(), hangUpIgnored ? ignoreHangUp : std::function<void()>());
         if (afterStop) {
             // 1.6 GB of weights: their load alone took over 52 s beside a build at load 50.
             QVERIFY(app.waitForLog(QStringLiteral("Model loaded successfully"), 180000));
@@ -765,11 +812,16 @@ private slots:
 
         QElapsedTimer quitting;
         quitting.start();
-        app.askToTerminate();
+        app.sendSignal(signal);
+        if (hangUpIgnored) app.askToTerminate();
         QCOMPARE(app.exitCode(30000), std::optional<int>(0));
-        qInfo("ended %lld ms after SIGTERM %s", static_cast<long long>(quitting.elapsed()),
+        const char* sent = hangUpIgnored ? "SIGHUP, then SIGTERM" : signal == SIGHUP ? "SIGHUP" : "SIGTERM";
+        qInfo("ended %lld ms after %s %s", static_cast<long long>(quitting.elapsed()), sent,
               afterStop ? "right after the stop" : "while recording");
         QVERIFY2(quitting.elapsed() < 8000, qPrintable(app.log().right(3000)));
+        const bool hungUp = signal == SIGHUP && !hangUpIgnored;
+        QCOMPARE(app.log().contains(QStringLiteral("Hang-up: termination requested.")), hungUp);
+        QCOMPARE(app.log().contains(QStringLiteral("Termination requested.")), !hungUp);
         QFile history(QDir(home.dataDirectory()).filePath("history.json"));
         if (startAgain && !history.exists()) {
             QVERIFY2(app.log().contains(QStringLiteral("A dictation's recording was kept for the next start")), qPrintable(app.log().right(3000)));
@@ -830,14 +882,8 @@ private slots:
         }
 
         QVERIFY(share.stall());
-        QElapsedTimer quitting;
-        quitting.start();
-        app.askToTerminate();
-        const qint64 pid = app.pid();
-        QTRY_VERIFY2_WITH_TIMEOUT(!isRunning(int(pid)), qPrintable(app.log().right(3000)), 60000);
-        qInfo("%s: ended %lld ms after SIGTERM", QTest::currentDataTag(), static_cast<long long>(quitting.elapsed()));
-        // Its last lines may still be on their way through the pipe.
-        QTRY_VERIFY2_WITH_TIMEOUT(app.log().contains(QStringLiteral("Parlanscribe stopped.")), qPrintable(app.log().right(3000)), 10000);
+        terminateAndWaitForTheEnd(app);
+        if (QTest::currentTestFailed()) return;
         QVERIFY2(app.log().contains(QStringLiteral("not written: history.json"), Qt::CaseInsensitive) == recording,
                  qPrintable(app.log().right(3000)));
 
@@ -933,6 +979,126 @@ private slots:
 
         QVERIFY(share.answer());
         QCOMPARE(app.exitCode(30000), std::optional<int>(code));
+    }
+
+    // The data folder on a share that dies (every call stalls, look-ups and reads included) right
+    // after the start's steps on it, or as the model's load opens its weights there: the start
+    // goes on to its window (the launcher, on this desktop without a tray), and a termination
+    // ends it in order, without waiting on whatever worker the share holds. Nothing has to be
+    // ended by the quit's watchdog. A thread stuck on the share keeps the ended process a zombie
+    // until the share answers.
+    void dataFolderDyingAfterTheStartHoldsNeitherTheWindowNorTheEnd_data()
+    {
+        QTest::addColumn<int>("moment");  // StallingShare::Moment
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("reached");  // logged once the program is past the moment
+        QTest::newRow("after the start's steps") << int(StallingShare::Moment::Closed) << QStringLiteral("history.json")
+                                                 << QStringLiteral("started.");
+        QTest::newRow("as the model loads") << int(StallingShare::Moment::Opened) << QStringLiteral("ggml-large-v3-turbo.bin")
+                                            << QStringLiteral("Loading whisper engine...");
+    }
+    void dataFolderDyingAfterTheStartHoldsNeitherTheWindowNorTheEnd()
+    {
+        QFETCH(int, moment);
+        QFETCH(QString, file);
+        QFETCH(QString, reached);
+        if (!StallingShare::available()) QSKIP("needs root and /dev/fuse to mount a test file system");
+        TempHome home;
+        QVERIFY(prepareDictationHome(home));
+        // The start's last step on the share reads it.
+        QVERIFY(TestFiles::write(QDir(home.dataDirectory()).filePath(QStringLiteral("history.json")), "[]"));
+        // The data folder alone is the share: the rest of the data home (where the desktop's fonts
+        // are looked for) answers.
+        const QString backing = home.filePath(QStringLiteral("backing"));
+        QVERIFY(QDir().rename(home.dataDirectory(), backing) && QDir().mkpath(home.dataDirectory()));
+        StallingShare share(home.dataDirectory(), backing);
+        QVERIFY(share.mounted());
+        QVERIFY(share.stallAllOnce(StallingShare::Moment(moment), file));
+
+        AppProcess app(home);
+        QVERIFY2(app.waitForLog(reached, 60000), qPrintable(app.log()));
+        QTRY_VERIFY2_WITH_TIMEOUT(!visibleWindowsOf(app).isEmpty(), qPrintable(app.log()), 30000);
+        terminateAndWaitForTheEnd(app);
+        if (QTest::currentTestFailed()) return;
+        QVERIFY2(!app.log().contains(QStringLiteral("The quit did not end within")), qPrintable(app.log().right(3000)));
+
+        QVERIFY(share.answer());
+        QCOMPARE(app.exitCode(30000), std::optional<int>(0));
+    }
+
+    // What a kill left of a save in the data folder (a temporary made, and not yet written down in
+    // the record of temporaries, when a share stalled) goes at the next start, whichever of the
+    // program's files it was a copy of; a name that only looks like one stays.
+    void killedSavesLeaveNothingForTheNextStart()
+    {
+        TempHome home;
+        QVERIFY(prepareDictationHome(home));
+        const QDir folder(home.dataDirectory());
+        const QStringList leftovers{QStringLiteral("settings.json.tmp-0123456789abcdef"), QStringLiteral("history.json.tmp-00000000000000ff"),
+                                    QStringLiteral("recognition-cost.json.tmp-fedcba9876543210")};
+        for (const QString& name : leftovers) QVERIFY(TestFiles::write(folder.filePath(name), "unfinished"));
+        const QString notOurs = QStringLiteral("notes.json.tmp-0123456789abcdef");
+        QVERIFY(TestFiles::write(folder.filePath(notOurs), "the user's"));
+
+        AppProcess app(home);
+        QVERIFY2(app.waitForLog(QStringLiteral("started."), 30000), qPrintable(app.log()));
+        for (const QString& name : leftovers) QVERIFY2(!folder.exists(name), qPrintable(name));
+        QVERIFY(folder.exists(notOurs));
+        QVERIFY2(app.log().contains(QStringLiteral("Removed 1 unfinished copies of recognition-cost.json")), qPrintable(app.log()));
+        QVERIFY2(app.terminate(), qPrintable(app.log().right(2000)));
+    }
+
+    // A data folder that cannot be made or written (the program runs with an ordinary user's
+    // rights: root writes anywhere) is named once, with what it means, in the user's language, on
+    // standard error, in the log and on screen; the start ends once the message is closed, before
+    // it tries the lock, the settings or a model, each of which would fail on its own.
+    void unusableDataFolderIsNamedAndTheStartEnds_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("locale");  // empty: English
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("said");  // on standard error, before the folder's path
+        QTest::newRow("missing, its parent not writable") << "parent" << QString() << QStringLiteral("Parlanscribe cannot keep its data")
+                                                          << QStringLiteral("Parlanscribe cannot make or write its data folder, ");
+        QTest::newRow("there, not writable") << "folder" << QStringLiteral("ru_RU") << QStringLiteral("Parlanscribe не может сохранять данные")
+                                             << QStringLiteral("Parlanscribe не может создать свою папку данных ");
+        QTest::newRow("a file in its place") << "file" << QStringLiteral("es_ES") << QStringLiteral("Parlanscribe no puede guardar sus datos")
+                                             << QStringLiteral("Parlanscribe no puede crear su carpeta de datos, ");
+    }
+    void unusableDataFolderIsNamedAndTheStartEnds()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, locale);
+        QFETCH(QString, title);
+        QFETCH(QString, said);
+        TempHome home;
+        const QString folder = home.dataDirectory();
+        const QFileDevice::Permissions readOnly = QFileDevice::ReadOwner | QFileDevice::ExeOwner;
+        if (kind == QLatin1String("parent")) QVERIFY(QFile::setPermissions(home.filePath(QStringLiteral("data")), readOnly));
+        if (kind == QLatin1String("folder")) QVERIFY(QDir().mkpath(folder) && QFile::setPermissions(folder, readOnly));
+        if (kind == QLatin1String("file")) QVERIFY(TestFiles::write(folder, "not a folder"));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (!locale.isEmpty()) {
+            env.insert(QStringLiteral("LC_ALL"), locale + QStringLiteral(".UTF-8"));
+            env.insert(QStringLiteral("LANGUAGE"), locale.left(2));
+        }
+
+        AppProcess app(home, {}, env, &withoutRootsFileRights);
+        QTRY_VERIFY2_WITH_TIMEOUT(!visibleWindowsOf(app).isEmpty(), qPrintable(app.log()), 30000);
+        const QString box = visibleWindowsOf(app).value(0);
+        QCOMPARE(QString::fromUtf8(runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), box}).output).trimmed(), title);
+        QVERIFY2(app.log().contains(said + QDir::toNativeSeparators(folder)), qPrintable(app.log()));
+        QVERIFY2(app.log().contains(QStringLiteral("The data folder cannot be made or written (")), qPrintable(app.log()));
+        for (const QString& guess : {QStringLiteral("instance lock"), QStringLiteral("settings.json"), QStringLiteral("started.")})
+            QVERIFY2(!app.log().contains(guess), qPrintable(app.log()));
+        if (kind == QLatin1String("folder")) QVERIFY(QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System));
+
+        // Closed as a user would: the start ends there.
+        const QStringList close{QStringLiteral("windowfocus"), QStringLiteral("--sync"), box, QStringLiteral("key"), QStringLiteral("Return")};
+        QCOMPARE(runTool(QStringLiteral("xdotool"), close).exitCode, 0);
+        QCOMPARE(app.exitCode(30000), std::optional<int>(1));
+        QFile::setPermissions(home.filePath(QStringLiteral("data")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
 
     // --help and --version answer without a display and without starting anything.

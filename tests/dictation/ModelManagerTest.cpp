@@ -48,6 +48,8 @@ struct Fixture {
         info.url = QUrl(QString::fromStdString(server.url("/tiny/ggml-tiny-test.bin")));
         info.expectedSHA256 = QString::fromStdString(Sha256::ofData(body.toStdString()));
         info.sizeBytes = 5 * MiB;
+        // The application's start makes the data folder; the store only names it.
+        QDir().mkpath(home.dataDirectory());
     }
     void serve(LocalHttpServer::Response response)
     {

@@ -14,6 +14,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -72,6 +74,7 @@ private slots:
         }
         QCOMPARE(TestFiles::read(path), before);
         QCOMPARE(failed[0][0].toString(), QStringLiteral("settings.json"));
+        QCOMPARE(failed[0][1].toString(), QString::fromLocal8Bit(std::strerror(EFBIG)));  // the system's reason, not a guess
         QCOMPARE(state.settings().dictionary.promptTerms.size(), 1);
     }
 

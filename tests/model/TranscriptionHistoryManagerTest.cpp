@@ -17,7 +17,9 @@
 #include <QCoroTask>
 #include <QTest>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <optional>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -289,6 +291,7 @@ private slots:
         QCOMPARE(TestFiles::read(path), before);
         QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 10000);
         QCOMPARE(failed[0][0].toString(), QStringLiteral("history.json"));
+        QCOMPARE(failed[0][1].toString(), QString::fromLocal8Bit(std::strerror(EFBIG)));  // the system's reason, not a guess
         QVERIFY(capture.contains(QStringLiteral("Could not save history.json")));
         QCOMPARE(QDir(home.dataDirectory()).entryList(QDir::Files | QDir::Hidden), QStringList{"history.json"});
 

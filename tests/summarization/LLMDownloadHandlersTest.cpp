@@ -174,7 +174,7 @@ void LLMDownloadHandlersTest::refreshesFollowTheDiskAndTheChosenModel()
     other.write(QByteArray::fromStdString(tinyGguf(100, 'o')));
     other.close();
     m_handlers->refreshLLMStatus();
-    QCOMPARE(m_state->downloadedLLMModelIds(), QSet<QString>{QStringLiteral("qwen3-8b-q4km")});
+    QTRY_COMPARE(m_state->downloadedLLMModelIds(), QSet<QString>{QStringLiteral("qwen3-8b-q4km")});
     QVERIFY(!m_state->isLLMDownloaded());
     // Choosing that model makes it the downloaded one.
     m_state->updateSettings([](UserSettings& settings) { settings.llmModelId = QStringLiteral("qwen3-8b-q4km"); });

@@ -48,6 +48,22 @@ bool StallingShare::tell(const QByteArray& command)
     return m_server.readLine() == "ok\n";
 }
 
-bool StallingShare::stall() { return tell("stall"); }
-bool StallingShare::slow(std::chrono::milliseconds perCall) { return tell("slow " + QByteArray::number(qint64(perCall.count()))); }
+namespace {
+
+QByteArray scope(StallingShare::Calls calls)
+{
+    return calls == StallingShare::Calls::All ? QByteArrayLiteral(" all") : QByteArray();
+}
+
+}  // namespace
+
+bool StallingShare::stall(Calls calls) { return tell("stall" + scope(calls)); }
+bool StallingShare::slow(std::chrono::milliseconds perCall, Calls calls)
+{
+    return tell("slow " + QByteArray::number(qint64(perCall.count())) + scope(calls));
+}
+bool StallingShare::stallAllOnce(Moment moment, const QString& name)
+{
+    return tell(QByteArrayLiteral("stall all when ") + (moment == Moment::Opened ? "opened " : "closed ") + QFile::encodeName(name));
+}
 bool StallingShare::answer() { return tell("answer"); }

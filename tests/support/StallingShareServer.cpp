@@ -5,6 +5,11 @@
 // and answers each with "ok" once in force:
 //   stall     calls that change the folder or its files (and flush, fsync) answer no more
 //   slow MS   each such call answers after MS milliseconds
+//   stall all, slow MS all
+//             the same for every call, look-ups and reads included
+//   stall all when opened NAME, stall all when closed NAME
+//             every call stalls once a file named NAME has been opened (closed); that call
+//             still answers
 //   answer    every call answers at once again
 // Prints "mounted" once mounted; at the end of standard input it answers what waits, unmounts
 // and ends.
@@ -26,7 +31,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace {
@@ -35,6 +42,12 @@ std::string g_backing;
 std::atomic<bool> g_stalled{false};
 std::atomic<bool> g_ending{false};
 std::atomic<int> g_delayMs{0};
+std::atomic<bool> g_everyCall{false};  // the stall or the delay holds reads and look-ups too
+
+// A moment after which every call stalls; set before the share is used, read by its calls.
+enum class Moment { None, Opened, Closed };
+std::atomic<Moment> g_moment{Moment::None};
+std::string g_momentName;
 
 }  // namespace
 
@@ -53,14 +66,33 @@ void gate()
     while (g_stalled && !g_ending) std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
+// Where any other call waits, when told that every call does.
+void gateAny()
+{
+    if (g_everyCall) gate();
+}
+
+// After the call that made `moment` happen to `path`: from now on every call stalls.
+void reached(Moment moment, const char* path)
+{
+    if (g_moment != moment) return;
+    const std::string_view name = std::strrchr(path, '/') ? std::strrchr(path, '/') + 1 : path;
+    if (name != g_momentName) return;
+    g_moment = Moment::None;
+    g_everyCall = true;
+    g_stalled = true;
+}
+
 int getattr(const char* path, struct stat* status, fuse_file_info* info)
 {
+    gateAny();
     if (info) return result(::fstat(int(info->fh), status));
     return result(::lstat(real(path).c_str(), status));
 }
 
 int readdir(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, fuse_file_info*, fuse_readdir_flags)
 {
+    gateAny();
     DIR* dir = ::opendir(real(path).c_str());
     if (!dir) return -errno;
     while (dirent* entry = ::readdir(dir)) fill(buffer, entry->d_name, nullptr, 0, fuse_fill_dir_flags(0));
@@ -70,6 +102,7 @@ int readdir(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, fuse_fi
 
 int readlink(const char* path, char* buffer, size_t size)
 {
+    gateAny();
     const ssize_t length = ::readlink(real(path).c_str(), buffer, size - 1);
     if (length < 0) return -errno;
     buffer[length] = '\0';
@@ -105,9 +138,11 @@ int utimens(const char* path, const timespec times[2], fuse_file_info*)
 int open(const char* path, fuse_file_info* info)
 {
     if ((info->flags & O_ACCMODE) != O_RDONLY || (info->flags & O_TRUNC)) gate();
+    else gateAny();
     const int fd = ::open(real(path).c_str(), info->flags & ~O_NOFOLLOW);
     if (fd < 0) return -errno;
     info->fh = std::uint64_t(fd);
+    reached(Moment::Opened, path);
     return 0;
 }
 
@@ -122,6 +157,7 @@ int create(const char* path, mode_t mode, fuse_file_info* info)
 
 int read(const char*, char* buffer, size_t size, off_t offset, fuse_file_info* info)
 {
+    gateAny();
     return result(int(::pread(int(info->fh), buffer, size, offset)));
 }
 
@@ -131,8 +167,19 @@ int write(const char*, const char* buffer, size_t size, off_t offset, fuse_file_
     return result(int(::pwrite(int(info->fh), buffer, size, offset)));
 }
 
-int statfs(const char* path, struct statvfs* status) { return result(::statvfs(real(path).c_str(), status)); }
-int flush(const char*, fuse_file_info*) { gate(); return 0; }
+int statfs(const char* path, struct statvfs* status)
+{
+    gateAny();
+    return result(::statvfs(real(path).c_str(), status));
+}
+
+int flush(const char* path, fuse_file_info*)
+{
+    gate();
+    reached(Moment::Closed, path);
+    return 0;
+}
+
 int fsync(const char*, int, fuse_file_info* info) { gate(); return result(::fsync(int(info->fh))); }
 int release(const char*, fuse_file_info* info) { return result(::close(int(info->fh))); }
 
@@ -199,13 +246,27 @@ int main(int argc, char** argv)
     std::fflush(stdout);
 
     std::thread control([share] {
-        std::string command;
-        while (std::cin >> command) {
-            if (command == "stall") g_stalled = true;
-            else if (command == "answer") g_stalled = false, g_delayMs = 0;
-            else if (command == "slow") {
+        std::string line;
+        while (std::getline(std::cin, line)) {
+            std::istringstream words(line);
+            std::string command, scope;
+            words >> command;
+            if (command == "stall") {
+                words >> scope;
+                std::string when, moment;
+                if (words >> when >> moment >> g_momentName) {
+                    g_moment = moment == "opened" ? Moment::Opened : Moment::Closed;
+                } else {
+                    g_everyCall = scope == "all";
+                    g_stalled = true;
+                }
+            } else if (command == "answer") {
+                g_moment = Moment::None;
+                g_stalled = false, g_delayMs = 0, g_everyCall = false;
+            } else if (command == "slow") {
                 int delay = 0;
-                std::cin >> delay;
+                words >> delay >> scope;
+                g_everyCall = scope == "all";
                 g_delayMs = delay;
             }
             std::printf("ok\n");

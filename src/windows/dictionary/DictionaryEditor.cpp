@@ -159,28 +159,40 @@ Result<QByteArray, DictionaryError> DictionaryEditor::readImportFile(const QStri
     return unexpected(DictionaryError{DictionaryError::Kind::Unreadable, error.detail});
 }
 
-Result<DictionaryEditor::ImportSummary, DictionaryError> DictionaryEditor::importFile(const QString& path)
+Result<DictionaryConfig, DictionaryError> DictionaryEditor::parseImportFile(const QString& path)
 {
     const Result<QByteArray, DictionaryError> bytes = readImportFile(path);
     if (!bytes) return unexpected(bytes.error());
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(*bytes, &parseError);
-    const std::optional<DictionaryConfig> imported =
+    std::optional<DictionaryConfig> imported =
         parseError.error == QJsonParseError::NoError ? DictionaryConfig::fromJson(document.object()) : std::nullopt;
     if (!imported || !document.isObject()) {
         qCInfo(lcDictionaryEditor).noquote() << "Not a dictionary file:" << QFileInfo(path).fileName();
         return unexpected(DictionaryError{DictionaryError::Kind::NotADictionary, {}});
     }
+    return std::move(*imported);
+}
+
+QCoro::Task<Result<DictionaryEditor::ImportSummary, DictionaryError>> DictionaryEditor::importFile(QString path)
+{
+    const std::weak_ptr<void> alive = m_alive;
+    // Named: the GCC 12 coroutine rule.
+    auto reading = m_imports.run([path] { return parseImportFile(path); });
+    const std::optional<Result<DictionaryConfig, DictionaryError>> imported = co_await std::move(reading);
+    if (!imported || alive.expired())
+        co_return unexpected(DictionaryError{DictionaryError::Kind::Unreadable, QStringLiteral("the import was given up")});
+    if (!*imported) co_return unexpected(imported->error());
 
     ImportSummary summary;
-    change([&](DictionaryConfig& dictionary) { summary = merge(dictionary, *imported); });
+    change([&](DictionaryConfig& dictionary) { summary = merge(dictionary, **imported); });
     qCInfo(lcDictionaryEditor).noquote()
         << QStringLiteral("Imported %1 terms and %2 replacements from %3; skipped %4 without find text")
                .arg(summary.termsAdded)
                .arg(summary.replacementsAdded)
                .arg(QFileInfo(path).fileName())
                .arg(summary.skippedWithoutFrom);
-    return summary;
+    co_return summary;
 }
 
 QCoro::Task<Result<void, DictionaryError>> DictionaryEditor::exportFile(QString path)

@@ -10,6 +10,7 @@
 #include <QUuid>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class AppState;
@@ -55,8 +56,11 @@ public:
     // text is not yet present; existing entries are never changed. Entries with a blank find text
     // are skipped, and an entry whose id is already taken gets a new one. Only a regular file of
     // at most kMaxImportBytes is read (a FIFO or a device is refused without waiting on it); an
-    // unreadable, refused or malformed file changes nothing. Saves once at the end.
-    Result<ImportSummary, DictionaryError> importFile(const QString& path);
+    // unreadable, refused or malformed file changes nothing. The file is read and parsed on a
+    // thread of its own, one import after another: the chosen folder may be a share that answers
+    // slowly or not at all, which must not hold the GUI thread. The merge and its one save follow
+    // here, while the editor is there; gone by then, it merges nothing.
+    QCoro::Task<Result<ImportSummary, DictionaryError>> importFile(QString path);
     // The merge itself, on any dictionary; one pass over each list.
     static ImportSummary merge(DictionaryConfig& into, const DictionaryConfig& imported);
 
@@ -67,9 +71,13 @@ public:
 
 private:
     static Result<QByteArray, DictionaryError> readImportFile(const QString& path);
+    static Result<DictionaryConfig, DictionaryError> parseImportFile(const QString& path);
     void change(const std::function<void(DictionaryConfig&)>& edit);
 
     AppState& m_appState;
-    // An export that does not answer is left to its thread at the editor's end.
+    // Expires with the editor: an import that has read its file merges only while it holds.
+    std::shared_ptr<void> m_alive = std::make_shared<char>();
+    // An import or an export that does not answer is left to its thread at the editor's end.
+    AbandonableExecutor m_imports{std::chrono::milliseconds(0)};
     AbandonableExecutor m_exports{std::chrono::milliseconds(0)};
 };

@@ -394,16 +394,25 @@ void DictionarySettingsView::importDictionary()
 {
     QPointer<DictionarySettingsView> self(this);
     m_chooseOpen(this, QStringLiteral("JSON (*.json)"), [self](std::optional<QString> path) {
-        if (!self || !path) return;
-        const auto imported = self->m_editor.importFile(*path);
-        if (!imported) {
-            self->showMessage(imported.error().errorDescription(), true);
-        } else if (imported->skippedWithoutFrom > 0) {
-            self->showMessage(L10n::text(QT_TRID_NOOP("dictionary.import.skipped %1")).arg(imported->skippedWithoutFrom), false);
-        } else {
-            self->hideMessage();
-        }
+        if (self && path) self->readImport(*path);
     });
+}
+
+// Read off the GUI thread; merged, and the outcome shown, once it is known, while the view is
+// still there.
+QCoro::Task<> DictionarySettingsView::readImport(QString path)
+{
+    QPointer<DictionarySettingsView> self(this);
+    auto reading = m_editor.importFile(path);
+    const Result<DictionaryEditor::ImportSummary, DictionaryError> imported = co_await std::move(reading);
+    if (!self) co_return;
+    if (!imported) {
+        showMessage(imported.error().errorDescription(), true);
+    } else if (imported->skippedWithoutFrom > 0) {
+        showMessage(L10n::text(QT_TRID_NOOP("dictionary.import.skipped %1")).arg(imported->skippedWithoutFrom), false);
+    } else {
+        hideMessage();
+    }
 }
 
 void DictionarySettingsView::exportDictionary()

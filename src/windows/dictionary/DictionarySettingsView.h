@@ -28,6 +28,7 @@ public:
 
     void importDictionary();
     void exportDictionary();
+    QCoro::Task<> readImport(QString path);
     QCoro::Task<> writeExport(QString path);
 
 protected:

@@ -194,7 +194,7 @@ private slots:
         QVERIFY(TestFiles::write(path, file));
 
         DictionaryEditor editor(*m_appState);
-        const auto imported = editor.importFile(path);
+        const auto imported = QCoro::waitFor(editor.importFile(path));
         QCOMPARE(bool(imported), accepted);
         QCOMPARE(editor.dictionary().promptTerms, termsAfter);
         QCOMPARE(pairs(editor.dictionary()), pairsAfter);
@@ -217,7 +217,7 @@ private slots:
         const QString path = m_home->filePath(QStringLiteral("dictionary.json"));
         QVERIFY(TestFiles::write(path, QByteArray("{\"promptTerms\":[],\"replacements\":[") + entryJson(kIdB, "x", "y") + "]}"));
         DictionaryEditor editor(*m_appState);
-        QVERIFY(editor.importFile(path));
+        QVERIFY(QCoro::waitFor(editor.importFile(path)));
         QCOMPARE(editor.dictionary().replacements.first().id, QUuid(QString::fromLatin1(kIdB)));
     }
 
@@ -233,7 +233,7 @@ private slots:
         QDir(m_home->path()).mkdir(QStringLiteral("folder"));
         DictionaryEditor editor(*m_appState);
         editor.addTerm(QStringLiteral("kept"));
-        const auto imported = editor.importFile(m_home->filePath(relative));
+        const auto imported = QCoro::waitFor(editor.importFile(m_home->filePath(relative)));
         QVERIFY(!imported);
         QCOMPARE(imported.error().kind, DictionaryError::Kind::Unreadable);
         QVERIFY(!imported.error().errorDescription().isEmpty());
@@ -267,7 +267,7 @@ private slots:
         DictionaryEditor editor(*m_appState);
         editor.addTerm(QStringLiteral("kept"));
         const QByteArray before = savedSettingsFile(*m_appState);
-        const auto imported = editor.importFile(path);
+        const auto imported = QCoro::waitFor(editor.importFile(path));
         QVERIFY(!imported);
         QCOMPARE(int(imported.error().kind), expected);
         QVERIFY2(imported.error().errorDescription().contains(QFileInfo(path).fileName()), qPrintable(imported.error().errorDescription()));
@@ -297,7 +297,7 @@ private slots:
         QVERIFY(TestFiles::write(path, QJsonDocument(file.toJson()).toJson(QJsonDocument::Compact)));
 
         DictionaryEditor editor(*m_appState);
-        const auto imported = editor.importFile(path);
+        const auto imported = QCoro::waitFor(editor.importFile(path));
         QVERIFY(imported);
         QCOMPARE(imported->termsAdded, 39000);
         QCOMPARE(imported->replacementsAdded, 44000);
@@ -335,10 +335,10 @@ private slots:
         // Into another user's empty dictionary: everything arrives, ids included.
         const DictionaryConfig exported = editor.dictionary();
         m_appState->updateSettings([](UserSettings& settings) { settings.dictionary = {}; });
-        QVERIFY(editor.importFile(path));
+        QVERIFY(QCoro::waitFor(editor.importFile(path)));
         QCOMPARE(editor.dictionary(), exported);
         // And once more into itself: nothing new.
-        const auto again = editor.importFile(path);
+        const auto again = QCoro::waitFor(editor.importFile(path));
         QCOMPARE(again->termsAdded + again->replacementsAdded, 0);
     }
 

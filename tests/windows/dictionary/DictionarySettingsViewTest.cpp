@@ -5,11 +5,13 @@
 #include "base/L10n.h"
 #include "support/TempHome.h"
 #include "support/SavedSettings.h"
+#include "support/StallingShare.h"
 #include "support/TestFiles.h"
 #include "support/WidgetLookup.h"
 #include "windows/dictionary/DictionarySettingsView.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
@@ -213,7 +215,7 @@ private slots:
         QVERIFY(TestFiles::write(broken, "{\"promptTerms\":[\"new\"]}"));
         m_answer = broken;
         QTest::mouseClick(child(*view, "dictionaryImport"), Qt::LeftButton);
-        QCOMPARE(message->text(), L10n::text("dictionary.error.notADictionary"));
+        QTRY_COMPARE(message->text(), L10n::text("dictionary.error.notADictionary"));
         QCOMPARE(m_appState->settings().dictionary.promptTerms, QStringList{"photon"});
 
         // An import that skips entries without a find text tells how many.
@@ -223,7 +225,7 @@ private slots:
                                           "{\"id\":\"7A1B2C3D-0000-4000-8000-00000000000C\",\"from\":\"ok\",\"to\":\"fine\"}]}"));
         m_answer = partial;
         QTest::mouseClick(child(*view, "dictionaryImport"), Qt::LeftButton);
-        QVERIFY(!message->property("isError").toBool());
+        QTRY_VERIFY(!message->property("isError").toBool());
         QVERIFY(message->text().contains(QLatin1Char('1')));
         QCOMPARE(inRows<QLineEdit>(*view, "dictionaryReplacements", "dictionaryFrom").first()->text(), QStringLiteral("ok"));
         QCOMPARE(child<QLabel>(*view, "dictionaryStats")->text(), QStringLiteral("Terms: 2 · Replacements: 1"));
@@ -244,6 +246,45 @@ private slots:
         QVERIFY(m_appState->settings().dictionary.promptTerms.isEmpty());
     }
 
+    // An import from a share that answers slowly, or not at all until later, leaves the window
+    // answering: the click does not wait for the file, a term typed meanwhile is added, and the
+    // import arrives once its file has been read.
+    void importFromAStallingShareLeavesTheWindowAnswering_data()
+    {
+        QTest::addColumn<bool>("dead");  // until told to answer; else each call takes a second
+        QTest::newRow("slow share") << false;
+        QTest::newRow("dead share, answering later") << true;
+    }
+    void importFromAStallingShareLeavesTheWindowAnswering()
+    {
+        QFETCH(bool, dead);
+        if (!StallingShare::available()) QSKIP("needs root and /dev/fuse to mount a test file system");
+        const QString backing = m_home->filePath(QStringLiteral("backing"));
+        const QString mountPoint = m_home->filePath(QStringLiteral("share"));
+        QVERIFY(QDir().mkpath(backing) && QDir().mkpath(mountPoint));
+        QVERIFY(TestFiles::write(backing + QStringLiteral("/dictionary.json"),
+                                 "{\"promptTerms\":[\"quark\",\"gluon\"],\"replacements\":["
+                                 "{\"id\":\"7A1B2C3D-0000-4000-8000-00000000000D\",\"from\":\"ok\",\"to\":\"fine\"}]}"));
+        StallingShare share(mountPoint, backing);
+        QVERIFY(share.mounted());
+        auto view = makeView();
+        auto* stats = child<QLabel>(*view, "dictionaryStats");
+        QVERIFY(dead ? share.stall(StallingShare::Calls::All) : share.slow(std::chrono::milliseconds(1000), StallingShare::Calls::All));
+
+        m_answer = mountPoint + QStringLiteral("/dictionary.json");
+        QTest::mouseClick(child(*view, "dictionaryImport"), Qt::LeftButton);
+        QCOMPARE(stats->text(), QStringLiteral("Terms: 0 · Replacements: 0"));  // the click did not wait for the file
+        auto* term = child<QLineEdit>(*view, "dictionaryNewTerm");
+        QTest::keyClicks(term, QStringLiteral("photon"));
+        QTest::keyClick(term, Qt::Key_Return);
+        QCOMPARE(m_appState->settings().dictionary.promptTerms, QStringList{"photon"});
+
+        if (dead) QVERIFY(share.answer());
+        QTRY_COMPARE_WITH_TIMEOUT(stats->text(), QStringLiteral("Terms: 3 · Replacements: 1"), 60000);
+        QCOMPARE(m_appState->settings().dictionary.promptTerms, (QStringList{"photon", "quark", "gluon"}));
+        QVERIFY(!child<QLabel>(*view, "dictionaryMessage")->isVisible());
+    }
+
     // An imported dictionary of thousands of entries gets row widgets only for the rows in view, and
     // every entry stays reachable: scrolled to, the last rows show their entries and edit them.
     void longListsMakeRowsOnlyForWhatIsInView()
@@ -252,7 +293,7 @@ private slots:
         auto view = makeView();
         m_answer = writeNumberedDictionary(kCount);
         QTest::mouseClick(child(*view, "dictionaryImport"), Qt::LeftButton);
-        QCOMPARE(child<QLabel>(*view, "dictionaryStats")->text(), QStringLiteral("Terms: 2000 · Replacements: 2000"));
+        QTRY_COMPARE(child<QLabel>(*view, "dictionaryStats")->text(), QStringLiteral("Terms: 2000 · Replacements: 2000"));
         auto* terms = child<QListWidget>(*view, "dictionaryTerms");
         auto* replacements = child<QListWidget>(*view, "dictionaryReplacements");
         QCOMPARE(terms->count(), kCount);
@@ -312,7 +353,7 @@ private slots:
         m_answer = writeNumberedDictionary(300, term);
         QTest::mouseClick(child(*view, "dictionaryImport"), Qt::LeftButton);
         auto* terms = child<QListWidget>(*view, "dictionaryTerms");
-        QCOMPARE(terms->count(), 300);
+        QTRY_COMPARE(terms->count(), 300);
         QVERIFY(!terms->itemWidget(terms->item(299)));
         QTRY_COMPARE(terms->horizontalScrollBar()->maximum() > 0, widerThanTheList);
 

@@ -95,7 +95,10 @@ void renderDictionary(AppState& appState)
     save(view, QStringLiteral("dictionary-export-error"));
     // A device chosen for import: refused by name.
     openAnswer = QStringLiteral("/dev/zero");
+    view.findChild<QLabel*>(QStringLiteral("dictionaryMessage"))->hide();
     view.importDictionary();
+    // Read on a thread of its own too.
+    (void)QTest::qWaitFor([&view] { return view.findChild<QLabel*>(QStringLiteral("dictionaryMessage"))->isVisible(); }, 10000);
     save(view, QStringLiteral("dictionary-import-refused"));
 }
 

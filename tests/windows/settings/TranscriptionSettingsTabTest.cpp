@@ -50,6 +50,8 @@ private slots:
         m_store = std::make_unique<LLMModelManager>(m_home->dataDirectory() + QStringLiteral("/llm-models"));
         m_llama = std::make_unique<LlamaServerManager>();
         m_handlers = std::make_unique<LLMDownloadHandlers>(*m_state, *m_store, *m_llama);
+        // The tests below set the model state themselves, over what the disk showed.
+        QTRY_VERIFY(!m_handlers->isLookingAtTheDisk());
         make(QStringLiteral("large-v3-turbo"));
     }
 
