@@ -162,9 +162,9 @@ signals:
     // aside, for the user to listen to.
     void keptDictationUnrecognised(const QString& path);
     // Timing marks along one dictation, for benchmarks and diagnostics; the application doesn't
-    // listen. The first captured buffer has reached the coordinator; at the stop, the live
-    // recognition has ended, then the capture is shut down, then the final text is settled and
-    // its saving and insertion begin.
+    // listen. The first captured buffer has reached the coordinator; at the stop, the capture is
+    // shut down, then the live recognition has ended, then the final text is settled and its
+    // saving and insertion begin.
     void captureStarted();
     void liveRecognitionEnded();
     void captureStopped();
@@ -204,6 +204,9 @@ private:
     using DictationPtr = std::shared_ptr<Dictation>;
 
     struct ModelLoad;
+    // A capture whose input does not open (refused, or no answer in time) ends its dictation as a
+    // failed start, told.
+    QCoro::Task<> watchCaptureStart(DictationPtr dictation);
     QCoro::Task<> runLevelMonitor(std::shared_ptr<AudioStream<float>> levels, CancelFlag cancelled);
     void handlePipelineResult(const QString& confirmed, const QString& pending);
     QCoro::Task<> runStopSequence(DictationPtr dictation);
