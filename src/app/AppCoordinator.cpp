@@ -107,7 +107,7 @@ void AppCoordinator::handleHotkey()
     if (m_appState.pipelineStatus().kind() == PipelineStatus::Kind::Loading) {
         // The status line shows the download or load under way; the press still gets an answer.
         qCInfo(lcAppCoordinator) << "Press refused: the model is loading.";
-        emit startRefused(AppError(AppError::Kind::ModelNotLoaded));
+        emit pressWhileModelLoads();
         return;
     }
     // Idle, a failed start (the next toggle tries again), or dictations that have let go of the
@@ -144,10 +144,10 @@ QCoro::Task<> AppCoordinator::setup()
         m_appState.changeSettings([](UserSettings& settings) { settings.hasPromptedForAccessibility = true; });
     }
 
-    co_await loadModel();
-    if (!self) co_return;
-    // The hotkey starts whatever the load gave: a later start then reports what is missing.
+    // Held before the load, which takes a while with a large model: a press meanwhile is answered
+    // (the model is loading) instead of reaching the focused application unheard.
     startHotkey();
+    co_await loadModel();
 }
 
 void AppCoordinator::startHotkey()

@@ -141,6 +141,9 @@ signals:
     // A start of dictation was refused (no model loaded yet, no microphone): the user pressed
     // something and must see why nothing records.
     void startRefused(const AppError& error);
+    // A start was pressed while the recognition model is being downloaded or loaded: nothing
+    // records yet, and the user must learn that the model is on its way (AppState has its progress).
+    void pressWhileModelLoads();
     // The hotkey was pressed before the first-run guide was finished, away from its test step:
     // nothing starts, and the user must learn what is missing (the guide, perhaps the model).
     void hotkeyAwaitsGuide();

@@ -32,6 +32,7 @@
 #include <QFile>
 #include <QLoggingCategory>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
@@ -1299,6 +1300,37 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("The input opened after the capture was given up")), kTimeoutMs);
         QTRY_COMPARE_WITH_TIMEOUT(m_sound->recordingStreams(), 0, kTimeoutMs);
         f.startCleanAndCancel();
+    }
+
+    // The hotkey is held from the start of the set-up: a press while the model is still being
+    // downloaded is logged and answered with how far the download is, and the load goes on.
+    void pressDuringTheFirstLoadIsAnswered()
+    {
+        Hub hub;
+        LocalHttpServer::Response slow;
+        slow.body = hub.bytes.toStdString();
+        slow.pieceSize = std::size_t(hub.bytes.size() / 25 + 1);
+        slow.delayPerPiece = std::chrono::milliseconds(200);
+        hub.server.setResponse("/model.bin", slow);
+        Fixture f(InsertionMode::CopyOnly, false, {}, /*withModel=*/false);
+        f.coordinator->setModelInfo(hub.info);
+        ScreenAnswers answers(*f.appState, *f.history, *f.coordinator);
+        const Log::Capture log;
+
+        auto setup = f.coordinator->setup();
+        QTRY_VERIFY_WITH_TIMEOUT(f.appState->modelDownloadProgress() > 0, kTimeoutMs);
+        QVERIFY(Fixture::pressHotkey());
+        QTRY_COMPARE_WITH_TIMEOUT(answers.told.size(), 1, kTimeoutMs);
+        QVERIFY(log.contains(QStringLiteral("Press refused: the model is loading.")));
+        QCOMPARE(answers.told.first().first, L10n::text("notify.startRefused.title"));
+        const QRegularExpression downloading(
+            QStringLiteral("^The speech recognition model is being downloaded \\(\\d\\d?% done\\); dictation can start once it is loaded\\.$"));
+        QVERIFY2(downloading.match(answers.told.first().second).hasMatch(), qPrintable(answers.told.first().second));
+        QCOMPARE(f.status(), PipelineStatus::Kind::Loading);
+
+        QCoro::waitFor(setup);
+        QVERIFY(f.appState->isModelLoaded());
+        QCOMPARE(f.status(), PipelineStatus::Kind::Idle);
     }
 
     // Two loads asked for at once run one after the other, each through its own loading status.
