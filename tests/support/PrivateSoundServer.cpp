@@ -10,17 +10,9 @@ namespace {
 
 constexpr int kAnswerWaitMs = 30000;  // a loaded machine starts a server in well under a second
 
-void restore(const char* name, bool had, const QByteArray& value)
-{
-    if (had) qputenv(name, value);
-    else qunsetenv(name);
-}
-
 }  // namespace
 
 PrivateSoundServer::PrivateSoundServer()
-    : m_oldServer(qgetenv("PULSE_SERVER")), m_oldFifo(qgetenv("PARLANSCRIBE_TEST_MIC_FIFO")),
-      m_hadServer(qEnvironmentVariableIsSet("PULSE_SERVER")), m_hadFifo(qEnvironmentVariableIsSet("PARLANSCRIBE_TEST_MIC_FIFO"))
 {
     if (!m_dir.isValid()) return;
     const QString socket = m_dir.filePath(QStringLiteral("native"));
@@ -44,8 +36,8 @@ PrivateSoundServer::PrivateSoundServer()
                     QStringLiteral("-L"), QStringLiteral("module-null-sink sink_name=test_speaker"), QStringLiteral("-L"),
                     QStringLiteral("module-always-sink")});
     if (!m_server.waitForStarted(kAnswerWaitMs)) return;
-    qputenv("PULSE_SERVER", ("unix:" + socket).toLocal8Bit());
-    qputenv("PARLANSCRIBE_TEST_MIC_FIFO", fifo.toLocal8Bit());
+    m_serverAddress.emplace("PULSE_SERVER", ("unix:" + socket).toLocal8Bit());
+    m_microphone.emplace("PARLANSCRIBE_TEST_MIC_FIFO", fifo.toLocal8Bit());
     for (int waited = 0; waited < kAnswerWaitMs && !m_running; waited += 50) {
         m_running = pactl({QStringLiteral("info")});
         if (!m_running) QThread::msleep(50);
@@ -63,8 +55,6 @@ PrivateSoundServer::~PrivateSoundServer()
         if (!m_server.waitForFinished(5000)) m_server.kill();
         m_server.waitForFinished(5000);
     }
-    restore("PULSE_SERVER", m_hadServer, m_oldServer);
-    restore("PARLANSCRIBE_TEST_MIC_FIFO", m_hadFifo, m_oldFifo);
 }
 
 QString PrivateSoundServer::log() const

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "ScopedEnv.h"
+
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
+
+#include <optional>
 
 // A PulseAudio server of this test process's own, set up as scripts/test-services sets up the
 // shared one (the pipe source test_mic reading a FIFO, a null speaker), which this process's
@@ -34,6 +38,5 @@ private:
     QTemporaryDir m_dir;
     QProcess m_server;
     bool m_running = false;
-    QByteArray m_oldServer, m_oldFifo;
-    bool m_hadServer = false, m_hadFifo = false;
+    std::optional<ScopedEnv> m_serverAddress, m_microphone;
 };
