@@ -117,9 +117,9 @@ struct Dictation {
     double startCall = 0;       // the starting press's own work (the capture starts in it)
     double firstBuffer = 0;     // starting press → first captured buffer at the coordinator
     double total = 0;           // stopping press → text in the target window
-    double liveTail = 0;        // stopping press → live recognition ended (in-flight and last chunk)
-    double captureStop = 0;     // capture shut-down
-    double finalPass = 0;       // capture stopped → finish starts (the re-transcription, when it runs)
+    double captureStop = 0;     // stopping press → capture shut down
+    double liveTail = 0;        // capture shut down → live recognition ended (in-flight and last chunk)
+    double finalPass = 0;       // live recognition ended → finish starts (the re-transcription, when it runs)
     double toClipboard = 0;     // finish starts → text on the clipboard (history, clipboard snapshot)
     double settle = 0;          // clipboard written → first modifier check (the settle delay)
     double modifierWait = 0;    // first modifier check → focused window looked up
@@ -323,9 +323,9 @@ std::optional<Dictation> Bench::dictate(double seconds, bool retranscribe, bool 
     d.startCall = ms(started - press1);
     d.firstBuffer = ms(m_marks.captureStarted - press1);
     d.total = ms(textTime - press2);
-    d.liveTail = ms(m_marks.liveRecognitionEnded - press2);
-    d.captureStop = ms(m_marks.captureStopped - m_marks.liveRecognitionEnded);
-    d.finalPass = ms(m_marks.finishStarted - m_marks.captureStopped);
+    d.captureStop = ms(m_marks.captureStopped - press2);
+    d.liveTail = ms(m_marks.liveRecognitionEnded - m_marks.captureStopped);
+    d.finalPass = ms(m_marks.finishStarted - m_marks.liveRecognitionEnded);
     d.toClipboard = ms(m_marks.clipboardWritten - m_marks.finishStarted);
     d.settle = ms(firstCheck - m_marks.clipboardWritten);
     d.modifierWait = ms(sent - firstCheck);

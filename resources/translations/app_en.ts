@@ -107,6 +107,14 @@
             <source>notify.guideUnfinished.body</source>
             <translation>%1 starts dictation once the first-run guide is finished; on the guide's test step it starts the test dictation.</translation>
         </message>
+        <message id="notify.guideUnfinished.downloading">
+            <source>notify.guideUnfinished.downloading</source>
+            <translation>%1 starts dictation once the first-run guide is finished: the guide is downloading the speech recognition model (%2% done).</translation>
+        </message>
+        <message id="notify.guideUnfinished.loading">
+            <source>notify.guideUnfinished.loading</source>
+            <translation>%1 starts dictation once the first-run guide is finished: the guide is loading the speech recognition model.</translation>
+        </message>
         <message id="notify.guideUnfinished.noModel">
             <source>notify.guideUnfinished.noModel</source>
             <translation>%1 starts dictation once the first-run guide is finished: the guide still has to download the speech recognition model.</translation>
@@ -159,6 +167,10 @@
             <source>notify.keptUnrecognised.title</source>
             <translation>A recovered dictation has no words</translation>
         </message>
+        <message id="notify.modelDownloading.body">
+            <source>notify.modelDownloading.body</source>
+            <translation>The speech recognition model is being downloaded (%1% done); dictation can start once it is loaded.</translation>
+        </message>
         <message id="notify.modelFailed.hint">
             <source>notify.modelFailed.hint</source>
             <translation>“Retry Model Download” in the Parlanscribe menu fetches a verified copy.</translation>
@@ -166,6 +178,10 @@
         <message id="notify.modelFailed.title">
             <source>notify.modelFailed.title</source>
             <translation>Speech model unavailable</translation>
+        </message>
+        <message id="notify.modelLoading.body">
+            <source>notify.modelLoading.body</source>
+            <translation>The speech recognition model is being loaded; dictation can start once it is ready.</translation>
         </message>
         <message id="notify.nothingHeard.body">
             <source>notify.nothingHeard.body</source>

@@ -107,6 +107,14 @@
             <source>notify.guideUnfinished.body</source>
             <translation>%1 inicia el dictado cuando termine la guía de primer uso; en el paso de prueba de la guía inicia el dictado de prueba.</translation>
         </message>
+        <message id="notify.guideUnfinished.downloading">
+            <source>notify.guideUnfinished.downloading</source>
+            <translation>%1 inicia el dictado cuando termine la guía de primer uso: la guía está descargando el modelo de reconocimiento de voz (%2% completado).</translation>
+        </message>
+        <message id="notify.guideUnfinished.loading">
+            <source>notify.guideUnfinished.loading</source>
+            <translation>%1 inicia el dictado cuando termine la guía de primer uso: la guía está cargando el modelo de reconocimiento de voz.</translation>
+        </message>
         <message id="notify.guideUnfinished.noModel">
             <source>notify.guideUnfinished.noModel</source>
             <translation>%1 inicia el dictado cuando termine la guía de primer uso: la guía aún debe descargar el modelo de reconocimiento de voz.</translation>
@@ -159,6 +167,10 @@
             <source>notify.keptUnrecognised.title</source>
             <translation>Un dictado recuperado no tiene palabras</translation>
         </message>
+        <message id="notify.modelDownloading.body">
+            <source>notify.modelDownloading.body</source>
+            <translation>El modelo de reconocimiento de voz se está descargando (%1% completado); el dictado podrá empezar cuando esté cargado.</translation>
+        </message>
         <message id="notify.modelFailed.hint">
             <source>notify.modelFailed.hint</source>
             <translation>«Reintentar la descarga del modelo» en el menú de Parlanscribe descarga una copia verificada.</translation>
@@ -166,6 +178,10 @@
         <message id="notify.modelFailed.title">
             <source>notify.modelFailed.title</source>
             <translation>Modelo de reconocimiento no disponible</translation>
+        </message>
+        <message id="notify.modelLoading.body">
+            <source>notify.modelLoading.body</source>
+            <translation>El modelo de reconocimiento de voz se está cargando; el dictado podrá empezar cuando esté listo.</translation>
         </message>
         <message id="notify.nothingHeard.body">
             <source>notify.nothingHeard.body</source>

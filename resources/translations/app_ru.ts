@@ -107,6 +107,14 @@
             <source>notify.guideUnfinished.body</source>
             <translation>%1 запускает диктовку после завершения первоначальной настройки; на шаге проверки настройки это сочетание запускает пробную диктовку.</translation>
         </message>
+        <message id="notify.guideUnfinished.downloading">
+            <source>notify.guideUnfinished.downloading</source>
+            <translation>%1 запускает диктовку после завершения первоначальной настройки: настройка сейчас скачивает модель распознавания речи (готово %2%).</translation>
+        </message>
+        <message id="notify.guideUnfinished.loading">
+            <source>notify.guideUnfinished.loading</source>
+            <translation>%1 запускает диктовку после завершения первоначальной настройки: настройка сейчас загружает модель распознавания речи в память.</translation>
+        </message>
         <message id="notify.guideUnfinished.noModel">
             <source>notify.guideUnfinished.noModel</source>
             <translation>%1 запускает диктовку после завершения первоначальной настройки: настройка ещё должна загрузить модель распознавания речи.</translation>
@@ -159,6 +167,10 @@
             <source>notify.keptUnrecognised.title</source>
             <translation>В восстановленной диктовке нет слов</translation>
         </message>
+        <message id="notify.modelDownloading.body">
+            <source>notify.modelDownloading.body</source>
+            <translation>Модель распознавания речи скачивается (готово %1%); диктовка станет доступна, когда она загрузится.</translation>
+        </message>
         <message id="notify.modelFailed.hint">
             <source>notify.modelFailed.hint</source>
             <translation>Пункт «Повторить загрузку модели» в меню Parlanscribe загружает проверенную копию.</translation>
@@ -166,6 +178,10 @@
         <message id="notify.modelFailed.title">
             <source>notify.modelFailed.title</source>
             <translation>Модель распознавания недоступна</translation>
+        </message>
+        <message id="notify.modelLoading.body">
+            <source>notify.modelLoading.body</source>
+            <translation>Модель распознавания речи загружается в память; диктовка станет доступна, когда она будет готова.</translation>
         </message>
         <message id="notify.nothingHeard.body">
             <source>notify.nothingHeard.body</source>

@@ -11,6 +11,10 @@
             <source>audioError.noInputDevice</source>
             <translation>No microphone was found. Connect a microphone and try again.</translation>
         </message>
+        <message id="audioError.notAnswering %@">
+            <source>audioError.notAnswering %@</source>
+            <translation>The microphone did not answer within %1 s.</translation>
+        </message>
         <message id="audioError.startFailed %@">
             <source>audioError.startFailed %@</source>
             <translation>The microphone could not be started: %1</translation>

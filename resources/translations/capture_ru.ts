@@ -11,6 +11,10 @@
             <source>audioError.noInputDevice</source>
             <translation>Микрофон не найден. Подключите микрофон и попробуйте снова.</translation>
         </message>
+        <message id="audioError.notAnswering %@">
+            <source>audioError.notAnswering %@</source>
+            <translation>Микрофон не ответил за %1 с.</translation>
+        </message>
         <message id="audioError.startFailed %@">
             <source>audioError.startFailed %@</source>
             <translation>Не удалось запустить микрофон: %1</translation>

@@ -3,10 +3,6 @@
 <TS version="2.1" language="en">
     <context>
         <name />
-        <message id="fileTranscription.duration.unknown">
-            <source>fileTranscription.duration.unknown</source>
-            <translation>unknown</translation>
-        </message>
         <message id="error.accessibilityDenied">
             <source>error.accessibilityDenied</source>
             <translation>Permission to control the keyboard was denied, so text can't be pasted into other applications.</translation>
@@ -26,6 +22,10 @@
         <message id="error.microphoneCaptured">
             <source>error.microphoneCaptured</source>
             <translation>The microphone is in use by another application.</translation>
+        </message>
+        <message id="error.microphoneNotAnswering">
+            <source>error.microphoneNotAnswering</source>
+            <translation>The microphone did not answer: the sound system did not open it in time. Try again in a moment.</translation>
         </message>
         <message id="error.microphoneUnavailable">
             <source>error.microphoneUnavailable</source>
@@ -62,6 +62,10 @@
         <message id="error.whisperInitFailed">
             <source>error.whisperInitFailed</source>
             <translation>Could not initialise speech recognition.</translation>
+        </message>
+        <message id="fileTranscription.duration.unknown">
+            <source>fileTranscription.duration.unknown</source>
+            <translation>unknown</translation>
         </message>
         <message id="insertionMode.autoInsert">
             <source>insertionMode.autoInsert</source>

@@ -3,10 +3,6 @@
 <TS version="2.1" language="es">
     <context>
         <name />
-        <message id="fileTranscription.duration.unknown">
-            <source>fileTranscription.duration.unknown</source>
-            <translation>desconocida</translation>
-        </message>
         <message id="error.accessibilityDenied">
             <source>error.accessibilityDenied</source>
             <translation>Se denegó el permiso para controlar el teclado, así que el texto no se puede pegar en otras aplicaciones.</translation>
@@ -26,6 +22,10 @@
         <message id="error.microphoneCaptured">
             <source>error.microphoneCaptured</source>
             <translation>Otra aplicación está usando el micrófono.</translation>
+        </message>
+        <message id="error.microphoneNotAnswering">
+            <source>error.microphoneNotAnswering</source>
+            <translation>El micrófono no respondió: el sistema de sonido no lo abrió a tiempo. Inténtalo de nuevo en un momento.</translation>
         </message>
         <message id="error.microphoneUnavailable">
             <source>error.microphoneUnavailable</source>
@@ -62,6 +62,10 @@
         <message id="error.whisperInitFailed">
             <source>error.whisperInitFailed</source>
             <translation>No se pudo iniciar el reconocimiento de voz.</translation>
+        </message>
+        <message id="fileTranscription.duration.unknown">
+            <source>fileTranscription.duration.unknown</source>
+            <translation>desconocida</translation>
         </message>
         <message id="insertionMode.autoInsert">
             <source>insertionMode.autoInsert</source>

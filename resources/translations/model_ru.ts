@@ -3,10 +3,6 @@
 <TS version="2.1" language="ru">
     <context>
         <name />
-        <message id="fileTranscription.duration.unknown">
-            <source>fileTranscription.duration.unknown</source>
-            <translation>неизвестна</translation>
-        </message>
         <message id="error.accessibilityDenied">
             <source>error.accessibilityDenied</source>
             <translation>Нет разрешения на управление клавиатурой, поэтому текст нельзя вставить в другие приложения.</translation>
@@ -26,6 +22,10 @@
         <message id="error.microphoneCaptured">
             <source>error.microphoneCaptured</source>
             <translation>Микрофон занят другим приложением.</translation>
+        </message>
+        <message id="error.microphoneNotAnswering">
+            <source>error.microphoneNotAnswering</source>
+            <translation>Микрофон не ответил: звуковая система не открыла его вовремя. Попробуйте ещё раз чуть позже.</translation>
         </message>
         <message id="error.microphoneUnavailable">
             <source>error.microphoneUnavailable</source>
@@ -62,6 +62,10 @@
         <message id="error.whisperInitFailed">
             <source>error.whisperInitFailed</source>
             <translation>Не удалось запустить распознавание речи.</translation>
+        </message>
+        <message id="fileTranscription.duration.unknown">
+            <source>fileTranscription.duration.unknown</source>
+            <translation>неизвестна</translation>
         </message>
         <message id="insertionMode.autoInsert">
             <source>insertionMode.autoInsert</source>

@@ -108,7 +108,7 @@ void AppCoordinator::handleHotkey()
     if (m_appState.pipelineStatus().kind() == PipelineStatus::Kind::Loading) {
         // The status line shows the download or load under way; the press still gets an answer.
         qCInfo(lcAppCoordinator) << "Press refused: the model is loading.";
-        emit startRefused(AppError(AppError::Kind::ModelNotLoaded));
+        emit pressWhileModelLoads();
         return;
     }
     // Idle, a failed start (the next toggle tries again), or dictations that have let go of the
@@ -145,10 +145,10 @@ QCoro::Task<> AppCoordinator::setup()
         m_appState.changeSettings([](UserSettings& settings) { settings.hasPromptedForAccessibility = true; });
     }
 
-    co_await loadModel();
-    if (!self) co_return;
-    // The hotkey starts whatever the load gave: a later start then reports what is missing.
+    // Held before the load, which takes a while with a large model: a press meanwhile is answered
+    // (the model is loading) instead of reaching the focused application unheard.
     startHotkey();
+    co_await loadModel();
 }
 
 void AppCoordinator::startHotkey()
@@ -304,6 +304,7 @@ void AppCoordinator::startRecording()
 
     runLevelMonitor(dictation->audio->audioLevels(), dictation->levelMonitorCancelled);
     m_appState.setPipelineStatus(PipelineStatus::recording());
+    watchCaptureStart(dictation);
 
     // The language and dictionary of a recording are those in force when it started.
     const UserSettings settings = m_appState.settings();
@@ -312,6 +313,34 @@ void AppCoordinator::startRecording()
                                    if (self && self->m_dictation == id) self->handlePipelineResult(confirmed, pending);
                                },
                                TranscriptionPipeline::silenceThresholdFor(settings.vadSensitivity));
+}
+
+QCoro::Task<> AppCoordinator::watchCaptureStart(DictationPtr dictation)
+{
+    QPointer self(this);
+    auto opening = dictation->audio->opened();
+    const Result<void, AudioEngineError> opened = co_await std::move(opening);
+    if (opened || !self) co_return;
+    if (m_current != dictation || dictation->state != Dictation::State::Recording) {
+        // Stopped, cancelled or kept meanwhile: they end the dictation, with what it recorded.
+        qCInfo(lcAppCoordinator) << "The recording ended before the microphone opened.";
+        co_return;
+    }
+    // The press that started it is answered now: the microphone did not open.
+    qCCritical(lcAppCoordinator).noquote() << "Audio engine start failed:" << L10n::logText(opened.error());
+    ++m_dictation;  // the panel's texts are no dictation's any more
+    m_current.reset();
+    dictation->state = Dictation::State::Done;
+    dictation->levelMonitorCancelled.cancel();
+    teardownCapture(*dictation);
+    m_appState.setAudioLevel(0);
+    emit panelDismissRequested();
+    const AppError error(opened.error().kind == AudioEngineError::Kind::NotAnswering ? AppError::Kind::MicrophoneNotAnswering
+                                                                                      : AppError::Kind::MicrophoneUnavailable);
+    fail(error);
+    emit startRefused(error);
+    auto stopping = dictation->pipeline->stop();
+    co_await std::move(stopping);
 }
 
 QCoro::Task<> AppCoordinator::runLevelMonitor(std::shared_ptr<AudioStream<float>> levels, CancelFlag cancelled)
@@ -378,14 +407,17 @@ bool AppCoordinator::finalPassDue(std::size_t recordedSamples) const
 QCoro::Task<> AppCoordinator::runStopSequence(DictationPtr dictation)
 {
     QPointer self(this);
+    // The microphone is let go at the press: no later sample belongs to the dictation, and the
+    // live chunk in flight may wait seconds for a busy engine. What was captured before is still
+    // queued for the pipeline.
+    teardownCapture(*dictation);
+    emit captureStopped();
     // Live recognition ends at once; what it has not covered (the chunk in flight, the tail,
     // stretches skipped to keep up) is recognised below, so no word is lost whatever the settings.
     auto finishing = dictation->pipeline->finish();
     TranscriptionPipeline::Finished live = co_await std::move(finishing);
     if (!self || dictation->state != Dictation::State::Stopping) co_return;  // cancelled or kept meanwhile
     emit liveRecognitionEnded();
-    teardownCapture(*dictation);
-    emit captureStopped();
     if (ownsPanel(*dictation)) {
         m_appState.setAudioLevel(0);
         promotePendingText();
@@ -650,10 +682,11 @@ void AppCoordinator::cancelRecording()
         if (dictation->pass) std::exchange(dictation->pass, nullptr)->cancel();
         markDone(dictation);
     }
+    // The microphone is let go at once; the live chunk in flight may take a while to end.
+    if (dictation) teardownCapture(*dictation);
     [](QPointer<AppCoordinator> self, DictationPtr dictation, quint64 id) -> QCoro::Task<> {
         if (dictation && dictation->pipeline) co_await dictation->pipeline->stop();
         if (!self) co_return;
-        if (dictation) teardownCapture(*dictation);
         if (self->m_dictation != id) co_return;  // a dictation started meanwhile owns the panel
         self->m_appState.setAudioLevel(0);
         self->m_appState.setCurrentTranscription({});

@@ -143,6 +143,9 @@ signals:
     // A start of dictation was refused (no model loaded yet, no microphone): the user pressed
     // something and must see why nothing records.
     void startRefused(const AppError& error);
+    // A start was pressed while the recognition model is being downloaded or loaded: nothing
+    // records yet, and the user must learn that the model is on its way (AppState has its progress).
+    void pressWhileModelLoads();
     // The hotkey was pressed before the first-run guide was finished, away from its test step:
     // nothing starts, and the user must learn what is missing (the guide, perhaps the model).
     void hotkeyAwaitsGuide();
@@ -167,9 +170,9 @@ signals:
     // data folder did not answer): it stays at `path`, and a later start tries it again.
     void keptDictationNotSetAside(const QString& path, const QString& error);
     // Timing marks along one dictation, for benchmarks and diagnostics; the application doesn't
-    // listen. The first captured buffer has reached the coordinator; at the stop, the live
-    // recognition has ended, then the capture is shut down, then the final text is settled and
-    // its saving and insertion begin.
+    // listen. The first captured buffer has reached the coordinator; at the stop, the capture is
+    // shut down, then the live recognition has ended, then the final text is settled and its
+    // saving and insertion begin.
     void captureStarted();
     void liveRecognitionEnded();
     void captureStopped();
@@ -209,6 +212,9 @@ private:
     using DictationPtr = std::shared_ptr<Dictation>;
 
     struct ModelLoad;
+    // A capture whose input does not open (refused, or no answer in time) ends its dictation as a
+    // failed start, told.
+    QCoro::Task<> watchCaptureStart(DictationPtr dictation);
     QCoro::Task<> runLevelMonitor(std::shared_ptr<AudioStream<float>> levels, CancelFlag cancelled);
     void handlePipelineResult(const QString& confirmed, const QString& pending);
     QCoro::Task<> runStopSequence(DictationPtr dictation);

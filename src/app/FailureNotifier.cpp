@@ -1,6 +1,7 @@
 #include "app/FailureNotifier.h"
 
 #include "app/AppCoordinator.h"
+#include "app/MenuBarView.h"
 #include "app/UserNotifier.h"
 #include "base/AppPaths.h"
 #include "base/L10n.h"
@@ -23,6 +24,7 @@ FailureNotifier::FailureNotifier(UserNotifier& notifier, AppState& appState, Tra
     connect(&m_coordinator, &AppCoordinator::pasteFailed, this, &FailureNotifier::notifyPasteFailed);
     connect(&m_coordinator, &AppCoordinator::modelLoadFailed, this, &FailureNotifier::notifyModelLoadFailed);
     connect(&m_coordinator, &AppCoordinator::startRefused, this, &FailureNotifier::notifyStartRefused);
+    connect(&m_coordinator, &AppCoordinator::pressWhileModelLoads, this, &FailureNotifier::notifyModelLoading);
     connect(&m_coordinator, &AppCoordinator::hotkeyAwaitsGuide, this, &FailureNotifier::notifyHotkeyAwaitsGuide);
     connect(&m_coordinator, &AppCoordinator::replacementsCut, this, &FailureNotifier::notifyReplacementsCut);
     connect(&m_coordinator, &AppCoordinator::nothingRecognised, this, &FailureNotifier::notifyNothingRecognised);
@@ -79,12 +81,29 @@ void FailureNotifier::notifyStartRefused(const AppError& error)
     m_notifier.notify("notify.startRefused.title", body);
 }
 
+// Every time, as a refused start: the model is on its way, and how far.
+void FailureNotifier::notifyModelLoading()
+{
+    const std::optional<int> percent = MenuBarView::modelDownloadPercent(m_appState);
+    m_notifier.notify("notify.startRefused.title", percent ? L10n::format("notify.modelDownloading.body", QString::number(*percent))
+                                                           : L10n::text("notify.modelLoading.body"));
+}
+
 // Every time, as a refused start: what is missing before the hotkey dictates, and where the guide is.
 void FailureNotifier::notifyHotkeyAwaitsGuide()
 {
     const QString combination = m_coordinator.hotkeyManager().combinationText();
-    QString body = L10n::format(m_appState.isModelLoaded() ? "notify.guideUnfinished.body" : "notify.guideUnfinished.noModel",
-                                combination);
+    QString body;
+    if (m_appState.isModelLoaded()) {
+        body = L10n::format("notify.guideUnfinished.body", combination);
+    } else if (m_appState.pipelineStatus().kind() == PipelineStatus::Kind::Loading) {
+        // The guide's model step is under way: a file that is present loads without a download.
+        const std::optional<int> percent = MenuBarView::modelDownloadPercent(m_appState);
+        body = percent ? L10n::format("notify.guideUnfinished.downloading", combination, QString::number(*percent))
+                       : L10n::format("notify.guideUnfinished.loading", combination);
+    } else {
+        body = L10n::format("notify.guideUnfinished.noModel", combination);
+    }
     if (m_coordinator.guideView() == DictationControl::GuideView::Closed)
         body += QLatin1Char(' ') + L10n::text("notify.guideUnfinished.reopen");
     m_notifier.notify("notify.startRefused.title", body);

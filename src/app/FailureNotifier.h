@@ -15,7 +15,8 @@ struct DictionaryEntry;
 
 // Tells the user, through the notifier, of the failures the services meet away from any window:
 // the global hotkey is unavailable, a paste failed, the recognition model could not be had, a
-// start of dictation was refused (or the hotkey waits for the first-run guide), a dictionary
+// start of dictation was refused (the model still loading, or the hotkey waiting for the
+// first-run guide), a dictionary
 // replacement was cut, the settings file was unreadable (wholly or in part) and kept aside, a
 // file could not be saved, a press came while the dictations were being kept; and how dictations
 // ended out of sight: one had no word (and why), or recordings an earlier quit kept were
@@ -36,6 +37,7 @@ private:
     void notifySaveFailed(const QString& fileName, const QString& reason);
     void notifyModelLoadFailed(const AppError& error);
     void notifyStartRefused(const AppError& error);
+    void notifyModelLoading();
     void notifyHotkeyAwaitsGuide();
     void notifyReplacementsCut(const DictionaryEntry& entry);
     void notifyNothingRecognised(AppCoordinator::NoWords why);

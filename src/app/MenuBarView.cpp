@@ -128,15 +128,21 @@ QColor MenuBarView::statusColor(PipelineStatus::Kind kind)
 QString MenuBarView::statusLine(const AppState& appState)
 {
     const PipelineStatus& status = appState.pipelineStatus();
-    // The first reported fraction marks a download; loading a file that is present reports none.
-    const double progress = appState.modelDownloadProgress();
-    if (status.kind() == PipelineStatus::Kind::Loading && progress > 0 && progress < 1)
-        return L10n::format("status.downloadingModel", QString::number(int(progress * 100)));
+    if (const std::optional<int> percent = modelDownloadPercent(appState))
+        return L10n::format("status.downloadingModel", QString::number(*percent));
     // Idle is "Ready" only with a model to dictate with: before the first-run guide's model step,
     // or while it runs, there is none.
     if (status.kind() == PipelineStatus::Kind::Idle && !appState.isModelLoaded())
         return L10n::text("status.modelNotLoaded");
     return appState.statusText();
+}
+
+std::optional<int> MenuBarView::modelDownloadPercent(const AppState& appState)
+{
+    // The first reported fraction marks a download; loading a file that is present reports none.
+    const double progress = appState.modelDownloadProgress();
+    if (appState.pipelineStatus().kind() != PipelineStatus::Kind::Loading || progress <= 0 || progress >= 1) return std::nullopt;
+    return int(progress * 100);
 }
 
 bool MenuBarView::offersModelRetry(const PipelineStatus& status)

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 
 class AppState;
 class HotkeyManager;
@@ -56,6 +57,9 @@ public:
     // download's percentage while the recognition model is being downloaded, and "not loaded"
     // instead of "Ready" while there is no model.
     static QString statusLine(const AppState& appState);
+    // The download's whole percentage while the recognition model is being downloaded; none while
+    // a file that is present is checked or loaded, and when nothing loads.
+    static std::optional<int> modelDownloadPercent(const AppState& appState);
     // Whether the status is a failed model load, which the menu offers to retry.
     static bool offersModelRetry(const PipelineStatus& status);
     // The last `length` user-perceived characters of a text (all of it when shorter).

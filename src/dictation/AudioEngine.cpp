@@ -7,6 +7,26 @@
 
 Q_LOGGING_CATEGORY(lcAudioEngine, "com.parlanscribe.AudioEngine")
 
+namespace {
+
+AudioEngineError engineError(const AudioCaptureError& error)
+{
+    switch (error.kind) {
+    case AudioCaptureError::Kind::NoInputDevice:
+        return AudioEngineError{AudioEngineError::Kind::NoInputDevice, error.detail};
+    case AudioCaptureError::Kind::ConverterFailed:
+        return AudioEngineError{AudioEngineError::Kind::ConverterCreationFailed, error.detail};
+    case AudioCaptureError::Kind::NotAnswering:
+        return AudioEngineError{AudioEngineError::Kind::NotAnswering,
+                                QString::number(AudioCapture::kAnswerWait.count() / 1000.0)};
+    case AudioCaptureError::Kind::StartFailed:
+        break;
+    }
+    return AudioEngineError{AudioEngineError::Kind::StartFailed, error.detail};
+}
+
+}  // namespace
+
 AudioEngine::AudioEngine(AudioCapture::Options options)
     : m_options(std::move(options)), m_buffers(std::make_shared<AudioStream<AudioBuffer>>(kBufferCapacity)),
       m_levels(std::make_shared<AudioStream<float>>(1))
@@ -43,17 +63,15 @@ Result<void, AudioEngineError> AudioEngine::start()
     };
     auto started = m_capture.start(options, std::move(sink));
     if (started) return {};
+    return unexpected(engineError(started.error()));
+}
 
-    const AudioCaptureError& error = started.error();
-    switch (error.kind) {
-    case AudioCaptureError::Kind::NoInputDevice:
-        return unexpected(AudioEngineError{AudioEngineError::Kind::NoInputDevice, error.detail});
-    case AudioCaptureError::Kind::ConverterFailed:
-        return unexpected(AudioEngineError{AudioEngineError::Kind::ConverterCreationFailed, error.detail});
-    case AudioCaptureError::Kind::StartFailed:
-        break;
-    }
-    return unexpected(AudioEngineError{AudioEngineError::Kind::StartFailed, error.detail});
+QCoro::Task<Result<void, AudioEngineError>> AudioEngine::opened() const
+{
+    auto opening = m_capture.opened();
+    const Result<void, AudioCaptureError> opened = co_await std::move(opening);
+    if (opened) co_return {};
+    co_return unexpected(engineError(opened.error()));
 }
 
 void AudioEngine::stop()

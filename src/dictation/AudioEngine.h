@@ -5,6 +5,8 @@
 #include "platform/audio/AudioStream.h"
 #include "base/Result.h"
 
+#include <QCoroTask>
+
 #include <memory>
 #include <vector>
 
@@ -13,8 +15,9 @@ using AudioBuffer = std::vector<float>;
 
 // The microphone capture of one dictation. It publishes two streams from its start: the audio
 // (keeps the newest kBufferCapacity buffers not yet taken) and a level from 0 to 1 about ten times
-// a second (keeps only the newest). stop() ends the capture and finishes both streams; so does destruction. A stopped
-// engine is not started again: each recording makes a new one.
+// a second (keeps only the newest). stop() ends the capture at once, without waiting on the sound
+// server, and finishes both streams; so does destruction. A stopped engine is not started again:
+// each recording makes a new one.
 //
 // Made, started and stopped on the main thread; the streams are filled from the capture thread
 // and consumed by coroutines on the main thread (see AudioStream).
@@ -35,7 +38,11 @@ public:
     AudioEngine(const AudioEngine&) = delete;
     AudioEngine& operator=(const AudioEngine&) = delete;
 
+    // Finds the input and asks the capture thread to open it; an error here means nothing opened.
     Result<void, AudioEngineError> start();
+    // How the opening went, within AudioCapture::kAnswerWait of start() (NotAnswering after that).
+    // May be awaited after this engine is gone.
+    QCoro::Task<Result<void, AudioEngineError>> opened() const;
     void stop();
 
     const std::shared_ptr<AudioStream<AudioBuffer>>& audioBuffers() const { return m_buffers; }

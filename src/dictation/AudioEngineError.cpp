@@ -8,12 +8,13 @@ const char* localisationKey(AudioEngineError::Kind kind)
     case AudioEngineError::Kind::NoInputDevice: return QT_TRID_NOOP("audioError.noInputDevice");
     case AudioEngineError::Kind::ConverterCreationFailed: return QT_TRID_NOOP("audioError.converterFailed");
     case AudioEngineError::Kind::StartFailed: return QT_TRID_NOOP("audioError.startFailed %@");
+    case AudioEngineError::Kind::NotAnswering: return QT_TRID_NOOP("audioError.notAnswering %@");
     }
     return "";
 }
 
 QString AudioEngineError::errorDescription() const
 {
-    if (kind == Kind::StartFailed) return L10n::format(localisationKey(kind), detail);
+    if (kind == Kind::StartFailed || kind == Kind::NotAnswering) return L10n::format(localisationKey(kind), detail);
     return L10n::text(localisationKey(kind));
 }

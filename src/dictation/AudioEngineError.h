@@ -8,13 +8,14 @@ struct AudioEngineError {
         NoInputDevice,            // no input device, or one without a usable format
         ConverterCreationFailed,  // no conversion to 16 kHz mono float
         StartFailed,              // the audio system refused to start; `detail` says why
+        NotAnswering,             // the audio system did not open the input in time; `detail`: the seconds
     };
     Kind kind = Kind::NoInputDevice;
     QString detail;
 
-    // The catalogue text, with `detail` put in for StartFailed.
+    // The catalogue text, with `detail` put in for StartFailed and NotAnswering.
     QString errorDescription() const;
 };
 
-// The catalogue key; StartFailed's ends in "%@".
+// The catalogue key; StartFailed's and NotAnswering's end in "%@".
 const char* localisationKey(AudioEngineError::Kind kind);

@@ -39,7 +39,8 @@ const char* localisationKey(PermissionManager::AccessibilityProblem problem)
 
 QCoro::Task<bool> PermissionManager::requestMicrophoneAccess()
 {
-    const auto opened = AudioCapture::probe();
+    auto probing = AudioCapture::probe();
+    const auto opened = co_await std::move(probing);
     if (opened) {
         qCInfo(lcPermissionManager, "Microphone: an input device opens");
         co_return true;

@@ -23,8 +23,9 @@ constexpr EnumRow<AppError::Kind> rows[] = {
     {AppError::Kind::AudioDeviceChanged, nullptr, QT_TRID_NOOP("error.audioDeviceChanged")},
     {AppError::Kind::HotkeyUnavailable, nullptr, QT_TRID_NOOP("error.hotkeyUnavailable %@")},
     {AppError::Kind::ModelUnavailable, nullptr, QT_TRID_NOOP("error.modelUnavailable %@")},
+    {AppError::Kind::MicrophoneNotAnswering, nullptr, QT_TRID_NOOP("error.microphoneNotAnswering")},
 };
-static_assert(isCompleteTable(rows, AppError::Kind::ModelUnavailable));
+static_assert(isCompleteTable(rows, AppError::Kind::MicrophoneNotAnswering));
 
 }  // namespace
 

@@ -22,6 +22,7 @@ public:
         AudioDeviceChanged,
         HotkeyUnavailable,            // text: why the global hotkey could not be registered
         ModelUnavailable,             // text: why the model store has no verified file (its description)
+        MicrophoneNotAnswering,       // the sound server did not open the input in time
     };
 
     // The payload is kept only for the kinds that carry one, so equality stays by kind there.

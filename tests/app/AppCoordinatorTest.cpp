@@ -14,6 +14,8 @@
 #include "speech/TextToSpeechService.h"
 #include "support/LocalHttpServer.h"
 #include "support/MicFeeder.h"
+#include "support/PrivateSoundServer.h"
+#include "support/ScreenAnswers.h"
 #include "support/TempHome.h"
 #include "support/TestFiles.h"
 
@@ -28,7 +30,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
@@ -216,6 +220,10 @@ private slots:
     {
         L10n::install(QLocale(QLocale::English));
         QVERIFY2(qEnvironmentVariableIsSet("PARLANSCRIBE_TEST_MIC_FIFO"), "run under scripts/test-services");
+        // This process's own sound server, made before the first capture binds Qt Multimedia to
+        // one: a test stops it to see a server that does not answer, never the one others share.
+        m_sound = std::make_unique<PrivateSoundServer>();
+        QVERIFY2(m_sound->isRunning(), qPrintable(m_sound->log()));
     }
 
     // A dictation shorter than one live chunk still ends with its words: the stop recognises the
@@ -1325,6 +1333,110 @@ private slots:
         QCOMPARE(result.error().kind, WhisperError::Kind::Aborted);
     }
 
+    // The stop lets go of the microphone at the press, also while the live chunk waits for an
+    // engine busy with other work (a file, kept recordings): what live recognition has not
+    // covered is recognised from the recording once the engine is free.
+    void stopLetsGoOfTheMicrophoneWhileTheEngineIsBusy()
+    {
+        Fixture f(InsertionMode::CopyOnly);
+        QVERIFY(f.loadModel());
+        QSignalSpy finished(f.coordinator.get(), &AppCoordinator::dictationFinished);
+        QSignalSpy liveEnded(f.coordinator.get(), &AppCoordinator::liveRecognitionEnded);
+        MicFeeder mic(TestAudio::tone(6.0));
+        f.coordinator->handleHotkey();
+        // Queued ahead of the live chunk due at 4 s, as a file or kept recordings would queue it:
+        // a thousand recognitions of a whole window each, tens of seconds of work on this engine.
+        CancelFlag busy;
+        std::vector<QCoro::Task<Result<QString, WhisperError>>> work;
+        QLoggingCategory::setFilterRules(QStringLiteral("com.parlanscribe.WhisperEngine.info=false"));  // a line each
+        for (int i = 0; i < 1000; ++i)
+            work.push_back(f.coordinator->whisperEngine()->transcribe(TestAudio::tone(0.2), QStringLiteral("en"), std::nullopt,
+                                                                      WhisperEngine::AudioContext::Full, busy));
+        QLoggingCategory::setFilterRules({});
+        const auto endWork = qScopeGuard([&] {
+            busy.cancel();
+            for (auto& task : work) QCoro::waitFor(task);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(mic.finished(), 20000);
+        QCOMPARE(m_sound->recordingStreams(), 1);
+
+        f.coordinator->handleHotkey();
+        QTRY_COMPARE_WITH_TIMEOUT(m_sound->recordingStreams(), 0, kTimeoutMs);
+        QVERIFY(!work.back().isReady());
+        QCOMPARE(liveEnded.size(), 0);
+
+        busy.cancel();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kTimeoutMs);
+        QCOMPARE(f.history->records().size(), 1);
+        const QString text = f.history->records().first().text;
+        QVERIFY2(text.contains(QStringLiteral("ello world"), Qt::CaseInsensitive), qPrintable(text));
+    }
+
+    // A sound server that does not answer a capture's start holds nothing up: the press is
+    // answered within the start's bound while the window goes on answering, and the dictation
+    // stopped just before is completed and kept meanwhile. The input the server opens once it
+    // answers again is closed at once, and the next press records.
+    void startThatNeverReturnsIsToldWhileTheWindowAnswers()
+    {
+        Fixture f(InsertionMode::CopyOnly);  // the final pass off: the stop lets the next press start
+        QVERIFY(f.loadModel());
+        ScreenAnswers answers(*f.appState, *f.history, *f.coordinator);
+        QSignalSpy finished(f.coordinator.get(), &AppCoordinator::dictationFinished);
+        QVERIFY(f.record(6.0));
+        QTRY_COMPARE_WITH_TIMEOUT(m_sound->recordingStreams(), 0, kTimeoutMs);
+        const Log::Capture log;
+
+        QVERIFY(m_sound->stall());
+        auto resume = qScopeGuard([this] { m_sound->resume(); });
+        f.coordinator->handleHotkey();
+        QCOMPARE(f.status(), PipelineStatus::Kind::Recording);
+        const AppError notAnswering(AppError::Kind::MicrophoneNotAnswering);
+        QTRY_COMPARE_WITH_TIMEOUT(answers.told.size(), 1, kTimeoutMs);
+        QCOMPARE(answers.told.first(), qMakePair(L10n::text("notify.startRefused.title"), notAnswering.errorDescription()));
+        QCOMPARE(f.appState->pipelineStatus(), PipelineStatus::error(notAnswering));
+        QVERIFY(log.contains(QStringLiteral("Audio engine start failed: The microphone did not answer within 5 s.")));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kTimeoutMs);
+        QCOMPARE(f.history->records().size(), 1);
+        QVERIFY(f.history->records().first().text.contains(QStringLiteral("ello world"), Qt::CaseInsensitive));
+
+        resume.dismiss();
+        QVERIFY(m_sound->resume());
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("The input opened after the capture was given up")), kTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(m_sound->recordingStreams(), 0, kTimeoutMs);
+        f.startCleanAndCancel();
+    }
+
+    // The hotkey is held from the start of the set-up: a press while the model is still being
+    // downloaded is logged and answered with how far the download is, and the load goes on.
+    void pressDuringTheFirstLoadIsAnswered()
+    {
+        Hub hub;
+        LocalHttpServer::Response slow;
+        slow.body = hub.bytes.toStdString();
+        slow.pieceSize = std::size_t(hub.bytes.size() / 25 + 1);
+        slow.delayPerPiece = std::chrono::milliseconds(200);
+        hub.server.setResponse("/model.bin", slow);
+        Fixture f(InsertionMode::CopyOnly, false, {}, /*withModel=*/false);
+        f.coordinator->setModelInfo(hub.info);
+        ScreenAnswers answers(*f.appState, *f.history, *f.coordinator);
+        const Log::Capture log;
+
+        auto setup = f.coordinator->setup();
+        QTRY_VERIFY_WITH_TIMEOUT(f.appState->modelDownloadProgress() > 0, kTimeoutMs);
+        QVERIFY(Fixture::pressHotkey());
+        QTRY_COMPARE_WITH_TIMEOUT(answers.told.size(), 1, kTimeoutMs);
+        QVERIFY(log.contains(QStringLiteral("Press refused: the model is loading.")));
+        QCOMPARE(answers.told.first().first, L10n::text("notify.startRefused.title"));
+        const QRegularExpression downloading(
+            QStringLiteral("^The speech recognition model is being downloaded \\(\\d\\d?% done\\); dictation can start once it is loaded\\.$"));
+        QVERIFY2(downloading.match(answers.told.first().second).hasMatch(), qPrintable(answers.told.first().second));
+        QCOMPARE(f.status(), PipelineStatus::Kind::Loading);
+
+        QCoro::waitFor(setup);
+        QVERIFY(f.appState->isModelLoaded());
+        QCOMPARE(f.status(), PipelineStatus::Kind::Idle);
+    }
+
     // Two loads asked for at once run one after the other, each through its own loading status.
     void modelLoadsTakeTurns()
     {
@@ -1460,6 +1572,9 @@ private slots:
         f.coordinator->cancelRecording();
         QTRY_COMPARE(f.appState->pipelineStatus(), PipelineStatus::idle());
     }
+
+private:
+    std::unique_ptr<PrivateSoundServer> m_sound;
 };
 
 QTEST_MAIN(AppCoordinatorTest)

@@ -4,6 +4,8 @@
 
 #include "app/AppCoordinator.h"
 #include "app/AppDelegate.h"
+#include "app/FailureNotifier.h"
+#include "app/UserNotifier.h"
 #include "windows/common/AppIcons.h"
 #include "app/FloatingPanel.h"
 #include "app/LauncherWindow.h"
@@ -285,6 +287,43 @@ int main(int argc, char** argv)
         if (QScreen* screen = QGuiApplication::primaryScreen())
             save(screen->grabWindow(0).toImage(), QStringLiteral("guide-with-panel"));
         delegate.hidePanel();
+    }
+
+    // A press while the guide loads a model already on disk (its bar at 0 %), as it is answered;
+    // then, once the guide is done, a press while a model is downloaded, and one the microphone
+    // did not answer.
+    {
+        TextToSpeechService speech;
+        RecognitionModel model;
+        AppCoordinator dictation(appState, history, speech, model, *session);
+        UserNotifier notifier(nullptr, extra);
+        FailureNotifier failures(notifier, appState, history, dictation);
+        alert.box()->hide();
+        appState.setModelLoaded(false);
+        appState.setConfirmedText(QString());
+        appState.setCurrentTranscription(QString());
+        std::unique_ptr<QWidget> guide(
+            createOnboardingWindow(appState, dictation, {}, [&](QWidget* window) { delegate.placeBesidePanel(window); }));
+        guide->show();
+        auto* onboarding = guide->findChild<OnboardingCoordinator*>();
+        while (onboarding->currentStep() != OnboardingStep::DownloadModel) onboarding->advance();
+        onboarding->setStepState(OnboardingStepState::inProgress());
+        appState.setPipelineStatus(PipelineStatus::loading());
+        appState.setModelDownloadProgress(0);
+        emit dictation.hotkeyAwaitsGuide();
+        QTest::qWait(600);  // the step's fade-in
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            save(screen->grabWindow(0).toImage(), QStringLiteral("guide-press-while-loading"));
+        guide->close();
+        appState.setModelDownloadProgress(0.37);
+        emit dictation.pressWhileModelLoads();
+        saveWidget(*extra.launcherWindow(), QStringLiteral("launcher-press-while-downloading"));
+        // A sound server that did not open the microphone in time.
+        const AppError notAnswering(AppError::Kind::MicrophoneNotAnswering);
+        appState.setModelLoaded(true);
+        appState.setPipelineStatus(PipelineStatus::error(notAnswering));
+        emit dictation.startRefused(notAnswering);
+        saveWidget(*extra.launcherWindow(), QStringLiteral("launcher-microphone-not-answering"));
     }
     return 0;
 }

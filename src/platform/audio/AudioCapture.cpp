@@ -3,13 +3,22 @@
 #include "platform/audio/AudioConverter.h"
 
 #include <QAudioSource>
-#include <QBuffer>
+#include <QCoreApplication>
+#include <QCoroFuture>
+#include <QFuture>
 #include <QIODevice>
 #include <QLoggingCategory>
 #include <QMediaDevices>
+#include <QPromise>
+#include <QThread>
+#include <QTimer>
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <span>
+#include <thread>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcAudioCapture, "com.parlanscribe.AudioCapture")
 
@@ -43,12 +52,28 @@ QString describe(QAudio::Error error)
     return QStringLiteral("unknown error");
 }
 
+// Capture threads that have not ended yet. The sound server's client is Qt's, torn down after the
+// application object: those still closing their input get a moment then; one stuck in the server
+// is left to the process's end.
+std::atomic<int> g_captureThreads{0};
+constexpr std::chrono::milliseconds kEndWait{1000};
+
+void waitForCaptureThreads()
+{
+    const auto deadline = std::chrono::steady_clock::now() + kEndWait;
+    while (g_captureThreads.load() > 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
 // QAudioSource pushes captured bytes in here; every whole buffer is converted and handed on.
 class SinkDevice final : public QIODevice {
 public:
-    SinkDevice(AudioConverter& converter, int framesPerBuffer, const AudioCapture::Sink& sink)
+    using Deliver = std::function<void(std::vector<float> samples, float level)>;
+
+    SinkDevice(AudioConverter& converter, int framesPerBuffer, Deliver deliver)
         : m_converter(converter),
-          m_bufferBytes(static_cast<qsizetype>(converter.bytesPerFrame()) * std::max(1, framesPerBuffer)), m_sink(sink)
+          m_bufferBytes(static_cast<qsizetype>(converter.bytesPerFrame()) * std::max(1, framesPerBuffer)),
+          m_deliver(std::move(deliver))
     {
         open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     }
@@ -62,7 +87,7 @@ protected:
         while (m_pending.size() - offset >= m_bufferBytes) {
             auto bytes = std::as_bytes(std::span(m_pending.constData() + offset, static_cast<std::size_t>(m_bufferBytes)));
             AudioConverter::Converted converted = m_converter.convert(bytes);
-            m_sink(std::move(converted.samples), converted.level);
+            m_deliver(std::move(converted.samples), converted.level);
             offset += m_bufferBytes;
         }
         m_pending.remove(0, offset);
@@ -72,26 +97,59 @@ protected:
 private:
     AudioConverter& m_converter;
     const qsizetype m_bufferBytes;
-    const AudioCapture::Sink& m_sink;
+    const Deliver m_deliver;
     QByteArray m_pending;
 };
 
 }  // namespace
 
-// The capture thread's objects. Made, used and destroyed on that thread only.
-class AudioCapture::Worker {
-public:
-    Sink sink;
+// What the owner and the capture thread share; it lives as long as either needs it, so a capture
+// thread stuck in the sound server may outlive the AudioCapture. The audio objects (`converter`,
+// `device`, `source`) are made, used and dropped on the capture thread only; the rest is guarded
+// by `mutex`.
+struct AudioCapture::Shared {
+    std::mutex mutex;
+    Sink sink;  // empty once stopped
+    std::optional<Result<void, AudioCaptureError>> answer;  // how the opening went: the first word counts
+    QPromise<void> answering;
+    QFuture<void> answered = answering.future();
+    std::chrono::steady_clock::time_point startedAt = std::chrono::steady_clock::now();
+    std::atomic<bool> released{false};
+
+    QObject* context = nullptr;  // lives on the capture thread
     std::unique_ptr<AudioConverter> converter;
     std::unique_ptr<SinkDevice> device;
     std::unique_ptr<QAudioSource> source;
 
+    Shared() { answering.start(); }
+
+    // False when an answer was given already (the bound ran out, the capture was stopped).
+    bool settle(Result<void, AudioCaptureError> result)
+    {
+        const std::lock_guard lock(mutex);
+        if (answer) return false;
+        answer = std::move(result);
+        answering.finish();
+        return true;
+    }
+    Result<void, AudioCaptureError> takeAnswer()
+    {
+        const std::lock_guard lock(mutex);
+        return answer.value_or(Result<void, AudioCaptureError>());
+    }
+    void deliver(std::vector<float> samples, float level)
+    {
+        const std::lock_guard lock(mutex);
+        if (sink) sink(std::move(samples), level);
+    }
+    // On the capture thread.
     void release()
     {
         if (source) source->stop();
         source.reset();
         device.reset();
         converter.reset();
+        released = true;
     }
 };
 
@@ -134,63 +192,104 @@ Result<void, AudioCaptureError> AudioCapture::start(const Options& options, Sink
             QStringLiteral("No converter from %1 Hz, %2 channels").arg(format.sampleRate()).arg(format.channelCount())));
 
     m_started = true;
-    m_worker = std::make_unique<Worker>();
-    m_worker->sink = std::move(sink);
-    m_worker->converter = std::move(converter);
-    m_context = new QObject;
-    m_context->moveToThread(&m_thread);
-    m_thread.setObjectName(QStringLiteral("AudioCapture"));
-    m_thread.start();
+    m_shared = std::make_shared<Shared>();
+    const std::shared_ptr<Shared> shared = m_shared;
+    shared->sink = std::move(sink);
+    shared->converter = std::move(converter);
+    // Deleted from this thread's event loop once it has ended; one stuck in the sound server is
+    // left to it.
+    auto* thread = new QThread;
+    thread->setObjectName(QStringLiteral("AudioCapture"));
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    static std::once_flag waitAtTheEnd;
+    std::call_once(waitAtTheEnd, [] { qAddPostRoutine(waitForCaptureThreads); });
+    g_captureThreads.fetch_add(1);
+    QObject::connect(thread, &QThread::finished, [] { g_captureThreads.fetch_sub(1); });
+    shared->context = new QObject;
+    shared->context->moveToThread(thread);
+    thread->start();
 
-    Result<void, AudioCaptureError> result;
-    Worker* worker = m_worker.get();
     // 0 asks for 20 ms buffers at whatever rate the device runs.
     const int framesPerBuffer = options.framesPerBuffer > 0 ? options.framesPerBuffer : std::max(1, format.sampleRate() / 50);
-    QMetaObject::invokeMethod(m_context, [&] {
-        worker->device = std::make_unique<SinkDevice>(*worker->converter, framesPerBuffer, worker->sink);
-        worker->source = std::make_unique<QAudioSource>(device, format);
-        worker->source->start(worker->device.get());
-        if (worker->source->error() != QAudio::NoError) {
-            result = unexpected(captureError(Kind::StartFailed, describe(worker->source->error())));
-            worker->release();
+    QMetaObject::invokeMethod(shared->context, [shared, device, format, framesPerBuffer] {
+        Shared* const s = shared.get();
+        if (s->answered.isFinished()) return;  // stopped before this thread got to it
+        s->device = std::make_unique<SinkDevice>(*s->converter, framesPerBuffer, [s](std::vector<float> samples, float level) {
+            s->deliver(std::move(samples), level);
+        });
+        s->source = std::make_unique<QAudioSource>(device, format);
+        // The source reads on this thread's timers: nothing reaches the sink before this returns.
+        s->source->start(s->device.get());
+        Result<void, AudioCaptureError> result;
+        if (s->source->error() != QAudio::NoError) {
+            result = unexpected(captureError(Kind::StartFailed, describe(s->source->error())));
+            s->release();
+            qCWarning(lcAudioCapture) << "Capture did not start:" << result.error().detail;
         }
-    }, Qt::BlockingQueuedConnection);
+        if (!s->settle(result)) {
+            // Given up meanwhile (stopped, or too late): nobody records any more.
+            if (result) qCInfo(lcAudioCapture) << "The input opened after the capture was given up; closing it.";
+            s->release();
+            return;
+        }
+        if (result)
+            qCInfo(lcAudioCapture).nospace() << "Capturing from " << device.description() << " at " << format.sampleRate()
+                                             << " Hz, " << format.channelCount() << " channels"
+                                             << (s->converter->isPassThrough() ? " (no conversion)" : "");
+    }, Qt::QueuedConnection);
+    return {};
+}
 
-    if (!result) {
-        qCWarning(lcAudioCapture) << "Capture did not start:" << result.error().detail;
-        stop();
-        return result;
-    }
-    qCInfo(lcAudioCapture).nospace() << "Capturing from " << device.description() << " at " << format.sampleRate()
-                                     << " Hz, " << format.channelCount() << " channels"
-                                     << (worker->converter->isPassThrough() ? " (no conversion)" : "");
-    return result;
+QCoro::Task<Result<void, AudioCaptureError>> AudioCapture::opened() const
+{
+    using Kind = AudioCaptureError::Kind;
+    // Nothing of this object is touched after the first suspension: it may be gone by then.
+    const std::shared_ptr<Shared> shared = m_shared;
+    if (!shared) co_return unexpected(captureError(Kind::StartFailed, QStringLiteral("The capture is not running")));
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    deadline.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&deadline, &QTimer::timeout, [shared] {
+        const QString detail = QStringLiteral("The sound server did not open the input within %1 s").arg(kAnswerWait.count() / 1000.0);
+        if (shared->settle(unexpected(captureError(Kind::NotAnswering, detail))))
+            qCWarning(lcAudioCapture).noquote() << detail + QStringLiteral("; it is closed whenever the server answers.");
+    });
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - shared->startedAt);
+    deadline.start(std::max(kAnswerWait - waited, std::chrono::milliseconds(0)));
+    const QFuture<void> answered = shared->answered;
+    co_await answered;
+    co_return shared->takeAnswer();
 }
 
 void AudioCapture::stop()
 {
-    if (!m_context) return;
-    Worker* worker = m_worker.get();
-    QMetaObject::invokeMethod(m_context, [worker] { worker->release(); }, Qt::BlockingQueuedConnection);
-    m_thread.quit();
-    m_thread.wait();
-    delete m_context;
-    m_context = nullptr;
-    m_worker.reset();
+    const std::shared_ptr<Shared> shared = std::exchange(m_shared, nullptr);
+    if (!shared) return;
+    Sink sink;
+    {
+        const std::lock_guard lock(shared->mutex);
+        sink = std::exchange(shared->sink, nullptr);
+    }
+    shared->settle(unexpected(captureError(AudioCaptureError::Kind::StartFailed, QStringLiteral("Stopped before the input opened"))));
+    // Queued behind the opening, if that is still in the sound server.
+    QMetaObject::invokeMethod(shared->context, [shared] {
+        shared->release();
+        shared->context->deleteLater();
+        QThread::currentThread()->quit();
+    }, Qt::QueuedConnection);
+    QTimer::singleShot(kAnswerWait, [weak = std::weak_ptr<Shared>(shared)] {
+        if (const std::shared_ptr<Shared> left = weak.lock(); left && !left->released)
+            qCWarning(lcAudioCapture) << "The sound server has not closed the input" << kAnswerWait.count() / 1000.0
+                                      << "s after the stop; it is closed whenever the server answers.";
+    });
 }
 
-Result<void, AudioCaptureError> AudioCapture::probe()
+QCoro::Task<Result<void, AudioCaptureError>> AudioCapture::probe()
 {
-    const QAudioDevice device = findInput({});
-    if (device.isNull())
-        return unexpected(captureError(AudioCaptureError::Kind::NoInputDevice, QStringLiteral("No input device")));
-    QBuffer sink;
-    sink.open(QIODevice::WriteOnly);
-    QAudioSource source(device, device.preferredFormat());
-    source.start(&sink);
-    const QAudio::Error error = source.error();
-    source.stop();
-    if (error != QAudio::NoError)
-        return unexpected(captureError(AudioCaptureError::Kind::StartFailed, describe(error)));
-    return {};
+    AudioCapture capture;
+    if (auto started = capture.start({}, [](std::vector<float>, float) {}); !started) co_return started;
+    auto opening = capture.opened();
+    Result<void, AudioCaptureError> opened = co_await std::move(opening);
+    capture.stop();
+    co_return opened;
 }

@@ -7,7 +7,8 @@ struct AudioCaptureError {
     enum class Kind {
         NoInputDevice,     // no input device, or one that reports no usable format
         ConverterFailed,   // the converter to 16 kHz mono float could not be made
-        StartFailed,       // the audio system refused to open the device
+        StartFailed,       // the audio system refused to open the device, or the capture was stopped first
+        NotAnswering,      // the audio system did not open the device in time
     };
     Kind kind = Kind::NoInputDevice;
     QString detail;  // short English text for logs

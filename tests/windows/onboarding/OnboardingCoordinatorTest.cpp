@@ -243,7 +243,7 @@ private slots:
         OnboardingFixture f;
         f.makeAppCoordinator();
         OnboardingCoordinator guide(*f.appCoordinator, *f.appState);
-        QSignalSpy refused(f.appCoordinator.get(), &AppCoordinator::startRefused);
+        QSignalSpy refused(f.appCoordinator.get(), &AppCoordinator::pressWhileModelLoads);
         f.appState->setPipelineStatus(PipelineStatus::loading());
         guide.toggleTestRecording();
         QCOMPARE(f.appState->pipelineStatus(), PipelineStatus::loading());

@@ -6,6 +6,7 @@
 
 #include "base/L10n.h"
 #include "support/MicFeeder.h"
+#include "support/ScreenAnswers.h"
 #include "windows/onboarding/OnboardingCoordinator.h"
 #include "windows/onboarding/OnboardingWindow.h"
 
@@ -19,6 +20,8 @@
 #include <QTest>
 
 #include <memory>
+
+Q_DECLARE_METATYPE(PipelineStatus)
 
 namespace {
 
@@ -151,6 +154,44 @@ private slots:
         QCOMPARE(app.guideView(), DictationControl::GuideView::Closed);
         QVERIFY(!g.f.appState->isActive());
         QCOMPARE(dictations.size(), 1);
+    }
+
+    // A press away from the test step says what the guide still has to do with the model: fetch
+    // it, load the file already there (its bar at 0 %), or go on downloading it.
+    void aPressBeforeTheGuideIsFinishedSaysWhatIsMissing_data()
+    {
+        QTest::addColumn<PipelineStatus>("status");
+        QTest::addColumn<double>("progress");
+        QTest::addColumn<bool>("loaded");
+        QTest::addColumn<QString>("told");  // the catalogue key: %1 the hotkey, %2 the percentage
+        QTest::newRow("no model yet") << PipelineStatus::idle() << 0.0 << false << "notify.guideUnfinished.noModel";
+        QTest::newRow("a model on disk loading") << PipelineStatus::loading() << 0.0 << false << "notify.guideUnfinished.loading";
+        QTest::newRow("downloading") << PipelineStatus::loading() << 0.42 << false << "notify.guideUnfinished.downloading";
+        QTest::newRow("loaded") << PipelineStatus::idle() << 0.0 << true << "notify.guideUnfinished.body";
+    }
+    void aPressBeforeTheGuideIsFinishedSaysWhatIsMissing()
+    {
+        QFETCH(PipelineStatus, status);
+        QFETCH(double, progress);
+        QFETCH(bool, loaded);
+        QFETCH(QString, told);
+        Guide g;
+        AppCoordinator& app = *g.f.appCoordinator;
+        ScreenAnswers answers(*g.f.appState, *g.f.history, app);
+        app.startHotkey();
+        QVERIFY(app.hotkeyManager().isListening());
+        while (g.coordinator()->currentStep() != OnboardingStep::DownloadModel) g.coordinator()->advance();
+        g.f.appState->setModelLoaded(loaded);
+        g.f.appState->setPipelineStatus(status);
+        g.f.appState->setModelDownloadProgress(progress);
+
+        QVERIFY(pressHotkey());
+        QTRY_COMPARE_WITH_TIMEOUT(answers.told.size(), 1, 10000);
+        const QByteArray key = told.toLatin1();
+        const QString combination = app.hotkeyManager().combinationText();
+        QCOMPARE(answers.told.first().second, progress > 0 ? L10n::format(key.constData(), combination, QStringLiteral("42"))
+                                                           : L10n::format(key.constData(), combination));
+        QCOMPARE(g.status(), status.kind());
     }
 
     // Closing the window during the test dictation stops it: the microphone is not left open

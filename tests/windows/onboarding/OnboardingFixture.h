@@ -10,26 +10,13 @@
 #include "model/TranscriptionHistoryManager.h"
 #include "speech/TextToSpeechService.h"
 #include "support/LocalHttpServer.h"
+#include "support/ScopedEnv.h"
 #include "support/TempHome.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <memory>
-
-// Sets an environment variable (or unsets it, for a null value) for the scope.
-class ScopedEnv final {
-public:
-    ScopedEnv(const char* name, const QByteArray& value);
-    ~ScopedEnv();
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* m_name;
-    bool m_had;
-    QByteArray m_old;
-};
 
 // What the first-run guide works with, on a fresh data folder: the application state and its
 // settings file, the history, the real model store, a local model hub on 127.0.0.1 serving

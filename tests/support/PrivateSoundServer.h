@@ -1,0 +1,42 @@
+#pragma once
+
+#include "ScopedEnv.h"
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <optional>
+
+// A PulseAudio server of this test process's own, set up as scripts/test-services sets up the
+// shared one (the pipe source test_mic reading a FIFO, a null speaker), which this process's
+// environment points at from construction on (PULSE_SERVER, PARLANSCRIBE_TEST_MIC_FIFO; restored
+// at the end). Qt Multimedia binds to one server for the process's life: make it before the first
+// capture or playback. A test may stop the server (a sound server that does not answer) without
+// touching the server other tests share. The server dies with the test process.
+class PrivateSoundServer final {
+public:
+    PrivateSoundServer();
+    ~PrivateSoundServer();
+    PrivateSoundServer(const PrivateSoundServer&) = delete;
+    PrivateSoundServer& operator=(const PrivateSoundServer&) = delete;
+
+    // Whether it started and answers (why not is in its log, shown on failure by log()).
+    bool isRunning() const { return m_running; }
+    QString log() const;
+
+    // The server stops answering (SIGSTOP), or answers again.
+    bool stall();
+    bool resume();
+    // Recording streams the server has open now; -1 when it does not answer.
+    int recordingStreams() const;
+
+private:
+    bool pactl(const QStringList& arguments, QByteArray* output = nullptr) const;
+
+    QTemporaryDir m_dir;
+    QProcess m_server;
+    bool m_running = false;
+    std::optional<ScopedEnv> m_serverAddress, m_microphone;
+};
