@@ -227,7 +227,13 @@ QCoro::Task<Result<void, LlamaServerError>> LlamaServerManager::launchAndWait(QS
     });
     QProcess* raw = process;
     connect(raw, &QProcess::readyReadStandardError, this, [this, raw] { logServerOutput(raw); });
-    connect(raw, &QProcess::finished, this, [this, raw](int exitCode) { handleTermination(raw, exitCode); });
+    // A server that ends at once (a bad model, say) may be gone before this task looks again, on a
+    // loaded machine even before it has seen it run: its exit code still says how it ended.
+    const auto exited = std::make_shared<std::optional<int>>();
+    connect(raw, &QProcess::finished, this, [this, raw, exited](int exitCode) {
+        *exited = exitCode;
+        handleTermination(raw, exitCode);
+    });
 
     process->start();
     {
@@ -238,7 +244,9 @@ QCoro::Task<Result<void, LlamaServerError>> LlamaServerManager::launchAndWait(QS
     }
     if (!self) co_return failed(Kind::Cancelled);
     if (!process || process->state() != QProcess::Running) {
-        const QString reason = process ? process->errorString() : QStringLiteral("The process is gone");
+        const QString reason = *exited ? QStringLiteral("Process exited with code %1").arg(**exited)
+                               : process ? process->errorString()
+                                         : QStringLiteral("The process is gone");
         if (process) {
             process->disconnect(this);
             process->deleteLater();
@@ -274,7 +282,7 @@ QCoro::Task<Result<void, LlamaServerError>> LlamaServerManager::launchAndWait(QS
             co_return failed(Kind::Cancelled);
         }
         if (!process || process->state() == QProcess::NotRunning) {
-            const int code = process ? process->exitCode() : -1;
+            const int code = exited->value_or(-1);
             co_return failed(Kind::LaunchFailed, QStringLiteral("Process exited with code %1").arg(code));
         }
         auto probeTask = m_client.probeHealth(socketPath, m_config.healthProbeTimeout, cancel);

@@ -33,6 +33,7 @@ private slots:
     void missingExecutableChangesNothing();
     void socketFolder_data();
     void socketFolder();
+    void exitDuringStartIsALaunchFailure_data();
     void exitDuringStartIsALaunchFailure();
     void neverHealthyTimesOutAndEndsTheProcess();
     void aServerWithoutOurAliasIsNeverTakenForTheChild_data();
@@ -197,10 +198,21 @@ void LlamaServerManagerTest::socketFolder()
     QCOMPARE(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).filter(".sock"), QStringList());
 }
 
+void LlamaServerManagerTest::exitDuringStartIsALaunchFailure_data()
+{
+    QTest::addColumn<bool>("held");  // the GUI thread is busy while the server starts and ends
+    QTest::newRow("seen running") << false;
+    // As on a loaded machine: the start is taken up only once the server has ended.
+    QTest::newRow("ended before it was seen running") << true;
+}
+
 void LlamaServerManagerTest::exitDuringStartIsALaunchFailure()
 {
+    QFETCH(bool, held);
     LlamaServerManager manager(config(QStringLiteral("exit1")));
-    const auto result = start(manager, QStringLiteral("m.gguf"));
+    auto task = manager.start(QStringLiteral("m.gguf"));
+    if (held) QThread::sleep(1);
+    const auto result = QCoro::waitFor(std::move(task));
     QVERIFY(!result);
     QCOMPARE(result.error().kind, LlamaServerError::Kind::LaunchFailed);
     QCOMPARE(result.error().message, QStringLiteral("Process exited with code 1"));
