@@ -54,10 +54,9 @@ SummarizationService::~SummarizationService() = default;
 
 std::optional<QString> SummarizationService::missingModel(const QString& modelId) const
 {
+    if (m_modelManager.isModelDownloaded(modelId)) return std::nullopt;
     const std::optional<LLMModelInfo> model = LLMModelInfo::find(modelId);
-    if (!model) return modelId;
-    if (m_modelManager.modelPath(*model)) return std::nullopt;
-    return model->name;
+    return model ? model->name : modelId;
 }
 
 QCoro::Task<Result<void, SummarizationError>> SummarizationService::prepare(QString modelId, CancellationToken cancel)
