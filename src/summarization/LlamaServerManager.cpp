@@ -64,6 +64,15 @@ bool isExecutableFile(const QString& path)
     return info.isFile() && info.isExecutable();
 }
 
+// How the child ended, as its log line and a failed start tell it: a server killed by a signal (a
+// crash, the out-of-memory killer) is named by that signal, not by the number Qt reports for it.
+QString endingOf(int exitCode, QProcess::ExitStatus status)
+{
+    if (status == QProcess::CrashExit)
+        return QStringLiteral("Process ended by signal %1").arg(QString::fromStdString(ChildStart::signalName(exitCode)));
+    return QStringLiteral("Process exited with code %1").arg(exitCode);
+}
+
 // Watches a running server until `cancel`: probes it every interval and logs what is wrong.
 // It never changes the manager's state, restarts or stops the server.
 QCoro::Task<> runHealthMonitor(QPointer<LlamaServerManager> self, LlamaServerClient* client, CancellationToken cancel,
@@ -229,10 +238,10 @@ QCoro::Task<Result<void, LlamaServerError>> LlamaServerManager::launchAndWait(QS
     connect(raw, &QProcess::readyReadStandardError, this, [this, raw] { logServerOutput(raw); });
     // A server that ends at once (a bad model, say) may be gone before this task looks again, on a
     // loaded machine even before it has seen it run: its exit code still says how it ended.
-    const auto exited = std::make_shared<std::optional<int>>();
-    connect(raw, &QProcess::finished, this, [this, raw, exited](int exitCode) {
-        *exited = exitCode;
-        handleTermination(raw, exitCode);
+    const auto ending = std::make_shared<std::optional<QString>>();
+    connect(raw, &QProcess::finished, this, [this, raw, ending](int exitCode, QProcess::ExitStatus status) {
+        *ending = endingOf(exitCode, status);
+        handleTermination(raw, **ending);
     });
 
     process->start();
@@ -244,7 +253,7 @@ QCoro::Task<Result<void, LlamaServerError>> LlamaServerManager::launchAndWait(QS
     }
     if (!self) co_return failed(Kind::Cancelled);
     if (!process || process->state() != QProcess::Running) {
-        const QString reason = *exited ? QStringLiteral("Process exited with code %1").arg(**exited)
+        const QString reason = *ending ? **ending
                                : process ? process->errorString()
                                          : QStringLiteral("The process is gone");
         if (process) {
@@ -282,8 +291,7 @@ QCoro::Task<Result<void, LlamaServerError>> LlamaServerManager::launchAndWait(QS
             co_return failed(Kind::Cancelled);
         }
         if (!process || process->state() == QProcess::NotRunning) {
-            const int code = exited->value_or(-1);
-            co_return failed(Kind::LaunchFailed, QStringLiteral("Process exited with code %1").arg(code));
+            co_return failed(Kind::LaunchFailed, ending->value_or(QStringLiteral("Process exited")));
         }
         auto probeTask = m_client.probeHealth(socketPath, m_config.healthProbeTimeout, cancel);
         const HealthProbe probe = co_await std::move(probeTask);
@@ -359,9 +367,9 @@ void LlamaServerManager::terminate(QProcess* process)
     });
 }
 
-void LlamaServerManager::handleTermination(QProcess* process, int exitCode)
+void LlamaServerManager::handleTermination(QProcess* process, const QString& ending)
 {
-    qCInfo(lcLlamaServerManager).noquote() << "llama-server exited with code" << exitCode;
+    qCInfo(lcLlamaServerManager).noquote() << "llama-server ended:" << ending;
     logServerOutput(process);
     removeSocket(process);
     if (process != m_process) {

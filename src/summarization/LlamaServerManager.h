@@ -119,7 +119,7 @@ private:
     void setCurrentModelPath(const QString& path);
     void startHealthMonitor();
     void stopHealthMonitor();
-    void handleTermination(QProcess* process, int exitCode);
+    void handleTermination(QProcess* process, const QString& ending);
     void logServerOutput(QProcess* process);
     void terminate(QProcess* process);
 

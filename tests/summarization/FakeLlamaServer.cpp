@@ -3,6 +3,7 @@
 //   healthy       answers /health with 200 (default)
 //   never-healthy answers /health with 503
 //   exit1         exits with status 1 at once
+//   segv          dies of SIGSEGV at once (no core file)
 //   flaky         answers 200 once, then 500
 //   quit-soon     becomes healthy, then exits by itself after a second
 //   no-listen     runs until it is ended, but never binds its socket
@@ -22,6 +23,7 @@
 
 #include <csignal>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -48,6 +50,12 @@ int main(int argc, char** argv)
     std::fputs("  loading model\n", stderr);
     std::fflush(stderr);
     if (mode == "exit1") return 1;
+    if (mode == "segv") {
+        const rlimit noCore{0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        std::signal(SIGSEGV, SIG_DFL);
+        std::raise(SIGSEGV);
+    }
     if (mode == "no-listen") {
         while (true) std::this_thread::sleep_for(std::chrono::seconds(1));
     }

@@ -200,22 +200,32 @@ void LlamaServerManagerTest::socketFolder()
 
 void LlamaServerManagerTest::exitDuringStartIsALaunchFailure_data()
 {
+    QTest::addColumn<QString>("mode");
     QTest::addColumn<bool>("held");  // the GUI thread is busy while the server starts and ends
-    QTest::newRow("seen running") << false;
+    QTest::addColumn<QString>("told");
+    const QString exited = QStringLiteral("Process exited with code 1");
+    const QString crashed = QStringLiteral("Process ended by signal SIGSEGV");
+    QTest::newRow("exit 1, seen running") << QStringLiteral("exit1") << false << exited;
     // As on a loaded machine: the start is taken up only once the server has ended.
-    QTest::newRow("ended before it was seen running") << true;
+    QTest::newRow("exit 1, ended before it was seen running") << QStringLiteral("exit1") << true << exited;
+    QTest::newRow("crash, seen running") << QStringLiteral("segv") << false << crashed;
+    QTest::newRow("crash, ended before it was seen running") << QStringLiteral("segv") << true << crashed;
 }
 
 void LlamaServerManagerTest::exitDuringStartIsALaunchFailure()
 {
+    QFETCH(QString, mode);
     QFETCH(bool, held);
-    LlamaServerManager manager(config(QStringLiteral("exit1")));
+    QFETCH(QString, told);
+    Log::Capture log;
+    LlamaServerManager manager(config(mode));
     auto task = manager.start(QStringLiteral("m.gguf"));
     if (held) QThread::sleep(1);
     const auto result = QCoro::waitFor(std::move(task));
     QVERIFY(!result);
     QCOMPARE(result.error().kind, LlamaServerError::Kind::LaunchFailed);
-    QCOMPARE(result.error().message, QStringLiteral("Process exited with code 1"));
+    QCOMPARE(result.error().message, told);
+    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("llama-server ended: ") + told), 5'000);
     QVERIFY(!manager.isRunning());
     QVERIFY(manager.currentModelPath().isEmpty());
 }

@@ -1,6 +1,7 @@
 #include "filetranscription/media/FFmpegConverter.h"
 
 #include "filetranscription/media/MediaLimits.h"
+#include "platform/process/ChildStart.h"
 #include "platform/process/ProcessRunner.h"
 #include "filetranscription/media/StuckFileSystems.h"
 #include "platform/process/ScratchFolder.h"
@@ -53,8 +54,7 @@ FFmpegError fromProcess(const ProcessError& error, std::chrono::milliseconds dea
 // has no error line of its own to show.
 FFmpegError endedBy(int signal)
 {
-    const char* abbreviation = ::sigabbrev_np(signal);
-    return {Kind::Signalled, abbreviation ? QStringLiteral("SIG") + QString::fromLatin1(abbreviation) : QString::number(signal)};
+    return {Kind::Signalled, QString::fromStdString(ChildStart::signalName(signal))};
 }
 
 // A tool's error output for a log line: its last part only, the input's path replaced.

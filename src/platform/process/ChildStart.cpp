@@ -1,6 +1,7 @@
 #include "platform/process/ChildStart.h"
 
 #include <csignal>
+#include <cstring>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -26,6 +27,12 @@ bool prepareInChild(pid_t parent, int deathSignal)
 void signalGroup(pid_t leader, int signal)
 {
     if (leader > 0) ::kill(-leader, signal);
+}
+
+std::string signalName(int signal)
+{
+    const char* abbreviation = ::sigabbrev_np(signal);
+    return abbreviation ? "SIG" + std::string(abbreviation) : std::to_string(signal);
 }
 
 }  // namespace ChildStart
