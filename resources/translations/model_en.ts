@@ -63,6 +63,10 @@
             <source>error.whisperInitFailed</source>
             <translation>Could not initialise speech recognition.</translation>
         </message>
+        <message id="error.soundServerUnavailable">
+            <source>error.soundServerUnavailable</source>
+            <translation>The sound system is not running, or it was restarted. Once it runs again, try again in a few seconds; if dictation still does not start, quit Parlanscribe and start it again: it cannot reconnect to a sound system that was away for longer than a few seconds.</translation>
+        </message>
         <message id="fileTranscription.duration.unknown">
             <source>fileTranscription.duration.unknown</source>
             <translation>unknown</translation>

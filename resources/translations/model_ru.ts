@@ -63,6 +63,10 @@
             <source>error.whisperInitFailed</source>
             <translation>Не удалось запустить распознавание речи.</translation>
         </message>
+        <message id="error.soundServerUnavailable">
+            <source>error.soundServerUnavailable</source>
+            <translation>Звуковая система не работает или была перезапущена. Когда она снова заработает, попробуйте ещё раз через несколько секунд; если диктовка всё равно не начинается, закройте Parlanscribe и запустите снова: он не может заново подключиться к звуковой системе, которая отсутствовала дольше нескольких секунд.</translation>
+        </message>
         <message id="fileTranscription.duration.unknown">
             <source>fileTranscription.duration.unknown</source>
             <translation>неизвестна</translation>

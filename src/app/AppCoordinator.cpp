@@ -304,7 +304,6 @@ void AppCoordinator::startRecording()
 
     runLevelMonitor(dictation->audio->audioLevels(), dictation->levelMonitorCancelled);
     m_appState.setPipelineStatus(PipelineStatus::recording());
-    watchCaptureStart(dictation);
 
     // The language and dictionary of a recording are those in force when it started.
     const UserSettings settings = m_appState.settings();
@@ -313,6 +312,8 @@ void AppCoordinator::startRecording()
                                    if (self && self->m_dictation == id) self->handlePipelineResult(confirmed, pending);
                                },
                                TranscriptionPipeline::silenceThresholdFor(settings.vadSensitivity));
+    // Last: a capture that has failed already ends the dictation and tears it down before this returns.
+    watchCaptureStart(dictation);
 }
 
 QCoro::Task<> AppCoordinator::watchCaptureStart(DictationPtr dictation)
@@ -335,8 +336,9 @@ QCoro::Task<> AppCoordinator::watchCaptureStart(DictationPtr dictation)
     teardownCapture(*dictation);
     m_appState.setAudioLevel(0);
     emit panelDismissRequested();
-    const AppError error(opened.error().kind == AudioEngineError::Kind::NotAnswering ? AppError::Kind::MicrophoneNotAnswering
-                                                                                      : AppError::Kind::MicrophoneUnavailable);
+    const AppError error(opened.error().kind == AudioEngineError::Kind::NotAnswering    ? AppError::Kind::MicrophoneNotAnswering
+                         : opened.error().kind == AudioEngineError::Kind::NoSoundServer ? AppError::Kind::SoundServerUnavailable
+                                                                                         : AppError::Kind::MicrophoneUnavailable);
     fail(error);
     emit startRefused(error);
     auto stopping = dictation->pipeline->stop();

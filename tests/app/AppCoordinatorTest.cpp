@@ -281,7 +281,7 @@ private slots:
         QVERIFY(f.loadModel());
         f.coordinator->setAudioDeviceId("no-such-microphone");
         f.coordinator->handleHotkey();
-        QVERIFY(f.appState->pipelineStatus() == PipelineStatus::error(AppError(AppError::Kind::MicrophoneUnavailable)));
+        QTRY_VERIFY(f.appState->pipelineStatus() == PipelineStatus::error(AppError(AppError::Kind::MicrophoneUnavailable)));
 
         f.coordinator->setAudioDeviceId({});
         f.startCleanAndCancel();
@@ -1571,6 +1571,62 @@ private slots:
         QVERIFY(f.coordinator->hotkeyManager().isListening());
         f.coordinator->cancelRecording();
         QTRY_COMPARE(f.appState->pipelineStatus(), PipelineStatus::idle());
+    }
+
+    // A capture that has failed before its start returns (no such microphone; the sound server gone,
+    // as a restart of the sound service leaves it) is told as any failed start, and nothing of its
+    // torn-down dictation is used afterwards; the dictation stopped just before is completed and
+    // kept. Once the server is back (Qt connects to it again within seconds) the next press
+    // records. Last: a server that Qt could not connect to again would fail the tests after it.
+    void captureThatFailsAtOnceIsToldAndHarmsNothing_data()
+    {
+        QTest::addColumn<bool>("killServer");
+        QTest::addColumn<AppError::Kind>("kind");
+        QTest::newRow("no such microphone") << false << AppError::Kind::MicrophoneUnavailable;
+        QTest::newRow("sound server killed and started again") << true << AppError::Kind::SoundServerUnavailable;
+    }
+    void captureThatFailsAtOnceIsToldAndHarmsNothing()
+    {
+        QFETCH(bool, killServer);
+        QFETCH(AppError::Kind, kind);
+        Fixture f(InsertionMode::CopyOnly);  // the final pass off: the stop lets the next press start
+        QVERIFY(f.loadModel());
+        ScreenAnswers answers(*f.appState, *f.history, *f.coordinator);
+        QSignalSpy finished(f.coordinator.get(), &AppCoordinator::dictationFinished);
+        QVERIFY(f.record(6.0));
+        const Log::Capture log;
+        // The start is held once it has made its capture until the capture thread has answered, so
+        // the answer is in before the start returns, as a sound server that refuses at once gives it.
+        const QMetaObject::Connection hold = QObject::connect(f.appState.get(), &AppState::pipelineStatusChanged, [&] {
+            if (f.status() != PipelineStatus::Kind::Recording) return;
+            QElapsedTimer held;
+            held.start();
+            while (!log.contains(QStringLiteral("Capture did not start")) && held.elapsed() < kTimeoutMs) QThread::msleep(10);
+        });
+        if (killServer) {
+            QVERIFY(m_sound->kill());
+            QTest::qWait(200);  // Qt's own thread sees the connection end
+        } else {
+            f.coordinator->setAudioDeviceId("no-such-microphone");
+        }
+        f.coordinator->handleHotkey();
+        QObject::disconnect(hold);
+
+        const AppError error(kind);
+        QTRY_COMPARE_WITH_TIMEOUT(answers.told.size(), 1, kTimeoutMs);
+        // Back at once, as a restart of the sound service brings it: Qt tries it again three
+        // seconds after it lost it, and never after that.
+        if (killServer) QVERIFY2(m_sound->startAgain(), qPrintable(m_sound->log()));
+        QCOMPARE(answers.told.first(), qMakePair(L10n::text("notify.startRefused.title"), error.errorDescription()));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kTimeoutMs);
+        QCOMPARE(f.appState->pipelineStatus(), PipelineStatus::error(error));
+        QCOMPARE(f.history->records().size(), 1);
+        QVERIFY(f.history->records().first().text.contains(QStringLiteral("ello world"), Qt::CaseInsensitive));
+
+        if (killServer) QTRY_VERIFY_WITH_TIMEOUT(QCoro::waitFor(AudioCapture::probe()).has_value(), kTimeoutMs);
+        else f.coordinator->setAudioDeviceId({});
+        QCOMPARE(m_sound->recordingStreams(), 0);
+        f.startCleanAndCancel();
     }
 
 private:
