@@ -65,8 +65,8 @@ AppCoordinator::AppCoordinator(AppState& appState, TranscriptionHistoryManager& 
       m_modelInfo(ModelInfo::named(appState.settings().modelName))
 {
     // The listener calls back on the main thread; a QPointer keeps a late call harmless.
-    m_hotkeyManager->setOnHotkey([self = QPointer(this)] {
-        if (self) self->handleHotkeyPress();
+    m_hotkeyManager->setOnHotkey([self = QPointer(this)](HotkeyManager::PressTime pressedAt) {
+        if (self) self->handleHotkeyPress(pressedAt);
     });
 }
 
@@ -116,13 +116,20 @@ void AppCoordinator::handleHotkey()
     startRecording();
 }
 
-void AppCoordinator::handleHotkeyPress()
+void AppCoordinator::handleHotkeyPress(HotkeyManager::PressTime pressedAt)
 {
     // The hotkey is held from the first start so that it never reaches the guide's window as keys;
     // until the guide is finished it is the guide's test step's, and anywhere else it only answers.
     if (!m_appState.settings().hasCompletedOnboarding && m_guideView != GuideView::TestStep) {
         qCInfo(lcAppCoordinator) << "Hotkey pressed before the first-run guide was finished";
         emit hotkeyAwaitsGuide();
+        return;
+    }
+    // Taken up only once the load had ended (the GUI thread was held meanwhile): it is answered as
+    // what it was, never as a start that nobody asked for then.
+    if (!m_current && !m_loadInProgress && pressedAt >= m_loadStartedAt && pressedAt <= m_loadEndedAt) {
+        qCInfo(lcAppCoordinator) << "Press refused: it was made while the model loaded.";
+        emit pressWhileModelLoads();
         return;
     }
     handleHotkey();
@@ -190,6 +197,7 @@ QCoro::Task<> AppCoordinator::loadModel(ModelManager::ProgressHandler onProgress
         if (!self) co_return;
     }
     m_loadInProgress = true;
+    m_loadStartedAt = std::chrono::steady_clock::now();
     m_appState.setPipelineStatus(PipelineStatus::loading());
     // A retried download starts from nothing: the last attempt's fraction would be a lie.
     m_appState.setModelDownloadProgress(0);
@@ -218,16 +226,18 @@ QCoro::Task<> AppCoordinator::loadModel(ModelManager::ProgressHandler onProgress
 
     if (!failure) {
         qCInfo(lcAppCoordinator) << "Loading whisper engine...";
-        // Reading and preparing the weights takes seconds: keep the interface responsive meanwhile.
-        auto loading = QtConcurrent::run([path, costs = FullRunCostMemory::fileIn(AppPaths::dataDirectoryPath())] {
-            return WhisperEngine::load(path, 0, WhisperEngine::Device::Hardware, costs);
+        // Reading and preparing the weights takes seconds, and so does a sibling's state: keep the
+        // interface responsive meanwhile.
+        auto loading = QtConcurrent::run([path, costs = FullRunCostMemory::fileIn(AppPaths::dataDirectoryPath()),
+                                          withSibling = m_recognitionModel.wantsSibling()] {
+            return RecognitionModel::load(path, costs, withSibling);
         });
         auto loaded = co_await loading;
         if (!self) co_return;
         if (loaded) {
             qCInfo(lcAppCoordinator) << "Whisper engine created";
             // A recording under way keeps the engine its live recognition started with.
-            m_recognitionModel.setEngine(*loaded, path);
+            m_recognitionModel.setEngine(std::move(*loaded), path);
             m_appState.setModelLoaded(true);
             m_loadError.reset();
             settle();
@@ -249,6 +259,7 @@ QCoro::Task<> AppCoordinator::loadModel(ModelManager::ProgressHandler onProgress
         emit modelLoadFailed(*failure);
     }
 
+    m_loadEndedAt = std::chrono::steady_clock::now();
     m_loadInProgress = false;
     emit modelLoadFinished();
 }

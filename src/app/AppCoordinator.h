@@ -242,8 +242,8 @@ private:
     QCoro::Task<bool> pasteText(QString text);
     static void teardownCapture(Dictation& dictation);
     void fail(const AppError& error);
-    // The hotkey's own press: the toggle once the first-run guide is finished.
-    void handleHotkeyPress();
+    // The hotkey's own press, made at `pressedAt`: the toggle once the first-run guide is finished.
+    void handleHotkeyPress(HotkeyManager::PressTime pressedAt);
     // Tries the hotkey once more; reports a failure that differs from the last one.
     bool registerHotkey();
     // Back to idle; while the hotkey is unavailable, its error stays in view instead.
@@ -273,6 +273,9 @@ private:
     std::shared_ptr<FinalRetranscriber> m_keptPass;  // recognising a kept recording
     bool m_keptLookedFor = false;
     bool m_loadInProgress = false;
+    // When the last load began and ended (its status settled): a press made between answers as made
+    // while the model loaded, however late it is taken up.
+    HotkeyManager::PressTime m_loadStartedAt, m_loadEndedAt;
     // Why the last model load failed, until a load succeeds: a start in the meantime shows this
     // cause rather than "model not loaded".
     std::optional<AppError> m_loadError;
