@@ -140,9 +140,10 @@ void AppCoordinator::handleHotkeyPress(HotkeyManager::PressTime pressedAt)
 QCoro::Task<> AppCoordinator::setup()
 {
     QPointer self(this);
-    const bool microphone = co_await m_permissionManager->requestMicrophoneAccess();
-    if (!self) co_return;
-    if (!microphone) fail(AppError(AppError::Kind::MicrophoneUnavailable));
+    // Held first, before anything that may wait: a press from now on is answered instead of
+    // reaching the focused application unheard (the model loading, a sound server that does not
+    // answer the microphone's check).
+    startHotkey();
 
     const bool prompted = m_appState.settings().hasPromptedForAccessibility;
     const bool trusted = m_permissionManager->checkAccessibility(!prompted);
@@ -152,10 +153,16 @@ QCoro::Task<> AppCoordinator::setup()
         m_appState.changeSettings([](UserSettings& settings) { settings.hasPromptedForAccessibility = true; });
     }
 
-    // Held before the load, which takes a while with a large model: a press meanwhile is answered
-    // (the model is loading) instead of reaching the focused application unheard.
-    startHotkey();
-    co_await loadModel();
+    // The microphone's check waits out the capture's bound on a sound server that does not answer:
+    // the load goes on beside it.
+    auto checking = m_permissionManager->checkMicrophone();
+    auto loading = loadModel();
+    co_await std::move(loading);
+    if (!self) co_return;
+    const std::optional<AppError> microphone = co_await std::move(checking);
+    if (!self) co_return;
+    // Shown once the load has settled, unless the status line has something else to show.
+    if (microphone && m_appState.pipelineStatus().kind() == PipelineStatus::Kind::Idle) fail(*microphone);
 }
 
 void AppCoordinator::startHotkey()

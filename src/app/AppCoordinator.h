@@ -84,7 +84,8 @@ public:
     void handleHotkey() override;
     void setGuideView(GuideView view) override { m_guideView = view; }
     GuideView guideView() const { return m_guideView; }
-    // Microphone, accessibility and automation checks, model loading, hotkey start. Never fails.
+    // Hotkey start, accessibility and automation checks, model loading beside the microphone's
+    // check (whose failure shows once the load has settled). Never fails.
     QCoro::Task<> setup();
     // Loads the recognition model, checking its file first and downloading a verified copy when
     // it is missing or fails the check; the menu's and the guide's retry. The outcome shows in
