@@ -65,7 +65,7 @@
         </message>
         <message id="error.soundServerUnavailable">
             <source>error.soundServerUnavailable</source>
-            <translation>The sound system is not running, or it was restarted. Once it runs again, try again in a few seconds; if dictation still does not start, quit Parlanscribe and start it again: it cannot reconnect to a sound system that was away for longer than a few seconds.</translation>
+            <translation>The sound system is not running, or it was restarted. Once it runs, try again in a few seconds; if dictation still does not start, quit and restart Parlanscribe, which cannot reconnect after a longer break.</translation>
         </message>
         <message id="fileTranscription.duration.unknown">
             <source>fileTranscription.duration.unknown</source>

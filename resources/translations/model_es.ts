@@ -65,7 +65,7 @@
         </message>
         <message id="error.soundServerUnavailable">
             <source>error.soundServerUnavailable</source>
-            <translation>El sistema de sonido no está en marcha o se ha reiniciado. Cuando vuelva a funcionar, inténtalo de nuevo en unos segundos; si el dictado sigue sin empezar, cierra Parlanscribe y vuelve a abrirlo: no puede reconectarse a un sistema de sonido que estuvo ausente más de unos segundos.</translation>
+            <translation>El sistema de sonido no está en marcha o se ha reiniciado. Cuando funcione, inténtalo de nuevo en unos segundos; si el dictado sigue sin empezar, cierra y vuelve a abrir Parlanscribe, que no puede reconectarse tras una pausa más larga.</translation>
         </message>
         <message id="fileTranscription.duration.unknown">
             <source>fileTranscription.duration.unknown</source>

@@ -65,7 +65,7 @@
         </message>
         <message id="error.soundServerUnavailable">
             <source>error.soundServerUnavailable</source>
-            <translation>Звуковая система не работает или была перезапущена. Когда она снова заработает, попробуйте ещё раз через несколько секунд; если диктовка всё равно не начинается, закройте Parlanscribe и запустите снова: он не может заново подключиться к звуковой системе, которая отсутствовала дольше нескольких секунд.</translation>
+            <translation>Звуковая система не работает или была перезапущена. Когда она заработает, попробуйте снова через несколько секунд; если диктовка всё равно не начинается, перезапустите Parlanscribe: после более долгого перерыва он не может подключиться заново.</translation>
         </message>
         <message id="fileTranscription.duration.unknown">
             <source>fileTranscription.duration.unknown</source>
