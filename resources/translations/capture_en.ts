@@ -11,6 +11,10 @@
             <source>audioError.noInputDevice</source>
             <translation>No microphone was found. Connect a microphone and try again.</translation>
         </message>
+        <message id="audioError.noSoundServer">
+            <source>audioError.noSoundServer</source>
+            <translation>The sound system is not running, or it was restarted.</translation>
+        </message>
         <message id="audioError.notAnswering %@">
             <source>audioError.notAnswering %@</source>
             <translation>The microphone did not answer within %1 s.</translation>

@@ -11,6 +11,10 @@
             <source>audioError.noInputDevice</source>
             <translation>No se encontró ningún micrófono. Conecta un micrófono e inténtalo de nuevo.</translation>
         </message>
+        <message id="audioError.noSoundServer">
+            <source>audioError.noSoundServer</source>
+            <translation>El sistema de sonido no está en marcha o se ha reiniciado.</translation>
+        </message>
         <message id="audioError.notAnswering %@">
             <source>audioError.notAnswering %@</source>
             <translation>El micrófono no respondió en %1 s.</translation>

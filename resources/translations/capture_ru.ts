@@ -11,6 +11,10 @@
             <source>audioError.noInputDevice</source>
             <translation>Микрофон не найден. Подключите микрофон и попробуйте снова.</translation>
         </message>
+        <message id="audioError.noSoundServer">
+            <source>audioError.noSoundServer</source>
+            <translation>Звуковая система не работает или была перезапущена.</translation>
+        </message>
         <message id="audioError.notAnswering %@">
             <source>audioError.notAnswering %@</source>
             <translation>Микрофон не ответил за %1 с.</translation>

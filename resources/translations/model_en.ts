@@ -63,6 +63,10 @@
             <source>error.whisperInitFailed</source>
             <translation>Could not initialise speech recognition.</translation>
         </message>
+        <message id="error.soundServerUnavailable">
+            <source>error.soundServerUnavailable</source>
+            <translation>The sound system is not running, or it was restarted. Once it runs, try again in a few seconds; if dictation still does not start, quit and restart Parlanscribe, which cannot reconnect after a longer break.</translation>
+        </message>
         <message id="fileTranscription.duration.unknown">
             <source>fileTranscription.duration.unknown</source>
             <translation>unknown</translation>

@@ -63,6 +63,10 @@
             <source>error.whisperInitFailed</source>
             <translation>No se pudo iniciar el reconocimiento de voz.</translation>
         </message>
+        <message id="error.soundServerUnavailable">
+            <source>error.soundServerUnavailable</source>
+            <translation>El sistema de sonido no está en marcha o se ha reiniciado. Cuando funcione, inténtalo de nuevo en unos segundos; si el dictado sigue sin empezar, cierra y vuelve a abrir Parlanscribe, que no puede reconectarse tras una pausa más larga.</translation>
+        </message>
         <message id="fileTranscription.duration.unknown">
             <source>fileTranscription.duration.unknown</source>
             <translation>desconocida</translation>

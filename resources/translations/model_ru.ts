@@ -63,6 +63,10 @@
             <source>error.whisperInitFailed</source>
             <translation>Не удалось запустить распознавание речи.</translation>
         </message>
+        <message id="error.soundServerUnavailable">
+            <source>error.soundServerUnavailable</source>
+            <translation>Звуковая система не работает или была перезапущена. Когда она заработает, попробуйте снова через несколько секунд; если диктовка всё равно не начинается, перезапустите Parlanscribe: после более долгого перерыва он не может подключиться заново.</translation>
+        </message>
         <message id="fileTranscription.duration.unknown">
             <source>fileTranscription.duration.unknown</source>
             <translation>неизвестна</translation>

@@ -65,8 +65,8 @@ AppCoordinator::AppCoordinator(AppState& appState, TranscriptionHistoryManager& 
       m_modelInfo(ModelInfo::named(appState.settings().modelName))
 {
     // The listener calls back on the main thread; a QPointer keeps a late call harmless.
-    m_hotkeyManager->setOnHotkey([self = QPointer(this)] {
-        if (self) self->handleHotkeyPress();
+    m_hotkeyManager->setOnHotkey([self = QPointer(this)](HotkeyManager::PressTime pressedAt) {
+        if (self) self->handleHotkeyPress(pressedAt);
     });
 }
 
@@ -116,13 +116,20 @@ void AppCoordinator::handleHotkey()
     startRecording();
 }
 
-void AppCoordinator::handleHotkeyPress()
+void AppCoordinator::handleHotkeyPress(HotkeyManager::PressTime pressedAt)
 {
     // The hotkey is held from the first start so that it never reaches the guide's window as keys;
     // until the guide is finished it is the guide's test step's, and anywhere else it only answers.
     if (!m_appState.settings().hasCompletedOnboarding && m_guideView != GuideView::TestStep) {
         qCInfo(lcAppCoordinator) << "Hotkey pressed before the first-run guide was finished";
         emit hotkeyAwaitsGuide();
+        return;
+    }
+    // Taken up only once the load had ended (the GUI thread was held meanwhile): it is answered as
+    // what it was, never as a start that nobody asked for then.
+    if (!m_current && !m_loadInProgress && pressedAt >= m_loadStartedAt && pressedAt <= m_loadEndedAt) {
+        qCInfo(lcAppCoordinator) << "Press refused: it was made while the model loaded.";
+        emit pressWhileModelLoads();
         return;
     }
     handleHotkey();
@@ -133,9 +140,10 @@ void AppCoordinator::handleHotkeyPress()
 QCoro::Task<> AppCoordinator::setup()
 {
     QPointer self(this);
-    const bool microphone = co_await m_permissionManager->requestMicrophoneAccess();
-    if (!self) co_return;
-    if (!microphone) fail(AppError(AppError::Kind::MicrophoneUnavailable));
+    // Held first, before anything that may wait: a press from now on is answered instead of
+    // reaching the focused application unheard (the model loading, a sound server that does not
+    // answer the microphone's check).
+    startHotkey();
 
     const bool prompted = m_appState.settings().hasPromptedForAccessibility;
     const bool trusted = m_permissionManager->checkAccessibility(!prompted);
@@ -145,10 +153,16 @@ QCoro::Task<> AppCoordinator::setup()
         m_appState.changeSettings([](UserSettings& settings) { settings.hasPromptedForAccessibility = true; });
     }
 
-    // Held before the load, which takes a while with a large model: a press meanwhile is answered
-    // (the model is loading) instead of reaching the focused application unheard.
-    startHotkey();
-    co_await loadModel();
+    // The microphone's check waits out the capture's bound on a sound server that does not answer:
+    // the load goes on beside it.
+    auto checking = m_permissionManager->checkMicrophone();
+    auto loading = loadModel();
+    co_await std::move(loading);
+    if (!self) co_return;
+    const std::optional<AppError> microphone = co_await std::move(checking);
+    if (!self) co_return;
+    // Shown once the load has settled, unless the status line has something else to show.
+    if (microphone && m_appState.pipelineStatus().kind() == PipelineStatus::Kind::Idle) fail(*microphone);
 }
 
 void AppCoordinator::startHotkey()
@@ -190,6 +204,7 @@ QCoro::Task<> AppCoordinator::loadModel(ModelManager::ProgressHandler onProgress
         if (!self) co_return;
     }
     m_loadInProgress = true;
+    m_loadStartedAt = std::chrono::steady_clock::now();
     m_appState.setPipelineStatus(PipelineStatus::loading());
     // A retried download starts from nothing: the last attempt's fraction would be a lie.
     m_appState.setModelDownloadProgress(0);
@@ -218,16 +233,18 @@ QCoro::Task<> AppCoordinator::loadModel(ModelManager::ProgressHandler onProgress
 
     if (!failure) {
         qCInfo(lcAppCoordinator) << "Loading whisper engine...";
-        // Reading and preparing the weights takes seconds: keep the interface responsive meanwhile.
-        auto loading = QtConcurrent::run([path, costs = FullRunCostMemory::fileIn(AppPaths::dataDirectoryPath())] {
-            return WhisperEngine::load(path, 0, WhisperEngine::Device::Hardware, costs);
+        // Reading and preparing the weights takes seconds, and so does a sibling's state: keep the
+        // interface responsive meanwhile.
+        auto loading = QtConcurrent::run([path, costs = FullRunCostMemory::fileIn(AppPaths::dataDirectoryPath()),
+                                          withSibling = m_recognitionModel.wantsSibling()] {
+            return RecognitionModel::load(path, costs, withSibling);
         });
         auto loaded = co_await loading;
         if (!self) co_return;
         if (loaded) {
             qCInfo(lcAppCoordinator) << "Whisper engine created";
             // A recording under way keeps the engine its live recognition started with.
-            m_recognitionModel.setEngine(*loaded, path);
+            m_recognitionModel.setEngine(std::move(*loaded), path);
             m_appState.setModelLoaded(true);
             m_loadError.reset();
             settle();
@@ -249,6 +266,7 @@ QCoro::Task<> AppCoordinator::loadModel(ModelManager::ProgressHandler onProgress
         emit modelLoadFailed(*failure);
     }
 
+    m_loadEndedAt = std::chrono::steady_clock::now();
     m_loadInProgress = false;
     emit modelLoadFinished();
 }
@@ -304,7 +322,6 @@ void AppCoordinator::startRecording()
 
     runLevelMonitor(dictation->audio->audioLevels(), dictation->levelMonitorCancelled);
     m_appState.setPipelineStatus(PipelineStatus::recording());
-    watchCaptureStart(dictation);
 
     // The language and dictionary of a recording are those in force when it started.
     const UserSettings settings = m_appState.settings();
@@ -313,6 +330,8 @@ void AppCoordinator::startRecording()
                                    if (self && self->m_dictation == id) self->handlePipelineResult(confirmed, pending);
                                },
                                TranscriptionPipeline::silenceThresholdFor(settings.vadSensitivity));
+    // Last: a capture that has failed already ends the dictation and tears it down before this returns.
+    watchCaptureStart(dictation);
 }
 
 QCoro::Task<> AppCoordinator::watchCaptureStart(DictationPtr dictation)
@@ -335,8 +354,9 @@ QCoro::Task<> AppCoordinator::watchCaptureStart(DictationPtr dictation)
     teardownCapture(*dictation);
     m_appState.setAudioLevel(0);
     emit panelDismissRequested();
-    const AppError error(opened.error().kind == AudioEngineError::Kind::NotAnswering ? AppError::Kind::MicrophoneNotAnswering
-                                                                                      : AppError::Kind::MicrophoneUnavailable);
+    const AppError error(opened.error().kind == AudioEngineError::Kind::NotAnswering    ? AppError::Kind::MicrophoneNotAnswering
+                         : opened.error().kind == AudioEngineError::Kind::NoSoundServer ? AppError::Kind::SoundServerUnavailable
+                                                                                         : AppError::Kind::MicrophoneUnavailable);
     fail(error);
     emit startRefused(error);
     auto stopping = dictation->pipeline->stop();

@@ -84,7 +84,8 @@ public:
     void handleHotkey() override;
     void setGuideView(GuideView view) override { m_guideView = view; }
     GuideView guideView() const { return m_guideView; }
-    // Microphone, accessibility and automation checks, model loading, hotkey start. Never fails.
+    // Hotkey start, accessibility and automation checks, model loading beside the microphone's
+    // check (whose failure shows once the load has settled). Never fails.
     QCoro::Task<> setup();
     // Loads the recognition model, checking its file first and downloading a verified copy when
     // it is missing or fails the check; the menu's and the guide's retry. The outcome shows in
@@ -242,8 +243,8 @@ private:
     QCoro::Task<bool> pasteText(QString text);
     static void teardownCapture(Dictation& dictation);
     void fail(const AppError& error);
-    // The hotkey's own press: the toggle once the first-run guide is finished.
-    void handleHotkeyPress();
+    // The hotkey's own press, made at `pressedAt`: the toggle once the first-run guide is finished.
+    void handleHotkeyPress(HotkeyManager::PressTime pressedAt);
     // Tries the hotkey once more; reports a failure that differs from the last one.
     bool registerHotkey();
     // Back to idle; while the hotkey is unavailable, its error stays in view instead.
@@ -273,6 +274,9 @@ private:
     std::shared_ptr<FinalRetranscriber> m_keptPass;  // recognising a kept recording
     bool m_keptLookedFor = false;
     bool m_loadInProgress = false;
+    // When the last load began and ended (its status settled): a press made between answers as made
+    // while the model loaded, however late it is taken up.
+    HotkeyManager::PressTime m_loadStartedAt, m_loadEndedAt;
     // Why the last model load failed, until a load succeeds: a start in the meantime shows this
     // cause rather than "model not loaded".
     std::optional<AppError> m_loadError;

@@ -28,7 +28,9 @@ public:
         UserSettings::LoadReport settingsReport;
         TranscriptionHistoryManager::Loaded history;
     };
-    explicit AppServices(StoredData stored);
+    // `managers`: the dictation coordinator's pieces (AppCoordinator::Managers), the desktop
+    // session's where left null.
+    explicit AppServices(StoredData stored, AppCoordinator::Managers managers = {});
     ~AppServices();
     AppServices(const AppServices&) = delete;
     AppServices& operator=(const AppServices&) = delete;

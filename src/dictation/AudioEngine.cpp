@@ -19,6 +19,8 @@ AudioEngineError engineError(const AudioCaptureError& error)
     case AudioCaptureError::Kind::NotAnswering:
         return AudioEngineError{AudioEngineError::Kind::NotAnswering,
                                 QString::number(AudioCapture::kAnswerWait.count() / 1000.0)};
+    case AudioCaptureError::Kind::NoSoundServer:
+        return AudioEngineError{AudioEngineError::Kind::NoSoundServer, error.detail};
     case AudioCaptureError::Kind::StartFailed:
         break;
     }

@@ -9,6 +9,7 @@ const char* localisationKey(AudioEngineError::Kind kind)
     case AudioEngineError::Kind::ConverterCreationFailed: return QT_TRID_NOOP("audioError.converterFailed");
     case AudioEngineError::Kind::StartFailed: return QT_TRID_NOOP("audioError.startFailed %@");
     case AudioEngineError::Kind::NotAnswering: return QT_TRID_NOOP("audioError.notAnswering %@");
+    case AudioEngineError::Kind::NoSoundServer: return QT_TRID_NOOP("audioError.noSoundServer");
     }
     return "";
 }

@@ -9,6 +9,7 @@ struct AudioEngineError {
         ConverterCreationFailed,  // no conversion to 16 kHz mono float
         StartFailed,              // the audio system refused to start; `detail` says why
         NotAnswering,             // the audio system did not open the input in time; `detail`: the seconds
+        NoSoundServer,            // no connection to the sound server: it is not running, or it went away
     };
     Kind kind = Kind::NoInputDevice;
     QString detail;

@@ -28,7 +28,7 @@ HotkeyManager::~HotkeyManager()
     stop();
 }
 
-void HotkeyManager::setOnHotkey(std::function<void()> handler)
+void HotkeyManager::setOnHotkey(std::function<void(PressTime)> handler)
 {
     m_onHotkey = std::move(handler);
 }
@@ -36,10 +36,12 @@ void HotkeyManager::setOnHotkey(std::function<void()> handler)
 Result<void, HotkeyError> HotkeyManager::start()
 {
     if (m_listener->isListening()) return {};
-    // The listener calls back on its own thread; the queued call runs on this object's (main)
-    // thread and is dropped if this object is gone by then.
+    // The listener calls back on its own thread, which no other work holds up: the press is timed
+    // there. The queued call runs on this object's (main) thread and is dropped if this object is
+    // gone by then.
     auto started = m_listener->start(combinationOf(m_config), [this] {
-        QMetaObject::invokeMethod(this, &HotkeyManager::handlePressed, Qt::QueuedConnection);
+        const PressTime pressedAt = std::chrono::steady_clock::now();
+        QMetaObject::invokeMethod(this, [this, pressedAt] { handlePressed(pressedAt); }, Qt::QueuedConnection);
     });
     if (!started) {
         qCWarning(lcHotkeyManager) << "Hotkey manager not started:" << toString(started.error());
@@ -71,7 +73,7 @@ QString HotkeyManager::combinationText(const HotkeyConfig& config) const
     return m_session.combinationText(combinationOf(config));
 }
 
-void HotkeyManager::handlePressed()
+void HotkeyManager::handlePressed(PressTime pressedAt)
 {
-    if (m_onHotkey) m_onHotkey();
+    if (m_onHotkey) m_onHotkey(pressedAt);
 }

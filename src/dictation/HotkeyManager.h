@@ -11,6 +11,7 @@ class DesktopSession;
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -31,9 +32,12 @@ public:
                   QObject* parent = nullptr);
     ~HotkeyManager() override;  // stops listening
 
+    // When a key-down reached the listener: the main thread may take it up only later (while it was
+    // busy), and what the press meant is what held then.
+    using PressTime = std::chrono::steady_clock::time_point;
     // Runs on the main thread once per key-down of the combination, key repeats included. Set it
     // before start().
-    void setOnHotkey(std::function<void()> handler);
+    void setOnHotkey(std::function<void(PressTime pressedAt)> handler);
 
     // Starts listening; does nothing while already listening. A failure is logged and returned,
     // and a later start tries again.
@@ -50,10 +54,10 @@ public:
     QString combinationText(const HotkeyConfig& config) const;
 
 private:
-    void handlePressed();
+    void handlePressed(PressTime pressedAt);
 
     HotkeyConfig m_config;
     const DesktopSession& m_session;
-    std::function<void()> m_onHotkey;
+    std::function<void(PressTime)> m_onHotkey;
     std::unique_ptr<HotkeyListener> m_listener;  // last: its thread posts into this object until stopped
 };

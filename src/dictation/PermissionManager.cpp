@@ -39,14 +39,25 @@ const char* localisationKey(PermissionManager::AccessibilityProblem problem)
 
 QCoro::Task<bool> PermissionManager::requestMicrophoneAccess()
 {
+    auto checking = checkMicrophone();
+    const std::optional<AppError> refused = co_await std::move(checking);
+    co_return !refused;
+}
+
+QCoro::Task<std::optional<AppError>> PermissionManager::checkMicrophone()
+{
     auto probing = AudioCapture::probe();
     const auto opened = co_await std::move(probing);
     if (opened) {
         qCInfo(lcPermissionManager, "Microphone: an input device opens");
-        co_return true;
+        co_return std::nullopt;
     }
     qCWarning(lcPermissionManager).noquote() << "Microphone: no usable input device:" << opened.error().detail;
-    co_return false;
+    switch (opened.error().kind) {
+    case AudioCaptureError::Kind::NotAnswering: co_return AppError(AppError::Kind::MicrophoneNotAnswering);
+    case AudioCaptureError::Kind::NoSoundServer: co_return AppError(AppError::Kind::SoundServerUnavailable);
+    default: co_return AppError(AppError::Kind::MicrophoneUnavailable);
+    }
 }
 
 PermissionManager::AccessibilityProblem PermissionManager::accessibilityProblem() const

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "model/AppError.h"
 #include "platform/session/DesktopSession.h"
 
 #include <QCoroTask>
+
+#include <optional>
 
 // Answers whether live dictation may use the microphone, the global hotkey and synthetic paste.
 // Linux has no per-application grants outside sandboxes, so each answer is a capability check,
@@ -19,6 +22,9 @@ public:
     explicit PermissionManager(const DesktopSession& session) : m_session(session) {}
 
     QCoro::Task<bool> requestMicrophoneAccess();
+    // The same check, with what to tell when the input does not open (none when it does): no input,
+    // a sound server that did not answer within the capture's bound, or none to talk to.
+    QCoro::Task<std::optional<AppError>> checkMicrophone();
     // There is no system prompt to show on Linux: `prompt` is only logged, and callers show
     // accessibilityProblem()'s explanation instead.
     bool checkAccessibility(bool prompt);

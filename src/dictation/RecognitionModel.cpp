@@ -1,6 +1,12 @@
 #include "dictation/RecognitionModel.h"
 
-RecognitionModel::RecognitionModel() = default;
+#include "base/L10n.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcRecognitionModel, "com.parlanscribe.RecognitionModel")
+
+RecognitionModel::RecognitionModel(Sibling sibling) : m_keepsSibling(sibling == Sibling::Kept) {}
 
 RecognitionModel::~RecognitionModel()
 {
@@ -9,14 +15,22 @@ RecognitionModel::~RecognitionModel()
     if (m_engine) m_engine->abortAndWait();
 }
 
-void RecognitionModel::setEngine(std::shared_ptr<WhisperEngine> engine, QString path)
+Result<RecognitionModel::Loaded, WhisperError> RecognitionModel::load(const QString& path, const QString& costMemory,
+                                                                      bool withSibling)
 {
-    m_engine = std::move(engine);
-    m_path = std::move(path);
+    auto engine = WhisperEngine::load(path, 0, WhisperEngine::Device::Hardware, costMemory);
+    if (!engine) return unexpected(engine.error());
+    Loaded loaded{*engine, nullptr};
+    if (!withSibling) return loaded;
+    auto sibling = loaded.engine->sibling();
+    if (sibling) loaded.sibling = *sibling;
+    else qCCritical(lcRecognitionModel).noquote() << "No engine for file transcription:" << L10n::logText(sibling.error());
+    return loaded;
 }
 
-Result<std::shared_ptr<WhisperEngine>, WhisperError> RecognitionModel::sibling() const
+void RecognitionModel::setEngine(Loaded loaded, QString path)
 {
-    if (!m_engine) return unexpected(WhisperError{WhisperError::Kind::ModelLoadFailed, QStringLiteral("no model loaded")});
-    return m_engine->sibling();
+    m_engine = std::move(loaded.engine);
+    if (loaded.sibling) m_sibling = std::move(loaded.sibling);
+    m_path = std::move(path);
 }

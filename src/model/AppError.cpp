@@ -24,8 +24,9 @@ constexpr EnumRow<AppError::Kind> rows[] = {
     {AppError::Kind::HotkeyUnavailable, nullptr, QT_TRID_NOOP("error.hotkeyUnavailable %@")},
     {AppError::Kind::ModelUnavailable, nullptr, QT_TRID_NOOP("error.modelUnavailable %@")},
     {AppError::Kind::MicrophoneNotAnswering, nullptr, QT_TRID_NOOP("error.microphoneNotAnswering")},
+    {AppError::Kind::SoundServerUnavailable, nullptr, QT_TRID_NOOP("error.soundServerUnavailable")},
 };
-static_assert(isCompleteTable(rows, AppError::Kind::MicrophoneNotAnswering));
+static_assert(isCompleteTable(rows, AppError::Kind::SoundServerUnavailable));
 
 }  // namespace
 

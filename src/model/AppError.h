@@ -23,6 +23,7 @@ public:
         HotkeyUnavailable,            // text: why the global hotkey could not be registered
         ModelUnavailable,             // text: why the model store has no verified file (its description)
         MicrophoneNotAnswering,       // the sound server did not open the input in time
+        SoundServerUnavailable,       // no connection to the sound server: not running, or it went away
     };
 
     // The payload is kept only for the kinds that carry one, so equality stays by kind there.

@@ -1,6 +1,7 @@
 // The dictation coordinator end to end inside one process: a generated scripted model on disk,
 // the real whisper.cpp engine, the test PulseAudio microphone and the X clipboard.
 #include "app/AppCoordinator.h"
+#include "app/AppServices.h"
 #include "app/MenuBarView.h"
 #include "app/TranscriptionView.h"
 #include "base/L10n.h"
@@ -39,8 +40,11 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 Q_DECLARE_METATYPE(AppError::Kind)
@@ -211,6 +215,37 @@ Hub::Hub()
                      bytes.size()};
 }
 
+// A hotkey whose presses the test makes itself, from any thread, as the X11 listener's thread
+// makes them: the hotkey manager times each one where it is made and hands it to the main thread.
+class PressedHotkey final : public HotkeyListener {
+public:
+    Result<void, HotkeyError> start(const HotkeyCombination&, std::function<void()> onPressed) override
+    {
+        const std::lock_guard lock(m_mutex);
+        m_onPressed = std::move(onPressed);
+        return {};
+    }
+    void stop() override
+    {
+        const std::lock_guard lock(m_mutex);
+        m_onPressed = nullptr;
+    }
+    bool isListening() const override
+    {
+        const std::lock_guard lock(m_mutex);
+        return bool(m_onPressed);
+    }
+    void press()
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_onPressed) m_onPressed();
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::function<void()> m_onPressed;
+};
+
 }  // namespace
 
 class AppCoordinatorTest : public QObject {
@@ -281,7 +316,7 @@ private slots:
         QVERIFY(f.loadModel());
         f.coordinator->setAudioDeviceId("no-such-microphone");
         f.coordinator->handleHotkey();
-        QVERIFY(f.appState->pipelineStatus() == PipelineStatus::error(AppError(AppError::Kind::MicrophoneUnavailable)));
+        QTRY_VERIFY(f.appState->pipelineStatus() == PipelineStatus::error(AppError(AppError::Kind::MicrophoneUnavailable)));
 
         f.coordinator->setAudioDeviceId({});
         f.startCleanAndCancel();
@@ -1571,6 +1606,120 @@ private slots:
         QVERIFY(f.coordinator->hotkeyManager().isListening());
         f.coordinator->cancelRecording();
         QTRY_COMPARE(f.appState->pipelineStatus(), PipelineStatus::idle());
+    }
+
+    // The application's services loading a model of the published one's shape, pressed every 20 ms
+    // from the load's start until the model is set in place, while the end of the load still runs
+    // on the GUI thread: every press is answered as made while the model loads, however late the
+    // GUI thread takes it up, and none starts or stops a recording afterwards.
+    void pressesDuringALoadOfThePublishedShapeStartNothing()
+    {
+        TempHome home;
+        QVERIFY(QDir().mkpath(home.dataDirectory()));
+        const QString model = QDir(home.dataDirectory()).filePath(ModelInfo::defaultModel().filename);
+        WhisperModelSpec spec = WhisperModelSpec::largeV3Turbo();
+        spec.words = {" hello", " world"};
+        std::string error;
+        QVERIFY2(writeWhisperModel(model.toStdString(), spec, error), error.c_str());
+        ModelFileRecord::remember(model, ModelInfo::defaultModel().expectedSHA256);
+        AppServices::StoredData stored;
+        stored.settings.hasCompletedOnboarding = true;
+        const std::unique_ptr<DesktopSession> session = createDesktopSession();
+        auto* hotkey = new PressedHotkey;
+        AppCoordinator::Managers managers;
+        managers.hotkeyManager = std::make_unique<HotkeyManager>(stored.settings.hotkey, std::unique_ptr<HotkeyListener>(hotkey), *session);
+        AppServices services(std::move(stored), std::move(managers));
+        AppCoordinator& coordinator = services.coordinator();
+        QSignalSpy refused(&coordinator, &AppCoordinator::pressWhileModelLoads);
+        QSignalSpy loaded(&coordinator, &AppCoordinator::modelLoadFinished);
+        // Set as the model is put in place, after what the application hangs on that moment and
+        // before the status settles: a press made before it is a press made during the load.
+        std::mutex pressing;
+        bool inPlace = false;
+        QObject::connect(&services.appState(), &AppState::isModelLoadedChanged, [&] {
+            const std::lock_guard lock(pressing);
+            inPlace = true;
+        });
+        coordinator.startHotkey();
+        auto loading = coordinator.loadModel();
+        QCOMPARE(services.appState().pipelineStatus(), PipelineStatus::loading());
+        std::atomic<int> presses{0};
+        std::thread presser([&] {
+            while (true) {
+                {
+                    const std::lock_guard lock(pressing);
+                    if (inPlace) return;
+                    hotkey->press();
+                }
+                ++presses;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, 300000);
+        presser.join();
+        QVERIFY(services.appState().isModelLoaded());
+        QVERIFY2(presses.load() >= 10, qPrintable(QString::number(presses.load())));
+        QTRY_COMPARE_WITH_TIMEOUT(refused.size(), presses.load(), kTimeoutMs);
+        QTest::qWait(500);
+        QCOMPARE(refused.size(), presses.load());
+        QCOMPARE(services.appState().pipelineStatus(), PipelineStatus::idle());
+        QCOMPARE(m_sound->recordingStreams(), 0);
+    }
+
+    // A capture that has failed before its start returns (no such microphone; the sound server gone,
+    // as a restart of the sound service leaves it) is told as any failed start, and nothing of its
+    // torn-down dictation is used afterwards; the dictation stopped just before is completed and
+    // kept. Once the server is back (Qt connects to it again within seconds) the next press
+    // records. Last: a server that Qt could not connect to again would fail the tests after it.
+    void captureThatFailsAtOnceIsToldAndHarmsNothing_data()
+    {
+        QTest::addColumn<bool>("killServer");
+        QTest::addColumn<AppError::Kind>("kind");
+        QTest::newRow("no such microphone") << false << AppError::Kind::MicrophoneUnavailable;
+        QTest::newRow("sound server killed and started again") << true << AppError::Kind::SoundServerUnavailable;
+    }
+    void captureThatFailsAtOnceIsToldAndHarmsNothing()
+    {
+        QFETCH(bool, killServer);
+        QFETCH(AppError::Kind, kind);
+        Fixture f(InsertionMode::CopyOnly);  // the final pass off: the stop lets the next press start
+        QVERIFY(f.loadModel());
+        ScreenAnswers answers(*f.appState, *f.history, *f.coordinator);
+        QSignalSpy finished(f.coordinator.get(), &AppCoordinator::dictationFinished);
+        QVERIFY(f.record(6.0));
+        const Log::Capture log;
+        // The start is held once it has made its capture until the capture thread has answered, so
+        // the answer is in before the start returns, as a sound server that refuses at once gives it.
+        const QMetaObject::Connection hold = QObject::connect(f.appState.get(), &AppState::pipelineStatusChanged, [&] {
+            if (f.status() != PipelineStatus::Kind::Recording) return;
+            QElapsedTimer held;
+            held.start();
+            while (!log.contains(QStringLiteral("Capture did not start")) && held.elapsed() < kTimeoutMs) QThread::msleep(10);
+        });
+        if (killServer) {
+            QVERIFY(m_sound->kill());
+            QTest::qWait(200);  // Qt's own thread sees the connection end
+        } else {
+            f.coordinator->setAudioDeviceId("no-such-microphone");
+        }
+        f.coordinator->handleHotkey();
+        QObject::disconnect(hold);
+
+        const AppError error(kind);
+        QTRY_COMPARE_WITH_TIMEOUT(answers.told.size(), 1, kTimeoutMs);
+        // Back at once, as a restart of the sound service brings it: Qt tries it again three
+        // seconds after it lost it, and never after that.
+        if (killServer) QVERIFY2(m_sound->startAgain(), qPrintable(m_sound->log()));
+        QCOMPARE(answers.told.first(), qMakePair(L10n::text("notify.startRefused.title"), error.errorDescription()));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kTimeoutMs);
+        QCOMPARE(f.appState->pipelineStatus(), PipelineStatus::error(error));
+        QCOMPARE(f.history->records().size(), 1);
+        QVERIFY(f.history->records().first().text.contains(QStringLiteral("ello world"), Qt::CaseInsensitive));
+
+        if (killServer) QTRY_VERIFY_WITH_TIMEOUT(QCoro::waitFor(AudioCapture::probe()).has_value(), kTimeoutMs);
+        else f.coordinator->setAudioDeviceId({});
+        QCOMPARE(m_sound->recordingStreams(), 0);
+        f.startCleanAndCancel();
     }
 
 private:

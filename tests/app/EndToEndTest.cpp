@@ -7,6 +7,7 @@
 #include "model/ModelInfo.h"
 #include "support/LocalHttpServer.h"
 #include "support/MicFeeder.h"
+#include "support/PrivateSoundServer.h"
 #include "support/ProcessAlive.h"
 #include "support/StallingShare.h"
 #include "support/TempHome.h"
@@ -30,10 +31,14 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 #include <QUuid>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
@@ -42,9 +47,13 @@
 #include <mutex>
 #include <numeric>
 #include <optional>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -309,6 +318,134 @@ bool lockedElsewhere(const QString& path)
     const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
     ::close(fd);
     return held;
+}
+
+// The socket the running instance listens on for later starts, as its lock file names it; empty
+// before it is written.
+QString instanceSocket(const TempHome& home)
+{
+    QFile lock(QDir(home.dataDirectory()).filePath(QStringLiteral("parlanscribe.lock")));
+    if (!lock.open(QIODevice::ReadOnly)) return {};
+    const QList<QByteArray> lines = lock.readAll().split('\n');
+    return lines.size() > 2 ? QFile::decodeName(lines.at(1)) : QString();
+}
+
+// Asks the running application again and again on its single-instance socket, which its GUI thread
+// serves: each ask is a connection with a line it does not know, which the GUI thread reads and
+// closes. Every ask's wait is kept, with when it began, on a thread of its own: the test's thread
+// is free to drive the application meanwhile.
+class GuiPinger final {
+public:
+    using Clock = std::chrono::steady_clock;
+    struct Ask {
+        Clock::time_point sent;
+        std::optional<Clock::time_point> answered;  // none: no answer before the pinger stopped
+    };
+
+    explicit GuiPinger(const QString& socketPath) : m_path(QFile::encodeName(socketPath)), m_thread([this] { run(); }) {}
+    ~GuiPinger() { stop(); }
+    void stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable()) m_thread.join();
+    }
+    std::vector<Ask> asks() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_asks;
+    }
+    // The asks begun before `until` that waited a second or more (those still waiting then, up
+    // to it), in "+<ms after the first ask> waited <ms>" lines.
+    QStringList longWaits(Clock::time_point until) const
+    {
+        QStringList found;
+        const std::vector<Ask> all = asks();
+        for (const Ask& ask : all) {
+            if (ask.sent >= until) continue;
+            const Clock::time_point end = ask.answered ? std::min(*ask.answered, until) : until;
+            const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(end - ask.sent).count();
+            if (waited >= 1000)
+                found << QStringLiteral("+%1 ms waited %2 ms")
+                             .arg(std::chrono::duration_cast<std::chrono::milliseconds>(ask.sent - all.front().sent).count())
+                             .arg(waited);
+        }
+        return found;
+    }
+    // The longest answered wait among the asks begun from `from` to `to`: "<ms> ms, +<ms after `from`>".
+    QString longestBetween(Clock::time_point from, Clock::time_point to) const
+    {
+        qint64 longest = 0, at = 0;
+        for (const Ask& ask : asks()) {
+            if (ask.sent < from || ask.sent >= to || !ask.answered) continue;
+            const qint64 waited = std::chrono::duration_cast<std::chrono::milliseconds>(*ask.answered - ask.sent).count();
+            if (waited <= longest) continue;
+            longest = waited;
+            at = std::chrono::duration_cast<std::chrono::milliseconds>(ask.sent - from).count();
+        }
+        return QStringLiteral("%1 ms, +%2").arg(longest).arg(at);
+    }
+
+private:
+    void run()
+    {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, m_path.constData(), sizeof(address.sun_path) - 1);
+        while (!m_stop) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            Ask ask{Clock::now(), std::nullopt};
+            if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0
+                && ::write(fd, "ping\n", 5) == 5) {
+                // The instance reads the line and closes: the end of the stream is its answer.
+                pollfd readable{fd, POLLIN, 0};
+                char byte;
+                while (!m_stop && !ask.answered) {
+                    if (::poll(&readable, 1, 50) > 0 && ::read(fd, &byte, 1) <= 0) ask.answered = Clock::now();
+                }
+                const std::lock_guard lock(m_mutex);
+                m_asks.push_back(ask);
+            }
+            ::close(fd);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+
+    const QByteArray m_path;
+    std::atomic<bool> m_stop{false};
+    mutable std::mutex m_mutex;
+    std::vector<Ask> m_asks;
+    std::thread m_thread;  // last: it uses the members above
+};
+
+// Opens the file transcription window from the launcher's menu (no tray here), adds `media` through
+// the window's file panel and starts its transcription, all with the keyboard and the mouse as a
+// user would.
+void transcribeFileThroughTheWindow(AppProcess& app, const QString& media)
+{
+    const QString pid = QString::number(app.pid());
+    const QStringList launcher{"search", "--all", "--sync", "--onlyvisible", "--pid", pid, "--name", "^Parlanscribe$", "windowfocus", "--sync"};
+    QCOMPARE(runTool(QStringLiteral("xdotool"), launcher).exitCode, 0);
+    // The launcher's menu, from its bottom: Quit, Settings (the update check is off here), Dictionary,
+    // Text to Speech, Transcribe File.
+    QVERIFY(pressKey(QStringLiteral("space")));
+    QTest::qWait(500);
+    for (int up = 0; up < 5; ++up) QVERIFY(pressKey(QStringLiteral("Up")));
+    QVERIFY(pressKey(QStringLiteral("Return")));
+    const QStringList window{"search", "--all", "--sync", "--onlyvisible", "--pid", pid, "--name", "^Transcribe Files$", "windowfocus", "--sync"};
+    QCOMPARE(runTool(QStringLiteral("xdotool"), window).exitCode, 0);
+    QTest::qWait(500);
+    // Select Files has the focus; the panel's name field has it next.
+    QVERIFY(pressKey(QStringLiteral("space")));
+    const QStringList panel{"search", "--all", "--sync", "--onlyvisible", "--pid", pid, "--name", "^Add Media Files$", "windowfocus", "--sync"};
+    QCOMPARE(runTool(QStringLiteral("xdotool"), panel).exitCode, 0);
+    QTest::qWait(500);
+    QCOMPARE(runTool(QStringLiteral("xdotool"), {"type", "--delay", "5", media}).exitCode, 0);
+    QVERIFY(pressKey(QStringLiteral("Return")));
+    QVERIFY2(app.waitForLog(QStringLiteral("Added file: ") + QFileInfo(media).fileName(), 20000), qPrintable(app.log().right(3000)));
+    // Transcribe, at the right end of the window's bottom bar.
+    const QStringList transcribe{"search", "--all", "--sync", "--onlyvisible", "--pid", pid, "--name", "^Transcribe Files$",
+                                 "windowfocus", "--sync", "mousemove", "--window", "%1", "545", "468", "click", "1"};
+    QCOMPARE(runTool(QStringLiteral("xdotool"), transcribe).exitCode, 0);
 }
 
 }  // namespace
@@ -1131,6 +1268,106 @@ private slots:
             QVERIFY(!refused.log().contains(QStringLiteral("started.")));
         }
         QVERIFY(!QFile::exists(QDir(home.dataDirectory()).filePath(QStringLiteral("parlanscribe.lock"))));
+    }
+
+    // The GUI thread answers within a second at every moment of a life: the start, the first load
+    // of a model of the published one's shape, a dictation pasted into a window, a file's
+    // transcription and the quit. It is asked every 50 ms on the single-instance socket, which it
+    // serves; a wait of a second or more fails, so a new blocking call anywhere shows here.
+    void guiThreadAnswersThroughoutItsLife()
+    {
+        using Clock = GuiPinger::Clock;
+        TempHome home;
+        QVERIFY(prepareDictationHome(home, WhisperModelSpec::largeV3Turbo()));
+        const QString media = home.filePath(QStringLiteral("speech.wav"));
+        QCOMPARE(runTool(QStringLiteral("sox"), {"-n", "-r", "16000", "-c", "1", media, "synth", "3", "sine", "440", "vol", "0.3"}).exitCode, 0);
+        TargetWindowProcess target;  // the paste's destination, with the focus
+        QVERIFY(target.start());
+
+        AppProcess app(home);
+        QVERIFY2(app.waitForLog(QStringLiteral("started."), 60000), qPrintable(app.log()));
+        QString socket;
+        QTRY_VERIFY_WITH_TIMEOUT(!(socket = instanceSocket(home)).isEmpty(), 10000);
+        GuiPinger pinger(socket);
+        const Clock::time_point started = Clock::now();
+        // 1.6 GB of weights: their load alone took over 52 s beside a build at load 50.
+        QVERIFY2(app.waitForLog(QStringLiteral("Model loaded successfully"), 180000), qPrintable(app.log().right(3000)));
+        const Clock::time_point loaded = Clock::now();
+        dictate(app);
+        if (QTest::currentTestFailed()) return;
+        // The final pass runs the encoder's whole window before the paste.
+        QTRY_VERIFY_WITH_TIMEOUT(target.text().contains(QStringLiteral("ello world"), Qt::CaseInsensitive), 180000);
+        QVERIFY2(app.waitForLog(QStringLiteral("Previous clipboard contents restored"), 60000), qPrintable(app.log().right(3000)));
+        const Clock::time_point dictated = Clock::now();
+        transcribeFileThroughTheWindow(app, media);
+        if (QTest::currentTestFailed()) return;
+        QVERIFY2(app.waitForLog(QStringLiteral("Completed: speech.wav"), 180000), qPrintable(app.log().right(3000)));
+        const Clock::time_point transcribed = Clock::now();
+        app.askToTerminate();
+        // Past this line the event loop ends: the socket is served no more.
+        QVERIFY2(app.waitForLog(QStringLiteral("The dictations were ended in"), 30000), qPrintable(app.log().right(3000)));
+        const Clock::time_point quit = Clock::now();
+        pinger.stop();
+        terminateAndWaitForTheEnd(app);
+
+        qInfo("longest waits: start and load %s, dictation %s, file %s, quit %s; %zu asks",
+              qPrintable(pinger.longestBetween(started, loaded)), qPrintable(pinger.longestBetween(loaded, dictated)),
+              qPrintable(pinger.longestBetween(dictated, transcribed)), qPrintable(pinger.longestBetween(transcribed, quit)),
+              pinger.asks().size());
+        QVERIFY(pinger.asks().size() > 100);
+        const QStringList waits = pinger.longWaits(quit);
+        QVERIFY2(waits.isEmpty(), qPrintable(waits.join(u'\n')));
+    }
+
+    // The sound server does not answer when the application starts (a sound service stuck at
+    // login): the menu shows and the hotkey is held all the same, a press is answered while the
+    // server stays stopped and the GUI thread answers throughout; once the server answers again, a
+    // press records.
+    void startWithTheSoundServerStoppedAnswersAndRecordsOnceItResumes()
+    {
+        PrivateSoundServer sound;  // this test's alone, and the program's through the environment
+        QVERIFY2(sound.isRunning(), qPrintable(sound.log()));
+        TempHome home;
+        QVERIFY(prepareDictationHome(home));
+        QVERIFY(sound.stall());
+        auto resume = qScopeGuard([&sound] { sound.resume(); });
+
+        QElapsedTimer starting;
+        starting.start();
+        AppProcess app(home);
+        QVERIFY2(app.waitForLog(QStringLiteral("Hotkey manager started"), 30000), qPrintable(app.log()));
+        QTRY_VERIFY_WITH_TIMEOUT(!visibleWindowsOf(app).isEmpty(), 30000);
+        qInfo("menu shown and hotkey held %lld ms after the launch", static_cast<long long>(starting.elapsed()));
+        QString socket;
+        QTRY_VERIFY_WITH_TIMEOUT(!(socket = instanceSocket(home)).isEmpty(), 10000);
+        GuiPinger pinger(socket);
+        QVERIFY2(app.waitForLog(QStringLiteral("Model loaded successfully"), 60000), qPrintable(app.log()));
+        QVERIFY(pressKey(QStringLiteral("ctrl+shift+space")));
+        QVERIFY2(app.waitForLog(QStringLiteral("shown in the menu's place: Dictation did not start"), 30000), qPrintable(app.log()));
+        QVERIFY2(app.log().contains(QStringLiteral("Audio engine start failed: The microphone did not answer")), qPrintable(app.log()));
+        // The hotkey did not wait for the microphone's check at the start, which the server left unanswered.
+        QVERIFY2(app.log().indexOf(QStringLiteral("Hotkey manager started"))
+                     < app.log().indexOf(QStringLiteral("Microphone: no usable input device: The sound server did not open the input")),
+                 qPrintable(app.log()));
+        QStringList waits = pinger.longWaits(GuiPinger::Clock::now());
+        QVERIFY2(waits.isEmpty(), qPrintable(waits.join(u'\n')));
+
+        resume.dismiss();
+        QVERIFY(sound.resume());
+        QVERIFY2(app.waitForLog(QStringLiteral("Sound server connection tried"), 30000), qPrintable(app.log()));
+        dictate(app);
+        if (QTest::currentTestFailed()) return;
+        const QString historyPath = QDir(home.dataDirectory()).filePath(QStringLiteral("history.json"));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(historyPath), 60000);
+        QFile history(historyPath);
+        QVERIFY(history.open(QIODevice::ReadOnly));
+        const QJsonArray records = QJsonDocument::fromJson(history.readAll()).array();
+        QCOMPARE(records.size(), 1);
+        QVERIFY(records.first().toObject().value("text").toString().contains(QStringLiteral("ello world"), Qt::CaseInsensitive));
+        waits = pinger.longWaits(GuiPinger::Clock::now());
+        QVERIFY2(waits.isEmpty(), qPrintable(waits.join(u'\n')));
+        pinger.stop();
+        QVERIFY2(app.terminate(), qPrintable(app.log().right(2000)));
     }
 };
 

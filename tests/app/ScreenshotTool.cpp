@@ -324,6 +324,11 @@ int main(int argc, char** argv)
         appState.setPipelineStatus(PipelineStatus::error(notAnswering));
         emit dictation.startRefused(notAnswering);
         saveWidget(*extra.launcherWindow(), QStringLiteral("launcher-microphone-not-answering"));
+        // No sound server to talk to: not running, or restarted and not reconnected.
+        const AppError noServer(AppError::Kind::SoundServerUnavailable);
+        appState.setPipelineStatus(PipelineStatus::error(noServer));
+        emit dictation.startRefused(noServer);
+        saveWidget(*extra.launcherWindow(), QStringLiteral("launcher-no-sound-server"));
     }
     return 0;
 }

@@ -95,16 +95,19 @@ private slots:
         QVERIFY2(std::abs(loudest - 0.53f) < 0.03f, qPrintable(QString::number(loudest)));
     }
 
+    // The device is looked up on the capture thread (the lookup may wait for the sound server):
+    // one that is not there is the opening's answer.
     void missingDeviceIsNoInputDevice()
     {
         AudioCapture::Options options;
         options.deviceId = "no-such-device";
         AudioEngine engine(options);
-        auto started = engine.start();
-        QVERIFY(!started);
-        QCOMPARE(started.error().kind, AudioEngineError::Kind::NoInputDevice);
-        QCOMPARE(started.error().errorDescription(), L10n::text("audioError.noInputDevice"));
-        QVERIFY(started.error().errorDescription() != QLatin1String("audioError.noInputDevice"));
+        QVERIFY(engine.start());
+        const auto opened = QCoro::waitFor(engine.opened());
+        QVERIFY(!opened);
+        QCOMPARE(opened.error().kind, AudioEngineError::Kind::NoInputDevice);
+        QCOMPARE(opened.error().errorDescription(), L10n::text("audioError.noInputDevice"));
+        QVERIFY(opened.error().errorDescription() != QLatin1String("audioError.noInputDevice"));
         // Stopping an engine that never started still ends its streams.
         engine.stop();
         QVERIFY(engine.audioBuffers()->atEnd() && engine.audioLevels()->atEnd());

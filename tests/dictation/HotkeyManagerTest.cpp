@@ -8,8 +8,12 @@
 #include "TargetWindowProcess.h"
 #include "X11TestMain.h"
 
+#include <QProcess>
 #include <QTest>
 #include <QThread>
+
+#include <chrono>
+#include <vector>
 
 class HotkeyManagerTest : public QObject {
     Q_OBJECT
@@ -18,6 +22,8 @@ private:
     static bool press(const QString& keys) { return runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), keys}).exitCode == 0; }
 
 private slots:
+    // Each press is timed when the listener receives it, not when the main thread takes it up:
+    // one held meanwhile still learns when the press was made.
     void handlerRunsOnTheMainThreadOncePerPress()
     {
         Log::Capture log;
@@ -25,9 +31,11 @@ private slots:
         QCOMPARE(manager.combinationText(), QStringLiteral("Ctrl+Shift+Space"));
         int calls = 0;
         bool onMainThread = true;
-        manager.setOnHotkey([&] {
+        std::vector<std::chrono::milliseconds> takenUpAfter;
+        manager.setOnHotkey([&](HotkeyManager::PressTime pressedAt) {
             ++calls;
             onMainThread = onMainThread && QThread::currentThread() == qApp->thread();
+            takenUpAfter.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pressedAt));
         });
         QVERIFY(manager.start().has_value());
         QVERIFY(manager.start().has_value());  // already listening: one listener, one call per press
@@ -40,13 +48,18 @@ private slots:
         QTest::qWait(100);
         QCOMPARE(calls, 2);
         QVERIFY(onMainThread);
+        // Pressed while the main thread is held (no event loop runs in between), taken up 600 ms later.
+        QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+shift+space")}), 0);
+        QThread::msleep(600);
+        QTRY_COMPARE(calls, 3);
+        QVERIFY2(takenUpAfter.back().count() >= 300, qPrintable(QString::number(takenUpAfter.back().count())));
 
         manager.stop();
         QVERIFY(!manager.isListening());
         QVERIFY(log.contains(QStringLiteral("Hotkey manager stopped")));
         QVERIFY(press(QStringLiteral("ctrl+shift+space")));
         QTest::qWait(100);
-        QCOMPARE(calls, 2);
+        QCOMPARE(calls, 3);
     }
 
     void failedStartIsReportedAndRetried()
@@ -60,7 +73,7 @@ private slots:
         HotkeyManager manager(optionF1, *m_session);
         QCOMPARE(manager.combinationText(), QStringLiteral("Alt+F1"));
         int calls = 0;
-        manager.setOnHotkey([&] { ++calls; });
+        manager.setOnHotkey([&](HotkeyManager::PressTime) { ++calls; });
         const auto taken = manager.start();
         QVERIFY(!taken);
         QCOMPARE(taken.error(), HotkeyError::AlreadyGrabbed);

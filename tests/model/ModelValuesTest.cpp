@@ -79,12 +79,12 @@ private slots:
         for (auto value : allCases<TranscriptionLanguage>()) keys << nameKey(value);
         for (auto value : allCases<InsertionMode>()) keys << nameKey(value) << descriptionKey(value);
         for (auto value : allCases<TTSEngineType>()) keys << nameKey(value);
-        for (int kind = 0; kind <= int(AppError::Kind::MicrophoneNotAnswering); ++kind)
+        for (int kind = 0; kind <= int(AppError::Kind::SoundServerUnavailable); ++kind)
             keys << localisationKey(AppError::Kind(kind));
         for (auto status : {PipelineStatus::idle(), PipelineStatus::loading(), PipelineStatus::recording(),
                             PipelineStatus::transcribing(), PipelineStatus::retranscribing(), PipelineStatus::inserting()})
             keys << status.statusKey();
-        QCOMPARE(keys.size(), 33);
+        QCOMPARE(keys.size(), 34);
         for (const char* key : keys) {
             const QString text = L10n::text(key);
             QVERIFY2(!text.isEmpty() && text != QLatin1String(key), key);

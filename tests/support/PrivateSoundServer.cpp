@@ -15,6 +15,13 @@ constexpr int kAnswerWaitMs = 30000;  // a loaded machine starts a server in wel
 PrivateSoundServer::PrivateSoundServer()
 {
     if (!m_dir.isValid()) return;
+    m_serverAddress.emplace("PULSE_SERVER", ("unix:" + m_dir.filePath(QStringLiteral("native"))).toLocal8Bit());
+    m_microphone.emplace("PARLANSCRIBE_TEST_MIC_FIFO", m_dir.filePath(QStringLiteral("mic.fifo")).toLocal8Bit());
+    m_running = launch();
+}
+
+bool PrivateSoundServer::launch()
+{
     const QString socket = m_dir.filePath(QStringLiteral("native"));
     const QString fifo = m_dir.filePath(QStringLiteral("mic.fifo"));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -27,7 +34,7 @@ PrivateSoundServer::PrivateSoundServer()
     // Not left behind by a test that crashes.
     m_server.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     m_server.setProcessChannelMode(QProcess::MergedChannels);
-    m_server.setStandardOutputFile(m_dir.filePath(QStringLiteral("server.log")));
+    m_server.setStandardOutputFile(m_dir.filePath(QStringLiteral("server.log")), QIODevice::Append);
     m_server.start(QStringLiteral("pulseaudio"),
                    {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
                     QStringLiteral("--disallow-exit=no"), QStringLiteral("-L"),
@@ -35,16 +42,15 @@ PrivateSoundServer::PrivateSoundServer()
                     QStringLiteral("module-pipe-source source_name=test_mic file=%1 format=float32le rate=16000 channels=1").arg(fifo),
                     QStringLiteral("-L"), QStringLiteral("module-null-sink sink_name=test_speaker"), QStringLiteral("-L"),
                     QStringLiteral("module-always-sink")});
-    if (!m_server.waitForStarted(kAnswerWaitMs)) return;
-    m_serverAddress.emplace("PULSE_SERVER", ("unix:" + socket).toLocal8Bit());
-    m_microphone.emplace("PARLANSCRIBE_TEST_MIC_FIFO", fifo.toLocal8Bit());
-    for (int waited = 0; waited < kAnswerWaitMs && !m_running; waited += 50) {
-        m_running = pactl({QStringLiteral("info")});
-        if (!m_running) QThread::msleep(50);
+    if (!m_server.waitForStarted(kAnswerWaitMs)) return false;
+    bool answers = false;
+    for (int waited = 0; waited < kAnswerWaitMs && !answers; waited += 50) {
+        answers = pactl({QStringLiteral("info")});
+        if (!answers) QThread::msleep(50);
     }
     // The null speaker's monitor is a source too: the FIFO is the microphone.
-    m_running = m_running && pactl({QStringLiteral("set-default-source"), QStringLiteral("test_mic")})
-                && pactl({QStringLiteral("set-default-sink"), QStringLiteral("test_speaker")});
+    return answers && pactl({QStringLiteral("set-default-source"), QStringLiteral("test_mic")})
+           && pactl({QStringLiteral("set-default-sink"), QStringLiteral("test_speaker")});
 }
 
 PrivateSoundServer::~PrivateSoundServer()
@@ -71,6 +77,21 @@ bool PrivateSoundServer::stall()
 bool PrivateSoundServer::resume()
 {
     return m_server.processId() > 0 && ::kill(pid_t(m_server.processId()), SIGCONT) == 0;
+}
+
+bool PrivateSoundServer::kill()
+{
+    if (m_server.processId() <= 0 || ::kill(pid_t(m_server.processId()), SIGKILL) != 0) return false;
+    m_running = false;
+    return m_server.waitForFinished(kAnswerWaitMs);
+}
+
+bool PrivateSoundServer::startAgain()
+{
+    // A killed server leaves its FIFO behind, where the pipe source makes its own.
+    QFile::remove(m_dir.filePath(QStringLiteral("mic.fifo")));
+    m_running = launch();
+    return m_running;
 }
 
 int PrivateSoundServer::recordingStreams() const

@@ -29,10 +29,16 @@ public:
     // The server stops answering (SIGSTOP), or answers again.
     bool stall();
     bool resume();
+    // The server goes away (SIGKILL, as a user restarting the sound service does), and is started
+    // again at the same address; true once it answers.
+    bool kill();
+    bool startAgain();
     // Recording streams the server has open now; -1 when it does not answer.
     int recordingStreams() const;
 
 private:
+    // Starts the server and waits until it answers, with the microphone and the speaker as defaults.
+    bool launch();
     bool pactl(const QStringList& arguments, QByteArray* output = nullptr) const;
 
     QTemporaryDir m_dir;

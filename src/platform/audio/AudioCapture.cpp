@@ -1,6 +1,7 @@
 #include "platform/audio/AudioCapture.h"
 
 #include "platform/audio/AudioConverter.h"
+#include "platform/audio/SoundServerLink.h"
 
 #include <QAudioSource>
 #include <QCoreApplication>
@@ -162,6 +163,7 @@ AudioCapture::~AudioCapture()
 
 QAudioDevice AudioCapture::findInput(const QByteArray& deviceId)
 {
+    SoundServerLink::waitForFirstConnection();
     if (deviceId.isEmpty()) return QMediaDevices::defaultAudioInput();
     const QList<QAudioDevice> inputs = QMediaDevices::audioInputs();
     for (const QAudioDevice& device : inputs)
@@ -169,33 +171,52 @@ QAudioDevice AudioCapture::findInput(const QByteArray& deviceId)
     return {};
 }
 
-Result<void, AudioCaptureError> AudioCapture::start(const Options& options, Sink sink)
+namespace {
+
+// The device to open, in which format, and the conversion of what it gives.
+struct Input {
+    QAudioDevice device;
+    QAudioFormat format;
+    std::unique_ptr<AudioConverter> converter;
+    int framesPerBuffer = 0;
+};
+
+Result<Input, AudioCaptureError> chooseInput(const AudioCapture::Options& options)
 {
     using Kind = AudioCaptureError::Kind;
-    if (m_started) return unexpected(captureError(Kind::StartFailed, QStringLiteral("A capture is not started twice")));
-
-    const QAudioDevice device = findInput(options.deviceId);
-    if (device.isNull()) return unexpected(captureError(Kind::NoInputDevice, QStringLiteral("No input device")));
-    QAudioFormat format = options.format.value_or(device.preferredFormat());
+    Input input;
+    input.device = AudioCapture::findInput(options.deviceId);
+    if (input.device.isNull()) return unexpected(captureError(Kind::NoInputDevice, QStringLiteral("No input device")));
+    QAudioFormat& format = input.format;
+    format = options.format.value_or(input.device.preferredFormat());
     if (format.sampleRate() <= 0 || format.channelCount() <= 0)
         return unexpected(captureError(Kind::NoInputDevice, QStringLiteral("The input device reports no usable format")));
     if (!options.format) {
         QAudioFormat floatFormat = format;
         floatFormat.setSampleFormat(QAudioFormat::Float);
-        if (device.isFormatSupported(floatFormat)) format = floatFormat;
+        if (input.device.isFormatSupported(floatFormat)) format = floatFormat;
     }
     const auto sampleFormat = converterFormat(format.sampleFormat());
-    std::unique_ptr<AudioConverter> converter =
-        sampleFormat ? AudioConverter::create(format.sampleRate(), format.channelCount(), *sampleFormat) : nullptr;
-    if (!converter)
+    input.converter = sampleFormat ? AudioConverter::create(format.sampleRate(), format.channelCount(), *sampleFormat) : nullptr;
+    if (!input.converter)
         return unexpected(captureError(Kind::ConverterFailed,
             QStringLiteral("No converter from %1 Hz, %2 channels").arg(format.sampleRate()).arg(format.channelCount())));
+    // 0 asks for 20 ms buffers at whatever rate the device runs.
+    input.framesPerBuffer = options.framesPerBuffer > 0 ? options.framesPerBuffer : std::max(1, format.sampleRate() / 50);
+    return input;
+}
+
+}  // namespace
+
+Result<void, AudioCaptureError> AudioCapture::start(const Options& options, Sink sink)
+{
+    using Kind = AudioCaptureError::Kind;
+    if (m_started) return unexpected(captureError(Kind::StartFailed, QStringLiteral("A capture is not started twice")));
 
     m_started = true;
     m_shared = std::make_shared<Shared>();
     const std::shared_ptr<Shared> shared = m_shared;
     shared->sink = std::move(sink);
-    shared->converter = std::move(converter);
     // Deleted from this thread's event loop once it has ended; one stuck in the sound server is
     // left to it.
     auto* thread = new QThread;
@@ -209,20 +230,28 @@ Result<void, AudioCaptureError> AudioCapture::start(const Options& options, Sink
     shared->context->moveToThread(thread);
     thread->start();
 
-    // 0 asks for 20 ms buffers at whatever rate the device runs.
-    const int framesPerBuffer = options.framesPerBuffer > 0 ? options.framesPerBuffer : std::max(1, format.sampleRate() / 50);
-    QMetaObject::invokeMethod(shared->context, [shared, device, format, framesPerBuffer] {
+    QMetaObject::invokeMethod(shared->context, [shared, options] {
         Shared* const s = shared.get();
         if (s->answered.isFinished()) return;  // stopped before this thread got to it
-        s->device = std::make_unique<SinkDevice>(*s->converter, framesPerBuffer, [s](std::vector<float> samples, float level) {
+        // The device lookup may wait for the sound server: here, never on the caller's thread.
+        Result<Input, AudioCaptureError> input = chooseInput(options);
+        if (!input) {
+            if (s->settle(unexpected(input.error())))
+                qCWarning(lcAudioCapture) << "Capture did not start:" << input.error().detail;
+            return;
+        }
+        if (s->answered.isFinished()) return;  // given up while the lookup waited
+        s->converter = std::move(input->converter);
+        s->device = std::make_unique<SinkDevice>(*s->converter, input->framesPerBuffer, [s](std::vector<float> samples, float level) {
             s->deliver(std::move(samples), level);
         });
-        s->source = std::make_unique<QAudioSource>(device, format);
+        s->source = std::make_unique<QAudioSource>(input->device, input->format);
         // The source reads on this thread's timers: nothing reaches the sink before this returns.
         s->source->start(s->device.get());
         Result<void, AudioCaptureError> result;
-        if (s->source->error() != QAudio::NoError) {
-            result = unexpected(captureError(Kind::StartFailed, describe(s->source->error())));
+        if (const QAudio::Error error = s->source->error(); error != QAudio::NoError) {
+            // Without a connection to the sound server Qt refuses every source at once.
+            result = unexpected(captureError(error == QAudio::FatalError ? Kind::NoSoundServer : Kind::StartFailed, describe(error)));
             s->release();
             qCWarning(lcAudioCapture) << "Capture did not start:" << result.error().detail;
         }
@@ -233,9 +262,9 @@ Result<void, AudioCaptureError> AudioCapture::start(const Options& options, Sink
             return;
         }
         if (result)
-            qCInfo(lcAudioCapture).nospace() << "Capturing from " << device.description() << " at " << format.sampleRate()
-                                             << " Hz, " << format.channelCount() << " channels"
-                                             << (s->converter->isPassThrough() ? " (no conversion)" : "");
+            qCInfo(lcAudioCapture).nospace() << "Capturing from " << input->device.description() << " at "
+                                             << input->format.sampleRate() << " Hz, " << input->format.channelCount()
+                                             << " channels" << (s->converter->isPassThrough() ? " (no conversion)" : "");
     }, Qt::QueuedConnection);
     return {};
 }

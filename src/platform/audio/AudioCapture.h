@@ -19,7 +19,8 @@
 // measured on the captured first channel before conversion).
 //
 // The calling thread never waits on the sound server: a server that stalls on a stream's start
-// would hold it for good. start() checks the device and opens it on the capture thread; opened()
+// would hold it for good. start() hands the device's lookup (which may wait for Qt's first
+// connection to the server, SoundServerLink) and its opening to the capture thread; opened()
 // awaits the answer, within kAnswerWait. stop() closes the way to the sink at once and leaves the
 // device's closing to the capture thread, which ends by itself once it is done (or, stuck in the
 // server, whenever the server answers; a close not done within kAnswerWait is logged).
@@ -47,8 +48,8 @@ public:
     AudioCapture(const AudioCapture&) = delete;
     AudioCapture& operator=(const AudioCapture&) = delete;
 
-    // Finds the device and the conversion, then asks the capture thread to open the device and
-    // returns at once. An error here means nothing was opened.
+    // Asks the capture thread to find the device and the conversion and to open the device, and
+    // returns at once; how that went comes through opened(). Fails only for a capture started twice.
     Result<void, AudioCaptureError> start(const Options& options, Sink sink);
     // Settles once the capture thread has opened the device (buffers then flow) or failed to; with
     // NotAnswering when it has not answered within kAnswerWait of start() (the device is closed
@@ -58,6 +59,7 @@ public:
     void stop();
 
     // The input device with this id (empty: the default input); a null device when there is none.
+    // Waits for Qt's first connection to the sound server: never on the GUI thread.
     static QAudioDevice findInput(const QByteArray& deviceId);
     // Opens the default input briefly: whether recording would work now.
     static QCoro::Task<Result<void, AudioCaptureError>> probe();

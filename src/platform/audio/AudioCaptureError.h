@@ -9,6 +9,7 @@ struct AudioCaptureError {
         ConverterFailed,   // the converter to 16 kHz mono float could not be made
         StartFailed,       // the audio system refused to open the device, or the capture was stopped first
         NotAnswering,      // the audio system did not open the device in time
+        NoSoundServer,     // Qt has no connection to the sound server: it is not running, or it went away
     };
     Kind kind = Kind::NoInputDevice;
     QString detail;  // short English text for logs

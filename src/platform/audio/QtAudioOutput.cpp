@@ -1,5 +1,7 @@
 #include "platform/audio/QtAudioOutput.h"
 
+#include "platform/audio/SoundServerLink.h"
+
 #include <QAudioSink>
 #include <QElapsedTimer>
 #include <QLoggingCategory>
@@ -62,6 +64,8 @@ private:
         format.setSampleRate(sampleRate);
         format.setChannelCount(1);
         format.setSampleFormat(QAudioFormat::Int16);
+        // On this thread: the lookup may wait for the sound server.
+        SoundServerLink::waitForFirstConnection();
         const QAudioDevice device = QMediaDevices::defaultAudioOutput();
         if (device.isNull()) {
             qCWarning(lcQtAudioOutput) << "No audio output device.";

@@ -1,5 +1,6 @@
 #include "platform/synth/EspeakSynthesizer.h"
 
+#include <espeak-ng/espeak_ng.h>
 #include <espeak-ng/speak_lib.h>
 
 #include <QLoggingCategory>
@@ -9,6 +10,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 Q_LOGGING_CATEGORY(lcEspeakSynthesizer, "com.parlanscribe.EspeakSynthesizer")
@@ -101,9 +103,15 @@ struct EspeakLibrary {
         static EspeakLibrary library;
         return library;
     }
+    // The output's set-up, before the first render, with renderMutex held. It opens the sound
+    // server to see whether libespeak-ng could play there itself (it never does: it renders into
+    // our callback), which waits on a server that does not answer: so on the render thread, only
+    // once something is to be said.
+    void prepareOutput();
 
 private:
     EspeakLibrary();
+    bool m_outputPrepared = false;
 };
 
 int synthCallback(short* wav, int count, espeak_EVENT* events)
@@ -113,7 +121,12 @@ int synthCallback(short* wav, int count, espeak_EVENT* events)
 
 EspeakLibrary::EspeakLibrary()
 {
-    const int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, kBufferMs, nullptr, espeakINITIALIZE_DONT_EXIT);
+    // espeak_Initialize() without its output: the data and the voices only.
+    espeak_ng_InitializePath(nullptr);
+    espeak_ng_ERROR_CONTEXT context = nullptr;
+    const espeak_ng_STATUS status = espeak_ng_Initialize(&context);
+    espeak_ng_ClearErrorContext(&context);
+    const int rate = status == ENS_OK ? espeak_ng_GetSampleRate() : 0;
     if (rate <= 0) {
         qCCritical(lcEspeakSynthesizer) << "libespeak-ng could not be initialised.";
         return;
@@ -133,6 +146,13 @@ EspeakLibrary::EspeakLibrary()
             languages.emplace_back(QString::fromUtf8(language + 1).toLower(), static_cast<int>(language[0]), voices.size() - 1);
     }
     qCInfo(lcEspeakSynthesizer).nospace() << "libespeak-ng ready at " << rate << " Hz, " << voices.size() << " voices.";
+}
+
+void EspeakLibrary::prepareOutput()
+{
+    if (std::exchange(m_outputPrepared, true)) return;
+    if (espeak_ng_InitializeOutput(ENOUTPUT_MODE_SYNCHRONOUS, kBufferMs, nullptr) != ENS_OK)
+        qCCritical(lcEspeakSynthesizer) << "libespeak-ng's output could not be set up.";
 }
 
 }  // namespace
@@ -184,7 +204,9 @@ void EspeakSynthesizer::render(UtteranceId id, const SpeechUtterance& utterance,
         m_streamOpen = true;
     }
 
-    std::lock_guard library(EspeakLibrary::instance().renderMutex);
+    EspeakLibrary& library = EspeakLibrary::instance();
+    std::lock_guard rendering(library.renderMutex);
+    library.prepareOutput();
     const QByteArray voice = utterance.voiceIdentifier.toUtf8();
     if (voice.isEmpty() || espeak_SetVoiceByName(voice.constData()) != EE_OK) espeak_SetVoiceByName(kFallbackVoice);
     espeak_SetParameter(espeakRATE, std::clamp(utterance.wordsPerMinute, 80, 450), 0);
