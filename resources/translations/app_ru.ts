@@ -11,6 +11,10 @@
             <source>app.dataFolderNoAnswer</source>
             <translation>Parlanscribe не может запуститься: папка данных (%1) не отвечает.</translation>
         </message>
+        <message id="app.dataFolderNotOurs">
+            <source>app.dataFolderNotOurs</source>
+            <translation>Папка данных Parlanscribe %1 принадлежит другому пользователю: он может читать и менять историю, настройки и модель распознавания речи, которые в ней хранятся, поэтому Parlanscribe не запускается. Уберите эту папку (или ссылку на её месте) и запустите Parlanscribe снова: он создаст там вашу собственную папку.</translation>
+        </message>
         <message id="app.dataFolderUnusable">
             <source>app.dataFolderUnusable</source>
             <translation>Parlanscribe не может создать свою папку данных %1 или записать в неё (%2). В ней нельзя сохранить ни историю, ни настройки, ни модель распознавания речи, поэтому Parlanscribe не запускается. Разрешите себе запись в эту папку или уберите то, что стоит на её месте, и запустите Parlanscribe снова.</translation>

@@ -38,6 +38,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <linux/capability.h>
+#include <pwd.h>
 #include <memory>
 #include <mutex>
 #include <numeric>
@@ -1048,22 +1049,33 @@ private slots:
         QVERIFY2(app.terminate(), qPrintable(app.log().right(2000)));
     }
 
-    // A data folder that cannot be made or written (the program runs with an ordinary user's
-    // rights: root writes anywhere) is named once, with what it means, in the user's language, on
-    // standard error, in the log and on screen; the start ends once the message is closed, before
-    // it tries the lock, the settings or a model, each of which would fail on its own.
+    // A data folder that cannot be made or written, or that is another user's (who could read
+    // and replace what is kept there), is named once, with what it means, in the user's language,
+    // on standard error, in the log and on screen; the start ends once the message is closed,
+    // before it tries the lock, the settings or a model, each of which would fail on its own. The
+    // program runs with an ordinary user's rights (root writes anywhere); a link to a folder of
+    // one's own is no refusal.
     void unusableDataFolderIsNamedAndTheStartEnds_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("locale");  // empty: English
-        QTest::addColumn<QString>("title");
-        QTest::addColumn<QString>("said");  // on standard error, before the folder's path
+        QTest::addColumn<QString>("title");   // empty: the start goes on
+        QTest::addColumn<QString>("said");    // on standard error, before the folder's path
+        QTest::addColumn<QString>("logged");
+        const QString cannot = QStringLiteral("The data folder cannot be made or written (");
+        const QString others = QStringLiteral("The data folder belongs to another user");
         QTest::newRow("missing, its parent not writable") << "parent" << QString() << QStringLiteral("Parlanscribe cannot keep its data")
-                                                          << QStringLiteral("Parlanscribe cannot make or write its data folder, ");
+                                                          << QStringLiteral("Parlanscribe cannot make or write its data folder, ") << cannot;
         QTest::newRow("there, not writable") << "folder" << QStringLiteral("ru_RU") << QStringLiteral("Parlanscribe не может сохранять данные")
-                                             << QStringLiteral("Parlanscribe не может создать свою папку данных ");
+                                             << QStringLiteral("Parlanscribe не может создать свою папку данных ") << cannot;
         QTest::newRow("a file in its place") << "file" << QStringLiteral("es_ES") << QStringLiteral("Parlanscribe no puede guardar sus datos")
-                                             << QStringLiteral("Parlanscribe no puede crear su carpeta de datos, ");
+                                             << QStringLiteral("Parlanscribe no puede crear su carpeta de datos, ") << cannot;
+        QTest::newRow("another user's, open to all") << "others" << QString() << QStringLiteral("Parlanscribe cannot keep its data")
+                                                     << QStringLiteral("Parlanscribe's data folder, ") << others;
+        QTest::newRow("a link to another user's, open to all") << "link to others" << QStringLiteral("ru_RU")
+                                                               << QStringLiteral("Parlanscribe не может сохранять данные")
+                                                               << QStringLiteral("Папка данных Parlanscribe ") << others;
+        QTest::newRow("a link to one's own: no refusal") << "link to own" << QString() << QString() << QString() << QString();
     }
     void unusableDataFolderIsNamedAndTheStartEnds()
     {
@@ -1071,27 +1083,49 @@ private slots:
         QFETCH(QString, locale);
         QFETCH(QString, title);
         QFETCH(QString, said);
+        QFETCH(QString, logged);
         TempHome home;
         const QString folder = home.dataDirectory();
         const QFileDevice::Permissions readOnly = QFileDevice::ReadOwner | QFileDevice::ExeOwner;
         if (kind == QLatin1String("parent")) QVERIFY(QFile::setPermissions(home.filePath(QStringLiteral("data")), readOnly));
         if (kind == QLatin1String("folder")) QVERIFY(QDir().mkpath(folder) && QFile::setPermissions(folder, readOnly));
         if (kind == QLatin1String("file")) QVERIFY(TestFiles::write(folder, "not a folder"));
+        // Where the folder's content goes: the folder itself, or the one its link leads to.
+        const QString target = kind.startsWith(QLatin1String("link")) ? home.filePath(QStringLiteral("elsewhere")) : folder;
+        if (kind == QLatin1String("others") || kind.startsWith(QLatin1String("link"))) {
+            QVERIFY(QDir().mkpath(target) && QDir().mkpath(home.filePath(QStringLiteral("data"))));
+            if (target != folder) QVERIFY(QFile::link(target, folder));
+        }
+        if (kind == QLatin1String("others") || kind == QLatin1String("link to others")) {
+            // Another user's (root's rights are dropped below, its uid stays), open to every user.
+            const passwd* nobody = ::getpwnam("nobody");
+            QVERIFY(::chown(QFile::encodeName(target).constData(), nobody ? nobody->pw_uid : 65534, nobody ? nobody->pw_gid : 65534) == 0);
+            QVERIFY(::chmod(QFile::encodeName(target).constData(), 0777) == 0);
+        }
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         if (!locale.isEmpty()) {
             env.insert(QStringLiteral("LC_ALL"), locale + QStringLiteral(".UTF-8"));
             env.insert(QStringLiteral("LANGUAGE"), locale.left(2));
         }
+        const auto isEmpty = [](const QString& path) {
+            return QDir(path).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+        };
 
         AppProcess app(home, {}, env, &withoutRootsFileRights);
+        if (title.isEmpty()) {
+            QVERIFY2(app.waitForLog(QStringLiteral("started."), 60000), qPrintable(app.log()));
+            QVERIFY(QFileInfo(folder).isSymLink() && !isEmpty(target));
+            QVERIFY2(app.terminate(), qPrintable(app.log().right(2000)));
+            return;
+        }
         QTRY_VERIFY2_WITH_TIMEOUT(!visibleWindowsOf(app).isEmpty(), qPrintable(app.log()), 30000);
         const QString box = visibleWindowsOf(app).value(0);
         QCOMPARE(QString::fromUtf8(runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), box}).output).trimmed(), title);
         QVERIFY2(app.log().contains(said + QDir::toNativeSeparators(folder)), qPrintable(app.log()));
-        QVERIFY2(app.log().contains(QStringLiteral("The data folder cannot be made or written (")), qPrintable(app.log()));
+        QVERIFY2(app.log().contains(logged), qPrintable(app.log()));
         for (const QString& guess : {QStringLiteral("instance lock"), QStringLiteral("settings.json"), QStringLiteral("started.")})
             QVERIFY2(!app.log().contains(guess), qPrintable(app.log()));
-        if (kind == QLatin1String("folder")) QVERIFY(QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System));
+        if (kind != QLatin1String("parent") && kind != QLatin1String("file")) QVERIFY(isEmpty(target));
 
         // Closed as a user would: the start ends there.
         const QStringList close{QStringLiteral("windowfocus"), QStringLiteral("--sync"), box, QStringLiteral("key"), QStringLiteral("Return")};
