@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDBusConnection>
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
@@ -267,6 +268,11 @@ int runApplication(int argc, char** argv)
     quitOnTerminationSignals(app);
 
     qCInfo(lcApp) << "Parlanscribe" << PARLANSCRIBE_VERSION << "starting.";
+    // Joined before anything of the data folder is open: where no session bus is named, D-Bus
+    // starts one through a child that first closes every descriptor it inherited, and a close of
+    // the lock or the record on a share that stopped answering never returns. Joined later (Qt's
+    // accessibility does it on the GUI thread), that held the GUI thread for good.
+    QDBusConnection::sessionBus();
     // Every step on the data folder runs off the main thread, under a bound: a folder on a share
     // that stopped answering ends the start with a word in the log instead of holding it for good.
     const DataFolderSteps steps(g_signalFds[1], kDataFolderBound);

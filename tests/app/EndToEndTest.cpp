@@ -982,32 +982,50 @@ private slots:
         QCOMPARE(app.exitCode(30000), std::optional<int>(code));
     }
 
-    // The data folder on a share that dies (every call stalls, look-ups and reads included) right
-    // after the start's steps on it, or as the model's load opens its weights there: the start
-    // goes on to its window (the launcher, on this desktop without a tray), and a termination
-    // ends it in order, without waiting on whatever worker the share holds. Nothing has to be
-    // ended by the quit's watchdog. A thread stuck on the share keeps the ended process a zombie
-    // until the share answers.
+    // The data folder on a share that dies (every call stalls, look-ups, stat, access and reads
+    // included) right after the start's steps on it, or as the model's load opens its weights
+    // there: the start goes on to its window (the launcher, on this desktop without a tray), and a
+    // termination ends it in order, without waiting on whatever worker the share holds. Nothing has
+    // to be ended by the quit's watchdog. The lock and the record of temporaries stay open on the
+    // share, and a child closes what it inherited (each close a request the share never answers):
+    // the session bus started on demand where there is none (its starter closes every descriptor),
+    // and the check of an earlier run's leftovers. A thread stuck on the share keeps the ended
+    // process a zombie until the share answers.
     void dataFolderDyingAfterTheStartHoldsNeitherTheWindowNorTheEnd_data()
     {
         QTest::addColumn<int>("moment");  // StallingShare::Moment
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("reached");  // logged once the program is past the moment
-        QTest::newRow("after the start's steps") << int(StallingShare::Moment::Closed) << QStringLiteral("history.json")
-                                                 << QStringLiteral("started.");
+        QTest::addColumn<bool>("sessionBus");  // one to join; else D-Bus starts one on demand
+        QTest::addColumn<bool>("leftover");    // a temporary of an earlier run to sweep
+        const auto closed = int(StallingShare::Moment::Closed);
+        QTest::newRow("after the start's steps") << closed << QStringLiteral("history.json") << QStringLiteral("started.") << true << false;
+        QTest::newRow("after the start's steps, no session bus") << closed << QStringLiteral("history.json") << QStringLiteral("started.")
+                                                                 << false << false;
+        QTest::newRow("after the start's steps, a leftover to sweep") << closed << QStringLiteral("history.json")
+                                                                       << QStringLiteral("started.") << true << true;
         QTest::newRow("as the model loads") << int(StallingShare::Moment::Opened) << QStringLiteral("ggml-large-v3-turbo.bin")
-                                            << QStringLiteral("Loading whisper engine...");
+                                            << QStringLiteral("Loading whisper engine...") << true << false;
     }
     void dataFolderDyingAfterTheStartHoldsNeitherTheWindowNorTheEnd()
     {
         QFETCH(int, moment);
         QFETCH(QString, file);
         QFETCH(QString, reached);
+        QFETCH(bool, sessionBus);
+        QFETCH(bool, leftover);
         if (!StallingShare::available()) QSKIP("needs root and /dev/fuse to mount a test file system");
         TempHome home;
         QVERIFY(prepareDictationHome(home));
         // The start's last step on the share reads it.
         QVERIFY(TestFiles::write(QDir(home.dataDirectory()).filePath(QStringLiteral("history.json")), "[]"));
+        if (leftover) {
+            // What a killed save of an earlier run left in a folder of the user's, written down.
+            const QByteArray path = QFile::encodeName(home.filePath(QStringLiteral("out.m4a.tmp-0123456789abcdef")));
+            QVERIFY(TestFiles::write(QString::fromLocal8Bit(path), "unfinished"));
+            const QByteArray entry = path + '\0' + "1 1 2 -1 0 " + QByteArray::number(QDateTime::currentSecsSinceEpoch()) + " 0 0 " + path + '\0';
+            QVERIFY(TestFiles::write(QDir(home.dataDirectory()).filePath(QStringLiteral("pending-temporaries")), entry));
+        }
         // The data folder alone is the share: the rest of the data home (where the desktop's fonts
         // are looked for) answers.
         const QString backing = home.filePath(QStringLiteral("backing"));
@@ -1015,10 +1033,13 @@ private slots:
         StallingShare share(home.dataDirectory(), backing);
         QVERIFY(share.mounted());
         QVERIFY(share.stallAllOnce(StallingShare::Moment(moment), file));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (!sessionBus) env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
 
-        AppProcess app(home);
+        AppProcess app(home, {}, env);
         QVERIFY2(app.waitForLog(reached, 60000), qPrintable(app.log()));
         QTRY_VERIFY2_WITH_TIMEOUT(!visibleWindowsOf(app).isEmpty(), qPrintable(app.log()), 30000);
+        if (leftover) QVERIFY2(app.waitForLog(QStringLiteral("Hotkey manager started"), 30000), qPrintable(app.log()));
         terminateAndWaitForTheEnd(app);
         if (QTest::currentTestFailed()) return;
         QVERIFY2(!app.log().contains(QStringLiteral("The quit did not end within")), qPrintable(app.log().right(3000)));
