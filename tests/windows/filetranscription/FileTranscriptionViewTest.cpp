@@ -278,7 +278,8 @@ private slots:
         QTest::mouseClick(child<QAbstractButton>(*window->resultView(), "resultSave"), Qt::LeftButton);
         QTRY_VERIFY(window->findChild<QMessageBox*>(QStringLiteral("actionError")));
         auto* alert = window->findChild<QMessageBox*>(QStringLiteral("actionError"));
-        QVERIFY(!alert->informativeText().isEmpty());
+        QCOMPARE(alert->windowTitle(), QStringLiteral("Could not save the transcript"));
+        QVERIFY(!alert->text().isEmpty() && alert->informativeText().isEmpty());
         alert->button(QMessageBox::Ok)->click();
         QTRY_VERIFY(!m_f->coordinator->actionError());
 
@@ -313,8 +314,8 @@ private slots:
         QTest::mouseClick(child<QAbstractButton>(*window->resultView(), "resultTranslate"), Qt::LeftButton);
         QTRY_VERIFY(window->findChild<QMessageBox*>(QStringLiteral("languageModelOffer")));
 
-        // Download goes on to translate: the file translates from the click, and a hub that
-        // refuses the model is told in this window.
+        // Download goes on to translate (or summarise): the file translates from the click, and a
+        // hub that refuses the model is told in this window, under the action's name, once.
         LocalHttpServer hub;  // knows no model: 404
         qputenv("PARLANSCRIBE_HUB_URL", QByteArray::fromStdString(hub.baseUrl()));
         const auto restore = qScopeGuard([] { qunsetenv("PARLANSCRIBE_HUB_URL"); });
@@ -322,8 +323,22 @@ private slots:
         QTest::mouseClick(child<QAbstractButton>(*offer, "downloadLanguageModel"), Qt::LeftButton);
         QVERIFY(m_f->coordinator->files().first().isTranslating);
         QTRY_VERIFY_WITH_TIMEOUT(window->findChild<QMessageBox*>(QStringLiteral("actionError")), 30000);
-        QCOMPARE(window->findChild<QMessageBox*>(QStringLiteral("actionError"))->informativeText(), *m_f->appState.llmDownloadError());
+        alert = window->findChild<QMessageBox*>(QStringLiteral("actionError"));
+        QCOMPARE(alert->windowTitle(), QStringLiteral("Could not translate"));
+        QCOMPARE(alert->text(), *m_f->appState.llmDownloadError());
         QVERIFY(!m_f->coordinator->files().first().isTranslating);
+        alert->button(QMessageBox::Ok)->click();
+        QTRY_VERIFY(!window->findChild<QMessageBox*>(QStringLiteral("actionError")));
+
+        QTest::mouseClick(child<QAbstractButton>(*window->resultView(), "resultSummarize"), Qt::LeftButton);
+        QTRY_VERIFY(window->findChild<QMessageBox*>(QStringLiteral("languageModelOffer")));
+        offer = window->findChild<QMessageBox*>(QStringLiteral("languageModelOffer"));
+        QTest::mouseClick(child<QAbstractButton>(*offer, "downloadLanguageModel"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(window->findChild<QMessageBox*>(QStringLiteral("actionError")), 30000);
+        alert = window->findChild<QMessageBox*>(QStringLiteral("actionError"));
+        QCOMPARE(alert->windowTitle(), QStringLiteral("Could not summarize"));
+        QCOMPARE(alert->text(), *m_f->appState.llmDownloadError());
+        QVERIFY(!m_f->coordinator->files().first().isSummarizing);
     }
 };
 
