@@ -123,6 +123,10 @@
             <source>notify.guideUnfinished.noModel</source>
             <translation>%1 starts dictation once the first-run guide is finished: the guide still has to download the speech recognition model.</translation>
         </message>
+        <message id="notify.guideUnfinished.onDisk">
+            <source>notify.guideUnfinished.onDisk</source>
+            <translation>%1 starts dictation once the first-run guide is finished: the guide still has to load the speech recognition model, which is already on this computer (nothing is downloaded).</translation>
+        </message>
         <message id="notify.guideUnfinished.reopen">
             <source>notify.guideUnfinished.reopen</source>
             <translation>The guide opens again at the next start of Parlanscribe.</translation>

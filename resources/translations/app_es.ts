@@ -123,6 +123,10 @@
             <source>notify.guideUnfinished.noModel</source>
             <translation>%1 inicia el dictado cuando termine la guía de primer uso: la guía aún debe descargar el modelo de reconocimiento de voz.</translation>
         </message>
+        <message id="notify.guideUnfinished.onDisk">
+            <source>notify.guideUnfinished.onDisk</source>
+            <translation>%1 inicia el dictado cuando termine la guía de primer uso: la guía aún debe cargar el modelo de reconocimiento de voz, que ya está en este equipo (sin descargar nada).</translation>
+        </message>
         <message id="notify.guideUnfinished.reopen">
             <source>notify.guideUnfinished.reopen</source>
             <translation>La guía se abre de nuevo la próxima vez que inicie Parlanscribe.</translation>

@@ -121,7 +121,11 @@
         </message>
         <message id="notify.guideUnfinished.noModel">
             <source>notify.guideUnfinished.noModel</source>
-            <translation>%1 запускает диктовку после завершения первоначальной настройки: настройка ещё должна загрузить модель распознавания речи.</translation>
+            <translation>%1 запускает диктовку после завершения первоначальной настройки: настройка ещё должна скачать модель распознавания речи.</translation>
+        </message>
+        <message id="notify.guideUnfinished.onDisk">
+            <source>notify.guideUnfinished.onDisk</source>
+            <translation>%1 запускает диктовку после завершения первоначальной настройки: настройка ещё должна загрузить в память модель распознавания речи, которая уже есть на этом компьютере (скачивать ничего не нужно).</translation>
         </message>
         <message id="notify.guideUnfinished.reopen">
             <source>notify.guideUnfinished.reopen</source>

@@ -85,6 +85,7 @@ FileTranscriptionView::FileTranscriptionView(FileTranscriptionCoordinator& coord
         if (m_coordinator.missingLanguageModel()) offerLanguageModelDownload();
     });
     connect(&m_appState, &AppState::modelDownloadProgressChanged, this, &FileTranscriptionView::refresh);
+    connect(&m_appState, &AppState::isModelDownloadingChanged, this, &FileTranscriptionView::refresh);
     connect(&m_appState, &AppState::settingsChanged, this, &FileTranscriptionView::refresh);
     for (auto signal : {&TextToSpeechService::isGeneratingChanged, &TextToSpeechService::isPlayingChanged,
                         &TextToSpeechService::isExportingChanged, &TextToSpeechService::generationStatusTextChanged})
@@ -276,7 +277,7 @@ void FileTranscriptionView::refresh()
     const bool engine = m_coordinator.hasWhisperEngine();
     const bool onboarded = m_appState.settings().hasCompletedOnboarding;
     const double download = m_appState.modelDownloadProgress();
-    const bool downloading = !engine && onboarded && download > 0 && download < 1;
+    const bool downloading = !engine && onboarded && m_appState.isModelDownloading();
     m_stop->setVisible(engine && m_coordinator.isProcessing());
     m_transcribe->setVisible(engine && !m_coordinator.isProcessing());
     m_transcribe->setEnabled(m_coordinator.hasPendingFiles());

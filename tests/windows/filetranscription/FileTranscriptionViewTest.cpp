@@ -105,20 +105,24 @@ private slots:
     void runControlFollowsTheEngine_data()
     {
         QTest::addColumn<bool>("onboarded");
+        QTest::addColumn<bool>("downloading");
         QTest::addColumn<double>("download");
         QTest::addColumn<QString>("control");
-        QTest::newRow("before onboarding") << false << 0.0 << "setupRequired";
-        QTest::newRow("downloading") << true << 0.42 << "modelDownloading";
-        QTest::newRow("not started") << true << 0.0 << "modelInitializing";
-        QTest::newRow("downloaded") << true << 1.0 << "modelInitializing";
+        QTest::newRow("before onboarding") << false << false << 0.0 << "setupRequired";
+        QTest::newRow("downloading") << true << true << 0.42 << "modelDownloading";
+        QTest::newRow("downloading, before its first byte") << true << true << 0.0 << "modelDownloading";
+        QTest::newRow("not started") << true << false << 0.0 << "modelInitializing";
+        QTest::newRow("downloaded") << true << false << 1.0 << "modelInitializing";
     }
 
     void runControlFollowsTheEngine()
     {
         QFETCH(bool, onboarded);
+        QFETCH(bool, downloading);
         QFETCH(double, download);
         QFETCH(QString, control);
         m_f->appState.updateSettings([&](UserSettings& s) { s.hasCompletedOnboarding = onboarded; });
+        m_f->appState.setModelDownloading(downloading);
         m_f->appState.setModelDownloadProgress(download);
         auto window = openWindow();
         // An empty queue shows the drop zone and nothing of the queue.
@@ -128,7 +132,7 @@ private slots:
         for (const char* name : {"setupRequired", "modelDownloading", "modelInitializing", "transcribeButton", "stopButton"})
             QVERIFY2(shown(*window, name) == (control == QLatin1String(name)), name);
         if (control == QLatin1String("modelDownloading"))
-            QCOMPARE(child<QLabel>(*window, "modelDownloadPercent")->text(), QStringLiteral("42%"));
+            QCOMPARE(child<QLabel>(*window, "modelDownloadPercent")->text(), QStringLiteral("%1%").arg(int(download * 100)));
 
         m_f->provideEngine();
         QTRY_VERIFY(shown(*window, "transcribeButton"));
