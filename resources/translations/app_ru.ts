@@ -281,7 +281,7 @@
         </message>
         <message id="status.downloadingModel">
             <source>status.downloadingModel</source>
-            <translation>Загрузка модели распознавания… %1%</translation>
+            <translation>Скачивание модели распознавания… %1%</translation>
         </message>
         <message id="status.modelNotLoaded">
             <source>status.modelNotLoaded</source>

@@ -125,6 +125,8 @@ QCoro::Task<std::optional<QString>> OnboardingCoordinator::downloadModelStep()
 {
     QPointer self(this);
     const ModelInfo info = modelInfo();
+    // A retried download starts from nothing, as the status line's does.
+    setDownloadProgress(0);
     ModelManager::ProgressHandler onProgress = [self](double fraction) {
         if (self) self->setDownloadProgress(fraction);
     };
