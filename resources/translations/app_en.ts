@@ -11,6 +11,10 @@
             <source>app.dataFolderNoAnswer</source>
             <translation>Parlanscribe cannot start: its data folder (%1) does not answer.</translation>
         </message>
+        <message id="app.dataFolderNotOurs">
+            <source>app.dataFolderNotOurs</source>
+            <translation>Parlanscribe's data folder, %1, belongs to another user, who could read and change the history, settings and speech recognition model kept there, so Parlanscribe does not start. Move that folder (or the link in its place) away, then start Parlanscribe again: it makes a folder of your own there.</translation>
+        </message>
         <message id="app.dataFolderUnusable">
             <source>app.dataFolderUnusable</source>
             <translation>Parlanscribe cannot make or write its data folder, %1 (%2). No history, settings or speech recognition model can be kept there, so Parlanscribe does not start. Make the folder writable for you, or move away what stands in its place, then start Parlanscribe again.</translation>
@@ -118,6 +122,10 @@
         <message id="notify.guideUnfinished.noModel">
             <source>notify.guideUnfinished.noModel</source>
             <translation>%1 starts dictation once the first-run guide is finished: the guide still has to download the speech recognition model.</translation>
+        </message>
+        <message id="notify.guideUnfinished.onDisk">
+            <source>notify.guideUnfinished.onDisk</source>
+            <translation>%1 starts dictation once the first-run guide is finished: the guide still has to load the speech recognition model, which is already on this computer (nothing is downloaded).</translation>
         </message>
         <message id="notify.guideUnfinished.reopen">
             <source>notify.guideUnfinished.reopen</source>

@@ -11,6 +11,10 @@
             <source>app.dataFolderNoAnswer</source>
             <translation>Parlanscribe no puede iniciarse: su carpeta de datos (%1) no responde.</translation>
         </message>
+        <message id="app.dataFolderNotOurs">
+            <source>app.dataFolderNotOurs</source>
+            <translation>La carpeta de datos de Parlanscribe, %1, pertenece a otro usuario, que podría leer y cambiar el historial, los ajustes y el modelo de reconocimiento de voz guardados allí, así que Parlanscribe no se inicia. Quite esa carpeta (o el enlace que ocupa su lugar) y vuelva a iniciar Parlanscribe: creará allí una carpeta propia de usted.</translation>
+        </message>
         <message id="app.dataFolderUnusable">
             <source>app.dataFolderUnusable</source>
             <translation>Parlanscribe no puede crear su carpeta de datos, %1, ni escribir en ella (%2). Allí no se pueden guardar el historial, los ajustes ni el modelo de reconocimiento de voz, así que Parlanscribe no se inicia. Permita que usted pueda escribir en la carpeta, o quite lo que ocupa su lugar, y vuelva a iniciar Parlanscribe.</translation>
@@ -118,6 +122,10 @@
         <message id="notify.guideUnfinished.noModel">
             <source>notify.guideUnfinished.noModel</source>
             <translation>%1 inicia el dictado cuando termine la guía de primer uso: la guía aún debe descargar el modelo de reconocimiento de voz.</translation>
+        </message>
+        <message id="notify.guideUnfinished.onDisk">
+            <source>notify.guideUnfinished.onDisk</source>
+            <translation>%1 inicia el dictado cuando termine la guía de primer uso: la guía aún debe cargar el modelo de reconocimiento de voz, que ya está en este equipo (sin descargar nada).</translation>
         </message>
         <message id="notify.guideUnfinished.reopen">
             <source>notify.guideUnfinished.reopen</source>

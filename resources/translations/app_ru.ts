@@ -11,6 +11,10 @@
             <source>app.dataFolderNoAnswer</source>
             <translation>Parlanscribe не может запуститься: папка данных (%1) не отвечает.</translation>
         </message>
+        <message id="app.dataFolderNotOurs">
+            <source>app.dataFolderNotOurs</source>
+            <translation>Папка данных Parlanscribe %1 принадлежит другому пользователю: он может читать и менять историю, настройки и модель распознавания речи, которые в ней хранятся, поэтому Parlanscribe не запускается. Уберите эту папку (или ссылку на её месте) и запустите Parlanscribe снова: он создаст там вашу собственную папку.</translation>
+        </message>
         <message id="app.dataFolderUnusable">
             <source>app.dataFolderUnusable</source>
             <translation>Parlanscribe не может создать свою папку данных %1 или записать в неё (%2). В ней нельзя сохранить ни историю, ни настройки, ни модель распознавания речи, поэтому Parlanscribe не запускается. Разрешите себе запись в эту папку или уберите то, что стоит на её месте, и запустите Parlanscribe снова.</translation>
@@ -117,7 +121,11 @@
         </message>
         <message id="notify.guideUnfinished.noModel">
             <source>notify.guideUnfinished.noModel</source>
-            <translation>%1 запускает диктовку после завершения первоначальной настройки: настройка ещё должна загрузить модель распознавания речи.</translation>
+            <translation>%1 запускает диктовку после завершения первоначальной настройки: настройка ещё должна скачать модель распознавания речи.</translation>
+        </message>
+        <message id="notify.guideUnfinished.onDisk">
+            <source>notify.guideUnfinished.onDisk</source>
+            <translation>%1 запускает диктовку после завершения первоначальной настройки: настройка ещё должна загрузить в память модель распознавания речи, которая уже есть на этом компьютере (скачивать ничего не нужно).</translation>
         </message>
         <message id="notify.guideUnfinished.reopen">
             <source>notify.guideUnfinished.reopen</source>
@@ -273,7 +281,7 @@
         </message>
         <message id="status.downloadingModel">
             <source>status.downloadingModel</source>
-            <translation>Загрузка модели распознавания… %1%</translation>
+            <translation>Скачивание модели распознавания… %1%</translation>
         </message>
         <message id="status.modelNotLoaded">
             <source>status.modelNotLoaded</source>

@@ -31,9 +31,21 @@
             <source>fileTranscription.dropZone.title</source>
             <translation>Drop audio or video files here</translation>
         </message>
-        <message id="fileTranscription.error.title">
-            <source>fileTranscription.error.title</source>
-            <translation>The action could not be completed</translation>
+        <message id="fileTranscription.error.export">
+            <source>fileTranscription.error.export</source>
+            <translation>Could not export the transcripts</translation>
+        </message>
+        <message id="fileTranscription.error.save">
+            <source>fileTranscription.error.save</source>
+            <translation>Could not save the transcript</translation>
+        </message>
+        <message id="fileTranscription.error.summarize">
+            <source>fileTranscription.error.summarize</source>
+            <translation>Could not summarize</translation>
+        </message>
+        <message id="fileTranscription.error.translate">
+            <source>fileTranscription.error.translate</source>
+            <translation>Could not translate</translation>
         </message>
         <message id="fileTranscription.estimate %@">
             <source>fileTranscription.estimate %@</source>

@@ -31,9 +31,21 @@
             <source>fileTranscription.dropZone.title</source>
             <translation>Suelte aquí archivos de audio o vídeo</translation>
         </message>
-        <message id="fileTranscription.error.title">
-            <source>fileTranscription.error.title</source>
-            <translation>No se pudo completar la acción</translation>
+        <message id="fileTranscription.error.export">
+            <source>fileTranscription.error.export</source>
+            <translation>No se pudieron exportar las transcripciones</translation>
+        </message>
+        <message id="fileTranscription.error.save">
+            <source>fileTranscription.error.save</source>
+            <translation>No se pudo guardar la transcripción</translation>
+        </message>
+        <message id="fileTranscription.error.summarize">
+            <source>fileTranscription.error.summarize</source>
+            <translation>No se pudo resumir</translation>
+        </message>
+        <message id="fileTranscription.error.translate">
+            <source>fileTranscription.error.translate</source>
+            <translation>No se pudo traducir</translation>
         </message>
         <message id="fileTranscription.estimate %@">
             <source>fileTranscription.estimate %@</source>

@@ -31,9 +31,21 @@
             <source>fileTranscription.dropZone.title</source>
             <translation>Перетащите сюда аудио- или видеофайлы</translation>
         </message>
-        <message id="fileTranscription.error.title">
-            <source>fileTranscription.error.title</source>
-            <translation>Не удалось выполнить действие</translation>
+        <message id="fileTranscription.error.export">
+            <source>fileTranscription.error.export</source>
+            <translation>Не удалось экспортировать расшифровки</translation>
+        </message>
+        <message id="fileTranscription.error.save">
+            <source>fileTranscription.error.save</source>
+            <translation>Не удалось сохранить расшифровку</translation>
+        </message>
+        <message id="fileTranscription.error.summarize">
+            <source>fileTranscription.error.summarize</source>
+            <translation>Не удалось составить краткое изложение</translation>
+        </message>
+        <message id="fileTranscription.error.translate">
+            <source>fileTranscription.error.translate</source>
+            <translation>Не удалось перевести</translation>
         </message>
         <message id="fileTranscription.estimate %@">
             <source>fileTranscription.estimate %@</source>

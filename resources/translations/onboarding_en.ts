@@ -71,6 +71,10 @@
             <source>onboarding.download.completed</source>
             <translation>The model is ready</translation>
         </message>
+        <message id="onboarding.download.loadButton">
+            <source>onboarding.download.loadButton</source>
+            <translation>Load</translation>
+        </message>
         <message id="onboarding.download.modelName %@">
             <source>onboarding.download.modelName %@</source>
             <translation>Whisper %1</translation>
@@ -78,6 +82,10 @@
         <message id="onboarding.download.modelSize %@">
             <source>onboarding.download.modelSize %@</source>
             <translation>About %1, downloaded once and checked</translation>
+        </message>
+        <message id="onboarding.download.onDisk %@">
+            <source>onboarding.download.onDisk %@</source>
+            <translation>Already on this computer (%1): checked and loaded, no download</translation>
         </message>
         <message id="onboarding.download.title">
             <source>onboarding.download.title</source>

@@ -71,6 +71,10 @@
             <source>onboarding.download.completed</source>
             <translation>El modelo está listo</translation>
         </message>
+        <message id="onboarding.download.loadButton">
+            <source>onboarding.download.loadButton</source>
+            <translation>Cargar</translation>
+        </message>
         <message id="onboarding.download.modelName %@">
             <source>onboarding.download.modelName %@</source>
             <translation>Whisper %1</translation>
@@ -78,6 +82,10 @@
         <message id="onboarding.download.modelSize %@">
             <source>onboarding.download.modelSize %@</source>
             <translation>Unos %1, se descarga una vez y se comprueba</translation>
+        </message>
+        <message id="onboarding.download.onDisk %@">
+            <source>onboarding.download.onDisk %@</source>
+            <translation>Ya está en este equipo (%1): se comprueba y se carga, sin descargas</translation>
         </message>
         <message id="onboarding.download.title">
             <source>onboarding.download.title</source>

@@ -61,7 +61,7 @@
         </message>
         <message id="onboarding.download.button">
             <source>onboarding.download.button</source>
-            <translation>Загрузить</translation>
+            <translation>Скачать и загрузить</translation>
         </message>
         <message id="onboarding.download.byHand %@ %@ %@">
             <source>onboarding.download.byHand %@ %@ %@</source>
@@ -71,13 +71,21 @@
             <source>onboarding.download.completed</source>
             <translation>Модель готова</translation>
         </message>
+        <message id="onboarding.download.loadButton">
+            <source>onboarding.download.loadButton</source>
+            <translation>Загрузить</translation>
+        </message>
         <message id="onboarding.download.modelName %@">
             <source>onboarding.download.modelName %@</source>
             <translation>Whisper %1</translation>
         </message>
         <message id="onboarding.download.modelSize %@">
             <source>onboarding.download.modelSize %@</source>
-            <translation>Около %1, загружается один раз и проверяется</translation>
+            <translation>Около %1, скачивается один раз и проверяется</translation>
+        </message>
+        <message id="onboarding.download.onDisk %@">
+            <source>onboarding.download.onDisk %@</source>
+            <translation>Уже есть на этом компьютере (%1): проверяется и загружается в память без скачивания</translation>
         </message>
         <message id="onboarding.download.title">
             <source>onboarding.download.title</source>

@@ -53,6 +53,10 @@
         </message>
         <message id="settings.history.clearConfirmQuestion">
             <source>settings.history.clearConfirmQuestion</source>
+            <translation>Delete every transcription in the history? This cannot be undone.</translation>
+        </message>
+        <message id="settings.history.clearConfirmQuestion.withCopies">
+            <source>settings.history.clearConfirmQuestion.withCopies</source>
             <translation>Delete every transcription in the history, and the damaged copies of the history file kept aside? This cannot be undone.</translation>
         </message>
         <message id="settings.history.clearConfirmTitle">

@@ -53,6 +53,10 @@
         </message>
         <message id="settings.history.clearConfirmQuestion">
             <source>settings.history.clearConfirmQuestion</source>
+            <translation>¿Eliminar todas las transcripciones del historial? No se puede deshacer.</translation>
+        </message>
+        <message id="settings.history.clearConfirmQuestion.withCopies">
+            <source>settings.history.clearConfirmQuestion.withCopies</source>
             <translation>¿Eliminar todas las transcripciones del historial y las copias dañadas del archivo de historial guardadas aparte? No se puede deshacer.</translation>
         </message>
         <message id="settings.history.clearConfirmTitle">

@@ -53,6 +53,10 @@
         </message>
         <message id="settings.history.clearConfirmQuestion">
             <source>settings.history.clearConfirmQuestion</source>
+            <translation>Удалить все записи из истории? Это действие нельзя отменить.</translation>
+        </message>
+        <message id="settings.history.clearConfirmQuestion.withCopies">
+            <source>settings.history.clearConfirmQuestion.withCopies</source>
             <translation>Удалить все записи из истории и отложенные повреждённые копии файла истории? Это действие нельзя отменить.</translation>
         </message>
         <message id="settings.history.clearConfirmTitle">

@@ -68,6 +68,8 @@ AppCoordinator::AppCoordinator(AppState& appState, TranscriptionHistoryManager& 
     m_hotkeyManager->setOnHotkey([self = QPointer(this)](HotkeyManager::PressTime pressedAt) {
         if (self) self->handleHotkeyPress(pressedAt);
     });
+    // The status line and a press's answer tell a download from before its first byte.
+    connect(m_modelManager.get(), &ModelManager::downloadingChanged, &m_appState, &AppState::setModelDownloading);
 }
 
 AppCoordinator::~AppCoordinator()

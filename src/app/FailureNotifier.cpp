@@ -101,6 +101,9 @@ void FailureNotifier::notifyHotkeyAwaitsGuide()
         const std::optional<int> percent = MenuBarView::modelDownloadPercent(m_appState);
         body = percent ? L10n::format("notify.guideUnfinished.downloading", combination, QString::number(*percent))
                        : L10n::format("notify.guideUnfinished.loading", combination);
+    } else if (m_appState.isModelOnDisk()) {
+        // The guide found the file: its model step loads it without a download.
+        body = L10n::format("notify.guideUnfinished.onDisk", combination);
     } else {
         body = L10n::format("notify.guideUnfinished.noModel", combination);
     }

@@ -78,6 +78,7 @@ LauncherWindow::LauncherWindow(AppState& appState, QMenu* menu, QWidget* parent)
     setMaximumWidth(480);
     connect(&m_appState, &AppState::pipelineStatusChanged, this, &LauncherWindow::refresh);
     connect(&m_appState, &AppState::modelDownloadProgressChanged, this, &LauncherWindow::refresh);
+    connect(&m_appState, &AppState::isModelDownloadingChanged, this, &LauncherWindow::refresh);
     connect(&m_appState, &AppState::isModelLoadedChanged, this, &LauncherWindow::refresh);
     refresh();
 }

@@ -27,6 +27,7 @@ MenuBarExtra::MenuBarExtra(AppState& appState, MenuBarView& menuBarView, bool tr
     }
     connect(&m_appState, &AppState::pipelineStatusChanged, this, &MenuBarExtra::refresh);
     connect(&m_appState, &AppState::modelDownloadProgressChanged, this, &MenuBarExtra::refresh);
+    connect(&m_appState, &AppState::isModelDownloadingChanged, this, &MenuBarExtra::refresh);
     connect(&m_appState, &AppState::isModelLoadedChanged, this, &MenuBarExtra::refresh);
     refresh();
 }

@@ -20,6 +20,8 @@
 #include <QTextBoundaryFinder>
 #include <QWidgetAction>
 
+#include <algorithm>
+
 Q_LOGGING_CATEGORY(lcMenu, "com.parlanscribe.MenuBarView")
 
 namespace {
@@ -89,6 +91,7 @@ MenuBarView::MenuBarView(AppState& appState, TranscriptionHistoryManager& histor
     connect(&m_appState, &AppState::currentTranscriptionChanged, this, &MenuBarView::refreshTranscription);
     connect(&m_appState, &AppState::settingsChanged, this, &MenuBarView::refresh);
     connect(&m_appState, &AppState::modelDownloadProgressChanged, this, &MenuBarView::refreshStatus);
+    connect(&m_appState, &AppState::isModelDownloadingChanged, this, &MenuBarView::refreshStatus);
     connect(&m_appState, &AppState::isModelLoadedChanged, this, &MenuBarView::refreshStatus);
     connect(&m_historyManager, &TranscriptionHistoryManager::recordsChanged, this, &MenuBarView::refreshTranscription);
     connect(&m_updateManager, &UpdateManager::canCheckForUpdatesChanged, m_checkForUpdates, &QAction::setEnabled);
@@ -139,10 +142,9 @@ QString MenuBarView::statusLine(const AppState& appState)
 
 std::optional<int> MenuBarView::modelDownloadPercent(const AppState& appState)
 {
-    // The first reported fraction marks a download; loading a file that is present reports none.
-    const double progress = appState.modelDownloadProgress();
-    if (appState.pipelineStatus().kind() != PipelineStatus::Kind::Loading || progress <= 0 || progress >= 1) return std::nullopt;
-    return int(progress * 100);
+    // From before the first byte (0 %) to the download's end; loading a file that is present is none.
+    if (appState.pipelineStatus().kind() != PipelineStatus::Kind::Loading || !appState.isModelDownloading()) return std::nullopt;
+    return int(std::clamp(appState.modelDownloadProgress(), 0.0, 1.0) * 100);
 }
 
 bool MenuBarView::offersModelRetry(const PipelineStatus& status)

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDBusConnection>
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
@@ -215,15 +216,23 @@ void runStep(const DataFolderSteps& steps, const char* what, std::function<void(
     }
 }
 
-// The data folder cannot be made or written (`error`): no history, settings or model could be kept,
-// and the lock, each save and a model download would each fail in turn, every one guessing at the
-// cause. So the start says what it is, once, and ends: on standard error, in the log and on screen,
-// where the message stays until it is closed (or a termination comes). Returns the exit code.
-int endForUnusableDataFolder(const QString& folder, int error)
+// The data folder cannot be made or written, or is another user's (`refusal`): no history,
+// settings or model could be kept, or kept from that user, and the lock, each save and a model
+// download would each fail in turn, every one guessing at the cause. So the start says what it is,
+// once, and ends: on standard error, in the log and on screen, where the message stays until it is
+// closed (or a termination comes). Returns the exit code.
+int endForUnusableDataFolder(const QString& folder, const AppPaths::DataFolderRefusal& refusal)
 {
-    qCCritical(lcApp).nospace() << "The data folder cannot be made or written (" << ::strerrordesc_np(error)
-                                << "): no history, settings or model can be kept; ending.";
-    const QString text = L10n::format("app.dataFolderUnusable", QDir::toNativeSeparators(folder), QString::fromLocal8Bit(std::strerror(error)));
+    const QString shown = QDir::toNativeSeparators(folder);
+    QString text;
+    if (refusal.othersFolder) {
+        qCCritical(lcApp) << "The data folder belongs to another user, who could read and replace what is kept there; ending.";
+        text = L10n::format("app.dataFolderNotOurs", shown);
+    } else {
+        qCCritical(lcApp).nospace() << "The data folder cannot be made or written (" << ::strerrordesc_np(refusal.error)
+                                    << "): no history, settings or model can be kept; ending.";
+        text = L10n::format("app.dataFolderUnusable", shown, QString::fromLocal8Bit(std::strerror(refusal.error)));
+    }
     std::fprintf(stderr, "%s\n", qPrintable(text));
     QMessageBox box(QMessageBox::Critical, L10n::text("app.dataFolderUnusable.title"), text, QMessageBox::Ok);
     box.setObjectName(QStringLiteral("dataFolderUnusable"));
@@ -258,20 +267,25 @@ int runApplication(int argc, char** argv)
     useSymbolThemeFallback();
     quitOnTerminationSignals(app);
 
+    qCInfo(lcApp) << "Parlanscribe" << PARLANSCRIBE_VERSION << "starting.";
+    // Joined before anything of the data folder is open: where no session bus is named, D-Bus
+    // starts one through a child that first closes every descriptor it inherited, and a close of
+    // the lock or the record on a share that stopped answering never returns. Joined later (Qt's
+    // accessibility does it on the GUI thread), that held the GUI thread for good.
+    QDBusConnection::sessionBus();
     // Every step on the data folder runs off the main thread, under a bound: a folder on a share
     // that stopped answering ends the start with a word in the log instead of holding it for good.
-    qCInfo(lcApp) << "Parlanscribe" << PARLANSCRIBE_VERSION << "starting.";
     const DataFolderSteps steps(g_signalFds[1], kDataFolderBound);
     const QString folder = AppPaths::dataDirectoryPath();
     // One instance per user session: a second one would load the model again, fight over the
     // hotkey and overwrite the first one's history. It brings the first one forward instead.
     SingleInstance instance(QDir(folder).filePath(QString::fromLatin1(kLockName)));
-    int folderError = 0;
-    runStep(steps, "the instance lock", [&instance, &folderError] {
-        folderError = AppPaths::prepareDataDirectory();  // made when missing
-        if (folderError == 0) instance.lockFile();
+    std::optional<AppPaths::DataFolderRefusal> refusal;
+    runStep(steps, "the instance lock", [&instance, &refusal] {
+        refusal = AppPaths::prepareDataDirectory();  // made when missing
+        if (!refusal) instance.lockFile();
     });
-    if (folderError != 0) return endForUnusableDataFolder(folder, folderError);
+    if (refusal) return endForUnusableDataFolder(folder, *refusal);
     if (instance.acquire() == SingleInstance::Role::Secondary) {
         // It reads the running instance's socket from the lock file.
         SingleInstance::Activation activation = SingleInstance::Activation::NoAnswer;

@@ -39,6 +39,14 @@ bool makePrivateFolder(const QString& dir)
     return true;
 }
 
+bool isOwnFolder(const QString& folder, RegularFile::Links links)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    struct stat info {};
+    const int looked = links == RegularFile::Links::Follow ? ::stat(path.constData(), &info) : ::lstat(path.constData(), &info);
+    return looked == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid();
+}
+
 QString dataDirectoryPath()
 {
     return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).filePath(QStringLiteral("Parlanscribe"));
@@ -52,13 +60,15 @@ QString dataDirectory()
     return dir;
 }
 
-int prepareDataDirectory()
+std::optional<DataFolderRefusal> prepareDataDirectory()
 {
     const QString dir = dataDirectoryPath();
-    if (!makePrivateFolder(dir)) return errno;
+    if (!makePrivateFolder(dir)) return DataFolderRefusal{errno};
+    // A link the user made to a folder of their own is theirs to make.
+    if (!isOwnFolder(dir, RegularFile::Links::Follow)) return DataFolderRefusal{0, true};
     // The effective user's rights, as a save meets them (a read-only file system included).
-    if (::faccessat(AT_FDCWD, QFile::encodeName(dir).constData(), W_OK | X_OK, AT_EACCESS) != 0) return errno;
-    return 0;
+    if (::faccessat(AT_FDCWD, QFile::encodeName(dir).constData(), W_OK | X_OK, AT_EACCESS) != 0) return DataFolderRefusal{errno};
+    return std::nullopt;
 }
 
 QString hubBaseUrl()

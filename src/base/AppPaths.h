@@ -1,7 +1,11 @@
 #pragma once
 
+#include "base/RegularFileOpen.h"
+
 #include <QString>
 #include <QUrl>
+
+#include <optional>
 
 // Where the application keeps its files and where it downloads models from.
 namespace AppPaths {
@@ -13,15 +17,25 @@ QString dataDirectory();
 // The same folder's path, neither created nor looked at: for a start that must not touch a data
 // folder that may not answer, and for whatever runs after the start made it.
 QString dataDirectoryPath();
-// What dataDirectory() does, then whether this user can make files there: 0, or the system's
-// error number when the folder cannot be made (a parent not writable, a file in its place) or
-// written (another user's, a read-only file system). Blocks on the folder's file system.
-int prepareDataDirectory();
+// Why the data folder cannot be used: the system's error number, or that it is another user's.
+struct DataFolderRefusal {
+    int error = 0;              // when it cannot be made or written
+    bool othersFolder = false;  // it (or the folder a link in its place leads to) is another user's
+};
+// What dataDirectory() does, then whether the folder is this user's own and this user can make
+// files there; none when it is. Refused: a folder that cannot be made (a parent not writable, a
+// file in its place) or written (a read-only file system), and one another user owns, who could
+// read and replace what is kept there (a link to it included). Blocks on the folder's file system.
+std::optional<DataFolderRefusal> prepareDataDirectory();
 
 // Creates `dir` (and the folders above it) readable by the user alone (0700), whatever the
 // umask; an existing folder of the user's that others may read is closed too (one left open by an
 // earlier version). False, with errno saying why, when it is no folder afterwards.
 bool makePrivateFolder(const QString& dir);
+
+// Whether `folder` is a folder owned by this (effective) user. With Links::Refuse a link in its
+// place is not; with Links::Follow the folder it leads to is looked at.
+bool isOwnFolder(const QString& folder, RegularFile::Links links);
 
 // The model hub's base address without a trailing slash: PARLANSCRIBE_HUB_URL when set, else
 // the default the program was built with.

@@ -113,17 +113,25 @@ LeftoverSweep::Runner LeftoverSweep::runWithin(std::chrono::milliseconds deadlin
     runner.run = [waiter, deadline, command = std::move(command)](const std::string& entry) -> std::optional<Leftover> {
         int channel = -1;
         {
-            const std::lock_guard lock(waiter->mutex);
+            std::unique_lock lock(waiter->mutex);
             if (waiter->stopping) return std::nullopt;
             if (waiter->check < 0) {
                 int ends[2];
                 if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return Leftover::Unreachable;
-                waiter->channel = FileDescriptor(ends[0]);
-                waiter->check = spawnCheck(command, ends[1]);
+                FileDescriptor ours(ends[0]);
+                // Not under the lock, which stop() takes: the spawn returns once the child has
+                // closed what it inherited, and a close of the lock or the record on a data folder
+                // that stopped answering never returns.
+                lock.unlock();
+                const pid_t check = spawnCheck(command, ends[1]);
                 ::close(ends[1]);
-                if (waiter->check < 0) {
-                    waiter->channel.reset();
-                    return Leftover::Unreachable;  // nothing checked: kept for a later start
+                lock.lock();
+                if (check < 0) return Leftover::Unreachable;  // nothing checked: kept for a later start
+                waiter->check = check;
+                waiter->channel = std::move(ours);
+                if (waiter->stopping) {
+                    waiter->giveUp();
+                    return std::nullopt;
                 }
             }
             channel = waiter->channel.get();

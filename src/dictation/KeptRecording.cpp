@@ -134,9 +134,7 @@ void rotateSetAside(const QDir& folder, const QString& kept)
 // The folder when it is a folder of this user's, reached without a link.
 bool folderIsOurs(const QString& folder)
 {
-    struct stat info {};
-    return ::lstat(QFile::encodeName(folder).constData(), &info) == 0 && S_ISDIR(info.st_mode)
-        && info.st_uid == ::geteuid();
+    return AppPaths::isOwnFolder(folder, RegularFile::Links::Refuse);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <QLoggingCategory>
 
 #include <algorithm>
+#include <cmath>
 
 Q_LOGGING_CATEGORY(lcModelManager, "com.parlanscribe.ModelManager")
 
@@ -54,6 +55,18 @@ QCoro::Task<bool> ModelManager::modelFileExists(ModelInfo info)
     co_return exists.value_or(false);
 }
 
+QCoro::Task<bool> ModelManager::modelFileLooksUsable(ModelInfo info)
+{
+    // Named before awaiting: the GCC 12 coroutine rule (README).
+    auto task = m_executor.run([path = modelPath(info), expected = info.expectedSHA256.toLower()] {
+        if (!QFileInfo(path).isFile()) return false;
+        const std::optional<QString> remembered = ModelFileRecord::rememberedDigest(path);
+        return expected.isEmpty() || !remembered || *remembered == expected;
+    });
+    const std::optional<bool> usable = co_await std::move(task);
+    co_return usable.value_or(false);
+}
+
 QCoro::Task<Result<QString, ModelManagerError>> ModelManager::ensureModel(ModelInfo info, ProgressHandler onProgress)
 {
     // Nothing of the store is used after the wait: it may be gone by then.
@@ -71,6 +84,14 @@ void ModelManager::reportProgress(Shared& shared, const ProgressHandler& onProgr
     const std::lock_guard lock(shared.mutex);
     if (onProgress && shared.store)
         QMetaObject::invokeMethod(shared.store, [onProgress, fraction] { onProgress(fraction); }, Qt::QueuedConnection);
+}
+
+void ModelManager::reportDownloading(Shared& shared, bool downloading)
+{
+    // Queued as the progress is, so the two arrive in the order they happened.
+    const std::lock_guard lock(shared.mutex);
+    if (ModelManager* store = shared.store)
+        QMetaObject::invokeMethod(store, [store, downloading] { emit store->downloadingChanged(downloading); }, Qt::QueuedConnection);
 }
 
 std::optional<QString> ModelManager::digestOf(const QString& path)
@@ -114,16 +135,23 @@ Result<QString, ModelManagerError> ModelManager::ensureModelBlocking(Shared& sha
     request.destination = destination.toStdString();
     request.expectedSha256 = expected.toStdString();
     request.cancel = &shared.cancel.raised();
+    // Often enough that the fraction shown follows the bytes on a slow link (64 KiB a second).
+    request.progressStep = 64 * 1024;
     request.onProgress = [&](std::int64_t received, std::int64_t total) {
         // Without a Content-Length the catalogue's size stands in for the total.
         const double whole = total >= 1 ? static_cast<double>(total) : static_cast<double>(sizeBytes);
         const double fraction = whole > 0 ? std::min(1.0, static_cast<double>(received) / whole) : 0.0;
-        if (fraction == lastReported) return;
+        // A tenth of a percent at most: a fast link would flood the main thread otherwise.
+        if (fraction == lastReported || (std::floor(fraction * 1000) == std::floor(lastReported * 1000) && fraction < 1)) return;
         lastReported = fraction;
         reportProgress(shared, onProgress, fraction);
     };
 
+    // A download from its start, before the first byte: what the user is told of the wait.
+    reportDownloading(shared, true);
     auto downloaded = FileDownloader().download(request);
+    if (downloaded && lastReported != 1.0) reportProgress(shared, onProgress, 1.0);
+    reportDownloading(shared, false);
     if (!downloaded) {
         const DownloadError& error = downloaded.error();
         qCCritical(lcModelManager).nospace().noquote() << "Model download failed (" << toString(error.kind)
@@ -139,7 +167,6 @@ Result<QString, ModelManagerError> ModelManager::ensureModelBlocking(Shared& sha
         return unexpected(std::move(failure));
     }
     if (!expected.isEmpty()) ModelFileRecord::remember(destination, QString::fromStdString(downloaded->sha256));
-    if (lastReported != 1.0) reportProgress(shared, onProgress, 1.0);
     qCInfo(lcModelManager).noquote() << "Model downloaded and verified:" << info.name;
     return destination;
 }

@@ -38,6 +38,10 @@ public:
 
     // Whether the model's file exists, checked on the store's executor.
     QCoro::Task<bool> modelFileExists(ModelInfo info);
+    // Whether ensureModel() would find the model's file there and take it without a download, as
+    // far as is known without hashing it: its record says it matches, or it has not been checked
+    // yet. On the store's executor; false when the folder does not answer.
+    QCoro::Task<bool> modelFileLooksUsable(ModelInfo info);
 
     // Fraction done, 0 to 1, on the main thread.
     using ProgressHandler = std::function<void(double fraction)>;
@@ -47,6 +51,11 @@ public:
     // file is verified, so a failed download leaves it in place (FileNotExpected then). A file is
     // hashed once: its digest is remembered beside it (ModelFileRecord) until it changes.
     QCoro::Task<Result<QString, ModelManagerError>> ensureModel(ModelInfo info, ProgressHandler onProgress);
+
+signals:
+    // A download began (before its first byte) or ended, whatever its outcome: told on the main
+    // thread, in order with the progress.
+    void downloadingChanged(bool downloading);
 
 private:
     // What a job uses, its own: a job left to its thread may run on after the store is gone.
@@ -62,6 +71,7 @@ private:
     static Result<QString, ModelManagerError> ensureModelBlocking(Shared& shared, const ModelInfo& info,
                                                                   const ProgressHandler& onProgress);
     static void reportProgress(Shared& shared, const ProgressHandler& onProgress, double fraction);
+    static void reportDownloading(Shared& shared, bool downloading);
 
     const std::shared_ptr<Shared> m_shared;
     // Declared last: destroyed first, while the store is still whole.

@@ -194,13 +194,16 @@ QString FileTranscriptionCoordinator::formattedRemainingTime() const
 
 void FileTranscriptionCoordinator::clearActionError()
 {
-    setActionError(std::nullopt);
+    if (!m_actionError) return;
+    m_actionError.reset();
+    emit actionErrorChanged();
 }
 
-void FileTranscriptionCoordinator::setActionError(const std::optional<QString>& message)
+void FileTranscriptionCoordinator::setActionError(ResultAction action, const QString& message)
 {
-    if (m_actionError == message) return;
+    if (m_actionError == message && m_failedAction == action) return;
     m_actionError = message;
+    m_failedAction = action;
     emit actionErrorChanged();
 }
 
@@ -529,14 +532,14 @@ Result<void, FileResultError> FileTranscriptionCoordinator::saveResult(const QUu
     const TranscriptionFile* entry = file(id);
     if (!entry) return {};
     Result<void, FileResultError> saved = m_resultActions.save(*entry, path);
-    if (!saved) setActionError(saved.error().errorDescription());
+    if (!saved) setActionError(ResultAction::Save, saved.error().errorDescription());
     return saved;
 }
 
 Result<QStringList, FileResultError> FileTranscriptionCoordinator::exportAll(const QString& folder)
 {
     Result<QStringList, FileResultError> written = m_resultActions.exportAll(m_files, folder);
-    if (!written) setActionError(written.error().errorDescription());
+    if (!written) setActionError(ResultAction::Export, written.error().errorDescription());
     return written;
 }
 
@@ -557,7 +560,7 @@ void FileTranscriptionCoordinator::translate(const QUuid& id)
             entry->result->text, entry->result->language, settings.translationTargetLanguage)) {
         qCInfo(lcFileTranscriptionCoordinator).noquote()
             << QStringLiteral("Translation not started: %1").arg(L10n::logText(*same));
-        setActionError(same->errorDescription());
+        setActionError(ResultAction::Translate, same->errorDescription());
         return;
     }
     if (const std::optional<QString> missing = m_summarizationService.missingModel(settings.llmModelId)) {
@@ -595,7 +598,7 @@ QCoro::Task<> FileTranscriptionCoordinator::runTranslation(FileTaskTracker::Tick
             if (translated.error().kind == TranslationError::Kind::ModelNotDownloaded)
                 setMissingLanguageModel(translated.error().detail);
             else
-                setActionError(translated.error().errorDescription());
+                setActionError(ResultAction::Translate, translated.error().errorDescription());
         }
         finishTranslation(id, std::nullopt, targetLanguage);
     } else {
@@ -656,7 +659,8 @@ QCoro::Task<> FileTranscriptionCoordinator::goOnAfterDownload(ModelTask task, Fi
         co_return;
     }
     // Failed, or cancelled in the settings window: a failure is told here too, where it was asked.
-    if (const std::optional<QString>& error = m_appState.llmDownloadError()) setActionError(*error);
+    if (const std::optional<QString>& error = m_appState.llmDownloadError())
+        setActionError(translation ? ResultAction::Translate : ResultAction::Summarize, *error);
     ended();
 }
 
@@ -730,7 +734,7 @@ QCoro::Task<> FileTranscriptionCoordinator::runSummary(FileTaskTracker::Ticket t
                 m_awaitingModel = AwaitingModel{id, ModelTask::Summary};
                 setMissingLanguageModel(error.detail);
             } else {
-                setActionError(error.errorDescription());
+                setActionError(ResultAction::Summarize, error.errorDescription());
             }
         }
         finishSummary(id, std::nullopt);

@@ -112,6 +112,9 @@ public:
     // show; none when the last one succeeded or the window cleared it.
     const std::optional<QString>& actionError() const { return m_actionError; }
     void clearActionError();
+    // The result actions, as the window names the one whose failure actionError() tells.
+    enum class ResultAction { Save, Export, Translate, Summarize };
+    ResultAction failedAction() const { return m_failedAction; }
     // Set when Translate or Summarize found no language model on disk: the name of the model the
     // settings choose, which downloadLanguageModel() fetches before it translates or summarises as
     // asked. Cleared when a translation or summary starts or the download is asked for.
@@ -203,7 +206,7 @@ private:
     void refreshEngine();
     void setProcessing(bool processing);
     void setCurrentFileId(const std::optional<QUuid>& id);
-    void setActionError(const std::optional<QString>& message);
+    void setActionError(ResultAction action, const QString& message);
     void setMissingLanguageModel(const std::optional<QString>& name);
     bool isCurrentRun(quint64 runId) const { return m_isProcessing && m_runId == runId; }
 
@@ -236,6 +239,7 @@ private:
     std::optional<QUuid> m_selectedFileId;
     TranscriptionLanguage m_selectedLanguage = TranscriptionLanguage::Auto;
     std::optional<QString> m_actionError;
+    ResultAction m_failedAction = ResultAction::Save;
     std::optional<QString> m_missingLanguageModel;
     // The file whose translation or summary found no model on disk, until the download is asked for.
     struct AwaitingModel {

@@ -79,6 +79,16 @@ void AppState::setModelDownloadProgress(double progress)
     store(m_modelDownloadProgress, progress, &AppState::modelDownloadProgressChanged);
 }
 
+void AppState::setModelDownloading(bool downloading)
+{
+    store(m_isModelDownloading, downloading, &AppState::isModelDownloadingChanged);
+}
+
+void AppState::setModelOnDisk(bool onDisk)
+{
+    store(m_isModelOnDisk, onDisk, &AppState::isModelOnDiskChanged);
+}
+
 void AppState::setSettings(const UserSettings& settings)
 {
     store(m_settings, settings, &AppState::settingsChanged);

@@ -32,6 +32,8 @@ class AppState final : public QObject {
     Q_PROPERTY(std::optional<AppError> lastError READ lastError WRITE setLastError NOTIFY lastErrorChanged)
     Q_PROPERTY(bool isModelLoaded READ isModelLoaded WRITE setModelLoaded NOTIFY isModelLoadedChanged)
     Q_PROPERTY(double modelDownloadProgress READ modelDownloadProgress WRITE setModelDownloadProgress NOTIFY modelDownloadProgressChanged)
+    Q_PROPERTY(bool isModelDownloading READ isModelDownloading WRITE setModelDownloading NOTIFY isModelDownloadingChanged)
+    Q_PROPERTY(bool isModelOnDisk READ isModelOnDisk WRITE setModelOnDisk NOTIFY isModelOnDiskChanged)
     Q_PROPERTY(UserSettings settings READ settings WRITE setSettings NOTIFY settingsChanged)
     Q_PROPERTY(double llmDownloadProgress READ llmDownloadProgress WRITE setLLMDownloadProgress NOTIFY llmDownloadProgressChanged)
     Q_PROPERTY(bool isLLMDownloading READ isLLMDownloading WRITE setLLMDownloading NOTIFY isLLMDownloadingChanged)
@@ -68,6 +70,12 @@ public:
     const std::optional<AppError>& lastError() const { return m_lastError; }
     bool isModelLoaded() const { return m_isModelLoaded; }
     double modelDownloadProgress() const { return m_modelDownloadProgress; }
+    // The recognition model's download is under way, from before its first byte to its end: the
+    // progress above is its fraction then.
+    bool isModelDownloading() const { return m_isModelDownloading; }
+    // The recognition model's file was found in the data folder, to be loaded without a download
+    // (the first-run guide looks for it).
+    bool isModelOnDisk() const { return m_isModelOnDisk; }
     // What start-up found wrong with the settings file (the copy kept aside, the fields that took
     // their defaults); empty when it read whole. Not observable: it never changes.
     const UserSettings::LoadReport& settingsLoadReport() const { return m_settingsLoadReport; }
@@ -93,6 +101,8 @@ public:
     void setLastError(const std::optional<AppError>& error);
     void setModelLoaded(bool loaded);
     void setModelDownloadProgress(double progress);
+    void setModelDownloading(bool downloading);
+    void setModelOnDisk(bool onDisk);
     void setSettings(const UserSettings& settings);
     // Changes members of the live settings in place; always emits settingsChanged, even when
     // nothing changed.
@@ -130,6 +140,8 @@ signals:
     void lastErrorChanged();
     void isModelLoadedChanged();
     void modelDownloadProgressChanged();
+    void isModelDownloadingChanged();
+    void isModelOnDiskChanged();
     void settingsChanged();
     void llmDownloadProgressChanged();
     void isLLMDownloadingChanged();
@@ -151,6 +163,8 @@ private:
     std::optional<AppError> m_lastError;
     bool m_isModelLoaded = false;
     double m_modelDownloadProgress = 0.0;
+    bool m_isModelDownloading = false;
+    bool m_isModelOnDisk = false;
     // Before m_settings: loading the settings writes it.
     UserSettings::LoadReport m_settingsLoadReport;
     UserSettings m_settings;

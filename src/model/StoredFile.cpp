@@ -151,4 +151,9 @@ int removeAsideCopies(const QString& path)
     return removed;
 }
 
+bool hasAsideCopies(const QString& path)
+{
+    return !asideCopies(path).isEmpty();
+}
+
 }  // namespace StoredFile

@@ -45,5 +45,7 @@ std::optional<AsideCopy> keepCopyAside(const QString& path, const QByteArray& by
 
 // Removes every copy keepAside() made of the file; returns how many were removed.
 int removeAsideCopies(const QString& path);
+// Whether any copy keepAside() made of the file is there.
+bool hasAsideCopies(const QString& path);
 
 }  // namespace StoredFile

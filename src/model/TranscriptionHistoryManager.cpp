@@ -64,6 +64,7 @@ TranscriptionHistoryManager::TranscriptionHistoryManager(QObject* parent) : Tran
 TranscriptionHistoryManager::TranscriptionHistoryManager(Loaded loaded, QObject* parent)
     : QObject(parent), m_records(std::move(loaded.records))
 {
+    *m_asideCopies = loaded.asideCopies;
     // Make the file mirror the loaded records again; the original stays beside it. Nobody is
     // connected yet, so a failure here is logged only; the next change saves again.
     if (loaded.keptAside) save();
@@ -89,6 +90,15 @@ QString TranscriptionHistoryManager::historyFileURL()
 TranscriptionHistoryManager::Loaded TranscriptionHistoryManager::read()
 {
     const QString path = historyFileURL();
+    // Looked for first: the file's close is the last the read asks of the folder.
+    const bool earlierCopies = StoredFile::hasAsideCopies(path);
+    Loaded loaded = readRecords(path);
+    loaded.asideCopies = earlierCopies || loaded.keptAside;
+    return loaded;
+}
+
+TranscriptionHistoryManager::Loaded TranscriptionHistoryManager::readRecords(const QString& path)
+{
     removeStaleTemporaries();
     if (!QFile::exists(path)) return {};
 
@@ -145,7 +155,8 @@ void TranscriptionHistoryManager::save(bool clearing)
     const std::uint64_t number = ++m_progress->submitted;
     // Encoded on the writer's thread as well: the list is shared with it, not copied, and the
     // next change here detaches from it. The path too is made there: it creates the folder.
-    SaveSubmission submission = m_writer.submit([records = m_records, clearing, number, progress = m_progress] {
+    SaveSubmission submission = m_writer.submit([records = m_records, clearing, number, progress = m_progress,
+                                                 asideCopies = m_asideCopies] {
         const QString path = historyFileURL();
         const QByteArray bytes = QJsonDocument(toJsonArray(records)).toJson(QJsonDocument::Compact);
         Result<void, QString> written = StoredFile::writeAtomically(path, bytes, AtomicFile::Access::Private);
@@ -153,6 +164,7 @@ void TranscriptionHistoryManager::save(bool clearing)
         if (clearing) {
             if (const int removed = StoredFile::removeAsideCopies(path))
                 qCInfo(lcTranscriptionHistoryManager).noquote() << QStringLiteral("Removed %1 damaged copies of history.json").arg(removed);
+            *asideCopies = StoredFile::hasAsideCopies(path);
             removeStaleTemporaries();
         }
         return written;
@@ -223,6 +235,7 @@ void TranscriptionHistoryManager::clearAll()
 {
     const bool wasEmpty = m_records.isEmpty();
     m_records.clear();
+    *m_asideCopies = false;  // until the clearing finds one it could not remove
     if (!wasEmpty) emit recordsChanged();
     save(true);
 }

@@ -31,6 +31,7 @@ public:
     struct Loaded {
         QList<TranscriptionRecord> records;
         bool keptAside = false;  // the file is to be written again with the records read
+        bool asideCopies = false;  // damaged copies of the file kept aside are there, this load's or earlier
     };
     // Reads "history.json" as described above. Any thread: the start reads it off the main thread.
     static Loaded read();
@@ -69,6 +70,9 @@ public:
     // and what interrupted saves left (on the writer's thread, after the save), so no dictated
     // text stays on disk.
     void clearAll();
+    // Whether damaged copies of the file kept aside are there, which clearAll() would remove too:
+    // as the load found them, until a clearing removed them. Known without a look at the disk.
+    bool hasAsideCopies() const { return m_asideCopies->load(); }
 
     // The exports write the records as they are now on a thread of their own, one after another,
     // never waiting for the data folder's saves nor holding the GUI thread: the chosen folder may
@@ -98,6 +102,7 @@ signals:
 private:
     using SaveSubmission = AbandonableExecutor::Submission<Result<void, QString>>;
     QCoro::Task<Result<void, QString>> writeExport(std::function<Result<void, QString>()> write);
+    static Loaded readRecords(const QString& path);
     static void removeStaleTemporaries();
     // The whole list goes to the writer; `clearing` also removes what earlier starts and saves
     // left beside the file.
@@ -116,6 +121,8 @@ private:
         bool unwritten() const { return written < submitted; }
     };
     std::shared_ptr<SaveProgress> m_progress = std::make_shared<SaveProgress>();
+    // hasAsideCopies(), also written by a clearing on the writer's thread.
+    std::shared_ptr<std::atomic<bool>> m_asideCopies = std::make_shared<std::atomic<bool>>(false);
     // Exports, to folders of the user's choosing; one that does not answer is left to its thread.
     AbandonableExecutor m_exports{std::chrono::milliseconds(0)};
 };

@@ -1442,29 +1442,47 @@ private slots:
     }
 
     // The hotkey is held from the start of the set-up: a press while the model is still being
-    // downloaded is logged and answered with how far the download is, and the load goes on.
+    // downloaded is logged and answered with how far the download is, from before its first byte
+    // (0 %), with the percentage the menu shows at that moment; the load goes on.
+    void pressDuringTheFirstLoadIsAnswered_data()
+    {
+        QTest::addColumn<int>("pauseMs");    // the hub's pause before each piece of the model
+        QTest::addColumn<int>("pieces");
+        QTest::addColumn<bool>("firstByte");  // pressed once bytes have arrived, else before the first
+        QTest::newRow("under way") << 200 << 25 << true;
+        QTest::newRow("before its first byte") << 4000 << 2 << false;
+    }
     void pressDuringTheFirstLoadIsAnswered()
     {
+        QFETCH(int, pauseMs);
+        QFETCH(int, pieces);
+        QFETCH(bool, firstByte);
         Hub hub;
         LocalHttpServer::Response slow;
         slow.body = hub.bytes.toStdString();
-        slow.pieceSize = std::size_t(hub.bytes.size() / 25 + 1);
-        slow.delayPerPiece = std::chrono::milliseconds(200);
+        slow.pieceSize = std::size_t(hub.bytes.size() / pieces + 1);
+        slow.delayPerPiece = std::chrono::milliseconds(pauseMs);
         hub.server.setResponse("/model.bin", slow);
         Fixture f(InsertionMode::CopyOnly, false, {}, /*withModel=*/false);
         f.coordinator->setModelInfo(hub.info);
         ScreenAnswers answers(*f.appState, *f.history, *f.coordinator);
+        QStringList menuLines;  // the menu's status line as each answer is given
+        QObject::connect(&answers.notifier, &UserNotifier::notified, [&] { menuLines << MenuBarView::statusLine(*f.appState); });
         const Log::Capture log;
 
         auto setup = f.coordinator->setup();
-        QTRY_VERIFY_WITH_TIMEOUT(f.appState->modelDownloadProgress() > 0, kTimeoutMs);
+        if (firstByte) QTRY_VERIFY_WITH_TIMEOUT(f.appState->modelDownloadProgress() > 0, kTimeoutMs);
+        else QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Downloading model: tiny-test")), kTimeoutMs);
         QVERIFY(Fixture::pressHotkey());
         QTRY_COMPARE_WITH_TIMEOUT(answers.told.size(), 1, kTimeoutMs);
         QVERIFY(log.contains(QStringLiteral("Press refused: the model is loading.")));
         QCOMPARE(answers.told.first().first, L10n::text("notify.startRefused.title"));
         const QRegularExpression downloading(
-            QStringLiteral("^The speech recognition model is being downloaded \\(\\d\\d?% done\\); dictation can start once it is loaded\\.$"));
-        QVERIFY2(downloading.match(answers.told.first().second).hasMatch(), qPrintable(answers.told.first().second));
+            QStringLiteral("^The speech recognition model is being downloaded \\((\\d\\d?)% done\\); dictation can start once it is loaded\\.$"));
+        const QRegularExpressionMatch said = downloading.match(answers.told.first().second);
+        QVERIFY2(said.hasMatch(), qPrintable(answers.told.first().second));
+        if (!firstByte) QCOMPARE(said.captured(1), QStringLiteral("0"));
+        QCOMPARE(menuLines.first(), QStringLiteral("Downloading the speech model… %1%").arg(said.captured(1)));
         QCOMPARE(f.status(), PipelineStatus::Kind::Loading);
 
         QCoro::waitFor(setup);

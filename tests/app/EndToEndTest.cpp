@@ -43,6 +43,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <linux/capability.h>
+#include <pwd.h>
 #include <memory>
 #include <mutex>
 #include <numeric>
@@ -1118,32 +1119,50 @@ private slots:
         QCOMPARE(app.exitCode(30000), std::optional<int>(code));
     }
 
-    // The data folder on a share that dies (every call stalls, look-ups and reads included) right
-    // after the start's steps on it, or as the model's load opens its weights there: the start
-    // goes on to its window (the launcher, on this desktop without a tray), and a termination
-    // ends it in order, without waiting on whatever worker the share holds. Nothing has to be
-    // ended by the quit's watchdog. A thread stuck on the share keeps the ended process a zombie
-    // until the share answers.
+    // The data folder on a share that dies (every call stalls, look-ups, stat, access and reads
+    // included) right after the start's steps on it, or as the model's load opens its weights
+    // there: the start goes on to its window (the launcher, on this desktop without a tray), and a
+    // termination ends it in order, without waiting on whatever worker the share holds. Nothing has
+    // to be ended by the quit's watchdog. The lock and the record of temporaries stay open on the
+    // share, and a child closes what it inherited (each close a request the share never answers):
+    // the session bus started on demand where there is none (its starter closes every descriptor),
+    // and the check of an earlier run's leftovers. A thread stuck on the share keeps the ended
+    // process a zombie until the share answers.
     void dataFolderDyingAfterTheStartHoldsNeitherTheWindowNorTheEnd_data()
     {
         QTest::addColumn<int>("moment");  // StallingShare::Moment
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("reached");  // logged once the program is past the moment
-        QTest::newRow("after the start's steps") << int(StallingShare::Moment::Closed) << QStringLiteral("history.json")
-                                                 << QStringLiteral("started.");
+        QTest::addColumn<bool>("sessionBus");  // one to join; else D-Bus starts one on demand
+        QTest::addColumn<bool>("leftover");    // a temporary of an earlier run to sweep
+        const auto closed = int(StallingShare::Moment::Closed);
+        QTest::newRow("after the start's steps") << closed << QStringLiteral("history.json") << QStringLiteral("started.") << true << false;
+        QTest::newRow("after the start's steps, no session bus") << closed << QStringLiteral("history.json") << QStringLiteral("started.")
+                                                                 << false << false;
+        QTest::newRow("after the start's steps, a leftover to sweep") << closed << QStringLiteral("history.json")
+                                                                       << QStringLiteral("started.") << true << true;
         QTest::newRow("as the model loads") << int(StallingShare::Moment::Opened) << QStringLiteral("ggml-large-v3-turbo.bin")
-                                            << QStringLiteral("Loading whisper engine...");
+                                            << QStringLiteral("Loading whisper engine...") << true << false;
     }
     void dataFolderDyingAfterTheStartHoldsNeitherTheWindowNorTheEnd()
     {
         QFETCH(int, moment);
         QFETCH(QString, file);
         QFETCH(QString, reached);
+        QFETCH(bool, sessionBus);
+        QFETCH(bool, leftover);
         if (!StallingShare::available()) QSKIP("needs root and /dev/fuse to mount a test file system");
         TempHome home;
         QVERIFY(prepareDictationHome(home));
         // The start's last step on the share reads it.
         QVERIFY(TestFiles::write(QDir(home.dataDirectory()).filePath(QStringLiteral("history.json")), "[]"));
+        if (leftover) {
+            // What a killed save of an earlier run left in a folder of the user's, written down.
+            const QByteArray path = QFile::encodeName(home.filePath(QStringLiteral("out.m4a.tmp-0123456789abcdef")));
+            QVERIFY(TestFiles::write(QString::fromLocal8Bit(path), "unfinished"));
+            const QByteArray entry = path + '\0' + "1 1 2 -1 0 " + QByteArray::number(QDateTime::currentSecsSinceEpoch()) + " 0 0 " + path + '\0';
+            QVERIFY(TestFiles::write(QDir(home.dataDirectory()).filePath(QStringLiteral("pending-temporaries")), entry));
+        }
         // The data folder alone is the share: the rest of the data home (where the desktop's fonts
         // are looked for) answers.
         const QString backing = home.filePath(QStringLiteral("backing"));
@@ -1151,10 +1170,13 @@ private slots:
         StallingShare share(home.dataDirectory(), backing);
         QVERIFY(share.mounted());
         QVERIFY(share.stallAllOnce(StallingShare::Moment(moment), file));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (!sessionBus) env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
 
-        AppProcess app(home);
+        AppProcess app(home, {}, env);
         QVERIFY2(app.waitForLog(reached, 60000), qPrintable(app.log()));
         QTRY_VERIFY2_WITH_TIMEOUT(!visibleWindowsOf(app).isEmpty(), qPrintable(app.log()), 30000);
+        if (leftover) QVERIFY2(app.waitForLog(QStringLiteral("Hotkey manager started"), 30000), qPrintable(app.log()));
         terminateAndWaitForTheEnd(app);
         if (QTest::currentTestFailed()) return;
         QVERIFY2(!app.log().contains(QStringLiteral("The quit did not end within")), qPrintable(app.log().right(3000)));
@@ -1185,22 +1207,33 @@ private slots:
         QVERIFY2(app.terminate(), qPrintable(app.log().right(2000)));
     }
 
-    // A data folder that cannot be made or written (the program runs with an ordinary user's
-    // rights: root writes anywhere) is named once, with what it means, in the user's language, on
-    // standard error, in the log and on screen; the start ends once the message is closed, before
-    // it tries the lock, the settings or a model, each of which would fail on its own.
+    // A data folder that cannot be made or written, or that is another user's (who could read
+    // and replace what is kept there), is named once, with what it means, in the user's language,
+    // on standard error, in the log and on screen; the start ends once the message is closed,
+    // before it tries the lock, the settings or a model, each of which would fail on its own. The
+    // program runs with an ordinary user's rights (root writes anywhere); a link to a folder of
+    // one's own is no refusal.
     void unusableDataFolderIsNamedAndTheStartEnds_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("locale");  // empty: English
-        QTest::addColumn<QString>("title");
-        QTest::addColumn<QString>("said");  // on standard error, before the folder's path
+        QTest::addColumn<QString>("title");   // empty: the start goes on
+        QTest::addColumn<QString>("said");    // on standard error, before the folder's path
+        QTest::addColumn<QString>("logged");
+        const QString cannot = QStringLiteral("The data folder cannot be made or written (");
+        const QString others = QStringLiteral("The data folder belongs to another user");
         QTest::newRow("missing, its parent not writable") << "parent" << QString() << QStringLiteral("Parlanscribe cannot keep its data")
-                                                          << QStringLiteral("Parlanscribe cannot make or write its data folder, ");
+                                                          << QStringLiteral("Parlanscribe cannot make or write its data folder, ") << cannot;
         QTest::newRow("there, not writable") << "folder" << QStringLiteral("ru_RU") << QStringLiteral("Parlanscribe не может сохранять данные")
-                                             << QStringLiteral("Parlanscribe не может создать свою папку данных ");
+                                             << QStringLiteral("Parlanscribe не может создать свою папку данных ") << cannot;
         QTest::newRow("a file in its place") << "file" << QStringLiteral("es_ES") << QStringLiteral("Parlanscribe no puede guardar sus datos")
-                                             << QStringLiteral("Parlanscribe no puede crear su carpeta de datos, ");
+                                             << QStringLiteral("Parlanscribe no puede crear su carpeta de datos, ") << cannot;
+        QTest::newRow("another user's, open to all") << "others" << QString() << QStringLiteral("Parlanscribe cannot keep its data")
+                                                     << QStringLiteral("Parlanscribe's data folder, ") << others;
+        QTest::newRow("a link to another user's, open to all") << "link to others" << QStringLiteral("ru_RU")
+                                                               << QStringLiteral("Parlanscribe не может сохранять данные")
+                                                               << QStringLiteral("Папка данных Parlanscribe ") << others;
+        QTest::newRow("a link to one's own: no refusal") << "link to own" << QString() << QString() << QString() << QString();
     }
     void unusableDataFolderIsNamedAndTheStartEnds()
     {
@@ -1208,27 +1241,49 @@ private slots:
         QFETCH(QString, locale);
         QFETCH(QString, title);
         QFETCH(QString, said);
+        QFETCH(QString, logged);
         TempHome home;
         const QString folder = home.dataDirectory();
         const QFileDevice::Permissions readOnly = QFileDevice::ReadOwner | QFileDevice::ExeOwner;
         if (kind == QLatin1String("parent")) QVERIFY(QFile::setPermissions(home.filePath(QStringLiteral("data")), readOnly));
         if (kind == QLatin1String("folder")) QVERIFY(QDir().mkpath(folder) && QFile::setPermissions(folder, readOnly));
         if (kind == QLatin1String("file")) QVERIFY(TestFiles::write(folder, "not a folder"));
+        // Where the folder's content goes: the folder itself, or the one its link leads to.
+        const QString target = kind.startsWith(QLatin1String("link")) ? home.filePath(QStringLiteral("elsewhere")) : folder;
+        if (kind == QLatin1String("others") || kind.startsWith(QLatin1String("link"))) {
+            QVERIFY(QDir().mkpath(target) && QDir().mkpath(home.filePath(QStringLiteral("data"))));
+            if (target != folder) QVERIFY(QFile::link(target, folder));
+        }
+        if (kind == QLatin1String("others") || kind == QLatin1String("link to others")) {
+            // Another user's (root's rights are dropped below, its uid stays), open to every user.
+            const passwd* nobody = ::getpwnam("nobody");
+            QVERIFY(::chown(QFile::encodeName(target).constData(), nobody ? nobody->pw_uid : 65534, nobody ? nobody->pw_gid : 65534) == 0);
+            QVERIFY(::chmod(QFile::encodeName(target).constData(), 0777) == 0);
+        }
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         if (!locale.isEmpty()) {
             env.insert(QStringLiteral("LC_ALL"), locale + QStringLiteral(".UTF-8"));
             env.insert(QStringLiteral("LANGUAGE"), locale.left(2));
         }
+        const auto isEmpty = [](const QString& path) {
+            return QDir(path).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+        };
 
         AppProcess app(home, {}, env, &withoutRootsFileRights);
+        if (title.isEmpty()) {
+            QVERIFY2(app.waitForLog(QStringLiteral("started."), 60000), qPrintable(app.log()));
+            QVERIFY(QFileInfo(folder).isSymLink() && !isEmpty(target));
+            QVERIFY2(app.terminate(), qPrintable(app.log().right(2000)));
+            return;
+        }
         QTRY_VERIFY2_WITH_TIMEOUT(!visibleWindowsOf(app).isEmpty(), qPrintable(app.log()), 30000);
         const QString box = visibleWindowsOf(app).value(0);
         QCOMPARE(QString::fromUtf8(runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), box}).output).trimmed(), title);
         QVERIFY2(app.log().contains(said + QDir::toNativeSeparators(folder)), qPrintable(app.log()));
-        QVERIFY2(app.log().contains(QStringLiteral("The data folder cannot be made or written (")), qPrintable(app.log()));
+        QVERIFY2(app.log().contains(logged), qPrintable(app.log()));
         for (const QString& guess : {QStringLiteral("instance lock"), QStringLiteral("settings.json"), QStringLiteral("started.")})
             QVERIFY2(!app.log().contains(guess), qPrintable(app.log()));
-        if (kind == QLatin1String("folder")) QVERIFY(QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System));
+        if (kind != QLatin1String("parent") && kind != QLatin1String("file")) QVERIFY(isEmpty(target));
 
         // Closed as a user would: the start ends there.
         const QStringList close{QStringLiteral("windowfocus"), QStringLiteral("--sync"), box, QStringLiteral("key"), QStringLiteral("Return")};

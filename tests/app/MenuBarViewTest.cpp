@@ -246,6 +246,9 @@ private slots:
 
         f.appState.setPipelineStatus(PipelineStatus::loading());
         QCOMPARE(f.label("statusText")->text(), L10n::text("status.loading"));  // a file on disk: no download
+        f.appState.setModelDownloading(true);  // before its first byte
+        QCOMPARE(f.label("statusText")->text(), QStringLiteral("Downloading the speech model… 0%"));
+        QCOMPARE(launcherStatus->text(), f.label("statusText")->text());
         f.appState.setModelDownloadProgress(0.425);
         QCOMPARE(f.label("statusText")->text(), QStringLiteral("Downloading the speech model… 42%"));
         QCOMPARE(launcherStatus->text(), f.label("statusText")->text());
@@ -274,30 +277,36 @@ private slots:
     {
         QTest::addColumn<PipelineStatus>("status");
         QTest::addColumn<bool>("loaded");
+        QTest::addColumn<bool>("downloading");
         QTest::addColumn<double>("progress");
         QTest::addColumn<QString>("line");
         QTest::addColumn<bool>("retry");
         const QString downloadFailed = QStringLiteral("The model download failed: HTTP 503");
-        QTest::newRow("not loaded") << PipelineStatus::idle() << false << 0.0 << "Speech model not loaded" << false;
-        QTest::newRow("downloading") << PipelineStatus::loading() << false << 0.425 << "Downloading the speech model… 42%" << false;
-        QTest::newRow("loading") << PipelineStatus::loading() << false << 1.0 << "Loading model…" << false;
-        QTest::newRow("ready") << PipelineStatus::idle() << true << 1.0 << "Ready" << false;
-        QTest::newRow("download failed") << PipelineStatus::error(AppError::modelUnavailable(downloadFailed)) << false << 0.3
+        QTest::newRow("not loaded") << PipelineStatus::idle() << false << false << 0.0 << "Speech model not loaded" << false;
+        QTest::newRow("downloading, before its first byte") << PipelineStatus::loading() << false << true << 0.0
+                                                            << "Downloading the speech model… 0%" << false;
+        QTest::newRow("downloading") << PipelineStatus::loading() << false << true << 0.425 << "Downloading the speech model… 42%"
+                                     << false;
+        QTest::newRow("loading") << PipelineStatus::loading() << false << false << 1.0 << "Loading model…" << false;
+        QTest::newRow("ready") << PipelineStatus::idle() << true << false << 1.0 << "Ready" << false;
+        QTest::newRow("download failed") << PipelineStatus::error(AppError::modelUnavailable(downloadFailed)) << false << false << 0.3
                                          << downloadFailed << true;
         QTest::newRow("file damaged") << PipelineStatus::error(AppError::modelCorrupted(QStringLiteral("/data/ggml-tiny.bin")))
-                                      << false << 0.0 << "The model file is damaged: /data/ggml-tiny.bin" << true;
+                                      << false << false << 0.0 << "The model file is damaged: /data/ggml-tiny.bin" << true;
         QTest::newRow("hotkey taken") << PipelineStatus::error(AppError::hotkeyUnavailable(QStringLiteral("Taken."))) << true
-                                      << 0.0 << "Global hotkey off: Taken." << false;
+                                      << false << 0.0 << "Global hotkey off: Taken." << false;
     }
     void statusLineTellsTheModelState()
     {
         QFETCH(PipelineStatus, status);
         QFETCH(bool, loaded);
+        QFETCH(bool, downloading);
         QFETCH(double, progress);
         QFETCH(QString, line);
         QFETCH(bool, retry);
         Fixture f;
         MenuBarExtra extra(f.appState, f.view, false);
+        f.appState.setModelDownloading(downloading);
         f.appState.setModelDownloadProgress(progress);
         f.appState.setPipelineStatus(status);
         f.appState.setModelLoaded(loaded);  // last: the line follows the model's arrival too

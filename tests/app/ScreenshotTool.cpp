@@ -212,9 +212,11 @@ int main(int argc, char** argv)
 
     // A model download under way, then failed (with its retry entry).
     appState.setPipelineStatus(PipelineStatus::loading());
+    appState.setModelDownloading(true);
     appState.setModelDownloadProgress(0.37);
     saveWidget(*extra.launcherWindow(), QStringLiteral("launcher-downloading"));
     saveMenu(*menuView.menu(), QStringLiteral("menu-downloading"));
+    appState.setModelDownloading(false);
     appState.setPipelineStatus(PipelineStatus::error(AppError::modelUnavailable(
         L10n::format("modelError.downloadFailed %@", QStringLiteral("Couldn't connect to server")))));
     saveWidget(*extra.launcherWindow(), QStringLiteral("launcher-error"));
@@ -314,10 +316,22 @@ int main(int argc, char** argv)
         QTest::qWait(600);  // the step's fade-in
         if (QScreen* screen = QGuiApplication::primaryScreen())
             save(screen->grabWindow(0).toImage(), QStringLiteral("guide-press-while-loading"));
+        // A press before the model step, the model found already on disk (set once the guide's own
+        // look is back).
+        onboarding->setStepState(OnboardingStepState::idle());
+        appState.setPipelineStatus(PipelineStatus::idle());
+        appState.setModelOnDisk(true);
+        emit dictation.hotkeyAwaitsGuide();
+        QTest::qWait(300);
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            save(screen->grabWindow(0).toImage(), QStringLiteral("guide-press-model-on-disk"));
+        appState.setModelOnDisk(false);
         guide->close();
+        appState.setModelDownloading(true);
         appState.setModelDownloadProgress(0.37);
         emit dictation.pressWhileModelLoads();
         saveWidget(*extra.launcherWindow(), QStringLiteral("launcher-press-while-downloading"));
+        appState.setModelDownloading(false);
         // A sound server that did not open the microphone in time.
         const AppError notAnswering(AppError::Kind::MicrophoneNotAnswering);
         appState.setModelLoaded(true);

@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cmath>
 #include <optional>
 
 Q_DECLARE_METATYPE(LocalHttpServer::Response)
@@ -68,6 +69,8 @@ struct Outcome {
     Result<QString, ModelManagerError> result = unexpected(ModelManagerError{});
     QList<double> progress;
     bool progressOnMainThread = true;
+    // What was told, in order: the fractions, and "start"/"end" where a download began and ended.
+    QStringList told;
 };
 
 Outcome ensure(ModelManager& store, const ModelInfo& info)
@@ -76,11 +79,16 @@ Outcome ensure(ModelManager& store, const ModelInfo& info)
     QThread* main = QThread::currentThread();
     auto onProgress = [&outcome, main](double fraction) {
         outcome.progress.append(fraction);
+        outcome.told.append(QString::number(fraction));
         outcome.progressOnMainThread = outcome.progressOnMainThread && QThread::currentThread() == main;
     };
+    const QMetaObject::Connection downloading = QObject::connect(&store, &ModelManager::downloadingChanged, [&outcome](bool begun) {
+        outcome.told.append(begun ? QStringLiteral("start") : QStringLiteral("end"));
+    });
     outcome.result = QCoro::waitFor(store.ensureModel(info, onProgress));
     // Reports are queued to the main thread; let the last ones arrive.
     QCoreApplication::processEvents();
+    QObject::disconnect(downloading);
     return outcome;
 }
 
@@ -91,20 +99,22 @@ class ModelManagerTest : public QObject {
 private slots:
     void initTestCase() { L10n::install(QLocale(QLocale::English)); }
 
+    // A download is told from before its first byte to its end, and its fraction follows the bytes
+    // as they arrive (a report at least every 256 KiB, what one read of the transfer brings at
+    // most; never two in one tenth of a percent), then 1.0 at the end.
     void downloadsVerifiesAndReportsProgress_data()
     {
         QTest::addColumn<LocalHttpServer::Response>("response");
         QTest::addColumn<bool>("redirect");
         QTest::addColumn<bool>("upperCaseDigest");
-        QTest::addColumn<QList<double>>("progress");
-        // 2.5 MiB: a report after each MiB and 1.0 at the end.
-        QTest::newRow("withLength") << LocalHttpServer::Response{} << false << false << QList<double>{0.4, 0.8, 1.0};
+        QTest::addColumn<double>("whole");  // the bytes the fraction is of
+        QTest::newRow("withLength") << LocalHttpServer::Response{} << false << false << double(2 * MiB + MiB / 2);
         // Without a length the catalogue's 5 MiB is the total; the end still reports 1.0.
         LocalHttpServer::Response chunked;
         chunked.chunked = true;
-        QTest::newRow("withoutLength") << chunked << false << false << QList<double>{0.2, 0.4, 0.5, 1.0};
-        QTest::newRow("redirected") << LocalHttpServer::Response{} << true << false << QList<double>{0.4, 0.8, 1.0};
-        QTest::newRow("upperCaseDigest") << LocalHttpServer::Response{} << false << true << QList<double>{0.4, 0.8, 1.0};
+        QTest::newRow("withoutLength") << chunked << false << false << double(5 * MiB);
+        QTest::newRow("redirected") << LocalHttpServer::Response{} << true << false << double(2 * MiB + MiB / 2);
+        QTest::newRow("upperCaseDigest") << LocalHttpServer::Response{} << false << true << double(2 * MiB + MiB / 2);
     }
 
     void downloadsVerifiesAndReportsProgress()
@@ -112,7 +122,7 @@ private slots:
         QFETCH(LocalHttpServer::Response, response);
         QFETCH(bool, redirect);
         QFETCH(bool, upperCaseDigest);
-        QFETCH(QList<double>, progress);
+        QFETCH(double, whole);
         Fixture f;
         f.serve(response);
         if (redirect) {
@@ -131,15 +141,22 @@ private slots:
         QVERIFY2(outcome.result, qPrintable(outcome.result ? QString() : outcome.result.error().detail));
         QCOMPARE(*outcome.result, QDir(f.home.dataDirectory()).filePath(f.info.filename));
         QCOMPARE(TestFiles::read(*outcome.result), f.body);
-        // Reports come once the received bytes pass each MiB, so a little past each step.
-        QCOMPARE(outcome.progress.size(), progress.size());
-        for (qsizetype i = 0; i < progress.size(); ++i)
-            QVERIFY2(outcome.progress[i] >= progress[i] && outcome.progress[i] < progress[i] + 0.03,
-                     qPrintable(QString::number(outcome.progress[i])));
+        QCOMPARE(outcome.told.first(), QStringLiteral("start"));
+        QCOMPARE(outcome.told.last(), QStringLiteral("end"));
+        QCOMPARE(outcome.told.count(QStringLiteral("start")) + outcome.told.count(QStringLiteral("end")), 2);
         QCOMPARE(outcome.progress.last(), 1.0);
+        const double read = 256.0 * 1024 / whole;
+        double before = 0;
+        for (const double fraction : outcome.progress) {
+            QVERIFY2(std::floor(fraction * 1000) > std::floor(before * 1000), qPrintable(outcome.told.join(' ')));
+            // The end of a body shorter than its catalogue size jumps to 1.0.
+            if (fraction < 1) QVERIFY2(fraction - before <= read + 1e-9, qPrintable(outcome.told.join(' ')));
+            before = fraction;
+        }
         QVERIFY(outcome.progressOnMainThread);
         QCOMPARE(f.dataFolder(), f.checkedModel());
         QVERIFY(QCoro::waitFor(store.modelFileExists(f.info)));
+        QVERIFY(QCoro::waitFor(store.modelFileLooksUsable(f.info)));
     }
 
     void failedDownloadLeavesNoFile_data()
@@ -203,6 +220,8 @@ private slots:
         ModelManager store;
         const QString path = store.modelPath(f.info);
         QVERIFY(TestFiles::write(path, existing));
+        // Not checked yet: it is taken without a download unless its check refuses it.
+        QVERIFY(QCoro::waitFor(store.modelFileLooksUsable(f.info)));
 
         Log::Capture log;
         Outcome outcome = ensure(store, f.info);
@@ -236,7 +255,9 @@ private slots:
                      && message.endsWith(QStringLiteral("The model could not be downloaded: HTTP 503. Check the connection and try again.")),
                  qPrintable(message));
 
-        // The refusal is remembered: the next attempt does not hash the unchanged file again.
+        // The refusal is remembered: the next attempt does not hash the unchanged file again, and
+        // the file is not one to load.
+        QVERIFY(!QCoro::waitFor(store.modelFileLooksUsable(f.info)));
         Log::Capture log;
         QVERIFY(!ensure(store, f.info).result);
         QVERIFY(!Fixture::hashed(log));

@@ -159,6 +159,8 @@ private slots:
                                    << QVariant::fromValue(std::optional(AppError(AppError::Kind::ModelNotLoaded)));
         QTest::newRow("isModelLoaded") << QByteArray("isModelLoaded") << QVariant(true);
         QTest::newRow("modelDownloadProgress") << QByteArray("modelDownloadProgress") << QVariant(0.1);
+        QTest::newRow("isModelDownloading") << QByteArray("isModelDownloading") << QVariant(true);
+        QTest::newRow("isModelOnDisk") << QByteArray("isModelOnDisk") << QVariant(true);
         QTest::newRow("settings") << QByteArray("settings") << QVariant::fromValue(otherSettings);
         QTest::newRow("llmDownloadProgress") << QByteArray("llmDownloadProgress") << QVariant(1.0);
         QTest::newRow("isLLMDownloading") << QByteArray("isLLMDownloading") << QVariant(true);

@@ -8,8 +8,8 @@
 // A folder standing in for a network share: a FUSE mount, served by a process of its own, that
 // passes every call through to a real folder until told to stall. Then no call that changes the
 // share (create, write, flush, fsync, rename, unlink, mkdir, chmod, …) answers until it is told to
-// answer again; reads still answer, unless every call is told to stall (look-ups, reads and all),
-// as on a share that died. A close waits for its flush, so a close of a file opened there stalls
+// answer again; reads still answer, unless every call is told to stall (look-ups, stat, access,
+// listings, reads and all: attributes are asked of the share each time), as on a share that died. A close waits for its flush, so a close of a file opened there stalls
 // too, as on a share that stopped answering. The end answers what waits and unmounts.
 class StallingShare final {
 public:

@@ -47,10 +47,12 @@ QMessageBox* openDestructiveConfirmation(QWidget* parent, const QString& objectP
     return box;
 }
 
-QMessageBox* openClearHistoryConfirmation(QWidget* parent, const QString& objectPrefix, std::function<void()> onConfirm)
+QMessageBox* openClearHistoryConfirmation(QWidget* parent, const QString& objectPrefix, bool asideCopies,
+                                          std::function<void()> onConfirm)
 {
     // A short name for the title bar, which cuts a long one; the question is the text.
-    return openDestructiveConfirmation(parent, objectPrefix, L10n::text(QT_TRID_NOOP("settings.history.clearConfirmTitle")),
-                                       L10n::text(QT_TRID_NOOP("settings.history.clearConfirmQuestion")), {},
+    const QString question = asideCopies ? L10n::text(QT_TRID_NOOP("settings.history.clearConfirmQuestion.withCopies"))
+                                         : L10n::text(QT_TRID_NOOP("settings.history.clearConfirmQuestion"));
+    return openDestructiveConfirmation(parent, objectPrefix, L10n::text(QT_TRID_NOOP("settings.history.clearConfirmTitle")), question, {},
                                        L10n::text(QT_TRID_NOOP("settings.history.clearConfirm")), std::move(onConfirm));
 }

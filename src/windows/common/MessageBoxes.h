@@ -19,5 +19,7 @@ void fitTitle(QMessageBox* box);
 QMessageBox* openDestructiveConfirmation(QWidget* parent, const QString& objectPrefix, const QString& title, const QString& question,
                                          const QString& detail, const QString& confirmText, std::function<void()> onConfirm);
 
-// The confirmation before the whole history goes ("Clear History").
-QMessageBox* openClearHistoryConfirmation(QWidget* parent, const QString& objectPrefix, std::function<void()> onConfirm);
+// The confirmation before the whole history goes ("Clear History"); it names the damaged copies
+// of the history file kept aside, which go too, when there are any (`asideCopies`).
+QMessageBox* openClearHistoryConfirmation(QWidget* parent, const QString& objectPrefix, bool asideCopies,
+                                          std::function<void()> onConfirm);

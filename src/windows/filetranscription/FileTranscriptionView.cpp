@@ -50,6 +50,19 @@ std::optional<std::pair<QString, std::optional<QString>>> spokenText(const Trans
     return std::nullopt;
 }
 
+// The title of the box that tells an action's failure: what was asked for.
+const char* failureTitle(FileTranscriptionCoordinator::ResultAction action)
+{
+    using Action = FileTranscriptionCoordinator::ResultAction;
+    switch (action) {
+    case Action::Save: return QT_TRID_NOOP("fileTranscription.error.save");
+    case Action::Export: return QT_TRID_NOOP("fileTranscription.error.export");
+    case Action::Translate: return QT_TRID_NOOP("fileTranscription.error.translate");
+    case Action::Summarize: return QT_TRID_NOOP("fileTranscription.error.summarize");
+    }
+    return QT_TRID_NOOP("fileTranscription.error.save");
+}
+
 }  // namespace
 
 FileTranscriptionView::FileTranscriptionView(FileTranscriptionCoordinator& coordinator, AppState& appState, TextToSpeechService& speech,
@@ -72,6 +85,7 @@ FileTranscriptionView::FileTranscriptionView(FileTranscriptionCoordinator& coord
         if (m_coordinator.missingLanguageModel()) offerLanguageModelDownload();
     });
     connect(&m_appState, &AppState::modelDownloadProgressChanged, this, &FileTranscriptionView::refresh);
+    connect(&m_appState, &AppState::isModelDownloadingChanged, this, &FileTranscriptionView::refresh);
     connect(&m_appState, &AppState::settingsChanged, this, &FileTranscriptionView::refresh);
     for (auto signal : {&TextToSpeechService::isGeneratingChanged, &TextToSpeechService::isPlayingChanged,
                         &TextToSpeechService::isExportingChanged, &TextToSpeechService::generationStatusTextChanged})
@@ -263,7 +277,7 @@ void FileTranscriptionView::refresh()
     const bool engine = m_coordinator.hasWhisperEngine();
     const bool onboarded = m_appState.settings().hasCompletedOnboarding;
     const double download = m_appState.modelDownloadProgress();
-    const bool downloading = !engine && onboarded && download > 0 && download < 1;
+    const bool downloading = !engine && onboarded && m_appState.isModelDownloading();
     m_stop->setVisible(engine && m_coordinator.isProcessing());
     m_transcribe->setVisible(engine && !m_coordinator.isProcessing());
     m_transcribe->setEnabled(m_coordinator.hasPendingFiles());
@@ -460,7 +474,7 @@ void FileTranscriptionView::showActionError()
     const std::optional<QString>& message = m_coordinator.actionError();
     if (!message) return;
     QPointer<FileTranscriptionView> self(this);
-    showAlert(QStringLiteral("actionError"), L10n::text(QT_TRID_NOOP("fileTranscription.error.title")), *message, [self] {
+    showAlert(QStringLiteral("actionError"), L10n::text(failureTitle(m_coordinator.failedAction())), *message, [self] {
         if (self) self->m_coordinator.clearActionError();
     });
 }
@@ -468,9 +482,9 @@ void FileTranscriptionView::showActionError()
 void FileTranscriptionView::showAlert(const QString& objectName, const QString& title, const QString& message, std::function<void()> onClose)
 {
     if (m_alert) m_alert->deleteLater();
-    m_alert = new QMessageBox(QMessageBox::Warning, title, title, QMessageBox::Ok, this);
+    // The title names what failed, once; the text says why.
+    m_alert = new QMessageBox(QMessageBox::Warning, title, message, QMessageBox::Ok, this);
     m_alert->setObjectName(objectName);
-    m_alert->setInformativeText(message);
     m_alert->button(QMessageBox::Ok)->setText(L10n::text(QT_TRID_NOOP("common.ok")));
     m_alert->setAttribute(Qt::WA_DeleteOnClose);
     if (onClose) connect(m_alert, &QMessageBox::finished, this, [onClose](int) { onClose(); });

@@ -349,5 +349,6 @@ void HistoryView::showError(const QString& text)
 void HistoryView::requestClear()
 {
     if (m_clearConfirmation) return;
-    m_clearConfirmation = openClearHistoryConfirmation(this, QStringLiteral("historyClear"), [this] { m_historyManager.clearAll(); });
+    m_clearConfirmation = openClearHistoryConfirmation(this, QStringLiteral("historyClear"), m_historyManager.hasAsideCopies(),
+                                                       [this] { m_historyManager.clearAll(); });
 }

@@ -25,8 +25,8 @@ DownloadModelStepView::DownloadModelStepView(const QString& modelName, const QSt
     // The model the dictation coordinator loads, which the settings may have made the small one.
     addText(QT_TRID_NOOP("onboarding.download.modelName %@"), QStringLiteral("downloadModelName"), Font::Headline, true, false)
         ->setText(L10n::format(QT_TRID_NOOP("onboarding.download.modelName %@"), modelName));
+    m_sizeText = modelSize;
     m_size = addText(QT_TRID_NOOP("onboarding.download.modelSize %@"), QStringLiteral("downloadModelSize"), Font::Body, true, true);
-    m_size->setText(L10n::format(QT_TRID_NOOP("onboarding.download.modelSize %@"), modelSize));
 
     m_progressGroup = new QWidget(this);
     auto* group = new QVBoxLayout(m_progressGroup);
@@ -52,16 +52,25 @@ DownloadModelStepView::DownloadModelStepView(const QString& modelName, const QSt
     addCentred(stateRows(), m_completed);
     m_next = addActionButton(QT_TRID_NOOP("common.next"), QStringLiteral("downloadNextButton"), std::move(onNext));
     m_download = addActionButton(QT_TRID_NOOP("onboarding.download.button"), QStringLiteral("downloadButton"), std::move(onStartDownload));
-    setState(OnboardingStepState::idle(), 0, false);
+    setState(OnboardingStepState::idle(), Model{});
 }
 
-void DownloadModelStepView::setState(const OnboardingStepState& state, double progress, bool isModelLoaded)
+void DownloadModelStepView::setState(const OnboardingStepState& state, const Model& model)
 {
     const bool inProgress = state.kind() == OnboardingStepState::Kind::InProgress;
+    const bool isModelLoaded = model.loaded;
     symbol()->setAccent(isModelLoaded ? Accent::Green : Accent::Blue);
+    // What the button costs: a file already there is loaded, never downloaded again.
+    m_size->setText(model.onDisk ? L10n::format(QT_TRID_NOOP("onboarding.download.onDisk %@"), m_sizeText)
+                                 : L10n::format(QT_TRID_NOOP("onboarding.download.modelSize %@"), m_sizeText));
+    m_download->setText(L10n::text(model.onDisk ? QT_TRID_NOOP("onboarding.download.loadButton")
+                                                : QT_TRID_NOOP("onboarding.download.button")));
     m_progressGroup->setVisible(inProgress);
-    m_progress->setValue(int(std::lround(progress * kBarSteps)));
-    m_percent->setText(L10n::format(QT_TRID_NOOP("%lld%"), qlonglong(std::trunc(progress * 100))));
+    // Without a download under way (a file on disk checked and loaded) the bar only shows work.
+    m_progress->setRange(0, model.downloading ? kBarSteps : 0);
+    m_progress->setValue(int(std::lround(model.downloadProgress * kBarSteps)));
+    m_percent->setVisible(model.downloading);
+    m_percent->setText(L10n::format(QT_TRID_NOOP("%lld%"), qlonglong(std::trunc(model.downloadProgress * 100))));
     const bool failed = state.kind() == OnboardingStepState::Kind::Failed;
     m_failure->setVisible(failed);
     // A failure says what to fetch and where to put it, size included; the window's height is

@@ -10,7 +10,8 @@ class StatusRow;
 
 // The recognition model, named with its size: its button has the model checked, downloaded when needed and loaded;
 // while that runs, the download's progress shows; a failure shows as a red row with the reason.
-// Whether the way on is offered depends on the model being loaded alone.
+// A model already on disk is said to be loaded, without a download. Whether the way on is offered
+// depends on the model being loaded alone.
 class DownloadModelStepView final : public OnboardingStepView {
     Q_OBJECT
 public:
@@ -18,9 +19,17 @@ public:
     DownloadModelStepView(const QString& modelName, const QString& modelSize, Action onStartDownload, Action onNext,
                           QWidget* parent = nullptr);
 
-    void setState(const OnboardingStepState& state, double progress, bool isModelLoaded);
+    // Where the model stands.
+    struct Model {
+        double downloadProgress = 0;
+        bool downloading = false;  // the bar shows the download's progress; else it only shows work
+        bool onDisk = false;       // its file is there: loaded without a download
+        bool loaded = false;
+    };
+    void setState(const OnboardingStepState& state, const Model& model);
 
 private:
+    QString m_sizeText;
     QLabel* m_size;
     QWidget* m_progressGroup;
     QProgressBar* m_progress;

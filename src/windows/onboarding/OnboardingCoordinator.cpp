@@ -31,6 +31,9 @@ QString logTitle(OnboardingStep step)
 OnboardingCoordinator::OnboardingCoordinator(DictationControl& dictation, AppState& appState, QObject* parent)
     : QObject(parent), m_dictation(dictation), m_appState(appState)
 {
+    // A model kept from an earlier install or copied by hand costs no download: the model step and
+    // a press say so.
+    lookForTheModel();
 }
 
 OnboardingCoordinator::~OnboardingCoordinator()
@@ -122,6 +125,8 @@ QCoro::Task<std::optional<QString>> OnboardingCoordinator::downloadModelStep()
 {
     QPointer self(this);
     const ModelInfo info = modelInfo();
+    // A retried download starts from nothing, as the status line's does.
+    setDownloadProgress(0);
     ModelManager::ProgressHandler onProgress = [self](double fraction) {
         if (self) self->setDownloadProgress(fraction);
     };
@@ -129,12 +134,23 @@ QCoro::Task<std::optional<QString>> OnboardingCoordinator::downloadModelStep()
     // a verified download when missing or refused, and loaded, with the status line following.
     auto loading = m_dictation.loadModel(std::move(onProgress));
     co_await std::move(loading);
-    if (!self || m_appState.isModelLoaded()) co_return std::nullopt;
+    if (!self) co_return std::nullopt;
+    // Downloaded, replaced or refused: the file is not what it was.
+    lookForTheModel();
+    if (m_appState.isModelLoaded()) co_return std::nullopt;
     // A load that failed says why in the application state; the guide shows it rather than
     // offering the same button again without a word.
     const AppError error = m_appState.lastError().value_or(AppError(AppError::Kind::ModelNotLoaded));
     if (error.kind() != AppError::Kind::ModelUnavailable) co_return error.errorDescription();
     co_return error.errorDescription() + QLatin1Char('\n') + byHandHint(info);
+}
+
+QCoro::Task<> OnboardingCoordinator::lookForTheModel()
+{
+    QPointer self(this);
+    auto looking = m_dictation.modelManager().modelFileLooksUsable(modelInfo());
+    const bool onDisk = co_await std::move(looking);
+    if (self) m_appState.setModelOnDisk(onDisk);
 }
 
 QString OnboardingCoordinator::byHandHint(const ModelInfo& info) const

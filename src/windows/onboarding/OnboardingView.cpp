@@ -54,7 +54,8 @@ OnboardingView::OnboardingView(OnboardingCoordinator& coordinator, std::function
     for (auto signal : {&OnboardingCoordinator::stepStateChanged, &OnboardingCoordinator::downloadProgressChanged})
         connect(&m_coordinator, signal, this, &OnboardingView::refresh);
     AppState& appState = m_coordinator.appState();
-    for (auto signal : {&AppState::isModelLoadedChanged, &AppState::pipelineStatusChanged, &AppState::currentTranscriptionChanged})
+    for (auto signal : {&AppState::isModelLoadedChanged, &AppState::isModelDownloadingChanged, &AppState::isModelOnDiskChanged,
+                        &AppState::pipelineStatusChanged, &AppState::currentTranscriptionChanged})
         connect(&appState, signal, this, &OnboardingView::refresh);
     showStep(false);
 }
@@ -117,7 +118,8 @@ void OnboardingView::refresh()
     } else if (auto* view = qobject_cast<AccessibilityStepView*>(m_stepView)) {
         view->setState(state, m_accessibilityProblem);
     } else if (auto* view = qobject_cast<DownloadModelStepView*>(m_stepView)) {
-        view->setState(state, m_coordinator.downloadProgress(), appState.isModelLoaded());
+        view->setState(state, {m_coordinator.downloadProgress(), appState.isModelDownloading(), appState.isModelOnDisk(),
+                               appState.isModelLoaded()});
     } else if (auto* view = qobject_cast<TestTranscriptionStepView*>(m_stepView)) {
         const std::optional<AppError>& error = appState.pipelineStatus().appError();
         view->setState(appState.isActive(), appState.currentTranscription(), error ? error->errorDescription() : QString());

@@ -191,5 +191,6 @@ void GeneralSettingsTab::refreshHistory()
 void GeneralSettingsTab::confirmClearHistory()
 {
     if (m_clearConfirmation) return;
-    m_clearConfirmation = openClearHistoryConfirmation(this, QStringLiteral("clearHistory"), [this] { m_historyManager.clearAll(); });
+    m_clearConfirmation = openClearHistoryConfirmation(this, QStringLiteral("clearHistory"), m_historyManager.hasAsideCopies(),
+                                                       [this] { m_historyManager.clearAll(); });
 }

@@ -105,20 +105,24 @@ private slots:
     void runControlFollowsTheEngine_data()
     {
         QTest::addColumn<bool>("onboarded");
+        QTest::addColumn<bool>("downloading");
         QTest::addColumn<double>("download");
         QTest::addColumn<QString>("control");
-        QTest::newRow("before onboarding") << false << 0.0 << "setupRequired";
-        QTest::newRow("downloading") << true << 0.42 << "modelDownloading";
-        QTest::newRow("not started") << true << 0.0 << "modelInitializing";
-        QTest::newRow("downloaded") << true << 1.0 << "modelInitializing";
+        QTest::newRow("before onboarding") << false << false << 0.0 << "setupRequired";
+        QTest::newRow("downloading") << true << true << 0.42 << "modelDownloading";
+        QTest::newRow("downloading, before its first byte") << true << true << 0.0 << "modelDownloading";
+        QTest::newRow("not started") << true << false << 0.0 << "modelInitializing";
+        QTest::newRow("downloaded") << true << false << 1.0 << "modelInitializing";
     }
 
     void runControlFollowsTheEngine()
     {
         QFETCH(bool, onboarded);
+        QFETCH(bool, downloading);
         QFETCH(double, download);
         QFETCH(QString, control);
         m_f->appState.updateSettings([&](UserSettings& s) { s.hasCompletedOnboarding = onboarded; });
+        m_f->appState.setModelDownloading(downloading);
         m_f->appState.setModelDownloadProgress(download);
         auto window = openWindow();
         // An empty queue shows the drop zone and nothing of the queue.
@@ -128,7 +132,7 @@ private slots:
         for (const char* name : {"setupRequired", "modelDownloading", "modelInitializing", "transcribeButton", "stopButton"})
             QVERIFY2(shown(*window, name) == (control == QLatin1String(name)), name);
         if (control == QLatin1String("modelDownloading"))
-            QCOMPARE(child<QLabel>(*window, "modelDownloadPercent")->text(), QStringLiteral("42%"));
+            QCOMPARE(child<QLabel>(*window, "modelDownloadPercent")->text(), QStringLiteral("%1%").arg(int(download * 100)));
 
         m_f->provideEngine();
         QTRY_VERIFY(shown(*window, "transcribeButton"));
@@ -278,7 +282,8 @@ private slots:
         QTest::mouseClick(child<QAbstractButton>(*window->resultView(), "resultSave"), Qt::LeftButton);
         QTRY_VERIFY(window->findChild<QMessageBox*>(QStringLiteral("actionError")));
         auto* alert = window->findChild<QMessageBox*>(QStringLiteral("actionError"));
-        QVERIFY(!alert->informativeText().isEmpty());
+        QCOMPARE(alert->windowTitle(), QStringLiteral("Could not save the transcript"));
+        QVERIFY(!alert->text().isEmpty() && alert->informativeText().isEmpty());
         alert->button(QMessageBox::Ok)->click();
         QTRY_VERIFY(!m_f->coordinator->actionError());
 
@@ -313,8 +318,8 @@ private slots:
         QTest::mouseClick(child<QAbstractButton>(*window->resultView(), "resultTranslate"), Qt::LeftButton);
         QTRY_VERIFY(window->findChild<QMessageBox*>(QStringLiteral("languageModelOffer")));
 
-        // Download goes on to translate: the file translates from the click, and a hub that
-        // refuses the model is told in this window.
+        // Download goes on to translate (or summarise): the file translates from the click, and a
+        // hub that refuses the model is told in this window, under the action's name, once.
         LocalHttpServer hub;  // knows no model: 404
         qputenv("PARLANSCRIBE_HUB_URL", QByteArray::fromStdString(hub.baseUrl()));
         const auto restore = qScopeGuard([] { qunsetenv("PARLANSCRIBE_HUB_URL"); });
@@ -322,8 +327,22 @@ private slots:
         QTest::mouseClick(child<QAbstractButton>(*offer, "downloadLanguageModel"), Qt::LeftButton);
         QVERIFY(m_f->coordinator->files().first().isTranslating);
         QTRY_VERIFY_WITH_TIMEOUT(window->findChild<QMessageBox*>(QStringLiteral("actionError")), 30000);
-        QCOMPARE(window->findChild<QMessageBox*>(QStringLiteral("actionError"))->informativeText(), *m_f->appState.llmDownloadError());
+        alert = window->findChild<QMessageBox*>(QStringLiteral("actionError"));
+        QCOMPARE(alert->windowTitle(), QStringLiteral("Could not translate"));
+        QCOMPARE(alert->text(), *m_f->appState.llmDownloadError());
         QVERIFY(!m_f->coordinator->files().first().isTranslating);
+        alert->button(QMessageBox::Ok)->click();
+        QTRY_VERIFY(!window->findChild<QMessageBox*>(QStringLiteral("actionError")));
+
+        QTest::mouseClick(child<QAbstractButton>(*window->resultView(), "resultSummarize"), Qt::LeftButton);
+        QTRY_VERIFY(window->findChild<QMessageBox*>(QStringLiteral("languageModelOffer")));
+        offer = window->findChild<QMessageBox*>(QStringLiteral("languageModelOffer"));
+        QTest::mouseClick(child<QAbstractButton>(*offer, "downloadLanguageModel"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(window->findChild<QMessageBox*>(QStringLiteral("actionError")), 30000);
+        alert = window->findChild<QMessageBox*>(QStringLiteral("actionError"));
+        QCOMPARE(alert->windowTitle(), QStringLiteral("Could not summarize"));
+        QCOMPARE(alert->text(), *m_f->appState.llmDownloadError());
+        QVERIFY(!m_f->coordinator->files().first().isSummarizing);
     }
 };
 

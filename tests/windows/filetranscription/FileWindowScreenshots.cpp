@@ -169,8 +169,10 @@ void renderWindow()
         s.hasCompletedOnboarding = true;
         s.translationTargetLanguage = QStringLiteral("es");
     });
+    f.appState.setModelDownloading(true);
     f.appState.setModelDownloadProgress(0.42);
     Screenshots::save(window, QStringLiteral("window-model-downloading"));
+    f.appState.setModelDownloading(false);
     f.appState.setModelDownloadProgress(1.0);
     Screenshots::save(window, QStringLiteral("window-model-initializing"));
 
@@ -236,6 +238,22 @@ void renderWindow()
     if (auto* offer = window.findChild<QMessageBox*>(QStringLiteral("languageModelOffer"))) {
         Screenshots::save(*offer, QStringLiteral("window-error-translation-model"));
         offer->reject();
+    }
+    QTest::qWait(100);
+    // Summarize, its model's download asked for and refused (nothing listens at the hub's address).
+    qputenv("PARLANSCRIBE_HUB_URL", "http://127.0.0.1:9");
+    QTest::mouseClick(window.resultView()->findChild<QWidget*>(QStringLiteral("resultSummarize")), Qt::LeftButton);
+    settle([&] { return window.findChild<QMessageBox*>(QStringLiteral("languageModelOffer")) != nullptr; });
+    if (auto* offer = window.findChild<QMessageBox*>(QStringLiteral("languageModelOffer"))) {
+        offer->findChild<QAbstractButton*>(QStringLiteral("downloadLanguageModel"))->click();
+        settle([&] { return window.findChild<QMessageBox*>(QStringLiteral("actionError")) != nullptr; });
+        if (auto* alert = window.findChild<QMessageBox*>(QStringLiteral("actionError"))) {
+            QTest::qWait(300);
+            const QRect frame = alert->frameGeometry();
+            Screenshots::save(alert->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()),
+                              QStringLiteral("window-error-summary-download-framed"));
+            alert->button(QMessageBox::Ok)->click();
+        }
     }
     QTest::qWait(100);
 }

@@ -323,6 +323,52 @@ private slots:
         QCOMPARE(TestFiles::read(TranscriptionHistoryManager::historyFileURL()), QByteArray("[]"));
     }
 
+    // Clear's question speaks of the damaged copies of the history file kept aside only while
+    // there are any: those a start found (one it kept aside itself, or earlier ones), until a
+    // clear has removed them.
+    void clearNamesTheDamagedCopiesOnlyWhileThereAreAny_data()
+    {
+        QTest::addColumn<QByteArray>("file");     // history.json before the start; empty: none
+        QTest::addColumn<bool>("earlierCopy");    // a copy an earlier start kept aside
+        QTest::addColumn<bool>("named");
+        QTest::newRow("none, a sound file") << QByteArray("[]") << false << false;
+        QTest::newRow("none, no file") << QByteArray() << false << false;
+        QTest::newRow("kept aside at this start") << QByteArray("[{\"text\": 1}") << false << true;
+        QTest::newRow("kept aside at an earlier start") << QByteArray() << true << true;
+    }
+    void clearNamesTheDamagedCopiesOnlyWhileThereAreAny()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, earlierCopy);
+        QFETCH(bool, named);
+        const QString path = TranscriptionHistoryManager::historyFileURL();
+        if (!file.isEmpty()) QVERIFY(TestFiles::write(path, file));
+        if (earlierCopy) QVERIFY(TestFiles::write(path + QStringLiteral(".invalid-20240101T000000Z"), "[{"));
+        m_history = std::make_unique<TranscriptionHistoryManager>(TranscriptionHistoryManager::read());
+        addRecords();
+        auto view = makeView();
+        const QString withCopies = L10n::text("settings.history.clearConfirmQuestion.withCopies");
+        const QString without = L10n::text("settings.history.clearConfirmQuestion");
+        QVERIFY(withCopies.contains(QStringLiteral("damaged copies")) && !without.contains(QStringLiteral("damaged copies")));
+
+        QTest::mouseClick(child(*view, "historyClear"), Qt::LeftButton);
+        QTRY_VERIFY(view->findChild<QMessageBox*>(QStringLiteral("historyClearConfirmation")));
+        auto* box = view->findChild<QMessageBox*>(QStringLiteral("historyClearConfirmation"));
+        QCOMPARE(box->text(), named ? withCopies : without);
+        QTest::mouseClick(child(*box, "historyClearConfirm"), Qt::LeftButton);
+        QTRY_VERIFY(m_history->savesSettled());
+        QVERIFY(!QFileInfo(path).dir().entryList({QStringLiteral("history.json.invalid-*")}, QDir::Files).size());
+
+        // Gone with the clear: the next one does not speak of them.
+        addRecords();
+        QTRY_VERIFY(m_history->savesSettled());
+        QTest::mouseClick(child(*view, "historyClear"), Qt::LeftButton);
+        QTRY_VERIFY(view->findChild<QMessageBox*>(QStringLiteral("historyClearConfirmation")));
+        box = view->findChild<QMessageBox*>(QStringLiteral("historyClearConfirmation"));
+        QCOMPARE(box->text(), without);
+        QTest::mouseClick(child(*box, "historyClearCancel"), Qt::LeftButton);
+    }
+
     // The data folder on a share that stops answering: a delete and a clear change the window at
     // once and the window goes on answering (a timer on its thread keeps ticking) while the save
     // waits for the share; the file changes once the share answers again.

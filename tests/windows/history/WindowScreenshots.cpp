@@ -184,6 +184,16 @@ void renderHistory(AppState& appState, TranscriptionHistoryManager& history, Tex
         save(*box, QStringLiteral("history-clear-confirmation"));
         box->reject();
     }
+    // A start that found damaged copies of the history file kept aside: Clear names them.
+    TranscriptionHistoryManager withCopies(TranscriptionHistoryManager::Loaded{history.records(), false, true});
+    HistoryView copiesView(appState, withCopies, speech);
+    copiesView.show();
+    copiesView.requestClear();
+    QTest::qWait(200);
+    if (auto* box = copiesView.findChild<QMessageBox*>(QStringLiteral("historyClearConfirmation"))) {
+        save(*box, QStringLiteral("history-clear-confirmation-with-copies"));
+        box->reject();
+    }
 }
 
 void renderAll(AppState& appState, TranscriptionHistoryManager& history)

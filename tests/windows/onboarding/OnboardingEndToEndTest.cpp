@@ -5,8 +5,10 @@
 #include "OnboardingFixture.h"
 
 #include "base/L10n.h"
+#include "dictation/ModelFileRecord.h"
 #include "support/MicFeeder.h"
 #include "support/ScreenAnswers.h"
+#include "support/TestFiles.h"
 #include "windows/onboarding/OnboardingCoordinator.h"
 #include "windows/onboarding/OnboardingWindow.h"
 
@@ -32,8 +34,14 @@ struct Guide {
     int finished = 0;
     std::unique_ptr<QWidget> window;
 
-    Guide()
+    // `modelOnDisk`: the data folder holds the checked model before the guide opens (kept from an
+    // earlier install, or copied by hand).
+    explicit Guide(bool modelOnDisk = false)
     {
+        if (modelOnDisk) {
+            TestFiles::write(f.modelFile(), f.modelBytes);
+            ModelFileRecord::remember(f.modelFile(), f.modelInfo.expectedSHA256);
+        }
         AppCoordinator& app = f.makeAppCoordinator();
         window.reset(createOnboardingWindow(*f.appState, app, [this] { ++finished; }));
         window->show();
@@ -157,41 +165,65 @@ private slots:
     }
 
     // A press away from the test step says what the guide still has to do with the model: fetch
-    // it, load the file already there (its bar at 0 %), or go on downloading it.
+    // it, load the file it found already there, load the file (its bar only busy), or go on
+    // downloading it (from before its first byte). A model found on disk is offered to be loaded,
+    // not downloaded, and is: without a request to the hub.
     void aPressBeforeTheGuideIsFinishedSaysWhatIsMissing_data()
     {
+        QTest::addColumn<bool>("onDisk");
         QTest::addColumn<PipelineStatus>("status");
+        QTest::addColumn<bool>("downloading");
         QTest::addColumn<double>("progress");
         QTest::addColumn<bool>("loaded");
         QTest::addColumn<QString>("told");  // the catalogue key: %1 the hotkey, %2 the percentage
-        QTest::newRow("no model yet") << PipelineStatus::idle() << 0.0 << false << "notify.guideUnfinished.noModel";
-        QTest::newRow("a model on disk loading") << PipelineStatus::loading() << 0.0 << false << "notify.guideUnfinished.loading";
-        QTest::newRow("downloading") << PipelineStatus::loading() << 0.42 << false << "notify.guideUnfinished.downloading";
-        QTest::newRow("loaded") << PipelineStatus::idle() << 0.0 << true << "notify.guideUnfinished.body";
+        const PipelineStatus idle = PipelineStatus::idle();
+        const PipelineStatus loading = PipelineStatus::loading();
+        QTest::newRow("no model yet") << false << idle << false << 0.0 << false << "notify.guideUnfinished.noModel";
+        QTest::newRow("a model on disk, not loaded yet") << true << idle << false << 0.0 << false << "notify.guideUnfinished.onDisk";
+        QTest::newRow("a model on disk loading") << false << loading << false << 0.0 << false << "notify.guideUnfinished.loading";
+        QTest::newRow("downloading") << false << loading << true << 0.42 << false << "notify.guideUnfinished.downloading";
+        QTest::newRow("downloading, before its first byte") << false << loading << true << 0.0 << false
+                                                            << "notify.guideUnfinished.downloading";
+        QTest::newRow("loaded") << false << idle << false << 0.0 << true << "notify.guideUnfinished.body";
     }
     void aPressBeforeTheGuideIsFinishedSaysWhatIsMissing()
     {
+        QFETCH(bool, onDisk);
         QFETCH(PipelineStatus, status);
+        QFETCH(bool, downloading);
         QFETCH(double, progress);
         QFETCH(bool, loaded);
         QFETCH(QString, told);
-        Guide g;
+        Guide g(onDisk);
         AppCoordinator& app = *g.f.appCoordinator;
         ScreenAnswers answers(*g.f.appState, *g.f.history, app);
         app.startHotkey();
         QVERIFY(app.hotkeyManager().isListening());
+        // The guide's look at the disk, off the GUI thread, is back.
+        QTRY_COMPARE_WITH_TIMEOUT(g.f.appState->isModelOnDisk(), onDisk, 10000);
         while (g.coordinator()->currentStep() != OnboardingStep::DownloadModel) g.coordinator()->advance();
         g.f.appState->setModelLoaded(loaded);
         g.f.appState->setPipelineStatus(status);
+        g.f.appState->setModelDownloading(downloading);
         g.f.appState->setModelDownloadProgress(progress);
 
         QVERIFY(pressHotkey());
         QTRY_COMPARE_WITH_TIMEOUT(answers.told.size(), 1, 10000);
         const QByteArray key = told.toLatin1();
         const QString combination = app.hotkeyManager().combinationText();
-        QCOMPARE(answers.told.first().second, progress > 0 ? L10n::format(key.constData(), combination, QStringLiteral("42"))
-                                                           : L10n::format(key.constData(), combination));
+        QCOMPARE(answers.told.first().second, downloading ? L10n::format(key.constData(), combination, QString::number(int(progress * 100)))
+                                                          : L10n::format(key.constData(), combination));
         QCOMPARE(g.status(), status.kind());
+        if (!onDisk) return;
+
+        // The step says what its button costs, and the button loads the file as it is.
+        auto* size = g.window->findChild<QLabel*>(QStringLiteral("downloadModelSize"));
+        QVERIFY2(size->text().startsWith(QStringLiteral("Already on this computer")), qPrintable(size->text()));
+        QCOMPARE(g.window->findChild<QPushButton*>(QStringLiteral("downloadButton"))->text(), QStringLiteral("Load"));
+        QVERIFY(g.click("downloadButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(g.shown("downloadNextButton"), kTimeoutMs);
+        QVERIFY(g.f.appState->isModelLoaded());
+        QCOMPARE(g.f.downloads(), 0);
     }
 
     // Closing the window during the test dictation stops it: the microphone is not left open

@@ -61,11 +61,19 @@ void renderAll(AppState& appState, AppCoordinator& dictation)
 
     guide.advance();
     save(view, QStringLiteral("onboarding-4-download"));
-    qobject_cast<DownloadModelStepView*>(view.currentStepView())->setState(OnboardingStepState::inProgress(), 0.426, false);
+    qobject_cast<DownloadModelStepView*>(view.currentStepView())->setState(OnboardingStepState::inProgress(), {0.426, true, false, false});
     save(view, QStringLiteral("onboarding-4-download-progress"));
     guide.setStepState(OnboardingStepState::failed(
         L10n::format("modelError.downloadFailed %@", QStringLiteral("HTTP status 503 from 127.0.0.1"))));
     save(view, QStringLiteral("onboarding-4-download-failed"));
+    // A model already on disk: loaded, not downloaded (set once the guide's own look is back).
+    guide.setStepState(OnboardingStepState::idle());
+    QTest::qWait(300);
+    appState.setModelOnDisk(true);
+    save(view, QStringLiteral("onboarding-4-download-on-disk"));
+    guide.setStepState(OnboardingStepState::inProgress());
+    save(view, QStringLiteral("onboarding-4-download-on-disk-loading"));
+    appState.setModelOnDisk(false);
     guide.setStepState(OnboardingStepState::completed());
     appState.setModelLoaded(true);
     save(view, QStringLiteral("onboarding-4-download-loaded"));

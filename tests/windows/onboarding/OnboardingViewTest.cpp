@@ -271,7 +271,7 @@ private slots:
     {
         Window w;
         w.goTo(OnboardingStep::DownloadModel);
-        qobject_cast<DownloadModelStepView*>(w.view.currentStepView())->setState(OnboardingStepState::inProgress(), 0.426, false);
+        qobject_cast<DownloadModelStepView*>(w.view.currentStepView())->setState(OnboardingStepState::inProgress(), {0.426, true, false, false});
         QCOMPARE(w.text("downloadPercent"), QStringLiteral("42%"));
         auto* bar = w.find<QProgressBar>("downloadProgress");
         QCOMPARE(double(bar->value()) / bar->maximum(), 0.426);
