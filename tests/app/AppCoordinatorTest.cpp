@@ -253,6 +253,11 @@ private slots:
         QVERIFY2(m_sound->isRunning(), qPrintable(m_sound->log()));
     }
 
+    // A coroutine that a test's last steps woke (a level monitor or a live recognition whose
+    // stream has ended) resumes on the event loop, as the application's loop always lets it: it is
+    // not left parked by a test that ends before the loop runs again.
+    void cleanup() { QCoreApplication::sendPostedEvents(); }
+
     // A dictation shorter than one live chunk still ends with its words: the stop recognises the
     // samples no chunk covered. The text goes to the history and, in copy-only mode, the clipboard.
     void shortDictationKeepsItsWords()
