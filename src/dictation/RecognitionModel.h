@@ -30,6 +30,13 @@ public:
     // for as long as they live.
     void setEngine(std::shared_ptr<WhisperEngine> engine, QString path);
 
+    // At the process's end: the loaded weights go with the process, not by hand
+    // (WhisperEngine::leaveWeightsToTheProcessEnd).
+    void leaveWeightsToTheProcessEnd() const
+    {
+        if (m_engine) m_engine->leaveWeightsToTheProcessEnd();
+    }
+
     // A new engine on the loaded weights, with a state and executor of its own. Call only while
     // isLoaded(); fails only when whisper.cpp can't make a state.
     Result<std::shared_ptr<WhisperEngine>, WhisperError> sibling() const;
