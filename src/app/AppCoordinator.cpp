@@ -866,6 +866,17 @@ QCoro::Task<> AppCoordinator::recogniseKeptDictations()
         const float silenceThreshold = TranscriptionPipeline::silenceThresholdFor(m_appState.settings().vadSensitivity);
         const std::shared_ptr<WhisperEngine> engine = m_recognitionModel.engine();
         if (!engine || m_quitting) break;
+        const QList<TranscriptionRecord>& records = m_historyManager.records();
+        if (std::any_of(records.begin(), records.end(),
+                        [&](const TranscriptionRecord& record) { return record.id == recording.recordId; })) {
+            // An earlier start saved its text and could not remove it: only the removal is left.
+            auto removing = removeKeptRecording(recording.path);
+            const bool removed = co_await std::move(removing);
+            if (!self) co_return;
+            if (removed) qCInfo(lcAppCoordinator) << "A kept recording already in the history was removed.";
+            else qCWarning(lcAppCoordinator) << "A kept recording already in the history could not be removed again.";
+            continue;
+        }
         std::vector<TranscriptionPipeline::Gap> audible = FinalRetranscriber::audibleStretches(recording.samples, silenceThreshold);
         const bool heard = !audible.empty();
         Result<QString, WhisperError> text = QString();
@@ -930,7 +941,7 @@ QCoro::Task<> AppCoordinator::recogniseKeptDictations()
         }
         // Dated when it was spoken, so it takes its place among the records.
         m_historyManager.addRecord(*text, recording.language, TranscriptionSource::Microphone, std::nullopt,
-                                   recording.spokenAt);
+                                   recording.spokenAt, recording.recordId);
         ++recognised;
         // Removed only once the history holds the text on disk.
         auto saving = m_historyManager.waitForSaves(kKeptReadWait);
@@ -940,13 +951,18 @@ QCoro::Task<> AppCoordinator::recogniseKeptDictations()
             qCWarning(lcAppCoordinator) << "The history was not written in time; the kept recording stays.";
             continue;
         }
-        auto removing = settledWithin(m_keptFiles.submit([path = recording.path] { return KeptRecording::remove(path); }),
-                                      kKeptReadWait);
-        const std::optional<bool> removed = co_await std::move(removing);
+        auto removing = removeKeptRecording(recording.path);
+        const bool removed = co_await std::move(removing);
         if (!self) co_return;
-        if (removed.value_or(false)) qCInfo(lcAppCoordinator) << "A kept recording was recognised, and removed.";
+        if (removed) qCInfo(lcAppCoordinator) << "A kept recording was recognised, and removed.";
         else qCWarning(lcAppCoordinator) << "A kept recording was recognised but could not be removed.";
     }
+}
+
+QCoro::Task<bool> AppCoordinator::removeKeptRecording(QString path)
+{
+    auto removing = settledWithin(m_keptFiles.submit([path] { return KeptRecording::remove(path); }), kKeptReadWait);
+    co_return (co_await std::move(removing)).value_or(false);
 }
 
 void AppCoordinator::teardownCapture(Dictation& dictation)

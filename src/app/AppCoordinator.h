@@ -119,13 +119,14 @@ public:
 
     // Recognises the recordings an earlier quit kept, oldest first, into the history with the
     // time each was spoken, then removes each file once the history holds its text; told through
-    // keptDictationsRecognised. A full pass that gives no text is followed by the recognition of
-    // the audible stretches, as a live dictation's; one that still gives none, and one with
-    // nothing above the silence threshold (not recognised at all), is set aside
-    // (KeptRecording::setAside) and told through keptDictationUnrecognised, or
-    // keptDictationNotSetAside when that fails. Reads them off the GUI thread, giving up after kKeptReadWait (the
-    // data folder may be a share that stops answering). Runs by itself once per coordinator,
-    // after the first successful model load.
+    // keptDictationsRecognised. One whose text the history holds already (its record has the
+    // recording's KeptRecording::recordId: an earlier removal failed) is only removed. A full pass
+    // that gives no text is followed by the recognition of the audible stretches, as a live
+    // dictation's; one that still gives none, and one with nothing above the silence threshold
+    // (not recognised at all), is set aside (KeptRecording::setAside) and told through
+    // keptDictationUnrecognised, or keptDictationNotSetAside when that fails. Reads them off the
+    // GUI thread, giving up after kKeptReadWait (the data folder may be a share that stops
+    // answering). Runs by itself once per coordinator, after the first successful model load.
     QCoro::Task<> recogniseKeptDictations();
     static constexpr std::chrono::milliseconds kKeptReadWait{10000};
 
@@ -239,6 +240,9 @@ private:
     std::optional<AbandonableExecutor::Submission<Result<QString, QString>>> keepRecording(Dictation& dictation);
     // True when the history was on disk within the bound.
     QCoro::Task<bool> waitForKeeping(std::chrono::milliseconds bound);
+    // Removes a file KeptRecording::readAll gave, on m_keptFiles, within kKeptReadWait; whether it
+    // is gone.
+    QCoro::Task<bool> removeKeptRecording(QString path);
     // True when the text was pasted; a failure is in the status and told through pasteFailed.
     QCoro::Task<bool> pasteText(QString text);
     static void teardownCapture(Dictation& dictation);

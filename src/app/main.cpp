@@ -344,6 +344,9 @@ int runApplication(int argc, char** argv)
         code = app.exec();
         // However the event loop ended, the teardown is bounded too.
         QuitWatchdog::arm();
+        // The process ends without the libraries' teardown (below): the recognition model's
+        // weights go with it, which is most of a quit's time saved.
+        parlanscribe.services().recognitionModel().leaveWeightsToTheProcessEnd();
         sweep.reset();
     }
     // Every writer has ended or been left to its thread. The lock's and the record's descriptors

@@ -4,6 +4,7 @@
 #include "base/RegularFile.h"
 #include "modelsupport/WAVWriter.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -26,6 +27,8 @@ namespace {
 const QString kStem = QStringLiteral("dictation-(\\d{1,16})-([a-z]{2,3}|auto)");
 const QString kName = kStem + QStringLiteral("\\.wav");
 const QString kSetAsidePrefix = QStringLiteral("unrecognised-");
+// Of the record ids made from kept recordings (version 5, named by the recording).
+constexpr QUuid kRecordIdSpace(0xe49d2ed9, 0x1e54, 0x4764, 0x99, 0xad, 0x54, 0x01, 0x5a, 0xd4, 0x62, 0x8e);
 
 const QRegularExpression& namePattern()
 {
@@ -197,9 +200,10 @@ std::vector<KeptRecording> KeptRecording::readAll(const QString& dataFolder, int
                 continue;
             }
             const QString code = match.captured(2);
+            const QByteArray digest = QCryptographicHash::hash(*bytes, QCryptographicHash::Sha256);
             kept.push_back(KeptRecording{path, spokenTime(match.captured(1).toLongLong(), *file),
                                          code == QLatin1String("auto") ? std::nullopt : std::optional(code),
-                                         std::move(*samples)});
+                                         std::move(*samples), QUuid::createUuidV5(kRecordIdSpace, name.toUtf8() + digest)});
         }
     }
     std::sort(kept.begin(), kept.end(), [](const KeptRecording& a, const KeptRecording& b) { return a.spokenAt < b.spokenAt; });

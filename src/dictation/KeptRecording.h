@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QUuid>
 
 #include <optional>
 #include <vector>
@@ -21,6 +22,9 @@ struct KeptRecording {
     QDateTime spokenAt;               // when the dictation started, UTC
     std::optional<QString> language;  // the recognition code it was recorded with; none: detected
     std::vector<float> samples;       // 16 kHz mono
+    // The id of the history record of its text, from its name and content: the same at every
+    // start, so a start finds the text an earlier one saved when that one could not remove the file.
+    QUuid recordId;
 
     static constexpr int kSampleRate = 16000;
     // A kept recording holds at most an hour; a file larger than that is no recording of ours.

@@ -49,6 +49,13 @@ public:
     // an earlier engine keep its weights for as long as they live.
     void setEngine(Loaded loaded, QString path);
 
+    // At the process's end: the loaded weights go with the process, not by hand
+    // (WhisperEngine::leaveWeightsToTheProcessEnd).
+    void leaveWeightsToTheProcessEnd() const
+    {
+        if (m_engine) m_engine->leaveWeightsToTheProcessEnd();
+    }
+
 private:
     const bool m_keepsSibling;
     std::shared_ptr<WhisperEngine> m_engine;

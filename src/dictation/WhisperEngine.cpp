@@ -302,6 +302,15 @@ WhisperEngine::~WhisperEngine()
     m_endAllEpoch.fetch_add(1);  // the executor's destructor then waits only for a run that is ending
 }
 
+void WhisperEngine::leaveWeightsToTheProcessEnd() const
+{
+    // A reference nobody drops. Freeing the default model's 1.6 GB by hand, with the process's
+    // threads alive, took 0.9 s of a 1.2 s quit at load 24 and made quits of up to 4.6 s at load
+    // 35; the process's own end frees them in a fraction of that.
+    static auto* const left = new std::vector<std::shared_ptr<Model>>;
+    left->push_back(m_model);
+}
+
 PromptBudget WhisperEngine::promptBudget() const
 {
     whisper_context* context = m_model->context.get();

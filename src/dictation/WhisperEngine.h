@@ -111,6 +111,9 @@ public:
     // after one that ran out, the next only looks.
     bool abortAndWait();
     static constexpr std::chrono::milliseconds kLeavingWait{200};
+    // For the process's end: the model's weights are never freed by hand, whoever drops the
+    // engine; the system frees them with the process, at a fraction of the cost. Main thread.
+    void leaveWeightsToTheProcessEnd() const;
 
     // What a recognition keeps of its prompt, counted by this model's tokeniser. The counting may
     // run on any thread, also while the engine recognises, and outlive the engine.

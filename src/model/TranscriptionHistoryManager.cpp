@@ -209,12 +209,12 @@ QCoro::Task<bool> TranscriptionHistoryManager::waitForSaves(std::chrono::millise
 
 void TranscriptionHistoryManager::addRecord(const QString& text, const std::optional<QString>& language,
                                             TranscriptionSource source, const std::optional<QString>& fileName,
-                                            const std::optional<QDateTime>& spokenAt)
+                                            const std::optional<QDateTime>& spokenAt, const QUuid& id)
 {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty()) return;
-    TranscriptionRecord record{QUuid::createUuid(), trimmed, spokenAt.value_or(QDateTime::currentDateTimeUtc()), language,
-                               source, fileName};
+    TranscriptionRecord record{id.isNull() ? QUuid::createUuid() : id, trimmed,
+                               spokenAt.value_or(QDateTime::currentDateTimeUtc()), language, source, fileName};
     // Newest first.
     const auto at = !spokenAt ? m_records.begin()
                               : std::find_if(m_records.begin(), m_records.end(),

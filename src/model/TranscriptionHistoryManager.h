@@ -48,10 +48,11 @@ public:
 
     // Trims the text; an empty result adds nothing. Otherwise a new record goes to the front and
     // the file is saved. A `spokenAt` of an earlier time (a dictation recognised at a later start)
-    // carries that time and goes where it puts it among the records.
+    // carries that time and goes where it puts it among the records. The record gets `id`, or a
+    // new one when it is null.
     void addRecord(const QString& text, const std::optional<QString>& language, TranscriptionSource source,
                    const std::optional<QString>& fileName = std::nullopt,
-                   const std::optional<QDateTime>& spokenAt = std::nullopt);
+                   const std::optional<QDateTime>& spokenAt = std::nullopt, const QUuid& id = {});
     // True once every save begun has reached the disk or failed, waiting at most `bound`.
     QCoro::Task<bool> waitForSaves(std::chrono::milliseconds bound);
     bool savesSettled() const;

@@ -42,8 +42,10 @@
 
 #include <atomic>
 #include <memory>
+#include <linux/capability.h>
 #include <mutex>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 
@@ -63,6 +65,31 @@ constexpr int kTimeoutMs = 60000;
             QTest::qWait(20);                                                                      \
         }                                                                                          \
     } while (false)
+
+// This thread, and those it starts meanwhile, without the rights that let root write into any
+// folder (the tests run as root), so that a folder's permissions hold as they do for an ordinary
+// user. Capabilities are each thread's own; the effective ones come back at the end.
+class WithoutRootsFileRights {
+public:
+    WithoutRootsFileRights()
+    {
+        m_held = ::syscall(SYS_capget, &m_header, m_saved) == 0;
+        __user_cap_data_struct dropped[2] = {m_saved[0], m_saved[1]};
+        dropped[0].effective &= ~((1U << CAP_DAC_OVERRIDE) | (1U << CAP_DAC_READ_SEARCH));
+        if (m_held) ::syscall(SYS_capset, &m_header, dropped);
+    }
+    ~WithoutRootsFileRights()
+    {
+        if (m_held) ::syscall(SYS_capset, &m_header, m_saved);
+    }
+    WithoutRootsFileRights(const WithoutRootsFileRights&) = delete;
+    WithoutRootsFileRights& operator=(const WithoutRootsFileRights&) = delete;
+
+private:
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_saved[2]{};
+    bool m_held = false;
+};
 
 // A model hub on 127.0.0.1 that serves the scripted model at /model.bin, and its catalogue entry.
 struct Hub {
@@ -260,6 +287,11 @@ private slots:
         m_sound = std::make_unique<PrivateSoundServer>();
         QVERIFY2(m_sound->isRunning(), qPrintable(m_sound->log()));
     }
+
+    // A coroutine that a test's last steps woke (a level monitor or a live recognition whose
+    // stream has ended) resumes on the event loop, as the application's loop always lets it: it is
+    // not left parked by a test that ends before the loop runs again.
+    void cleanup() { QCoreApplication::sendPostedEvents(); }
 
     // A dictation shorter than one live chunk still ends with its words: the stop recognises the
     // samples no chunk covered. The text goes to the history and, in copy-only mode, the clipboard.
@@ -1147,6 +1179,7 @@ private slots:
         QTest::newRow("name from year 318857") << "year";
         QTest::newRow("interrupted keeping's temporary") << "temporary";
         QTest::newRow("quit during the recovery") << "quit";
+        QTest::newRow("its removal refused, then two starts more") << "refused";
     }
     void keptRecordingsAreNeverLostUnseen()
     {
@@ -1196,6 +1229,51 @@ private slots:
             QVERIFY(!again.contains(QStringLiteral("kept recording")));
             QVERIFY(!again.contains(QStringLiteral("not recordings of ours")));
             QCOMPARE(TestFiles::read(setAside), bytes);
+            return;
+        }
+
+        if (kind == QLatin1String("refused")) {
+            // The folder refuses the removal, as a read-only one does an ordinary user's: the
+            // failure is told at each start, and the text is in the history once.
+            const WithoutRootsFileRights rights;
+            const auto permissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+            auto writable = qScopeGuard([&] { QFile::setPermissions(folder.path(), permissions); });
+            QVERIFY(QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::ExeOwner));
+            QVERIFY(f.loadModel());
+            QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("recognised but could not be removed")), kTimeoutMs);
+            QCOMPARE(recovered.size(), 1);
+            QVERIFY(QFile::exists(path));
+            QTRY_VERIFY_WITH_TIMEOUT(f.history->savesSettled(), kTimeoutMs);
+            QCOMPARE(f.history->records().size(), 1);
+            const QList<TranscriptionRecord> saved = f.history->records();
+
+            // The next start reads the history from the disk.
+            const auto restart = [&f] {
+                f.coordinator.reset();
+                f.history = std::make_unique<TranscriptionHistoryManager>();
+                f.coordinator =
+                    std::make_unique<AppCoordinator>(*f.appState, *f.history, f.speech, f.recognitionModel, *f.session);
+            };
+            restart();
+            Log::Capture again;
+            QSignalSpy recoveredAgain(f.coordinator.get(), &AppCoordinator::keptDictationsRecognised);
+            QVERIFY(f.loadModel());
+            QTRY_VERIFY_WITH_TIMEOUT(again.contains(QStringLiteral("could not be removed")), kTimeoutMs);
+            QTRY_VERIFY_WITH_TIMEOUT(f.history->savesSettled(), kTimeoutMs);
+            QVERIFY2(f.history->records() == saved, qPrintable(QStringLiteral("%1 records").arg(f.history->records().size())));
+            QCOMPARE(recoveredAgain.size(), 0);
+            QVERIFY(QFile::exists(path));
+
+            // Once the folder lets it go, it goes, and the history stays as it was.
+            writable.dismiss();
+            QVERIFY(QFile::setPermissions(folder.path(), permissions));
+            restart();
+            Log::Capture third;
+            QVERIFY(f.loadModel());
+            QTRY_VERIFY_WITH_TIMEOUT(third.contains(QStringLiteral("already in the history was removed")), kTimeoutMs);
+            QVERIFY(!QFile::exists(path));
+            QVERIFY(f.history->records() == saved);
+            QVERIFY(TranscriptionHistoryManager().records() == saved);
             return;
         }
 

@@ -894,22 +894,25 @@ private slots:
     // recognised: the live text goes to the history file, and the process ends within its quit's
     // bound (four seconds, then the teardown). Right after the stop, with a model of the published
     // one's size, the final pass's encoder sees its abort only after seconds: the quit keeps what
-    // it can and does not wait for it.
+    // it can and does not wait for it. With nothing to keep, that model's 1.6 GB of weights are
+    // not freed one by one: the process's end frees them.
     void terminationKeepsTheDictation_data()
     {
         QTest::addColumn<bool>("afterStop");
         QTest::addColumn<bool>("startAgain");
         QTest::addColumn<int>("signal");
         QTest::addColumn<bool>("hangUpIgnored");  // by whoever started it, as nohup does
-        QTest::newRow("recording") << false << false << SIGTERM << false;
-        QTest::newRow("final pass, published model's size") << true << false << SIGTERM << false;
+        QTest::addColumn<bool>("idle");           // nothing dictated, the published model's size loaded
+        QTest::newRow("recording") << false << false << SIGTERM << false << false;
+        QTest::newRow("final pass, published model's size") << true << false << SIGTERM << false << false;
+        QTest::newRow("nothing to keep, published model's size") << false << false << SIGTERM << false << true;
         // Shorter than the first live chunk, so no text yet: the recording is kept, and the next
         // start recognises it into the history.
-        QTest::newRow("short dictation, no text yet, then a second start") << false << true << SIGTERM << false;
+        QTest::newRow("short dictation, no text yet, then a second start") << false << true << SIGTERM << false << false;
         // The terminal it was started from closes, or the login's scope ends.
-        QTest::newRow("recording, hang-up") << false << false << SIGHUP << false;
+        QTest::newRow("recording, hang-up") << false << false << SIGHUP << false << false;
         // Then the hang-up is nobody's, and only the termination after it quits.
-        QTest::newRow("recording, hang-up ignored by its starter") << false << false << SIGHUP << true;
+        QTest::newRow("recording, hang-up ignored by its starter") << false << false << SIGHUP << true << false;
     }
     void terminationKeepsTheDictation()
     {
@@ -917,14 +920,16 @@ private slots:
         QFETCH(bool, startAgain);
         QFETCH(int, signal);
         QFETCH(bool, hangUpIgnored);
+        QFETCH(bool, idle);
         TempHome home;
-        QVERIFY(prepareDictationHome(home, afterStop ? WhisperModelSpec::largeV3Turbo() : WhisperModelSpec::tinyTest()));
+        const bool published = afterStop || idle;
+        QVERIFY(prepareDictationHome(home, published ? WhisperModelSpec::largeV3Turbo() : WhisperModelSpec::tinyTest()));
         const std::function<void()> ignoreHangUp = [] { ::signal(SIGHUP, SIG_IGN); };
         AppProcess app(home, {}, QProcessEnvironment::systemEnvironment(), hangUpIgnored ? ignoreHangUp : std::function<void()>());
-        if (afterStop) {
+        if (published) {
             // 1.6 GB of weights: their load alone took over 52 s beside a build at load 50.
             QVERIFY(app.waitForLog(QStringLiteral("Model loaded successfully"), 180000));
-            dictate(app);
+            if (afterStop) dictate(app);
             if (QTest::currentTestFailed()) return;
         } else {
             QVERIFY2(app.waitForLog(QStringLiteral("Model loaded successfully"), 60000), qPrintable(app.log()));
@@ -932,7 +937,9 @@ private slots:
         }
         MicFeeder mic(TestAudio::tone(startAgain ? 2.0 : 8.0));
         QVERIFY(mic.isOpen());
-        if (startAgain) {
+        if (idle) {
+            QVERIFY2(app.waitForLog(QStringLiteral("Hotkey manager started"), 10000), qPrintable(app.log()));
+        } else if (startAgain) {
             QVERIFY(pressKey(QStringLiteral("ctrl+shift+space")));
             QVERIFY2(app.waitForLog(QStringLiteral("Capturing from"), 10000), qPrintable(app.log()));
             QTRY_VERIFY_WITH_TIMEOUT(mic.finished(), 10000);
@@ -955,7 +962,7 @@ private slots:
         QCOMPARE(app.exitCode(30000), std::optional<int>(0));
         const char* sent = hangUpIgnored ? "SIGHUP, then SIGTERM" : signal == SIGHUP ? "SIGHUP" : "SIGTERM";
         qInfo("ended %lld ms after %s %s", static_cast<long long>(quitting.elapsed()), sent,
-              afterStop ? "right after the stop" : "while recording");
+              idle ? "with nothing to keep" : afterStop ? "right after the stop" : "while recording");
         QVERIFY2(quitting.elapsed() < 8000, qPrintable(app.log().right(3000)));
         const bool hungUp = signal == SIGHUP && !hangUpIgnored;
         QCOMPARE(app.log().contains(QStringLiteral("Hang-up: termination requested.")), hungUp);
@@ -967,6 +974,10 @@ private slots:
             QVERIFY2(again.waitForLog(QStringLiteral("A kept recording was recognised, and removed."), 180000), qPrintable(again.log().right(3000)));
             QVERIFY2(again.waitForLog(QStringLiteral("shown in the menu's place: Dictation recovered"), 10000), qPrintable(again.log().right(3000)));
             QVERIFY2(again.terminate(), qPrintable(again.log().right(2000)));
+        }
+        if (idle) {
+            QVERIFY(!history.exists());
+            return;
         }
         // What a two-second dictation has of live text when its final pass is cut: maybe nothing.
         if (afterStop && !history.exists()) return;
