@@ -19,6 +19,9 @@ struct Link {
     std::mutex mutex;
     std::condition_variable tried;
     bool done = false;
+    // Held here, so the thread and its object stay reachable for as long as the process lives.
+    QThread* thread = nullptr;
+    QObject* context = nullptr;
 };
 
 Link& link()
@@ -27,12 +30,12 @@ Link& link()
     // process ends, whatever thread asked first.
     static Link* const shared = [] {
         auto* made = new Link;
-        auto* thread = new QThread;
-        thread->setObjectName(QStringLiteral("SoundServerLink"));
-        auto* context = new QObject;
-        context->moveToThread(thread);
-        thread->start();
-        QMetaObject::invokeMethod(context, [made] {
+        made->thread = new QThread;
+        made->thread->setObjectName(QStringLiteral("SoundServerLink"));
+        made->context = new QObject;
+        made->context->moveToThread(made->thread);
+        made->thread->start();
+        QMetaObject::invokeMethod(made->context, [made] {
             const qsizetype inputs = QMediaDevices::audioInputs().size();
             // The streams' connection is made at a stream's opening, before the format is
             // looked at: one of no format makes it and opens nothing.
