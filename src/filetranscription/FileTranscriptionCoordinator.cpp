@@ -398,6 +398,7 @@ QCoro::Task<> FileTranscriptionCoordinator::processFile(TranscriptionFile copy, 
     const QUuid id = copy.id();
     if (!findFile(id)) co_return;
     setCurrentFileId(id);
+    qCInfo(lcFileTranscriptionCoordinator).noquote() << QStringLiteral("Transcribing: %1").arg(copy.filename());
     QElapsedTimer clock;
     clock.start();
     changeFile(id, [](TranscriptionFile& f) {

@@ -443,10 +443,16 @@ void transcribeFileThroughTheWindow(AppProcess& app, const QString& media)
     QCOMPARE(runTool(QStringLiteral("xdotool"), {"type", "--delay", "5", media}).exitCode, 0);
     QVERIFY(pressKey(QStringLiteral("Return")));
     QVERIFY2(app.waitForLog(QStringLiteral("Added file: ") + QFileInfo(media).fileName(), 20000), qPrintable(app.log().right(3000)));
-    // Transcribe, at the right end of the window's bottom bar.
+    // Transcribe, at the right end of the window's bottom bar. On a busy machine a click can reach
+    // the window before the closing panel has left that spot: one that started nothing is made again.
     const QStringList transcribe{"search", "--all", "--sync", "--onlyvisible", "--pid", pid, "--name", "^Transcribe Files$",
                                  "windowfocus", "--sync", "mousemove", "--window", "%1", "545", "468", "click", "1"};
-    QCOMPARE(runTool(QStringLiteral("xdotool"), transcribe).exitCode, 0);
+    const QString started = QStringLiteral("Transcribing: ") + QFileInfo(media).fileName();
+    for (int click = 0; click < 3 && !app.log().contains(started); ++click) {
+        QCOMPARE(runTool(QStringLiteral("xdotool"), transcribe).exitCode, 0);
+        app.waitForLog(started, 15000);
+    }
+    QVERIFY2(app.log().contains(started), qPrintable(app.log().right(3000)));
 }
 
 }  // namespace
