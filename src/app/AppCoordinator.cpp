@@ -356,9 +356,7 @@ QCoro::Task<> AppCoordinator::watchCaptureStart(DictationPtr dictation)
     teardownCapture(*dictation);
     m_appState.setAudioLevel(0);
     emit panelDismissRequested();
-    const AppError error(opened.error().kind == AudioEngineError::Kind::NotAnswering    ? AppError::Kind::MicrophoneNotAnswering
-                         : opened.error().kind == AudioEngineError::Kind::NoSoundServer ? AppError::Kind::SoundServerUnavailable
-                                                                                         : AppError::Kind::MicrophoneUnavailable);
+    const AppError error = opened.error().appError();
     fail(error);
     emit startRefused(error);
     auto stopping = dictation->pipeline->stop();

@@ -7,9 +7,7 @@
 
 Q_LOGGING_CATEGORY(lcAudioEngine, "com.parlanscribe.AudioEngine")
 
-namespace {
-
-AudioEngineError engineError(const AudioCaptureError& error)
+AudioEngineError AudioEngine::errorOf(const AudioCaptureError& error)
 {
     switch (error.kind) {
     case AudioCaptureError::Kind::NoInputDevice:
@@ -26,8 +24,6 @@ AudioEngineError engineError(const AudioCaptureError& error)
     }
     return AudioEngineError{AudioEngineError::Kind::StartFailed, error.detail};
 }
-
-}  // namespace
 
 AudioEngine::AudioEngine(AudioCapture::Options options)
     : m_options(std::move(options)), m_buffers(std::make_shared<AudioStream<AudioBuffer>>(kBufferCapacity)),
@@ -65,7 +61,7 @@ Result<void, AudioEngineError> AudioEngine::start()
     };
     auto started = m_capture.start(options, std::move(sink));
     if (started) return {};
-    return unexpected(engineError(started.error()));
+    return unexpected(errorOf(started.error()));
 }
 
 QCoro::Task<Result<void, AudioEngineError>> AudioEngine::opened() const
@@ -73,7 +69,7 @@ QCoro::Task<Result<void, AudioEngineError>> AudioEngine::opened() const
     auto opening = m_capture.opened();
     const Result<void, AudioCaptureError> opened = co_await std::move(opening);
     if (opened) co_return {};
-    co_return unexpected(engineError(opened.error()));
+    co_return unexpected(errorOf(opened.error()));
 }
 
 void AudioEngine::stop()

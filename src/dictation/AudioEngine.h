@@ -44,6 +44,8 @@ public:
     // May be awaited after this engine is gone.
     QCoro::Task<Result<void, AudioEngineError>> opened() const;
     void stop();
+    // The capture's error as an engine's, NotAnswering with the seconds waited.
+    static AudioEngineError errorOf(const AudioCaptureError& error);
 
     const std::shared_ptr<AudioStream<AudioBuffer>>& audioBuffers() const { return m_buffers; }
     const std::shared_ptr<AudioStream<float>>& audioLevels() const { return m_levels; }

@@ -14,6 +14,18 @@ const char* localisationKey(AudioEngineError::Kind kind)
     return "";
 }
 
+AppError AudioEngineError::appError() const
+{
+    switch (kind) {
+    case Kind::NotAnswering: return AppError(AppError::Kind::MicrophoneNotAnswering);
+    case Kind::NoSoundServer: return AppError(AppError::Kind::SoundServerUnavailable);
+    case Kind::NoInputDevice:
+    case Kind::ConverterCreationFailed:
+    case Kind::StartFailed: break;
+    }
+    return AppError(AppError::Kind::MicrophoneUnavailable);
+}
+
 QString AudioEngineError::errorDescription() const
 {
     if (kind == Kind::StartFailed || kind == Kind::NotAnswering) return L10n::format(localisationKey(kind), detail);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/AppError.h"
+
 #include <QString>
 
 // Why the microphone capture of a dictation could not start.
@@ -16,6 +18,9 @@ struct AudioEngineError {
 
     // The catalogue text, with `detail` put in for StartFailed and NotAnswering.
     QString errorDescription() const;
+    // What the user is told of a dictation, or the microphone's check, that could not open the
+    // input: it did not answer, there is no sound server to talk to, or no usable input.
+    AppError appError() const;
 };
 
 // The catalogue key; StartFailed's and NotAnswering's end in "%@".

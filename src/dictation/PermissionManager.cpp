@@ -1,5 +1,6 @@
 #include "dictation/PermissionManager.h"
 
+#include "dictation/AudioEngine.h"
 #include "platform/audio/AudioCapture.h"
 
 #include <QLoggingCategory>
@@ -53,11 +54,7 @@ QCoro::Task<std::optional<AppError>> PermissionManager::checkMicrophone()
         co_return std::nullopt;
     }
     qCWarning(lcPermissionManager).noquote() << "Microphone: no usable input device:" << opened.error().detail;
-    switch (opened.error().kind) {
-    case AudioCaptureError::Kind::NotAnswering: co_return AppError(AppError::Kind::MicrophoneNotAnswering);
-    case AudioCaptureError::Kind::NoSoundServer: co_return AppError(AppError::Kind::SoundServerUnavailable);
-    default: co_return AppError(AppError::Kind::MicrophoneUnavailable);
-    }
+    co_return AudioEngine::errorOf(opened.error()).appError();
 }
 
 PermissionManager::AccessibilityProblem PermissionManager::accessibilityProblem() const
