@@ -7,6 +7,14 @@
             <source>app.alreadyRunning</source>
             <translation>Parlanscribe is already running; its menu was brought forward.</translation>
         </message>
+        <message id="app.dataFolderAboveOpen">
+            <source>app.dataFolderAboveOpen</source>
+            <translation>Parlanscribe's data folder, %1, lies in %2, which other users may change: they can write to it, and it has no sticky bit. They could swap the data folder for one of their own and read or change the history, settings and speech recognition model kept there, so Parlanscribe does not start. Close %2 to other users' writes (chmod go-w), or set XDG_DATA_HOME to a folder of your own, then start Parlanscribe again.</translation>
+        </message>
+        <message id="app.dataFolderAboveOthers">
+            <source>app.dataFolderAboveOthers</source>
+            <translation>Parlanscribe's data folder, %1, lies in %2, which belongs to another user. That user could swap the data folder for one of their own and read or change the history, settings and speech recognition model kept there, so Parlanscribe does not start. Set XDG_DATA_HOME to a folder of your own, or have %2 made yours, then start Parlanscribe again.</translation>
+        </message>
         <message id="app.dataFolderNoAnswer">
             <source>app.dataFolderNoAnswer</source>
             <translation>Parlanscribe cannot start: its data folder (%1) does not answer.</translation>

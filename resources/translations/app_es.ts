@@ -7,6 +7,14 @@
             <source>app.alreadyRunning</source>
             <translation>Parlanscribe ya se está ejecutando; se ha mostrado su menú.</translation>
         </message>
+        <message id="app.dataFolderAboveOpen">
+            <source>app.dataFolderAboveOpen</source>
+            <translation>La carpeta de datos de Parlanscribe, %1, está dentro de %2, que otros usuarios pueden cambiar: pueden escribir en ella y no tiene el bit sticky. Podrían cambiar la carpeta de datos por una suya y leer o cambiar el historial, los ajustes y el modelo de reconocimiento de voz guardados allí, así que Parlanscribe no se inicia. Impida que otros escriban en %2 (chmod go-w), o indique en XDG_DATA_HOME una carpeta propia de usted, y vuelva a iniciar Parlanscribe.</translation>
+        </message>
+        <message id="app.dataFolderAboveOthers">
+            <source>app.dataFolderAboveOthers</source>
+            <translation>La carpeta de datos de Parlanscribe, %1, está dentro de %2, que pertenece a otro usuario. Ese usuario podría cambiar la carpeta de datos por una suya y leer o cambiar el historial, los ajustes y el modelo de reconocimiento de voz guardados allí, así que Parlanscribe no se inicia. Indique en XDG_DATA_HOME una carpeta propia de usted, o haga que %2 pase a ser suya, y vuelva a iniciar Parlanscribe.</translation>
+        </message>
         <message id="app.dataFolderNoAnswer">
             <source>app.dataFolderNoAnswer</source>
             <translation>Parlanscribe no puede iniciarse: su carpeta de datos (%1) no responde.</translation>

@@ -7,6 +7,14 @@
             <source>app.alreadyRunning</source>
             <translation>Parlanscribe уже запущен; его меню показано.</translation>
         </message>
+        <message id="app.dataFolderAboveOpen">
+            <source>app.dataFolderAboveOpen</source>
+            <translation>Папка данных Parlanscribe %1 находится в папке %2, которую могут менять другие пользователи: у них есть право записи в неё, а бита sticky у неё нет. Они могут подменить папку данных своей и читать или менять историю, настройки и модель распознавания речи, которые в ней хранятся, поэтому Parlanscribe не запускается. Запретите другим запись в %2 (chmod go-w) или укажите в XDG_DATA_HOME свою собственную папку, затем запустите Parlanscribe снова.</translation>
+        </message>
+        <message id="app.dataFolderAboveOthers">
+            <source>app.dataFolderAboveOthers</source>
+            <translation>Папка данных Parlanscribe %1 находится в папке %2, которая принадлежит другому пользователю. Он может подменить папку данных своей и читать или менять историю, настройки и модель распознавания речи, которые в ней хранятся, поэтому Parlanscribe не запускается. Укажите в XDG_DATA_HOME свою собственную папку или сделайте папку %2 своей, затем запустите Parlanscribe снова.</translation>
+        </message>
         <message id="app.dataFolderNoAnswer">
             <source>app.dataFolderNoAnswer</source>
             <translation>Parlanscribe не может запуститься: папка данных (%1) не отвечает.</translation>

@@ -216,22 +216,37 @@ void runStep(const DataFolderSteps& steps, const char* what, std::function<void(
     }
 }
 
-// The data folder cannot be made or written, or is another user's (`refusal`): no history,
-// settings or model could be kept, or kept from that user, and the lock, each save and a model
-// download would each fail in turn, every one guessing at the cause. So the start says what it is,
-// once, and ends: on standard error, in the log and on screen, where the message stays until it is
+// The data folder cannot be made or written, or is another user's or in a folder another user can
+// change (`refusal`): no history, settings or model could be kept, or kept from that user, and the
+// lock, each save and a model download would each fail in turn, every one guessing at the cause.
+// So the start says what it is, once, and ends: on standard error, in the log and on screen, where the message stays until it is
 // closed (or a termination comes). Returns the exit code.
 int endForUnusableDataFolder(const QString& folder, const AppPaths::DataFolderRefusal& refusal)
 {
+    using Kind = AppPaths::DataFolderRefusal::Kind;
     const QString shown = QDir::toNativeSeparators(folder);
+    const QString above = QDir::toNativeSeparators(refusal.above);
     QString text;
-    if (refusal.othersFolder) {
+    switch (refusal.kind) {
+    case Kind::OthersFolder:
         qCCritical(lcApp) << "The data folder belongs to another user, who could read and replace what is kept there; ending.";
         text = L10n::format("app.dataFolderNotOurs", shown);
-    } else {
+        break;
+    case Kind::OthersAbove:
+        qCCritical(lcApp).noquote() << "A folder above the data folder belongs to another user, who could swap the data folder for one of"
+                                    << "their own:" << above << "- ending.";
+        text = L10n::format("app.dataFolderAboveOthers", shown, above);
+        break;
+    case Kind::OpenAbove:
+        qCCritical(lcApp).noquote() << "Other users may change a folder above the data folder (writable by them, no sticky bit) and"
+                                    << "swap the data folder for one of their own:" << above << "- ending.";
+        text = L10n::format("app.dataFolderAboveOpen", shown, above);
+        break;
+    case Kind::CannotMakeOrWrite:
         qCCritical(lcApp).nospace() << "The data folder cannot be made or written (" << ::strerrordesc_np(refusal.error)
                                     << "): no history, settings or model can be kept; ending.";
         text = L10n::format("app.dataFolderUnusable", shown, QString::fromLocal8Bit(std::strerror(refusal.error)));
+        break;
     }
     std::fprintf(stderr, "%s\n", qPrintable(text));
     QMessageBox box(QMessageBox::Critical, L10n::text("app.dataFolderUnusable.title"), text, QMessageBox::Ok);

@@ -6,9 +6,14 @@
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <climits>
+#include <deque>
 #include <filesystem>
+#include <string>
 #include <system_error>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,14 +65,98 @@ QString dataDirectory()
     return dir;
 }
 
+namespace {
+
+// Whether a folder's group holds the user alone: the user's primary group, named after the user
+// (the private group most systems give each user), listing no other member.
+bool groupIsTheUsersAlone(gid_t group)
+{
+    const passwd* user = ::getpwuid(::geteuid());
+    if (!user || user->pw_gid != group) return false;
+    const std::string name = user->pw_name;
+    const ::group* entry = ::getgrgid(group);
+    if (!entry || name != entry->gr_name) return false;
+    for (char** member = entry->gr_mem; member && *member; ++member)
+        if (name != *member) return false;
+    return true;
+}
+
+// Whether another user than root can rename, remove or replace what the folder holds.
+std::optional<FolderExposure> exposureOf(const struct stat& folder, const std::string& path)
+{
+    const QString shown = QFile::decodeName(QByteArray::fromStdString(path));
+    if (folder.st_uid != 0 && folder.st_uid != ::geteuid()) return FolderExposure{true, shown};
+    // The sticky bit leaves each entry to its owner alone, as in /tmp.
+    if (folder.st_mode & S_ISVTX) return std::nullopt;
+    if ((folder.st_mode & S_IWOTH) || ((folder.st_mode & S_IWGRP) && !groupIsTheUsersAlone(folder.st_gid)))
+        return FolderExposure{false, shown};
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<FolderExposure> exposureAbove(const QString& folder)
+{
+    // The path as the system resolves it, a name at a time, each link followed where it leads; the
+    // folders passed through, up to the one holding `folder`, are looked at.
+    std::deque<std::string> left;
+    const auto pushFront = [&left](const std::string& path) {
+        std::deque<std::string> names;
+        std::size_t at = 0;
+        while (at <= path.size()) {
+            const std::size_t end = std::min(path.find('/', at), path.size());
+            if (end > at && path.compare(at, end - at, ".") != 0) names.push_back(path.substr(at, end - at));
+            at = end + 1;
+        }
+        left.insert(left.begin(), names.begin(), names.end());
+    };
+    pushFront(QFile::encodeName(QFileInfo(folder).absoluteFilePath()).toStdString());
+    struct stat info {};
+    if (::stat("/", &info) != 0) return std::nullopt;
+    if (auto exposure = exposureOf(info, "/")) return exposure;
+    std::string at = "/";
+    int links = 0;
+    while (!left.empty()) {
+        const std::string name = std::move(left.front());
+        left.pop_front();
+        if (name == "..") {
+            at = std::filesystem::path(at).parent_path().string();
+            continue;
+        }
+        const std::string next = (at == "/" ? at : at + '/') + name;
+        // Not there (yet): whatever is made from here on is the user's, in a folder found safe.
+        if (::lstat(next.c_str(), &info) != 0) return std::nullopt;
+        if (S_ISLNK(info.st_mode)) {
+            // A loop, or an unreadable link, is left to the checks that make and write the folder.
+            std::string target(PATH_MAX, '\0');
+            const ssize_t length = ::readlink(next.c_str(), target.data(), target.size());
+            if (++links > 40 || length <= 0) return std::nullopt;
+            target.resize(std::size_t(length));
+            if (target.front() == '/') at.assign(1, '/');
+            pushFront(target);
+            continue;
+        }
+        // The folder itself is looked at by the owner check; a file in its place by the make.
+        if (left.empty() || !S_ISDIR(info.st_mode)) return std::nullopt;
+        if (auto exposure = exposureOf(info, next)) return exposure;
+        at = next;
+    }
+    return std::nullopt;
+}
+
 std::optional<DataFolderRefusal> prepareDataDirectory()
 {
+    using Kind = DataFolderRefusal::Kind;
     const QString dir = dataDirectoryPath();
-    if (!makePrivateFolder(dir)) return DataFolderRefusal{errno};
+    // Before anything is made or written there.
+    if (const std::optional<FolderExposure> exposed = exposureAbove(dir))
+        return DataFolderRefusal{exposed->othersOwn ? Kind::OthersAbove : Kind::OpenAbove, 0, exposed->folder};
+    if (!makePrivateFolder(dir)) return DataFolderRefusal{Kind::CannotMakeOrWrite, errno, {}};
     // A link the user made to a folder of their own is theirs to make.
-    if (!isOwnFolder(dir, RegularFile::Links::Follow)) return DataFolderRefusal{0, true};
+    if (!isOwnFolder(dir, RegularFile::Links::Follow)) return DataFolderRefusal{Kind::OthersFolder, 0, {}};
     // The effective user's rights, as a save meets them (a read-only file system included).
-    if (::faccessat(AT_FDCWD, QFile::encodeName(dir).constData(), W_OK | X_OK, AT_EACCESS) != 0) return DataFolderRefusal{errno};
+    if (::faccessat(AT_FDCWD, QFile::encodeName(dir).constData(), W_OK | X_OK, AT_EACCESS) != 0)
+        return DataFolderRefusal{Kind::CannotMakeOrWrite, errno, {}};
     return std::nullopt;
 }
 

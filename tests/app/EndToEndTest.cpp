@@ -1224,12 +1224,13 @@ private slots:
         QVERIFY2(app.terminate(), qPrintable(app.log().right(2000)));
     }
 
-    // A data folder that cannot be made or written, or that is another user's (who could read
-    // and replace what is kept there), is named once, with what it means, in the user's language,
-    // on standard error, in the log and on screen; the start ends once the message is closed,
-    // before it tries the lock, the settings or a model, each of which would fail on its own. The
-    // program runs with an ordinary user's rights (root writes anywhere); a link to a folder of
-    // one's own is no refusal.
+    // A data folder that cannot be made or written, that is another user's (who could read and
+    // replace what is kept there), or that lies in a folder another user can change, is named
+    // once, with what it means, in the user's language, on standard error, in the log and on
+    // screen; the start ends once the message is closed, before it tries the lock, the settings or
+    // a model, each of which would fail on its own. The program runs with an ordinary user's
+    // rights (root writes anywhere); a link to a folder of one's own, and a folder in a sticky one
+    // such as /tmp, are no refusal.
     void unusableDataFolderIsNamedAndTheStartEnds_data()
     {
         QTest::addColumn<QString>("kind");
@@ -1251,6 +1252,17 @@ private slots:
                                                                << QStringLiteral("Parlanscribe не может сохранять данные")
                                                                << QStringLiteral("Папка данных Parlanscribe ") << others;
         QTest::newRow("a link to one's own: no refusal") << "link to own" << QString() << QString() << QString() << QString();
+        // In a folder another user can change, who could swap the data folder for one of theirs
+        // between any two of the program's writes there.
+        QTest::newRow("in another user's folder, open to all") << "above others" << QString() << QStringLiteral("Parlanscribe cannot keep its data")
+                                                               << QStringLiteral("Parlanscribe's data folder, ")
+                                                               << QStringLiteral("A folder above the data folder belongs to another user");
+        QTest::newRow("in one's own folder, open to all") << "above open" << QStringLiteral("es_ES")
+                                                          << QStringLiteral("Parlanscribe no puede guardar sus datos")
+                                                          << QStringLiteral("La carpeta de datos de Parlanscribe, ")
+                                                          << QStringLiteral("Other users may change a folder above the data folder");
+        // Each entry of a sticky folder is its owner's alone, as in /tmp.
+        QTest::newRow("in a sticky folder open to all: no refusal") << "above sticky" << QString() << QString() << QString() << QString();
     }
     void unusableDataFolderIsNamedAndTheStartEnds()
     {
@@ -1271,11 +1283,18 @@ private slots:
             QVERIFY(QDir().mkpath(target) && QDir().mkpath(home.filePath(QStringLiteral("data"))));
             if (target != folder) QVERIFY(QFile::link(target, folder));
         }
-        if (kind == QLatin1String("others") || kind == QLatin1String("link to others")) {
+        // The folder that holds the data folder, for the rows about it.
+        const QString above = home.filePath(QStringLiteral("data"));
+        if (kind.startsWith(QLatin1String("above"))) {
+            QVERIFY(QDir().mkpath(above));
+            QVERIFY(::chmod(QFile::encodeName(above).constData(), kind == QLatin1String("above sticky") ? 01777 : 0777) == 0);
+        }
+        if (kind == QLatin1String("others") || kind == QLatin1String("link to others") || kind == QLatin1String("above others")) {
             // Another user's (root's rights are dropped below, its uid stays), open to every user.
+            const QByteArray owned = QFile::encodeName(kind == QLatin1String("above others") ? above : target);
             const passwd* nobody = ::getpwnam("nobody");
-            QVERIFY(::chown(QFile::encodeName(target).constData(), nobody ? nobody->pw_uid : 65534, nobody ? nobody->pw_gid : 65534) == 0);
-            QVERIFY(::chmod(QFile::encodeName(target).constData(), 0777) == 0);
+            QVERIFY(::chown(owned.constData(), nobody ? nobody->pw_uid : 65534, nobody ? nobody->pw_gid : 65534) == 0);
+            QVERIFY(::chmod(owned.constData(), 0777) == 0);
         }
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         if (!locale.isEmpty()) {
@@ -1289,7 +1308,7 @@ private slots:
         AppProcess app(home, {}, env, &withoutRootsFileRights);
         if (title.isEmpty()) {
             QVERIFY2(app.waitForLog(QStringLiteral("started."), 60000), qPrintable(app.log()));
-            QVERIFY(QFileInfo(folder).isSymLink() && !isEmpty(target));
+            QVERIFY(QFileInfo(folder).isSymLink() == kind.startsWith(QLatin1String("link")) && !isEmpty(target));
             QVERIFY2(app.terminate(), qPrintable(app.log().right(2000)));
             return;
         }
@@ -1301,6 +1320,8 @@ private slots:
         for (const QString& guess : {QStringLiteral("instance lock"), QStringLiteral("settings.json"), QStringLiteral("started.")})
             QVERIFY2(!app.log().contains(guess), qPrintable(app.log()));
         if (kind != QLatin1String("parent") && kind != QLatin1String("file")) QVERIFY(isEmpty(target));
+        // Refused before anything was made there.
+        if (kind.startsWith(QLatin1String("above"))) QVERIFY(isEmpty(above));
 
         // Closed as a user would: the start ends there.
         const QStringList close{QStringLiteral("windowfocus"), QStringLiteral("--sync"), box, QStringLiteral("key"), QStringLiteral("Return")};

@@ -1,5 +1,6 @@
 #include "base/CancelFlag.h"
 #include "base/ComputeThreads.h"
+#include "base/AppPaths.h"
 #include "base/AtomicFile.h"
 #include "base/RegularFileOpen.h"
 #include "base/Result.h"
@@ -26,6 +27,8 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <functional>
 #include <optional>
 #include <sched.h>
@@ -437,6 +440,51 @@ private slots:
             QVERIFY(AtomicFile::write(path.toStdString(), "exported", AtomicFile::Access::Shared));
             QCOMPARE(contentOf(path), QByteArray("exported"));
         }
+    }
+
+    // A folder the data folder lies in that another user could change (owned by that user, or
+    // writable by others without the sticky bit) is found, also where a link leads through it;
+    // sticky folders, the user's private group and a path not made yet are safe.
+    void foldersOthersCanChangeAreFound_data()
+    {
+        QTest::addColumn<int>("mode");       // of the folder "a" the data folder lies in
+        QTest::addColumn<QString>("owner");  // empty: the user; else a user name
+        QTest::addColumn<QString>("group");  // empty: the user's own group; else a group name
+        QTest::addColumn<QString>("path");   // of the data folder, below the test's folder
+        QTest::addColumn<int>("found");      // 0: none; 1: another user's; 2: open to others
+        QTest::newRow("sticky, open to all") << 01777 << QString() << QString() << "a/Parlanscribe" << 0;
+        QTest::newRow("open to all") << 0777 << QString() << QString() << "a/Parlanscribe" << 2;
+        QTest::newRow("another user's") << 0755 << "nobody" << QString() << "a/Parlanscribe" << 1;
+        QTest::newRow("another user's and sticky") << 01777 << "nobody" << QString() << "a/Parlanscribe" << 1;
+        QTest::newRow("group-writable, the user's own group") << 0775 << QString() << QString() << "a/Parlanscribe" << 0;
+        QTest::newRow("group-writable, a shared group") << 0775 << QString() << "users" << "a/Parlanscribe" << 2;
+        QTest::newRow("deeper, not made yet") << 0777 << QString() << QString() << "safe/x/y/Parlanscribe" << 0;
+        QTest::newRow("through a link") << 0777 << QString() << QString() << "link/Parlanscribe" << 2;
+        QTest::newRow("through a link and back up") << 0777 << QString() << QString() << "up/a/Parlanscribe" << 2;
+    }
+    void foldersOthersCanChangeAreFound()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, owner);
+        QFETCH(QString, group);
+        QFETCH(QString, path);
+        QFETCH(int, found);
+        if (::geteuid() != 0) QSKIP("needs root to give a folder to another user");
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("a"));
+        QVERIFY(QDir().mkpath(folder) && QDir().mkpath(dir.filePath(QStringLiteral("safe/below"))));
+        QVERIFY(QFile::link(folder, dir.filePath(QStringLiteral("link"))));
+        QVERIFY(QFile::link(QStringLiteral("safe/below/../.."), dir.filePath(QStringLiteral("up"))));
+        const passwd* user = owner.isEmpty() ? ::getpwuid(::geteuid()) : ::getpwnam(qPrintable(owner));
+        const ::group* grouped = group.isEmpty() ? ::getgrgid(user->pw_gid) : ::getgrnam(qPrintable(group));
+        QVERIFY(user && grouped);
+        QCOMPARE(::chown(QFile::encodeName(folder).constData(), user->pw_uid, grouped->gr_gid), 0);
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), mode_t(mode)), 0);
+
+        const std::optional<AppPaths::FolderExposure> exposure = AppPaths::exposureAbove(dir.filePath(path));
+        QCOMPARE(exposure ? (exposure->othersOwn ? 1 : 2) : 0, found);
+        // Named as the system reached it, links followed.
+        if (exposure) QCOMPARE(exposure->folder, QFileInfo(folder).canonicalFilePath());
     }
 
     // While it is written the new file has no name in the folder, so nothing of it can be left
