@@ -120,6 +120,14 @@ public:
         QProcessEnvironment env = base;
         env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
         env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+        // Every file call of its GUI thread in the data folder and the speech model's cache is
+        // written down: there must be none.
+        static int started = 0;
+        m_fileCalls = home.filePath(QStringLiteral("main-thread-file-calls-%1").arg(++started));
+        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(MAINTHREAD_FILECALLS));
+        env.insert(QStringLiteral("PARLANSCRIBE_WATCHED_FOLDERS"),
+                   home.dataDirectory() + u':' + home.filePath(QStringLiteral("cache/qwen3-speech")));
+        env.insert(QStringLiteral("PARLANSCRIBE_FILE_CALLS_RECORD"), m_fileCalls);
         env.insert(QStringLiteral("PARLANSCRIBE_LOG_STDERR"), QStringLiteral("1"));
         if (!env.contains(QStringLiteral("PARLANSCRIBE_HUB_URL")))
             env.insert(QStringLiteral("PARLANSCRIBE_HUB_URL"), QStringLiteral("http://127.0.0.1:9"));  // never used
@@ -142,9 +150,38 @@ public:
             if (!m_process.waitForFinished(10000)) m_process.kill();
         }
         appendLog(m_process.readAllStandardError());
+        const QString calls = mainThreadFileCalls();
+        if (!calls.isEmpty()) {
+            // Line by line: QTest cuts a failure's message at about 1,000 characters.
+            for (const QString& line : calls.split(u'\n')) qWarning("%s", qPrintable(line));
+            QTest::qFail("The GUI thread made file calls in the data folder (above)", __FILE__, __LINE__);
+        }
         const std::lock_guard lock(s_logsMutex);
         std::erase(s_running, this);
         if (QTest::currentTestFailed()) printLog();
+    }
+    // What the GUI thread called in the watched folders so far, each with its stack (the
+    // program's own frames named by addr2line); empty when nothing.
+    QString mainThreadFileCalls() const
+    {
+        QFile record(m_fileCalls);
+        if (!record.open(QIODevice::ReadOnly)) return {};
+        const QStringList calls = QString::fromUtf8(record.readAll()).split(QStringLiteral("\n\n"), Qt::SkipEmptyParts);
+        if (calls.isEmpty()) return {};
+        // The first few name the places to mend; the rest are mostly the same ones again.
+        constexpr qsizetype kShown = 8;
+        QString shown = QStringLiteral("%1 calls; the first %2:\n").arg(calls.size()).arg(std::min(kShown, calls.size()));
+        const QRegularExpression frame(QStringLiteral("^    (\\S+) \\+(0x[0-9a-f]+) (.*)$"));
+        for (const QString& line : calls.mid(0, kShown).join(QStringLiteral("\n\n")).split(u'\n')) {
+            const QRegularExpressionMatch match = frame.match(line);
+            if (!match.hasMatch() || match.captured(1) != QLatin1String(PARLANSCRIBE_BINARY)) {
+                shown += line + u'\n';
+                continue;
+            }
+            const ToolResult named = runTool(QStringLiteral("addr2line"), {"-f", "-C", "-p", "-e", match.captured(1), match.captured(2)});
+            shown += QStringLiteral("    ") + QString::fromUtf8(named.output).trimmed() + u'\n';
+        }
+        return shown.trimmed();
     }
     // QTest's watchdog ends a test function that outlives its limit with a fatal message, which
     // runs no destructor: the logs of the processes still running are printed before it.
@@ -247,6 +284,7 @@ private:
     std::vector<std::pair<qsizetype, qint64>> m_arrivals;  // the log's size before each read, and when
     QString m_log;
     QString m_output;
+    QString m_fileCalls;  // where the preloaded recorder writes the GUI thread's calls down
 };
 
 // Waits until the application is ready, then dictates two seconds of sound between two presses
