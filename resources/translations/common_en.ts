@@ -15,5 +15,9 @@
             <source>common.ok</source>
             <translation>OK</translation>
         </message>
+        <message id="folder.notAnswering %@">
+            <source>folder.notAnswering %@</source>
+            <translation>The folder %1 does not answer (a network share that is down?). Try again once it answers.</translation>
+        </message>
     </context>
 </TS>

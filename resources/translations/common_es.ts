@@ -15,5 +15,9 @@
             <source>common.ok</source>
             <translation>Aceptar</translation>
         </message>
+        <message id="folder.notAnswering %@">
+            <source>folder.notAnswering %@</source>
+            <translation>La carpeta %1 no responde (¿un recurso de red caído?). Vuelva a intentarlo cuando responda.</translation>
+        </message>
     </context>
 </TS>

@@ -15,5 +15,9 @@
             <source>common.ok</source>
             <translation>ОК</translation>
         </message>
+        <message id="folder.notAnswering %@">
+            <source>folder.notAnswering %@</source>
+            <translation>Папка %1 не отвечает (сетевой ресурс недоступен?). Повторите попытку, когда она ответит.</translation>
+        </message>
     </context>
 </TS>

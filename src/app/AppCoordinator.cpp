@@ -32,19 +32,6 @@ Q_LOGGING_CATEGORY(lcAppCoordinator, "com.parlanscribe.AppCoordinator")
 namespace {
 // A recording must be longer than this to be recognised once more as a whole (5 s at 16 kHz).
 constexpr std::size_t kRetranscriptionMinimumSamples = 80000;
-
-// The job's result once it has settled within `bound`; none when it was given up at the bound.
-template <typename R>
-QCoro::Task<std::optional<R>> settledWithin(AbandonableExecutor::Submission<R> submission, std::chrono::milliseconds bound)
-{
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, [submission] { submission.giveUp(); });
-    deadline.start(bound);
-    const QFuture<void> settled = submission.settled();
-    co_await settled;
-    co_return submission.take();
-}
 }  // namespace
 
 AppCoordinator::AppCoordinator(AppState& appState, TranscriptionHistoryManager& historyManager,
@@ -817,7 +804,7 @@ QCoro::Task<bool> AppCoordinator::waitForKeeping(std::chrono::milliseconds bound
     for (const auto& write : std::exchange(m_keptWrites, {})) {
         const std::chrono::milliseconds left =
             std::max(bound - std::chrono::milliseconds(waited.elapsed()), std::chrono::milliseconds(0));
-        auto writing = settledWithin(write, left);
+        auto writing = AbandonableExecutor::settledWithin(write, left);
         const std::optional<Result<QString, QString>> written = co_await std::move(writing);
         if (!written)
             qCWarning(lcAppCoordinator) << "A dictation's recording was not kept: its writing did not end in time.";
@@ -837,7 +824,7 @@ QCoro::Task<> AppCoordinator::recogniseKeptDictations()
         int skipped = 0;
         int swept = 0;
     };
-    auto reading = settledWithin(m_keptFiles.submit([] {
+    auto reading = AbandonableExecutor::settledWithin(m_keptFiles.submit([] {
         Found found;
         found.kept = KeptRecording::readAll(AppPaths::dataDirectory(), &found.skipped, &found.swept);
         return found;
@@ -918,8 +905,8 @@ QCoro::Task<> AppCoordinator::recogniseKeptDictations()
         if (text->trimmed().isEmpty()) {
             // The only copy of what was said: it stays, out of the next start's way, where the
             // user is told it is.
-            auto settingAside = settledWithin(m_keptFiles.submit([path = recording.path] { return KeptRecording::setAside(path); }),
-                                              kKeptReadWait);
+            auto settingAside = AbandonableExecutor::settledWithin(
+                m_keptFiles.submit([path = recording.path] { return KeptRecording::setAside(path); }), kKeptReadWait);
             const std::optional<Result<QString, QString>> setAside = co_await std::move(settingAside);
             if (!self) co_return;
             if (setAside && *setAside) {
@@ -959,7 +946,7 @@ QCoro::Task<> AppCoordinator::recogniseKeptDictations()
 
 QCoro::Task<bool> AppCoordinator::removeKeptRecording(QString path)
 {
-    auto removing = settledWithin(m_keptFiles.submit([path] { return KeptRecording::remove(path); }), kKeptReadWait);
+    auto removing = AbandonableExecutor::settledWithin(m_keptFiles.submit([path] { return KeptRecording::remove(path); }), kKeptReadWait);
     co_return (co_await std::move(removing)).value_or(false);
 }
 

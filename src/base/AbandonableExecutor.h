@@ -4,6 +4,7 @@
 #include <QCoroTask>
 #include <QFuture>
 #include <QPromise>
+#include <QTimer>
 
 #include <chrono>
 #include <condition_variable>
@@ -139,6 +140,20 @@ public:
         entry.drop = [outcome] { outcome->settle([](auto&) {}); };
         submission.m_id = enqueue(std::move(entry));
         return submission;
+    }
+
+    // The submission's result once it has settled within `bound` (counted from this call); none
+    // when it was given up at the bound, or before. Awaited on a thread with an event loop.
+    template <typename R>
+    static QCoro::Task<std::optional<R>> settledWithin(Submission<R> submission, std::chrono::milliseconds bound)
+    {
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        QObject::connect(&deadline, &QTimer::timeout, [submission] { submission.giveUp(); });
+        deadline.start(bound);
+        const QFuture<void> settled = submission.settled();
+        co_await settled;
+        co_return submission.take();
     }
 
     // submit(job), then its outcome once settled, on the awaiting thread: none when given up (by

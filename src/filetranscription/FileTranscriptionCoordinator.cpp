@@ -564,11 +564,7 @@ void FileTranscriptionCoordinator::translate(const QUuid& id)
         setActionError(ResultAction::Translate, same->errorDescription());
         return;
     }
-    if (const std::optional<QString> missing = m_summarizationService.missingModel(settings.llmModelId)) {
-        m_awaitingModel = AwaitingModel{id, ModelTask::Translation};
-        setMissingLanguageModel(missing);
-        return;
-    }
+    // Answered at once: whether the model is on disk is looked up on the way, off this thread.
     setMissingLanguageModel(std::nullopt);
     const FileTaskTracker::Ticket ticket = m_translations.start(id);
     startTranslation(id);
@@ -596,10 +592,13 @@ QCoro::Task<> FileTranscriptionCoordinator::runTranslation(FileTaskTracker::Tick
         if (!translated.error().isCancelled()) {
             qCCritical(lcFileTranscriptionCoordinator).noquote()
                 << QStringLiteral("Translation failed: %1").arg(L10n::logText(translated.error()));
-            if (translated.error().kind == TranslationError::Kind::ModelNotDownloaded)
+            // The model is not on disk: its download is offered, and the translation goes on after it.
+            if (translated.error().kind == TranslationError::Kind::ModelNotDownloaded) {
+                m_awaitingModel = AwaitingModel{id, ModelTask::Translation};
                 setMissingLanguageModel(translated.error().detail);
-            else
+            } else {
                 setActionError(ResultAction::Translate, translated.error().errorDescription());
+            }
         }
         finishTranslation(id, std::nullopt, targetLanguage);
     } else {
@@ -653,8 +652,9 @@ QCoro::Task<> FileTranscriptionCoordinator::goOnAfterDownload(ModelTask task, Fi
     }
     if (translation) finishTranslation(id, std::nullopt, QString());
     else finishSummary(id, std::nullopt);
+    // As the download's last look at the disk found it.
     const QString modelId = m_appState.settings().llmModelId;
-    if (!m_summarizationService.missingModel(modelId)) {
+    if (m_appState.downloadedLLMModelIds().contains(modelId)) {
         if (translation) translate(id);
         else summarize(id, modelId);
         co_return;
@@ -706,11 +706,7 @@ void FileTranscriptionCoordinator::summarize(const QUuid& id, const QString& mod
 {
     const TranscriptionFile* entry = file(id);
     if (!entry || !entry->result) return;
-    if (const std::optional<QString> missing = m_summarizationService.missingModel(modelId)) {
-        m_awaitingModel = AwaitingModel{id, ModelTask::Summary};
-        setMissingLanguageModel(missing);
-        return;
-    }
+    // Answered at once: whether the model is on disk is looked up on the way, off this thread.
     setMissingLanguageModel(std::nullopt);
     const FileTaskTracker::Ticket ticket = m_summaries.start(id);
     changeFile(id, [](TranscriptionFile& f) {
@@ -730,7 +726,7 @@ QCoro::Task<> FileTranscriptionCoordinator::runSummary(FileTaskTracker::Ticket t
         if (!error.isCancelled()) {
             qCCritical(lcFileTranscriptionCoordinator).noquote()
                 << QStringLiteral("Summarization failed: %1").arg(L10n::logText(error));
-            // The model was removed since the click: its download is offered, as at the click.
+            // The model is not on disk: its download is offered, and the summary goes on after it.
             if (error.kind == SummarizationError::Kind::ModelNotDownloaded) {
                 m_awaitingModel = AwaitingModel{id, ModelTask::Summary};
                 setMissingLanguageModel(error.detail);

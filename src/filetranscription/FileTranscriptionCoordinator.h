@@ -155,8 +155,10 @@ public:
 
     // Translates the file's result on the local language model into the settings'
     // `translationTargetLanguage` with the settings' `llmModelId`: the segments one by one when
-    // there are any, else the whole text. Without a downloaded model it publishes
-    // missingLanguageModel() instead. A second request for the same file replaces the first.
+    // there are any, else the whole text. The file is translating at once; the model's files are
+    // looked for off the main thread on the way: where they are not all there it publishes
+    // missingLanguageModel() instead, and where their folder does not answer the look it says so
+    // in actionError(). A second request for the same file replaces the first.
     void translate(const QUuid& id);
     // Stops the file's translation; its answer, should it still come, is dropped.
     void cancelTranslation(const QUuid& id);
@@ -175,8 +177,8 @@ public:
     void toggleTimestamps(const QUuid& id);
 
     // Summarises the file's result with the catalogue model `modelId`. One summary per file: a
-    // new request for the same file replaces the running one. Without the model on disk it
-    // publishes missingLanguageModel() instead, as translate() does.
+    // new request for the same file replaces the running one. The file is summarising at once;
+    // without the model on disk, or its folder answering, it ends as translate() does.
     void summarize(const QUuid& id, const QString& modelId);
     void finishSummary(const QUuid& id, const std::optional<QString>& summary);
     void toggleSummary(const QUuid& id);

@@ -1,5 +1,6 @@
 #include "filetranscription/TranslationError.h"
 
+#include "base/FolderLookups.h"
 #include "base/L10n.h"
 
 // The Download button that goes with the missing-model message.
@@ -14,6 +15,7 @@ const char* localisationKey(TranslationError::Kind kind)
     case TranslationError::Kind::EmptyAnswer: return QT_TRID_NOOP("fileTranscription.translation.error.emptyAnswer");
     case TranslationError::Kind::EmptyText: return QT_TRID_NOOP("fileTranscription.translation.error.emptyText");
     case TranslationError::Kind::SameLanguage: return QT_TRID_NOOP("fileTranscription.translation.error.sameLanguage %@");
+    case TranslationError::Kind::FolderNotAnswering: return "";
     case TranslationError::Kind::Cancelled: return QT_TRID_NOOP("fileTranscription.translation.error.cancelled");
     }
     return "";
@@ -26,6 +28,7 @@ QString TranslationError::errorDescription() const
     case Kind::ServerFailed:
     case Kind::GenerationFailed:
     case Kind::SameLanguage: return L10n::format(localisationKey(kind), detail);
+    case Kind::FolderNotAnswering: return FolderNoAnswer{detail}.errorDescription();
     case Kind::EmptyAnswer:
     case Kind::EmptyText:
     case Kind::Cancelled: return L10n::text(localisationKey(kind));

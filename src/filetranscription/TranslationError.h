@@ -11,6 +11,7 @@ struct TranslationError {
         EmptyAnswer,         // the model answered with nothing
         EmptyText,
         SameLanguage,        // the text is already in the target language; detail: its name
+        FolderNotAnswering,  // the models' folder did not answer the look for the model; detail: it
         Cancelled,           // show nothing
     };
     Kind kind = Kind::GenerationFailed;

@@ -19,6 +19,7 @@ TranslationError fromSummarization(const SummarizationError& error)
     switch (error.kind) {
     case Kind::Cancelled: return {TranslationError::Kind::Cancelled, {}};
     case Kind::ModelNotDownloaded: return {TranslationError::Kind::ModelNotDownloaded, error.detail};
+    case Kind::FolderNotAnswering: return {TranslationError::Kind::FolderNotAnswering, error.detail};
     case Kind::EmptyText: return {TranslationError::Kind::EmptyText, {}};
     case Kind::ServerStartFailed:
     case Kind::ServerUnavailable: return {TranslationError::Kind::ServerFailed, error.errorDescription()};

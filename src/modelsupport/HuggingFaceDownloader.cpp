@@ -172,7 +172,7 @@ std::string hubBaseUrl()
     return url;
 }
 
-Result<fs::path, DownloadError> cacheDirectory(const std::string& modelId, const std::string& cacheDirName)
+fs::path cacheRoot(const std::string& cacheDirName)
 {
     fs::path base = userCacheFolder();
     for (const char* variable : {"QWEN3_CACHE_DIR", "QWEN3_ASR_CACHE_DIR"}) {
@@ -182,7 +182,12 @@ Result<fs::path, DownloadError> cacheDirectory(const std::string& modelId, const
             break;
         }
     }
-    const fs::path folder = base / cacheDirName / sanitizedFolderName(modelId);
+    return base / cacheDirName;
+}
+
+Result<fs::path, DownloadError> cacheDirectory(const std::string& modelId, const std::string& cacheDirName)
+{
+    const fs::path folder = cacheRoot(cacheDirName) / sanitizedFolderName(modelId);
     std::error_code error;
     fs::create_directories(folder, error);
     if (error || !fs::is_directory(folder))

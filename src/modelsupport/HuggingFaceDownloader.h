@@ -39,6 +39,9 @@ using ProgressHandler = std::function<void(double fraction)>;
 // The hub's base address: $PARLANSCRIBE_HUB_URL, else the build's default; no trailing slash.
 std::string hubBaseUrl();
 
+// The cache: $QWEN3_CACHE_DIR, else $QWEN3_ASR_CACHE_DIR, else the user's cache folder, with
+// `cacheDirName` below it. Neither made nor looked at.
+std::filesystem::path cacheRoot(const std::string& cacheDirName);
 // The repository's folder below the cache, created with its parents.
 Result<std::filesystem::path, DownloadError> cacheDirectory(const std::string& modelId, const std::string& cacheDirName);
 

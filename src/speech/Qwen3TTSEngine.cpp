@@ -30,7 +30,8 @@ QString seconds(std::size_t samples)
 }  // namespace
 
 Qwen3TTSEngine::Qwen3TTSEngine(Qwen3ModelLoader loader, QObject* parent)
-    : QObject(parent), m_loader(std::move(loader)), m_loadPool(std::make_unique<QThreadPool>())
+    : QObject(parent), m_loader(std::move(loader)), m_loadPool(std::make_unique<QThreadPool>()),
+      m_cacheLookups(QString::fromStdString(HuggingFaceDownloader::cacheRoot(kCacheFolder).string()))
 {
 }
 
@@ -94,6 +95,7 @@ QCoro::Task<Result<void, Qwen3TTSEngine::LoadError>> Qwen3TTSEngine::loadModel()
         // Whatever the loader got to, the user asked to stop: no model, and no error to show.
         if (m_loadCancel == cancel) setDownloading(false);
         qCInfo(lcQwen3TTSEngine) << "Qwen3-TTS load cancelled";
+        lookForModel();  // what the load left on disk
         co_return unexpected(LoadError{QString(), true});
     }
     if (!loaded || !*loaded) {
@@ -101,10 +103,12 @@ QCoro::Task<Result<void, Qwen3TTSEngine::LoadError>> Qwen3TTSEngine::loadModel()
         setDownloading(false);
         setError(message);
         qCCritical(lcQwen3TTSEngine).noquote() << "Failed to load Qwen3-TTS:" << message;
+        lookForModel();  // what the load left on disk
         co_return unexpected(LoadError{message});
     }
     m_model = std::move(*loaded);
     emit modelChanged();
+    setModelOnDisk(ModelOnDisk::Complete);
     setModelLoaded(true);
     setDownloading(false);
     setDownloadProgress(1.0);
@@ -128,6 +132,21 @@ bool Qwen3TTSEngine::isModelDownloaded()
     const auto tokenizer = HuggingFaceDownloader::cacheDirectory(kTokenizerRepository, kCacheFolder);
     return model && tokenizer && HuggingFaceDownloader::weightsExist(*model, kModelExtraFiles)
         && HuggingFaceDownloader::weightsExist(*tokenizer);
+}
+
+QCoro::Task<Qwen3TTSEngine::ModelOnDisk> Qwen3TTSEngine::lookForModel()
+{
+    QPointer self(this);
+    auto looking = m_cacheLookups.run([] { return isModelDownloaded(); });
+    const Result<bool, FolderNoAnswer> complete = co_await std::move(looking);
+    const ModelOnDisk onDisk = !complete ? ModelOnDisk::NotAnswering : *complete ? ModelOnDisk::Complete : ModelOnDisk::Incomplete;
+    if (!self) co_return onDisk;
+    // A load finished meanwhile knows better.
+    if (m_isModelLoaded) co_return ModelOnDisk::Complete;
+    if (!complete) setError(complete.error().errorDescription());
+    else if (m_error == FolderNoAnswer{m_cacheLookups.folder()}.errorDescription()) setError(std::nullopt);
+    setModelOnDisk(onDisk);
+    co_return onDisk;
 }
 
 QCoro::Task<Result<Qwen3TTSEngine::Speech, Qwen3TTSError>> Qwen3TTSEngine::generate(
@@ -295,6 +314,13 @@ void Qwen3TTSEngine::setError(const std::optional<QString>& error)
     if (m_error == error) return;
     m_error = error;
     emit errorChanged();
+}
+
+void Qwen3TTSEngine::setModelOnDisk(ModelOnDisk onDisk)
+{
+    if (m_modelOnDisk == onDisk) return;
+    m_modelOnDisk = onDisk;
+    emit modelOnDiskChanged();
 }
 
 void Qwen3TTSEngine::setChunks(int completed, int total)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/CancelFlag.h"
+#include "base/FolderLookups.h"
 #include "base/Result.h"
 #include "speech/Qwen3SpeechModel.h"
 #include "speech/Qwen3TTSError.h"
@@ -31,7 +32,17 @@ class Qwen3TTSEngine final : public QObject {
     Q_PROPERTY(bool isGenerating READ isGenerating NOTIFY isGeneratingChanged)
     Q_PROPERTY(int completedChunks READ completedChunks NOTIFY chunksChanged)
     Q_PROPERTY(int totalChunks READ totalChunks NOTIFY chunksChanged)
+    Q_PROPERTY(ModelOnDisk modelOnDisk READ modelOnDisk NOTIFY modelOnDiskChanged)
 public:
+    // Where the model's files stood when the cache was last looked at.
+    enum class ModelOnDisk {
+        Unknown,       // not looked at yet
+        Complete,      // the model's and the speech tokenizer's files are all there
+        Incomplete,    // something is missing: a load downloads it first
+        NotAnswering,  // the cache did not answer the look (error() names it)
+    };
+    Q_ENUM(ModelOnDisk)
+
     static constexpr int kSampleRate = 24000;
     static constexpr int kSamplesPerFrame = 1920;
     static constexpr const char* kModelRepository = "mlx-community/Qwen3-TTS-12Hz-0.6B-CustomVoice-4bit";
@@ -76,8 +87,14 @@ public:
     void cancelLoad();
     void unloadModel();
     // Whether the model's and the speech tokenizer's files are complete in the model cache
-    // ($QWEN3_CACHE_DIR, else $QWEN3_ASR_CACHE_DIR, else the user's cache folder).
+    // ($QWEN3_CACHE_DIR, else $QWEN3_ASR_CACHE_DIR, else the user's cache folder). Blocks on the
+    // cache's file system: never on the GUI thread.
     static bool isModelDownloaded();
+    // Looks at the cache as isModelDownloaded() does, off the main thread and within
+    // FolderLookups::kBound; keeps what it found in modelOnDisk() and gives it. A cache that does
+    // not answer in time is named in error().
+    QCoro::Task<ModelOnDisk> lookForModel();
+    ModelOnDisk modelOnDisk() const { return m_modelOnDisk; }
 
     // The speech of `text`. A newer generation, cancelGeneration() or raising `cancel` ends it as
     // Cancelled; `cancel` is the caller's flag for the whole job the speech is part of.
@@ -100,6 +117,7 @@ signals:
     void errorChanged();
     void chunksChanged();
     void modelChanged();
+    void modelOnDiskChanged();
 
 private:
     void setModelLoaded(bool loaded);
@@ -108,6 +126,7 @@ private:
     void setGenerating(bool generating);
     void setError(const std::optional<QString>& error);
     void setChunks(int completed, int total);
+    void setModelOnDisk(ModelOnDisk onDisk);
 
     Qwen3ModelLoader m_loader;
     std::unique_ptr<QThreadPool> m_loadPool;         // runs the loads; not Qt's global pool
@@ -126,4 +145,6 @@ private:
     // The chunk being synthesised, of whichever generation started it; a newer generation waits
     // for it, since the model synthesises one text at a time.
     std::optional<QFuture<std::vector<float>>> m_activeChunk;
+    ModelOnDisk m_modelOnDisk = ModelOnDisk::Unknown;
+    FolderLookups m_cacheLookups;
 };

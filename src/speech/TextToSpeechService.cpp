@@ -51,14 +51,18 @@ TextToSpeechService::~TextToSpeechService()
     m_player.reset();  // joins its thread: no marker comes in after this
 }
 
-bool TextToSpeechService::shouldUseQwen3(const UserSettings& settings) const
+QCoro::Task<bool> TextToSpeechService::useQwen3(UserSettings settings)
 {
-    return settings.ttsEngine == TTSEngineType::Qwen3 && (m_qwen3Engine->isModelLoaded() || Qwen3TTSEngine::isModelDownloaded());
+    if (settings.ttsEngine != TTSEngineType::Qwen3) co_return false;
+    if (m_qwen3Engine->isModelLoaded()) co_return true;
+    // A cache that does not answer is named by the engine; the system voice reads meanwhile.
+    auto looking = m_qwen3Engine->lookForModel();
+    co_return co_await std::move(looking) == Qwen3TTSEngine::ModelOnDisk::Complete;
 }
 
 void TextToSpeechService::speak(const QString& text, const std::optional<QString>& language, const UserSettings& settings)
 {
-    const bool neural = shouldUseQwen3(settings);
+    const bool neural = settings.ttsEngine == TTSEngineType::Qwen3;
     setCurrentEngineType(neural ? TTSEngineType::Qwen3 : TTSEngineType::System);
     stop();
     if (!neural) {
@@ -88,6 +92,18 @@ QCoro::Task<> TextToSpeechService::runQwen3Speech(QString text, std::optional<QS
     };
 
     if (!m_qwen3Engine->isModelLoaded()) {
+        // Answered at once: the look at the model's files may take the cache's bound.
+        setGenerating(true);
+        auto choosing = useQwen3(settings);
+        const bool neural = co_await std::move(choosing);
+        if (!current()) co_return;
+        if (!neural) {
+            // Not downloaded (or its cache does not answer): the system voice reads instead.
+            setGenerating(false);
+            setCurrentEngineType(TTSEngineType::System);
+            m_systemEngine->speak(text, language, settings);
+            co_return;
+        }
         auto loading = m_qwen3Engine->loadModel();
         const Result<void, Qwen3TTSEngine::LoadError> loaded = co_await std::move(loading);
         if (!self) co_return;
@@ -176,7 +192,11 @@ void TextToSpeechService::resume()
 
 QCoro::Task<> TextToSpeechService::preloadQwen3ModelIfNeeded(UserSettings settings)
 {
-    if (settings.ttsEngine != TTSEngineType::Qwen3 || !Qwen3TTSEngine::isModelDownloaded() || m_qwen3Engine->isModelLoaded()) co_return;
+    if (settings.ttsEngine != TTSEngineType::Qwen3 || m_qwen3Engine->isModelLoaded()) co_return;
+    QPointer<TextToSpeechService> self(this);
+    auto looking = m_qwen3Engine->lookForModel();
+    const Qwen3TTSEngine::ModelOnDisk onDisk = co_await std::move(looking);
+    if (!self || onDisk != Qwen3TTSEngine::ModelOnDisk::Complete || m_qwen3Engine->isModelLoaded()) co_return;
     auto loading = m_qwen3Engine->loadModel();
     [[maybe_unused]] const Result<void, Qwen3TTSEngine::LoadError> loaded = co_await std::move(loading);  // the engine keeps its error text
 }
@@ -246,7 +266,11 @@ QCoro::Task<Result<void, TTSExportError>> TextToSpeechService::exportQwen3ToFile
 QCoro::Task<Result<void, TTSExportError>> TextToSpeechService::exportToFile(QString text, std::optional<QString> language,
                                                                           UserSettings settings, QString destination)
 {
-    if (shouldUseQwen3(settings)) {
+    QPointer<TextToSpeechService> self(this);
+    auto choosing = useQwen3(settings);
+    const bool neural = co_await std::move(choosing);
+    if (!self) co_return unexpected(TTSExportError::cancelled());
+    if (neural) {
         auto exporting = exportQwen3ToFile(std::move(text), std::move(language), settings, std::move(destination));
         co_return co_await std::move(exporting);
     }

@@ -59,7 +59,8 @@ public:
     const QString& spokenText() const { return m_systemEngine->spokenText(); }
     const std::optional<SpokenRange>& highlightRange() const { return m_systemEngine->highlightRange(); }
 
-    // Speaks with the engine shouldUseQwen3() picks; returns at once.
+    // Speaks with the engine useQwen3() picks; returns at once (the neural voice is generating
+    // while its model's files are looked for).
     void speak(const QString& text, const std::optional<QString>& language, const UserSettings& settings);
     // Speaks with the system voice whatever engine the settings choose; returns at once.
     void speakWithSystemVoice(const QString& text, const std::optional<QString>& language, const UserSettings& settings);
@@ -70,8 +71,9 @@ public:
     // Pause and resume system speech; nothing while the neural engine was the last to speak.
     void pause();
     void resume();
-    // The neural engine is chosen and its model is loaded or complete on disk.
-    bool shouldUseQwen3(const UserSettings& settings) const;
+    // The neural engine is chosen and its model is loaded or complete on disk, as a look off the
+    // main thread finds it (one whose cache does not answer in time counts as absent).
+    QCoro::Task<bool> useQwen3(UserSettings settings);
     // Loads the neural model ahead of use when it is chosen and on disk; reports nothing.
     QCoro::Task<> preloadQwen3ModelIfNeeded(UserSettings settings);
     QString generationStatusText() const;
@@ -80,8 +82,8 @@ public:
     // only with a complete one. A stop, a newer neural speech or cancelExport() end it as cancelled.
     QCoro::Task<Result<void, TTSExportError>> exportQwen3ToFile(QString text, std::optional<QString> language,
                                                                UserSettings settings, QString destination);
-    // Exports with the engine shouldUseQwen3() picks for `settings`: the neural voice, or the
-    // system voice.
+    // Exports with the engine useQwen3() picks for `settings`: the neural voice, or the system
+    // voice.
     QCoro::Task<Result<void, TTSExportError>> exportToFile(QString text, std::optional<QString> language, UserSettings settings,
                                                            QString destination);
     // Cancels a running export of either engine.

@@ -34,7 +34,7 @@ double fractionOf(std::int64_t part, std::int64_t whole)
 LLMModelManager::LLMModelManager(QObject* parent) : LLMModelManager(defaultModelsDirectory(), parent) {}
 
 LLMModelManager::LLMModelManager(QString modelsDirectory, QObject* parent)
-    : QObject(parent), m_modelsDirectory(std::move(modelsDirectory))
+    : QObject(parent), m_modelsDirectory(std::move(modelsDirectory)), m_lookups(m_modelsDirectory)
 {
 }
 
@@ -75,10 +75,14 @@ QSet<QString> LLMModelManager::presentModelIds(const QString& directory)
     return ids;
 }
 
-bool LLMModelManager::isModelDownloaded(const QString& modelId) const
+QCoro::Task<Result<std::optional<QString>, FolderNoAnswer>> LLMModelManager::findModel(QString modelId)
 {
-    const auto model = LLMModelInfo::find(modelId);
-    return model && modelPath(*model).has_value();
+    // A plain function returning the look's task, not a coroutine: the GCC 12 coroutine rule
+    // (README).
+    return m_lookups.run([directory = m_modelsDirectory, modelId]() -> std::optional<QString> {
+        const std::optional<LLMModelInfo> model = LLMModelInfo::find(modelId);
+        return model ? modelPathIn(directory, *model) : std::nullopt;
+    });
 }
 
 QCoro::Task<Result<QString, LLMModelManagerError>> LLMModelManager::downloadModel(LLMModelInfo model,

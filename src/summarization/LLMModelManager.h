@@ -3,6 +3,7 @@
 #include "model/LLMModelInfo.h"
 #include "base/CancelFlag.h"
 #include "base/CancellationToken.h"
+#include "base/FolderLookups.h"
 #include "base/Result.h"
 #include "base/SerialExecutor.h"
 #include "summarization/LLMModelManagerError.h"
@@ -30,8 +31,9 @@
 // renamed into place only when it passes, so the folder never holds part of a file. The main
 // file's SHA-256 is checked, while it streams or from disk, when the catalogue gives one. The
 // temporary file an interrupted run left is removed at the next download and at deletion.
-// Deletions run on a second worker, so they never wait behind a download. Presence questions
-// only test that files exist and answer at once.
+// Deletions run on a second worker, so they never wait behind a download. The main thread asks
+// whether a model is present through findModel(), which looks on a worker of its own under a
+// bound: the folder may be on a share that stopped answering.
 //
 // Called on the main thread; progress is reported there. Running one download of a model at a
 // time, and not deleting a model while it downloads, is the caller's duty.
@@ -46,10 +48,12 @@ public:
     static QString defaultModelsDirectory();
     const QString& modelsDirectory() const { return m_modelsDirectory; }
 
-    // The main file's path when every file of the model is present, else none.
+    // The main file's path when every file of the model is present, else none. Blocks on the
+    // folder's file system: never on the GUI thread.
     std::optional<QString> modelPath(const LLMModelInfo& model) const;
-    // False for an id the catalogue doesn't have.
-    bool isModelDownloaded(const QString& modelId) const;
+    // modelPath() of the catalogue model `modelId` (none for an id the catalogue lacks), looked up
+    // off the calling thread; or that the folder did not answer within FolderLookups::kBound.
+    QCoro::Task<Result<std::optional<QString>, FolderNoAnswer>> findModel(QString modelId);
     // The ids of the catalogue's models present in `directory`. Blocks on its file system, which
     // may be a share that answers slowly or never: any thread, as it owns nothing of a store.
     static QSet<QString> presentModelIds(const QString& directory);
@@ -80,6 +84,7 @@ private:
     static Result<void, LLMModelManagerError> removeLeftoverParts(const QString& directory, const LLMModelInfo& model);
 
     QString m_modelsDirectory;
+    FolderLookups m_lookups;
     // The cancel flags of running downloads, raised when the store goes so that it never waits
     // for a whole download to end.
     std::vector<CancelFlag> m_runningDownloads;

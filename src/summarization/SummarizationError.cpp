@@ -1,5 +1,6 @@
 #include "summarization/SummarizationError.h"
 
+#include "base/FolderLookups.h"
 #include "base/L10n.h"
 
 const char* localisationKey(SummarizationError::Kind kind)
@@ -11,6 +12,7 @@ const char* localisationKey(SummarizationError::Kind kind)
     case SummarizationError::Kind::EmptyText: return QT_TRID_NOOP("summarization.error.emptyText");
     case SummarizationError::Kind::ServerStartFailed: return QT_TRID_NOOP("summarization.error.serverStartFailed");
     case SummarizationError::Kind::Network: return QT_TRID_NOOP("summarization.error.network %@");
+    case SummarizationError::Kind::FolderNotAnswering: return "";
     case SummarizationError::Kind::Cancelled: return QT_TRID_NOOP("summarization.error.cancelled");
     }
     return "";
@@ -20,6 +22,7 @@ QString SummarizationError::errorDescription() const
 {
     switch (kind) {
     case Kind::GenerationFailed: return detail;
+    case Kind::FolderNotAnswering: return FolderNoAnswer{detail}.errorDescription();
     case Kind::ServerStartFailed:
         return serverError ? serverError->errorDescription() : L10n::text(localisationKey(kind));
     case Kind::ModelNotDownloaded:

@@ -15,6 +15,7 @@ struct SummarizationError {
         EmptyText,
         ServerStartFailed,   // serverError says why
         Network,             // detail: the transport error
+        FolderNotAnswering,  // detail: the models' folder, which did not answer the look for the model
         Cancelled,
     };
     Kind kind = Kind::GenerationFailed;

@@ -52,26 +52,23 @@ SummarizationService::SummarizationService(LlamaServerManager& serverManager, LL
 
 SummarizationService::~SummarizationService() = default;
 
-std::optional<QString> SummarizationService::missingModel(const QString& modelId) const
-{
-    if (m_modelManager.isModelDownloaded(modelId)) return std::nullopt;
-    const std::optional<LLMModelInfo> model = LLMModelInfo::find(modelId);
-    return model ? model->name : modelId;
-}
-
 QCoro::Task<Result<void, SummarizationError>> SummarizationService::prepare(QString modelId, CancellationToken cancel)
 {
     using Kind = SummarizationError::Kind;
     const std::optional<LLMModelInfo> model = LLMModelInfo::find(modelId);
     if (!model) co_return unexpected(failure(Kind::ModelNotDownloaded, modelId));
-    const std::optional<QString> path = m_modelManager.modelPath(*model);
+    QPointer self(this);
+    auto finding = m_modelManager.findModel(modelId);
+    const Result<std::optional<QString>, FolderNoAnswer> found = co_await std::move(finding);
+    if (!self || cancel.isCancelled()) co_return unexpected(failure(Kind::Cancelled));
+    if (!found) co_return unexpected(failure(Kind::FolderNotAnswering, found.error().folder));
+    const std::optional<QString>& path = *found;
     if (!path) co_return unexpected(failure(Kind::ModelNotDownloaded, model->name));
 
     if (m_serverManager.endpoint() && m_serverManager.currentModelPath() == *path) {
         markPrepared();
         co_return {};
     }
-    QPointer self(this);
     auto start = m_serverManager.start(*path, cancel);
     const auto started = co_await std::move(start);
     if (!self) co_return unexpected(failure(Kind::Cancelled));

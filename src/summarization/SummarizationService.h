@@ -39,11 +39,9 @@ public:
     bool isModelLoaded() const { return m_isModelLoaded; }
     bool isServerAvailable() const { return m_isServerAvailable; }
 
-    // The name of the catalogue model `modelId` when its files are not all on disk; none when it
-    // is there. An id the catalogue lacks gives the id.
-    std::optional<QString> missingModel(const QString& modelId) const;
-
-    // Makes the server run the model with this catalogue id, starting it when needed.
+    // Makes the server run the model with this catalogue id, starting it when needed. Its files
+    // are looked for off the main thread first: ModelNotDownloaded names the model that is not all
+    // on disk (an id the catalogue lacks: the id), FolderNotAnswering the folder that did not answer.
     QCoro::Task<Result<void, SummarizationError>> prepare(QString modelId, CancellationToken cancel = {});
 
     // The summary of `text` by the running server. Call prepare() first.

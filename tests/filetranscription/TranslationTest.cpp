@@ -4,6 +4,7 @@
 // failures, no model on disk and its download from a local hub, and cancellation that never
 // reaches another file.
 #include "CoordinatorRig.h"
+#include "support/StallingShare.h"
 
 #include "filetranscription/TranslationLanguageOption.h"
 #include "filetranscription/TranslationService.h"
@@ -94,8 +95,8 @@ private slots:
         QVERIFY(body.value(QStringLiteral("max_tokens")).toInt() >= 128);
     }
 
-    // Without the model on disk Translate and Summarize say which one is missing and start
-    // nothing; asking for the download clears it.
+    // Without the model on disk Translate and Summarize are answered at once, then say which model
+    // is missing, once its folder has been looked at off the main thread, and start nothing.
     void missingModelOffersTheDownload()
     {
         CoordinatorRig rig;
@@ -103,13 +104,56 @@ private slots:
         QVERIFY(rig.runToEnd());
         const QUuid id = rig.at(0).id();
         setTarget(rig, QStringLiteral("de"));
+        const std::optional<QString> missing(QStringLiteral("Qwen 3 4B"));
         rig.coordinator->translate(id);
-        QCOMPARE(rig.coordinator->missingLanguageModel(), std::optional<QString>(QStringLiteral("Qwen 3 4B")));
+        QVERIFY(rig.coordinator->file(id)->isTranslating);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.coordinator->missingLanguageModel(), missing, 10000);
         QVERIFY(!rig.coordinator->file(id)->isTranslating);
         rig.coordinator->summarize(id, kModelId);
-        QCOMPARE(rig.coordinator->missingLanguageModel(), std::optional<QString>(QStringLiteral("Qwen 3 4B")));
+        QVERIFY(rig.coordinator->file(id)->isSummarizing);
+        QVERIFY(!rig.coordinator->missingLanguageModel());
+        QTRY_COMPARE_WITH_TIMEOUT(rig.coordinator->missingLanguageModel(), missing, 10000);
         QVERIFY(!rig.coordinator->file(id)->isSummarizing);
         QVERIFY(!rig.coordinator->actionError());
+        QVERIFY(!rig.server.isRunning());
+    }
+
+    // The models' folder on a share that stopped answering (every call stalls, look-ups too):
+    // Translate and Summarize are answered at once and end once the look is given up at its bound,
+    // naming the folder; the event loop runs throughout, and no server is started.
+    void modelsFolderThatDoesNotAnswerHoldsNoClick_data()
+    {
+        QTest::addColumn<bool>("summary");
+        QTest::newRow("translate") << false;
+        QTest::newRow("summarize") << true;
+    }
+    void modelsFolderThatDoesNotAnswerHoldsNoClick()
+    {
+        QFETCH(bool, summary);
+        if (!StallingShare::available()) QSKIP("needs root and /dev/fuse to mount a test file system");
+        CoordinatorRig rig;
+        rig.add({rig.tone(QStringLiteral("a.wav"), 2.0)});
+        QVERIFY(rig.runToEnd());
+        const QUuid id = rig.at(0).id();
+        setTarget(rig, QStringLiteral("de"));
+        const QString folder = rig.models.modelsDirectory();
+        const QString backing = rig.home.filePath(QStringLiteral("backing"));
+        QVERIFY(QDir().mkpath(backing));
+        StallingShare share(folder, backing);
+        QVERIFY(share.mounted());
+        QVERIFY(share.stall(StallingShare::Calls::All));
+        const auto answer = qScopeGuard([&share] { share.answer(); });
+
+        QSignalSpy finished(rig.coordinator.get(), summary ? &FileTranscriptionCoordinator::summaryFinished
+                                                           : &FileTranscriptionCoordinator::translationFinished);
+        if (summary) rig.coordinator->summarize(id, kModelId);
+        else rig.coordinator->translate(id);
+        QVERIFY(summary ? rig.coordinator->file(id)->isSummarizing : rig.coordinator->file(id)->isTranslating);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 60000);
+        QVERIFY(!rig.coordinator->file(id)->isSummarizing && !rig.coordinator->file(id)->isTranslating);
+        QVERIFY(!rig.coordinator->missingLanguageModel());
+        const QString error = rig.coordinator->actionError().value_or(QString());
+        QVERIFY2(error.contains(QDir::toNativeSeparators(folder)) && error.contains(QStringLiteral("does not answer")), qPrintable(error));
         QVERIFY(!rig.server.isRunning());
     }
 
@@ -152,7 +196,7 @@ private slots:
         const auto busy = [&] { return summary ? rig.coordinator->file(id)->isSummarizing : rig.coordinator->file(id)->isTranslating; };
         if (summary) rig.coordinator->summarize(id, kModelId);
         else rig.coordinator->translate(id);
-        QVERIFY(rig.coordinator->missingLanguageModel());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.coordinator->missingLanguageModel(), 10000);
         QVERIFY(!busy());
 
         QSignalSpy finished(rig.coordinator.get(), summary ? &FileTranscriptionCoordinator::summaryFinished
@@ -215,7 +259,7 @@ private slots:
         setTarget(rig, target);
 
         rig.coordinator->translate(id);
-        QVERIFY(!rig.coordinator->file(id)->isTranslating);
+        QCOMPARE(rig.coordinator->file(id)->isTranslating, !refused);
         if (refused) {
             QCOMPARE(rig.coordinator->actionError(),
                      std::optional<QString>(QStringLiteral("The text is already in English, the language it would be "
@@ -223,8 +267,8 @@ private slots:
             QVERIFY(!rig.coordinator->missingLanguageModel());
         } else {
             // Goes on towards the model, which is not on disk here.
+            QTRY_VERIFY_WITH_TIMEOUT(rig.coordinator->missingLanguageModel(), 10000);
             QVERIFY(!rig.coordinator->actionError());
-            QVERIFY(rig.coordinator->missingLanguageModel());
         }
     }
 

@@ -5,12 +5,14 @@
 #include "base/L10n.h"
 #include "platform/synth/RecordingSpeechSynthesizer.h"
 #include "speech/TextToSpeechService.h"
+#include "support/StallingShare.h"
 #include "support/TempHome.h"
 #include "support/TestFiles.h"
 
 #include <QCoroTask>
 #include <QDir>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QtEndian>
@@ -96,14 +98,43 @@ private slots:
 
     void absentModelFallsBackToTheSystemVoice()
     {
-        QVERIFY(!m_service->shouldUseQwen3(neural()));
+        QVERIFY(!QCoro::waitFor(m_service->useQwen3(neural())));
         m_service->speak(QStringLiteral("Spoken by the system voice."), QStringLiteral("en"), neural());
+        // Once the model's files have been looked for, off this thread.
+        QTRY_COMPARE_WITH_TIMEOUT(m_synth->queued.size(), 1, 10000);
         QVERIFY(m_service->currentEngineType() == TTSEngineType::System);
-        QCOMPARE(m_synth->queued.size(), 1);
         QVERIFY(!m_service->isGenerating());
+        QCOMPARE(m_service->qwen3Engine().modelOnDisk(), Qwen3TTSEngine::ModelOnDisk::Incomplete);
         putModelOnDisk();
-        QVERIFY(m_service->shouldUseQwen3(neural()));
-        QVERIFY(!m_service->shouldUseQwen3(UserSettings()));
+        QVERIFY(QCoro::waitFor(m_service->useQwen3(neural())));
+        QVERIFY(!QCoro::waitFor(m_service->useQwen3(UserSettings())));
+        QCOMPARE(m_service->qwen3Engine().modelOnDisk(), Qwen3TTSEngine::ModelOnDisk::Complete);
+    }
+
+    // The model cache on a share that stopped answering (every call stalls, look-ups included): a
+    // click on Speak is answered at once (generating), the look is given up at its bound, the
+    // system voice reads instead and the cache is named; the event loop ran throughout.
+    void modelCacheThatDoesNotAnswerHoldsNoClick()
+    {
+        if (!StallingShare::available()) QSKIP("needs root and /dev/fuse to mount a test file system");
+        const QString cache = m_home->filePath(QStringLiteral("models"));
+        const QString backing = m_home->filePath(QStringLiteral("backing"));
+        QVERIFY(QDir().mkpath(cache) && QDir().mkpath(backing));
+        StallingShare share(cache, backing);
+        QVERIFY(share.mounted());
+        putModelOnDisk();
+        QVERIFY(share.stall(StallingShare::Calls::All));
+        const auto answer = qScopeGuard([&share] { share.answer(); });
+
+        m_service->speak(QStringLiteral("Read once the look gives up."), QStringLiteral("en"), neural());
+        QVERIFY(m_service->isGenerating());
+        QCOMPARE(m_service->qwen3Engine().modelOnDisk(), Qwen3TTSEngine::ModelOnDisk::Unknown);
+        QTRY_COMPARE_WITH_TIMEOUT(m_synth->queued.size(), 1, 60000);
+        QVERIFY(m_service->currentEngineType() == TTSEngineType::System);
+        QVERIFY(!m_service->isGenerating());
+        QCOMPARE(m_service->qwen3Engine().modelOnDisk(), Qwen3TTSEngine::ModelOnDisk::NotAnswering);
+        const QString error = m_service->qwen3Engine().error().value_or(QString());
+        QVERIFY2(error.contains(QDir::toNativeSeparators(cache + QStringLiteral("/qwen3-speech"))), qPrintable(error));
     }
 
     void neuralSpeechPlaysThenEnds()
@@ -122,8 +153,7 @@ private slots:
         putModelOnDisk();
         m_gate->open = false;
         m_service->speak(QStringLiteral("Never generated."), QStringLiteral("en"), neural());
-        QTest::qWait(50);
-        QVERIFY(m_service->qwen3Engine().isDownloading());
+        QTRY_VERIFY_WITH_TIMEOUT(m_service->qwen3Engine().isDownloading(), 10000);
         m_service->stop();
         m_gate->release();
         QTRY_VERIFY(m_service->qwen3Engine().isModelLoaded());

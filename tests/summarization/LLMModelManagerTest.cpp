@@ -52,6 +52,12 @@ private:
     QStringList folderContents() const { return QDir(m_store->modelsDirectory()).entryList(QDir::Files | QDir::Hidden); }
     LLMModelInfo sharded() const { return *LLMModelInfo::find(QStringLiteral("gpt-oss-120b-q4km")); }
     void serve(const LLMModelFile& file, const std::string& body) { m_server->setBody(file.url.path().toStdString(), body); }
+    // Whether the store finds the catalogue model `id` whole, looking as the main thread does.
+    bool present(const QString& id)
+    {
+        const auto found = QCoro::waitFor(m_store->findModel(id));
+        return found && found->has_value();
+    }
 
     std::unique_ptr<TempHome> m_home;
     std::unique_ptr<LocalHttpServer> m_server;
@@ -90,7 +96,7 @@ void LLMModelManagerTest::downloadsEveryPartOfAShardedModel()
     QVERIFY2(path, path ? "" : qPrintable(path.error().detail));
     QCOMPARE(*path, QDir(m_store->modelsDirectory()).filePath(model.filename));
     QCOMPARE(m_store->modelPath(model), std::optional<QString>(*path));
-    QVERIFY(m_store->isModelDownloaded(model.id));
+    QVERIFY(present(model.id));
     QCOMPARE(TestFiles::read(*path).toStdString(), m_part1);
     // Both parts lie directly in the folder, and nothing else does.
     QCOMPARE(folderContents(), (QStringList{"gpt-oss-120b-Q4_K_M-00001-of-00002.gguf", "gpt-oss-120b-Q4_K_M-00002-of-00002.gguf"}));
@@ -212,11 +218,11 @@ void LLMModelManagerTest::deletesEveryPresentPart()
     auto removal = m_store->deleteModel(model);
     QVERIFY(QCoro::waitFor(std::move(removal)));
     QVERIFY(folderContents().isEmpty());
-    QVERIFY(!m_store->isModelDownloaded(model.id));
+    QVERIFY(!present(model.id));
     // A model without files deletes fine; an unknown id is simply not downloaded.
     auto again = m_store->deleteModel(model);
     QVERIFY(QCoro::waitFor(std::move(again)));
-    QVERIFY(!m_store->isModelDownloaded(QStringLiteral("no-such-model")));
+    QVERIFY(!present(QStringLiteral("no-such-model")));
 }
 
 void LLMModelManagerTest::refusesAnswersThatCannotBeTheFile_data()
@@ -254,7 +260,7 @@ void LLMModelManagerTest::refusesAnswersThatCannotBeTheFile()
     // The completed first part stays; nothing of the refused one reaches the folder.
     QCOMPARE(folderContents(), QStringList{model.allFiles()[0].filename});
     QVERIFY(!m_store->modelPath(model));
-    QVERIFY(!m_store->isModelDownloaded(model.id));
+    QVERIFY(!present(model.id));
 }
 
 void LLMModelManagerTest::presentFilesCountOnlyWhenWhole_data()
@@ -276,14 +282,14 @@ void LLMModelManagerTest::presentFilesCountOnlyWhenWhole()
     QVERIFY(TestFiles::write(pathOf(model.allFiles()[0]), QByteArray::fromStdString(m_part1)));
     QVERIFY(TestFiles::write(pathOf(model.allFiles()[1]), content));
     QVERIFY(!m_store->modelPath(model));
-    QVERIFY(!m_store->isModelDownloaded(model.id));
+    QVERIFY(!present(model.id));
 
     // The next download fetches the unusable part again and keeps the whole one.
     QVERIFY(download(model));
     QCOMPARE(m_server->requestCount(model.allFiles()[0].url.path().toStdString()), 0);
     QCOMPARE(m_server->requestCount(model.allFiles()[1].url.path().toStdString()), 1);
     QCOMPARE(TestFiles::read(pathOf(model.allFiles()[1])).toStdString(), m_part2);
-    QVERIFY(m_store->isModelDownloaded(model.id));
+    QVERIFY(present(model.id));
 }
 
 void LLMModelManagerTest::leftoverPartGoesOnDeleteAndNextDownload()

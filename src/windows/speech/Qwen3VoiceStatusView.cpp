@@ -20,6 +20,9 @@ Qwen3VoiceStatusView::Qwen3VoiceStatusView(Qwen3TTSEngine& engine, QWidget* pare
     m_pages = new QStackedWidget(this);
     layout->addWidget(m_pages);
 
+    m_looking = new QWidget(m_pages);
+    m_pages->addWidget(m_looking);
+
     m_badge = new QLabel(L10n::text(QT_TRID_NOOP("tts.engine.qwen3.active")), m_pages);
     m_badge->setObjectName(QStringLiteral("ttsQwen3Badge"));
     SpeechViewStyle::secondary(m_badge, 0.88);
@@ -54,17 +57,27 @@ Qwen3VoiceStatusView::Qwen3VoiceStatusView(Qwen3TTSEngine& engine, QWidget* pare
     m_loading = new Qwen3LoadProgressView(m_engine, m_pages);
     m_pages->addWidget(m_loading);
 
-    for (auto signal : {&Qwen3TTSEngine::isModelLoadedChanged, &Qwen3TTSEngine::isDownloadingChanged, &Qwen3TTSEngine::errorChanged})
-        connect(&m_engine, signal, this, &Qwen3VoiceStatusView::refresh);
+    for (auto signal : {&Qwen3TTSEngine::isModelLoadedChanged, &Qwen3TTSEngine::isDownloadingChanged, &Qwen3TTSEngine::errorChanged,
+                        &Qwen3TTSEngine::modelOnDiskChanged})
+        connect(&m_engine, signal, this, &Qwen3VoiceStatusView::showState);
     refresh();
 }
 
 void Qwen3VoiceStatusView::refresh()
 {
-    // The cache is looked at only here, not on every redraw of the window: the test reads files.
-    QWidget* page = m_engine.isDownloading()                                              ? m_loading
-                    : m_engine.isModelLoaded() || Qwen3TTSEngine::isModelDownloaded() ? static_cast<QWidget*>(m_badge)
-                                                                                         : m_absent;
+    // Looked at only here, not on every redraw of the window: the look reads files.
+    m_engine.lookForModel();
+    showState();
+}
+
+void Qwen3VoiceStatusView::showState()
+{
+    using OnDisk = Qwen3TTSEngine::ModelOnDisk;
+    const OnDisk onDisk = m_engine.modelOnDisk();
+    QWidget* page = m_engine.isDownloading()                                           ? m_loading
+                    : m_engine.isModelLoaded() || onDisk == OnDisk::Complete            ? static_cast<QWidget*>(m_badge)
+                    : onDisk == OnDisk::Incomplete || onDisk == OnDisk::NotAnswering ? m_absent
+                                                                                       : m_looking;
     m_pages->setCurrentWidget(page);
     // Only the page shown takes room: the badge is one line, the others several.
     for (int i = 0; i < m_pages->count(); ++i)

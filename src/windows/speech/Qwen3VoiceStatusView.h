@@ -16,15 +16,17 @@ class Qwen3VoiceStatusView final : public QWidget {
 public:
     explicit Qwen3VoiceStatusView(Qwen3TTSEngine& engine, QWidget* parent = nullptr);
 
-    // Looks at the model cache again (it changes outside the engine's signals only when another
-    // program touches it).
+    // Looks at the model cache again, off the main thread (it changes outside the engine's
+    // signals only when another program touches it); the view follows once the engine knows.
     void refresh();
 
 private:
+    void showState();
     void download();
 
     Qwen3TTSEngine& m_engine;
     QStackedWidget* m_pages = nullptr;
+    QWidget* m_looking = nullptr;  // empty, until the cache has been looked at
     QLabel* m_badge = nullptr;
     QWidget* m_absent = nullptr;
     QLabel* m_error = nullptr;

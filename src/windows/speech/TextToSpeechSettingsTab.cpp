@@ -231,7 +231,7 @@ TextToSpeechSettingsTab::TextToSpeechSettingsTab(AppState& appState, TextToSpeec
 
     Qwen3TTSEngine& neural = m_speech.qwen3Engine();
     for (auto signal : {&Qwen3TTSEngine::isModelLoadedChanged, &Qwen3TTSEngine::isDownloadingChanged, &Qwen3TTSEngine::downloadProgressChanged,
-                        &Qwen3TTSEngine::errorChanged, &Qwen3TTSEngine::modelChanged})
+                        &Qwen3TTSEngine::errorChanged, &Qwen3TTSEngine::modelChanged, &Qwen3TTSEngine::modelOnDiskChanged})
         connect(&neural, signal, this, &TextToSpeechSettingsTab::refresh);
     connect(&m_appState, &AppState::settingsChanged, this, &TextToSpeechSettingsTab::refresh);
     refresh();
@@ -320,7 +320,9 @@ void TextToSpeechSettingsTab::refresh()
         const int index = settings.ttsSpeaker ? m_speaker->findData(*settings.ttsSpeaker) : 0;
         m_speaker->setCurrentIndex(std::max(0, index));
     } else if (!neural.isDownloading()) {
-        const bool downloaded = Qwen3TTSEngine::isModelDownloaded();
+        // As the cache was last looked at (each time the tab shows): the button loads either way,
+        // fetching what is missing.
+        const bool downloaded = neural.modelOnDisk() == Qwen3TTSEngine::ModelOnDisk::Complete;
         m_fetch->setText(L10n::text(downloaded ? QT_TRID_NOOP("settings.tts.qwen3.loadIntoMemory") : QT_TRID_NOOP("settings.tts.qwen3.download")));
         m_fetch->setIcon(QIcon::fromTheme(QString::fromLatin1(downloaded ? "media-flash" : "download")));
         m_fetchNote->setText(L10n::text(downloaded ? QT_TRID_NOOP("settings.tts.qwen3.cachedLocally") : QT_TRID_NOOP("settings.tts.qwen3.downloadSize")));
@@ -367,6 +369,8 @@ void TextToSpeechSettingsTab::fillVoices(QComboBox* picker, const QList<SpeechVo
 void TextToSpeechSettingsTab::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // The model's files, off the main thread: refresh() follows once the engine knows.
+    m_speech.qwen3Engine().lookForModel();
     loadVoices();
 }
 

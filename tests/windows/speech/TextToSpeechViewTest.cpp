@@ -154,15 +154,16 @@ private slots:
         TextToSpeechView view(*m_appState, *m_speech);
         view.show();
         QVERIFY(!child(view, "ttsVoice")->isVisible());
-        // The model is absent: the window says so and offers it, and the system voice speaks
-        // meanwhile, not under the neural voice's name.
+        // The model is absent: once the cache has been looked at (off the main thread), the window
+        // says so and offers it, and the system voice speaks meanwhile, not under the neural
+        // voice's name.
+        QTRY_VERIFY_WITH_TIMEOUT(child(view, "ttsQwen3NotDownloaded")->isVisible(), 10000);
         QVERIFY(!child(view, "ttsQwen3Badge")->isVisible());
-        QVERIFY(child(view, "ttsQwen3NotDownloaded")->isVisible());
         QVERIFY(child(view, "ttsQwen3Download")->isVisible());
         child<QPlainTextEdit>(view, "ttsEditor")->setPlainText(QStringLiteral("Falls back to the system voice."));
         QTest::mouseClick(child(view, "ttsPlay"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(m_synth->queued.size(), 1, 10000);
         QVERIFY(m_speech->currentEngineType() == TTSEngineType::System);
-        QCOMPARE(m_synth->queued.size(), 1);
         QTest::mouseClick(child(view, "ttsStop"), Qt::LeftButton);
 
         QVERIFY(QCoro::waitFor(m_speech->qwen3Engine().loadModel()));
@@ -201,6 +202,7 @@ private slots:
         view.show();
         tab.show();
 
+        QTRY_VERIFY_WITH_TIMEOUT(child(view, "ttsQwen3Download")->isVisible(), 10000);
         QTest::mouseClick(child(view, "ttsQwen3Download"), Qt::LeftButton);
         QTRY_VERIFY(child(view, "ttsQwen3CancelDownload")->isVisible());
         QVERIFY(child(tab, "ttsQwen3CancelDownload")->isVisible());
