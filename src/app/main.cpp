@@ -10,6 +10,7 @@
 #include "base/SerialExecutor.h"
 #include "dictation/FullRunCostMemory.h"
 #include "platform/instance/SingleInstance.h"
+#include "platform/process/ChildSpawner.h"
 #include "platform/process/ScratchFolder.h"
 #include "windows/common/MessageBoxes.h"
 #include "windows/common/SymbolTheme.h"
@@ -389,6 +390,10 @@ int main(int argc, char** argv)
     // Without the pair (no descriptor left), a signal still arms the quit's watchdog.
     ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalFds);
     ProcessSignals::takeTerminationOnItsOwnThread(&onTerminationSignal);
+    // Before any file of the data folder is open: the children (ffmpeg, espeak-ng) are forked from
+    // the table of open files as it is now, and never get those files, whose closes in a child would
+    // wait on the data folder's share.
+    ChildSpawner::start();
     const int code = runApplication(argc, argv);
     // After a run, the process ends here without the libraries' static teardown: a recognition the
     // quit gave up on may still run on a worker, a save or a close on a folder that stopped

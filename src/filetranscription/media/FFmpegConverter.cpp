@@ -201,6 +201,18 @@ std::optional<double> FFmpegConverter::progressFraction(std::string_view line, d
     return std::min(1.0, *value / 1e6 / duration);
 }
 
+namespace {
+
+// Runs a tool as a wait of the media job on its child, not a call of its own in the file's folder.
+template <typename Run>
+auto whileTheChildRuns(Run run)
+{
+    const MediaJobWatch::ChildWait child;
+    return run();
+}
+
+}  // namespace
+
 Result<double, FFmpegError> FFmpegConverter::duration(int input, const std::filesystem::path& file, const std::atomic<bool>& cancel) const
 {
     if (const auto ffprobe = m_search.find("ffprobe")) {
@@ -209,7 +221,7 @@ Result<double, FFmpegError> FFmpegConverter::duration(int input, const std::file
         options.addressSpaceLimit = kToolAddressSpace;
         options.deadline = m_deadlines.probe;
         options.passedFile = input;
-        auto probed = ProcessRunner::run(*ffprobe, probeArguments(), options);
+        auto probed = whileTheChildRuns([&] { return ProcessRunner::run(*ffprobe, probeArguments(), options); });
         if (!probed) return unexpected(fromProcess(probed.error(), options.deadline));
         if (probed->status == 0 && !probed->signalled) {
             const auto seconds = parseSeconds(QString::fromUtf8(probed->standardOutput));
@@ -225,7 +237,7 @@ Result<double, FFmpegError> FFmpegConverter::duration(int input, const std::file
     options.addressSpaceLimit = kToolAddressSpace;
     options.deadline = m_deadlines.probe;
     options.passedFile = input;
-    auto banner = ProcessRunner::run(*ffmpeg, bannerArguments(), options);
+    auto banner = whileTheChildRuns([&] { return ProcessRunner::run(*ffmpeg, bannerArguments(), options); });
     if (!banner) return unexpected(fromProcess(banner.error(), options.deadline));
     if (const auto seconds = parseDuration(QString::fromUtf8(banner->standardError))) return *seconds;
     if (banner->signalled) return unexpected(endedBy(banner->status));
@@ -280,7 +292,8 @@ Result<std::filesystem::path, FFmpegError> FFmpegConverter::convertToWAV(int inp
         progress(*fraction);
     };
     const std::uintmax_t maxBytes = maxWAVBytes(maxSamples);
-    auto converted = ProcessRunner::run(*ffmpeg, conversionArguments(output, bounded ? std::optional(maxBytes) : std::nullopt), options);
+    auto converted = whileTheChildRuns(
+        [&] { return ProcessRunner::run(*ffmpeg, conversionArguments(output, bounded ? std::optional(maxBytes) : std::nullopt), options); });
     if (!converted) {
         removeOutput();
         if (converted.error().kind == ProcessError::Kind::TimedOut)

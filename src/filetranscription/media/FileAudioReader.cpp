@@ -1,5 +1,7 @@
 #include "filetranscription/media/FileAudioReader.h"
 
+#include "base/AppPaths.h"
+
 #include "base/L10n.h"
 #include "filetranscription/media/MonoResampler.h"
 #include "filetranscription/media/StuckFileSystems.h"
@@ -7,6 +9,7 @@
 #include "base/UniqueCPtr.h"
 
 #include <QCoroFuture>
+#include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QElapsedTimer>
@@ -428,6 +431,7 @@ FileAudioReader::FileAudioReader(FFmpegConverter converter, MediaLimits limits)
       m_limits(limits),
       m_stuck(std::make_shared<StuckFileSystems>(
           StuckFileSystems::Bounds{limits.maxStuckPerFileSystem, limits.maxStuckJobs, limits.maxStuckAnswering}, answeringAtStart())),
+      m_dataFolder(std::make_shared<FolderLookups>(AppPaths::dataDirectoryPath())),
       // One more than a lane's places: a job queued while the last place was taken gets a thread
       // to be refused on, rather than waiting in the queue for a stuck one to come back. A job
       // of the answering lane left stuck may keep a place of the other lane (placeOfStuck()).
@@ -648,6 +652,20 @@ Route routeOf(const std::filesystem::path& file, const StuckFileSystems& stuck)
     return route;
 }
 
+// Whether the data folder answers a look within its bound. A plain function returning the look's
+// task: the GCC 12 coroutine rule (README).
+QCoro::Task<bool> answersOf(QCoro::Task<Result<bool, FolderNoAnswer>> look)
+{
+    co_return (co_await std::move(look)).has_value();
+}
+QCoro::Task<bool> dataFolderAnswers(FolderLookups& dataFolder)
+{
+    return answersOf(dataFolder.run([folder = QFile::encodeName(dataFolder.folder())] {
+        struct stat info {};
+        return ::stat(folder.constData(), &info) == 0;
+    }));
+}
+
 // Runs `job` on `executor` with a cancel flag that `token` raises. Apart from the public
 // operations because GCC 12 destroys a temporary of a co_await expression twice (a lambda holding
 // a std::filesystem::path made a double free): the job is built outside any coroutine.
@@ -660,7 +678,8 @@ Route routeOf(const std::filesystem::path& file, const StuckFileSystems& stuck)
 template <typename T>
 QCoro::Task<Result<T, FileAudioError>> runCancellable(AbandonableExecutor& executor, std::function<Result<T, FileAudioError>()> job,
                                                       CancelFlag cancel, CancellationToken token, CancellationToken teardown,
-                                                      JobBounds bounds, std::shared_ptr<MediaJobWatch> watch, std::filesystem::path file)
+                                                      JobBounds bounds, std::shared_ptr<MediaJobWatch> watch, std::filesystem::path file,
+                                                      std::shared_ptr<FolderLookups> dataFolder)
 {
     const auto submission = executor.submit(std::move(job));
     const CancelFlag timedOut;
@@ -717,6 +736,10 @@ QCoro::Task<Result<T, FileAudioError>> runCancellable(AbandonableExecutor& execu
                                                        .arg(bounds.deadline.count() / 1000.0)
                                                        .arg(stuckIn ? QStringLiteral(", left stuck") : QString());
         if (stuckIn) co_return folderFailure(Kind::TimedOut, file, stuckIn);
+        if (watch->gaveUpOnAChild()) {
+            auto looking = dataFolderAnswers(*dataFolder);
+            if (!co_await std::move(looking)) co_return failure(Kind::TimedOut, QDir::toNativeSeparators(dataFolder->folder()));
+        }
         co_return failure(Kind::TimedOut);
     }
     if (cancel.isCancelled() || !result) co_return failure(Kind::Cancelled);
@@ -750,7 +773,7 @@ template <typename T>
 QCoro::Task<Result<T, FileAudioError>> runRouted(AbandonableExecutor& answering, AbandonableExecutor& unknown,
                                                  std::shared_ptr<StuckFileSystems> stuck, std::filesystem::path file, JobMaker<T> make,
                                                  CancellationToken token, CancellationToken teardown, JobBounds bounds,
-                                                 std::shared_ptr<ProgressGate> gate)
+                                                 std::shared_ptr<ProgressGate> gate, std::shared_ptr<FolderLookups> dataFolder)
 {
     Route route = routeOf(file, *stuck);
     std::optional<Result<T, FileAudioError>> result;
@@ -764,7 +787,7 @@ QCoro::Task<Result<T, FileAudioError>> runRouted(AbandonableExecutor& answering,
         auto watch = std::make_shared<MediaJobWatch>(stuck, route.lane);
         std::function<Result<T, FileAudioError>()> job = make(watch, cancel);
         AbandonableExecutor& executor = route.lane == Lane::Answering ? answering : unknown;
-        auto attempt = runCancellable<T>(executor, std::move(job), cancel, token, teardown, bounds, watch, file);
+        auto attempt = runCancellable<T>(executor, std::move(job), cancel, token, teardown, bounds, watch, file, dataFolder);
         auto attempted = co_await std::move(attempt);
         // After a teardown the executors may be gone.
         if (!watch->rerouted() || token.isCancelled() || teardown.isCancelled()) {
@@ -787,7 +810,7 @@ QCoro::Task<Result<double, FileAudioError>> FileAudioReader::duration(std::files
         return watched<double>(std::move(watch), file, [roads, file, cancel] { return roads->durationNow(file, cancel.raised()); });
     };
     return runRouted<double>(m_durationAnswering, m_durationUnknown, m_stuck, std::move(file), std::move(make), std::move(token),
-                             m_teardown.token(), {m_limits.durationDeadline, m_limits.stallDeadline, m_limits.stopWait}, nullptr);
+                             m_teardown.token(), {m_limits.durationDeadline, m_limits.stallDeadline, m_limits.stopWait}, nullptr, m_dataFolder);
 }
 
 QCoro::Task<Result<std::vector<float>, FileAudioError>> FileAudioReader::readSamples(std::filesystem::path file, MediaProgress progress,
@@ -802,5 +825,6 @@ QCoro::Task<Result<std::vector<float>, FileAudioError>> FileAudioReader::readSam
         });
     };
     return runRouted<std::vector<float>>(m_readAnswering, m_readUnknown, m_stuck, std::move(file), std::move(make), std::move(token),
-                                         m_teardown.token(), {m_limits.readDeadline, m_limits.stallDeadline, m_limits.stopWait}, gate);
+                                         m_teardown.token(), {m_limits.readDeadline, m_limits.stallDeadline, m_limits.stopWait}, gate,
+                                         m_dataFolder);
 }

@@ -8,6 +8,7 @@
 #include "base/CancelFlag.h"
 #include "base/CancellationToken.h"
 #include "base/AbandonableExecutor.h"
+#include "base/FolderLookups.h"
 #include "base/Result.h"
 
 #include <QCoroTask>
@@ -47,7 +48,9 @@
 // stuck on a file system that answered before moves its place to the other lane while that has
 // room: however many shares hang, files on answering ones are read until both lanes are full of
 // stuck jobs, and the threads stay bounded. Every such failure names the folder that does not
-// answer (for a link, the share it leads into).
+// answer (for a link, the share it leads into). A job given up while it waited on a converter
+// holds no file system: the child's silence alone says nothing of the file's folder. Its failure
+// names the data folder when that does not answer either, and no folder otherwise.
 class StuckFileSystems;
 
 class FileAudioReader final {
@@ -88,6 +91,9 @@ private:
     CancellationSource m_teardown;
     // The file systems where this reader's jobs were left stuck, shared with the jobs.
     std::shared_ptr<StuckFileSystems> m_stuck;
+    // Looked at when a converter went silent: what the program can tell of a child's silence is
+    // whether its own data folder answers.
+    std::shared_ptr<FolderLookups> m_dataFolder;
     // Last, so that they are destroyed first: each waits a bounded time for its running job.
     AbandonableExecutor m_durationAnswering;
     AbandonableExecutor m_durationUnknown;

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <utility>
 
 namespace {
 
@@ -157,6 +158,22 @@ MediaJobWatch::Scope::Scope(MediaJobWatch& watch) : m_previous(t_watch) { t_watc
 
 MediaJobWatch::Scope::~Scope() { t_watch = m_previous; }
 
+MediaJobWatch::ChildWait::ChildWait() : m_watch(t_watch)
+{
+    if (!m_watch) return;
+    const std::lock_guard lock(m_watch->m_mutex);
+    m_current = std::exchange(m_watch->m_current, std::nullopt);
+    m_watch->m_inChild = true;
+}
+
+MediaJobWatch::ChildWait::~ChildWait()
+{
+    if (!m_watch) return;
+    const std::lock_guard lock(m_watch->m_mutex);
+    m_watch->m_current = m_current;
+    m_watch->m_inChild = false;
+}
+
 void MediaJobWatch::beat() noexcept
 {
     if (t_watch) t_watch->m_beats.fetch_add(1, std::memory_order_relaxed);
@@ -196,12 +213,22 @@ std::optional<MountTable::Mount> MediaJobWatch::abandon()
     const std::lock_guard lock(m_mutex);
     if (m_finished || m_abandoned) return std::nullopt;
     m_abandoned = true;
+    if (m_inChild) {
+        m_gaveUpOnAChild = true;
+        return std::nullopt;
+    }
     if (m_current) {
         m_held = m_current;
         m_stuck->hold(m_held->device);
         if (m_began) m_place = m_stuck->placeOfStuck(m_place);
     }
     return m_held;
+}
+
+bool MediaJobWatch::gaveUpOnAChild() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_gaveUpOnAChild;
 }
 
 void MediaJobWatch::finish()

@@ -111,6 +111,21 @@ public:
         MediaJobWatch* m_previous;
     };
 
+    // While it lives, the current job waits on a child process of its own (a converter) rather
+    // than in a call of its own: a job given up then holds no file system, since a child's silence
+    // alone says nothing of the file's folder (the child may wait on anything).
+    class ChildWait {
+    public:
+        ChildWait();
+        ~ChildWait();
+        ChildWait(const ChildWait&) = delete;
+        ChildWait& operator=(const ChildWait&) = delete;
+
+    private:
+        MediaJobWatch* m_watch;
+        std::optional<MountTable::Mount> m_current;
+    };
+
     enum class Step {
         Go,
         Stuck,      // the file system holds a stuck job: the job must not go there
@@ -130,8 +145,10 @@ public:
     std::optional<MountTable::Mount> rerouted() const;
     std::uint64_t beats() const { return m_beats.load(); }
     // The watchdog gave up on the job: its file system is held until the job comes back. The
-    // file system held; none when it had come back meanwhile, or had entered no file system yet.
+    // file system held; none when it had come back meanwhile, had entered no file system yet, or
+    // waited on a child (gaveUpOnAChild()).
     std::optional<MountTable::Mount> abandon();
+    bool gaveUpOnAChild() const;
     // The job came back (from the worker, at its end): gives its place back, releases what
     // abandon() held, and counts the file systems it entered as answering when it was not given up.
     void finish();
@@ -150,4 +167,6 @@ private:
     std::optional<MountTable::Mount> m_rerouted;
     bool m_finished = false;
     bool m_abandoned = false;
+    bool m_inChild = false;
+    bool m_gaveUpOnAChild = false;
 };

@@ -1,5 +1,6 @@
 #include "platform/process/ProcessRunner.h"
 
+#include "platform/process/ChildSpawner.h"
 #include "platform/process/ChildStart.h"
 #include "base/FileDescriptor.h"
 #include "platform/process/LineSplitter.h"
@@ -11,6 +12,7 @@
 #include <fcntl.h>
 #include <linux/close_range.h>
 #include <poll.h>
+#include <span>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <pthread.h>
@@ -166,20 +168,16 @@ Result<ProcessOutput, ProcessError> run(const std::filesystem::path& executable,
     argv.push_back(nullptr);
 
     const pid_t parent = ::getpid();
-    // No signal handler of the program may run in the child before it has reset them all.
-    sigset_t all;
-    sigset_t previous;
-    sigfillset(&all);
-    ::pthread_sigmask(SIG_SETMASK, &all, &previous);
-    // _Fork runs no other library's fork handlers: the child only sets up and execs. execve, not
-    // execvp: the path is used as given, never searched.
-    const pid_t pid = ::_Fork();
-    if (pid == 0)
-        startChild(parent, executable.c_str(), argv.data(), input.get(), out.write.get(), err.write.get(), passed.get(), report.write.get(),
-                   options.addressSpaceLimit);
-    const int forkError = errno;
-    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    if (pid < 0) return launchError(forkError, "cannot start " + executable.string());
+    // The child gets these and nothing else the program has open (ChildSpawner); it starts with
+    // every signal blocked, so no handler of the program runs in it before it has reset them all.
+    // execve, not execvp: the path is used as given, never searched.
+    const int handed[] = {input.get(), out.write.get(), err.write.get(), report.write.get(), passed.get()};
+    const std::span<const int> given(handed, passed ? 5 : 4);
+    const std::function<void(const int*)> inChild = [&](const int* fd) {
+        startChild(parent, executable.c_str(), argv.data(), fd[0], fd[1], fd[2], passed ? fd[4] : -1, fd[3], options.addressSpaceLimit);
+    };
+    const pid_t pid = ChildSpawner::fork(given, inChild);
+    if (pid < 0) return launchError(errno, "cannot start " + executable.string());
     out.write.reset();
     err.write.reset();
     report.write.reset();

@@ -40,15 +40,18 @@ struct ProcessError {
 // engine's worker thread, never the main thread). Safe against hostile arguments and outputs:
 //  - the program gets an argument vector, never a shell line; standard input is /dev/null (or a
 //    given text), so a child never waits on ours; the child inherits the environment but no other
-//    open file than the one it is given;
+//    open file than the one it is given, not even for the moment before its exec: it is forked
+//    from the table of open files ChildSpawner took at the start, where a file the program opened
+//    since (on a share that may stop answering) never is;
 //  - standard output is cut into lines on bytes, so a multi-byte character split between two
 //    reads is never lost from a line;
 //  - only the last `outputLimit` bytes of each stream are kept, so a child that writes without end
 //    costs a bounded amount of memory;
 //  - the child leads a process group of its own; cancelling (or the deadline) sends SIGTERM to the
 //    whole group, and SIGKILL after the grace period, so what the child started ends with it;
-//  - the child is killed by the kernel when the thread that started it ends, so it never outlives
-//    the program, not even a kill -9 of it (what the child itself started is not covered);
+//  - the child is killed by the kernel when the thread that forked it ends, which stays until the
+//    child has ended: it never outlives the program, not even a kill -9 of it (what the child
+//    itself started is not covered);
 //  - the group is signalled only before this thread has reaped the child, which holds the pid:
 //    a recycled pid is never hit (not even when SIGCHLD is ignored and the kernel reaps the child).
 namespace ProcessRunner {

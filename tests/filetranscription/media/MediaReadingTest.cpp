@@ -21,6 +21,7 @@
 #include <sys/sysmacros.h>
 
 #include <cctype>
+#include <csignal>
 #include <cstdlib>
 #include <iterator>
 #include <string_view>
@@ -33,6 +34,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <sstream>
 #include <thread>
 
 namespace {
@@ -986,6 +988,66 @@ TEST_F(StallingMediaTest, StalledSoundEndsAtTheStallBoundAndSlowSoundIsReadWhole
         std::printf("[figure] stalled %s read failed after %.2f s (stall bound %.1f s)\n", extension, secondsSince(start),
                     limits.stallDeadline.count() / 1000.0);
     }
+}
+
+// The children of this process with one of `names` (their command names), found in /proc.
+std::vector<pid_t> childrenNamed(const std::vector<std::string>& names)
+{
+    std::vector<pid_t> found;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string pid = entry.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        const auto open = line.find('('), close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 2));
+        char state = 0;
+        pid_t parent = 0;
+        rest >> state >> parent;
+        const std::string name = line.substr(open + 1, close - open - 1);
+        if (parent == ::getpid() && std::find(names.begin(), names.end(), name) != names.end()) found.push_back(std::stoi(pid));
+    }
+    return found;
+}
+
+// A converter that goes silent (here the real ffmpeg tools, stopped by the test as soon as they
+// start) says nothing of the file's folder: the read ends at its stall bound naming no folder (the
+// data folder answers), and the next file of that folder is read, not refused as not answering.
+TEST_F(MediaReadingTest, SilentConverterMarksNoFolderStuck)
+{
+    application();
+    MediaLimits limits;
+    limits.stallDeadline = std::chrono::milliseconds(1500);
+    limits.stopWait = std::chrono::milliseconds(200);
+    FileAudioReader reader(FFmpegConverter(), limits);
+    std::atomic<bool> stopping{true};
+    std::vector<pid_t> stopped;
+    std::thread stopper([&] {
+        while (stopping) {
+            for (const pid_t child : childrenNamed({"ffmpeg", "ffprobe"})) {
+                if (std::find(stopped.begin(), stopped.end(), child) != stopped.end()) continue;
+                ::kill(child, SIGSTOP);
+                stopped.push_back(child);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    auto silent = settledWithin(reader.readSamples(fixture("tone.webm")));
+    stopping = false;
+    stopper.join();
+    for (const pid_t child : stopped) ::kill(child, SIGKILL);
+    ASSERT_TRUE(silent.has_value());
+    ASSERT_FALSE(*silent);
+    EXPECT_FALSE(stopped.empty());
+    EXPECT_EQ(silent->error().kind, Kind::TimedOut);
+    EXPECT_TRUE(silent->error().detail.isEmpty()) << silent->error().detail.toStdString();
+
+    auto next = settledWithin(reader.readSamples(fixture("tone.mkv")));
+    ASSERT_TRUE(next.has_value());
+    ASSERT_TRUE(*next) << L10n::logText(next->error()).toStdString();
+    expectTone(**next, false);
 }
 
 // Run as a child by QuittingNeverWaitsOnAStuckThread: reads the file the environment names until

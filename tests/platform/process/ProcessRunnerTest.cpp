@@ -2,6 +2,10 @@
 #include "platform/process/LineSplitter.h"
 #include "platform/process/ProcessRunner.h"
 #include "support/ProcessAlive.h"
+#include "support/StallingShare.h"
+
+#include <QCoreApplication>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -250,6 +254,40 @@ TEST(ProcessRunnerTest, ChildGetsNoOtherDescriptorOfOurs)
     }
     std::ifstream unchanged(file);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(unchanged), {}), "checked content");
+}
+
+// A file the program holds open on a share that stopped answering (as it holds its lock in the data
+// folder) reaches no child: the child's exec would close it, a close that waits on the share for
+// good. Children are forked from the table of open files the spawner took at the start.
+TEST(ProcessRunnerTest, ChildGetsNoFileOpenedAfterTheSpawnerStarted)
+{
+    if (!StallingShare::available()) GTEST_SKIP() << "needs root and /dev/fuse to mount a test file system";
+    static int argc = 1;
+    static char name[] = "ProcessRunnerTest";
+    static char* argv[] = {name, nullptr};
+    const QCoreApplication application(argc, argv);
+    ScopedFolder folder;
+    const fs::path mounted = folder.path() / "share";
+    const fs::path backing = folder.path() / "backing";
+    ASSERT_TRUE(fs::create_directory(mounted) && fs::create_directory(backing));
+    std::ofstream(backing / "parlanscribe.lock") << "held";
+    StallingShare share(QString::fromStdString(mounted.string()), QString::fromStdString(backing.string()));
+    ASSERT_TRUE(share.mounted());
+
+    QProcess holder;
+    holder.start(QStringLiteral(PROCESS_HELPER), {"beside", QString::fromStdString((mounted / "parlanscribe.lock").string()), "/bin/true"});
+    const auto line = [&holder] {
+        const auto until = Clock::now() + 60s;
+        while (!holder.canReadLine() && Clock::now() < until) holder.waitForReadyRead(100);
+        return holder.readLine().trimmed().toStdString();
+    };
+    ASSERT_EQ(line(), "opened");
+    ASSERT_TRUE(share.stall(StallingShare::Calls::All));
+    holder.write("go\n");
+    holder.waitForBytesWritten(10000);
+    EXPECT_EQ(line(), "ran 0");
+    ASSERT_TRUE(share.answer());
+    EXPECT_TRUE(holder.waitForFinished(60000));
 }
 
 TEST(ProcessRunnerTest, NonUtf8OutputSplitAcrossReadsReachesItsLine)
