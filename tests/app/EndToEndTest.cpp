@@ -29,6 +29,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPoint>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -456,6 +457,13 @@ private:
     std::thread m_thread;  // last: it uses the members above
 };
 
+// Where the finished file's eye, and the result's Summarize, Translate and Play buttons, are in the
+// file transcription window at the size it opens with.
+constexpr QPoint kResultEye(494, 74);
+constexpr QPoint kPlay(294, 405);
+constexpr QPoint kSummarize(388, 405);
+constexpr QPoint kTranslate(473, 405);
+
 // Opens the file transcription window from the launcher's menu (no tray here), adds `media` through
 // the window's file panel and starts its transcription, all with the keyboard and the mouse as a
 // user would.
@@ -491,6 +499,72 @@ void transcribeFileThroughTheWindow(AppProcess& app, const QString& media)
         app.waitForLog(started, 15000);
     }
     QVERIFY2(app.log().contains(started), qPrintable(app.log().right(3000)));
+}
+
+// Clicks at (x, y) in the visible window of the program named by `title` (a pattern), as a user would.
+bool clickIn(const AppProcess& app, const QString& title, int x, int y)
+{
+    const QStringList click{"search", "--all", "--sync", "--onlyvisible", "--pid", QString::number(app.pid()), "--name", title,
+                            "windowfocus", "--sync", "mousemove", "--window", "%1", QString::number(x), QString::number(y), "click", "1"};
+    return runTool(QStringLiteral("xdotool"), click).exitCode == 0;
+}
+
+// Once the model is loaded, the data folder's share dies (every call stalls), and the user goes on:
+// `then` "clicks" has a file transcribed first, and clicks Summarize, Translate and Speak on its
+// result once the share is dead; "video" has a video transcribed, through ffmpeg's program. The
+// window answers throughout: a look for the language model gives up at its bound and names its
+// folder, the system voice reads, the video's sound is read.
+void useWithTheDataFolderDead(AppProcess& app, const TempHome& home, StallingShare& share, const QString& then)
+{
+    const bool clicks = then == QLatin1String("clicks");
+    const QString media = home.filePath(clicks ? QStringLiteral("speech.wav") : QStringLiteral("speech.webm"));
+    const QStringList made = clicks ? QStringList{"-n", "-r", "16000", "-c", "1", media, "synth", "3", "sine", "440", "vol", "0.3"}
+                                    : QStringList{"-v", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=3", "-c:a", "libopus", media};
+    QCOMPARE(runTool(clicks ? QStringLiteral("sox") : QStringLiteral("ffmpeg"), made).exitCode, 0);
+    QString socket;
+    QTRY_VERIFY_WITH_TIMEOUT(!(socket = instanceSocket(home)).isEmpty(), 10000);
+    const QString completed = QStringLiteral("Completed: ") + QFileInfo(media).fileName();
+    if (clicks) {
+        transcribeFileThroughTheWindow(app, media);
+        if (QTest::currentTestFailed()) return;
+        QVERIFY2(app.waitForLog(completed, 180000), qPrintable(app.log().right(3000)));
+        // Its record reached the history before the share dies.
+        const QString history = home.filePath(QStringLiteral("backing/history.json"));
+        QTRY_VERIFY_WITH_TIMEOUT(TestFiles::read(history).contains("speech.wav"), 60000);
+    }
+    QVERIFY(share.stall(StallingShare::Calls::All));
+    GuiPinger pinger(socket);
+    if (clicks) {
+        const QString window = QStringLiteral("^Transcribe Files$");
+        // The result is shown from the finished file's eye; Summarize, Translate and Play are in its bar.
+        QVERIFY(clickIn(app, window, kResultEye.x(), kResultEye.y()));
+        QTest::qWait(1000);
+        // Play first, then from the right: a button that turns into its busy bar takes more room to
+        // its left.
+        QVERIFY(clickIn(app, window, kPlay.x(), kPlay.y()));
+        QVERIFY2(app.waitForLog(QStringLiteral("System TTS started"), 60000), qPrintable(app.log().right(3000)));
+        QVERIFY(clickIn(app, window, kTranslate.x(), kTranslate.y()));
+        QVERIFY(clickIn(app, window, kSummarize.x(), kSummarize.y()));
+        QVERIFY2(app.waitForLog(QStringLiteral("Summarization failed: The folder ") + home.dataDirectory(), 60000), qPrintable(app.log().right(3000)));
+        QVERIFY2(app.waitForLog(QStringLiteral("Translation failed: The folder ") + home.dataDirectory(), 60000), qPrintable(app.log().right(3000)));
+        // The text-to-speech window, from the launcher's menu (fourth from its bottom), says where
+        // the neural voice stands.
+        const QStringList launcher{"search", "--all", "--sync", "--onlyvisible", "--pid", QString::number(app.pid()), "--name", "^Parlanscribe$",
+                                   "windowfocus", "--sync"};
+        QCOMPARE(runTool(QStringLiteral("xdotool"), launcher).exitCode, 0);
+        QVERIFY(pressKey(QStringLiteral("space")));
+        QTest::qWait(500);
+        for (int up = 0; up < 4; ++up) QVERIFY(pressKey(QStringLiteral("Up")));
+        QVERIFY(pressKey(QStringLiteral("Return")));
+        const QStringList speech{"search", "--all", "--sync", "--onlyvisible", "--pid", QString::number(app.pid()), "--name", "^Text to Speech$"};
+        QCOMPARE(runTool(QStringLiteral("xdotool"), speech).exitCode, 0);
+    } else {
+        transcribeFileThroughTheWindow(app, media);
+        if (QTest::currentTestFailed()) return;
+        QVERIFY2(app.waitForLog(completed, 180000), qPrintable(app.log().right(3000)));
+    }
+    const QStringList waits = pinger.longWaits(GuiPinger::Clock::now());
+    QVERIFY2(waits.isEmpty(), qPrintable(waits.join(u'\n')));
 }
 
 }  // namespace
@@ -1181,8 +1255,11 @@ private slots:
     // to be ended by the quit's watchdog. The lock and the record of temporaries stay open on the
     // share, and a child closes what it inherited (each close a request the share never answers):
     // the session bus started on demand where there is none (its starter closes every descriptor),
-    // and the check of an earlier run's leftovers. A thread stuck on the share keeps the ended
-    // process a zombie until the share answers.
+    // and the check of an earlier run's leftovers. Once the model is loaded, the user goes on on a
+    // dead share: Summarize, Translate and Speak are answered at once and end within their looks'
+    // bound, naming the folder that does not answer; a video is transcribed through ffmpeg, which
+    // inherits nothing on the share. The GUI thread answers throughout. A thread stuck on the share
+    // keeps the ended process a zombie until the share answers.
     void dataFolderDyingAfterTheStartHoldsNeitherTheWindowNorTheEnd_data()
     {
         QTest::addColumn<int>("moment");  // StallingShare::Moment
@@ -1190,14 +1267,23 @@ private slots:
         QTest::addColumn<QString>("reached");  // logged once the program is past the moment
         QTest::addColumn<bool>("sessionBus");  // one to join; else D-Bus starts one on demand
         QTest::addColumn<bool>("leftover");    // a temporary of an earlier run to sweep
+        QTest::addColumn<QString>("then");     // what the user does once the share has died
         const auto closed = int(StallingShare::Moment::Closed);
-        QTest::newRow("after the start's steps") << closed << QStringLiteral("history.json") << QStringLiteral("started.") << true << false;
+        QTest::newRow("after the start's steps") << closed << QStringLiteral("history.json") << QStringLiteral("started.") << true << false
+                                                 << QString();
         QTest::newRow("after the start's steps, no session bus") << closed << QStringLiteral("history.json") << QStringLiteral("started.")
-                                                                 << false << false;
+                                                                 << false << false << QString();
         QTest::newRow("after the start's steps, a leftover to sweep") << closed << QStringLiteral("history.json")
-                                                                       << QStringLiteral("started.") << true << true;
+                                                                       << QStringLiteral("started.") << true << true << QString();
         QTest::newRow("as the model loads") << int(StallingShare::Moment::Opened) << QStringLiteral("ggml-large-v3-turbo.bin")
-                                            << QStringLiteral("Loading whisper engine...") << true << false;
+                                            << QStringLiteral("Loading whisper engine...") << true << false << QString();
+        // No file named: the share dies once the model is loaded (and, for the clicks, a file's
+        // result is in the window).
+        QTest::newRow("after a file's result: Summarize, Translate and Speak clicked")
+            << closed << QString() << QStringLiteral("Model loaded successfully") << true << false << QStringLiteral("clicks");
+        // ffmpeg's road: a child that inherited a descriptor on the share would hang in its exec.
+        QTest::newRow("after the model's load: a video transcribed") << closed << QString() << QStringLiteral("Model loaded successfully")
+                                                                     << true << false << QStringLiteral("video");
     }
     void dataFolderDyingAfterTheStartHoldsNeitherTheWindowNorTheEnd()
     {
@@ -1206,9 +1292,18 @@ private slots:
         QFETCH(QString, reached);
         QFETCH(bool, sessionBus);
         QFETCH(bool, leftover);
+        QFETCH(QString, then);
         if (!StallingShare::available()) QSKIP("needs root and /dev/fuse to mount a test file system");
         TempHome home;
         QVERIFY(prepareDictationHome(home));
+        if (then == QLatin1String("clicks")) {
+            // The result is English: it is translated into German. The neural voice is chosen (its
+            // model is not there): the speech model's cache is looked at too.
+            QByteArray settings = settingsJson();
+            settings.replace("\"translationTargetLanguage\":\"en\"", "\"translationTargetLanguage\":\"de\"");
+            settings.replace("\"ttsEngine\":\"system\"", "\"ttsEngine\":\"qwen3\"");
+            QVERIFY(TestFiles::write(QDir(home.dataDirectory()).filePath(QStringLiteral("settings.json")), settings));
+        }
         // The start's last step on the share reads it.
         QVERIFY(TestFiles::write(QDir(home.dataDirectory()).filePath(QStringLiteral("history.json")), "[]"));
         if (leftover) {
@@ -1224,14 +1319,18 @@ private slots:
         QVERIFY(QDir().rename(home.dataDirectory(), backing) && QDir().mkpath(home.dataDirectory()));
         StallingShare share(home.dataDirectory(), backing);
         QVERIFY(share.mounted());
-        QVERIFY(share.stallAllOnce(StallingShare::Moment(moment), file));
+        if (!file.isEmpty()) QVERIFY(share.stallAllOnce(StallingShare::Moment(moment), file));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         if (!sessionBus) env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
 
         AppProcess app(home, {}, env);
         QVERIFY2(app.waitForLog(reached, 60000), qPrintable(app.log()));
         QTRY_VERIFY2_WITH_TIMEOUT(!visibleWindowsOf(app).isEmpty(), qPrintable(app.log()), 30000);
-        if (leftover) QVERIFY2(app.waitForLog(QStringLiteral("Hotkey manager started"), 30000), qPrintable(app.log()));
+        if (leftover || !then.isEmpty()) QVERIFY2(app.waitForLog(QStringLiteral("Hotkey manager started"), 30000), qPrintable(app.log()));
+        if (!then.isEmpty()) {
+            useWithTheDataFolderDead(app, home, share, then);
+            if (QTest::currentTestFailed()) return;
+        }
         terminateAndWaitForTheEnd(app);
         if (QTest::currentTestFailed()) return;
         QVERIFY2(!app.log().contains(QStringLiteral("The quit did not end within")), qPrintable(app.log().right(3000)));
