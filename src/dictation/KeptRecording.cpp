@@ -140,6 +140,33 @@ bool folderIsOurs(const QString& folder)
     return AppPaths::isOwnFolder(folder, RegularFile::Links::Refuse);
 }
 
+// Folders made beside the folder of kept recordings when that one was not ours:
+// "kept-dictations-<6 letters or digits>".
+const QRegularExpression& besidePattern()
+{
+    static const QRegularExpression pattern(QStringLiteral("^kept-dictations-[A-Za-z0-9]{6}$"));
+    return pattern;
+}
+
+// Why a folder in the place of ours is not ours, for the log.
+QString whyNotOurs(const QString& folder)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(folder).constData(), &info) != 0) return QString::fromLocal8Bit(std::strerror(errno));
+    if (S_ISLNK(info.st_mode)) return QStringLiteral("a link stands in its place");
+    if (!S_ISDIR(info.st_mode)) return QStringLiteral("something else than a folder stands in its place");
+    return QStringLiteral("it is another user's");
+}
+
+// Every folder of ours that kept recordings may be in, the usual one first.
+QStringList keptFolders(const QString& dataFolder)
+{
+    QStringList folders{KeptRecording::folderIn(dataFolder)};
+    for (const QString& name : QDir(dataFolder).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name))
+        if (besidePattern().match(name).hasMatch() && folderIsOurs(QDir(dataFolder).filePath(name))) folders << QDir(dataFolder).filePath(name);
+    return folders;
+}
+
 }  // namespace
 
 QString KeptRecording::folderIn(const QString& dataFolder)
@@ -155,13 +182,26 @@ Result<QString, QString> KeptRecording::write(const QString& dataFolder, const s
                              .arg(spokenAt.toMSecsSinceEpoch())
                              .arg(language.value_or(QStringLiteral("auto")));
     if (!namePattern().match(name).hasMatch()) return unexpected(name + QStringLiteral(": not a name of ours"));
-    if (!AppPaths::makePrivateFolder(folder) || !folderIsOurs(folder))
-        return unexpected(QStringLiteral("kept-dictations: ") + QString::fromLocal8Bit(std::strerror(errno)));
+    if (!AppPaths::makePrivateFolder(folder)) return unexpected(QStringLiteral("kept-dictations: ") + QString::fromLocal8Bit(std::strerror(errno)));
+    QString into = folder;
+    QString note;
+    if (!folderIsOurs(folder)) {
+        // Whoever it is could read or replace what went there: a fresh folder of our own beside
+        // it, readable by the user alone, which the next start looks in too.
+        const QString why = whyNotOurs(folder);
+        QByteArray pattern = QFile::encodeName(QDir(dataFolder).filePath(QStringLiteral("kept-dictations-XXXXXX")));
+        if (!::mkdtemp(pattern.data()))
+            return unexpected(QStringLiteral("kept-dictations: %1; no folder of our own could be made beside it: %2")
+                                  .arg(why, QString::fromLocal8Bit(std::strerror(errno))));
+        into = QFile::decodeName(pattern);
+        note = QStringLiteral(" (kept-dictations: %1)").arg(why);
+    }
     const std::size_t keep = std::min(samples.size(), std::size_t(kMaxSamples));
     const std::span<const float> last(samples.data() + samples.size() - keep, keep);
-    if (auto written = WAVWriter::write(last, kSampleRate, QFile::encodeName(QDir(folder).filePath(name)).toStdString()); !written)
+    if (auto written = WAVWriter::write(last, kSampleRate, QFile::encodeName(QDir(into).filePath(name)).toStdString()); !written)
         return unexpected(QString::fromStdString(written.error().description));
-    return name;
+    if (into == folder) return name;
+    return QDir(into).dirName() + QLatin1Char('/') + name + note;
 }
 
 std::vector<KeptRecording> KeptRecording::readAll(const QString& dataFolder, int* skipped, int* swept)
@@ -169,41 +209,42 @@ std::vector<KeptRecording> KeptRecording::readAll(const QString& dataFolder, int
     int left = 0;
     int removed = 0;
     std::vector<KeptRecording> kept;
-    const QString folder = folderIn(dataFolder);
-    if (!folderIsOurs(folder)) {
-        if (QFileInfo(folder).isSymLink() || QFileInfo::exists(folder)) ++left;  // something else in its place
-    } else {
-        const QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-        for (const QString& name : names) {
-            const QString path = QDir(folder).filePath(name);
-            if (setAsidePattern().match(name).hasMatch()) continue;  // the user's to listen to
-            if (temporaryPattern().match(name).hasMatch()) {
-                if (ownRegularFile(path) && ::unlink(QFile::encodeName(path).constData()) == 0) ++removed;
-                else ++left;
-                continue;
+    for (const QString& folder : keptFolders(dataFolder)) {
+        if (!folderIsOurs(folder)) {
+            if (QFileInfo(folder).isSymLink() || QFileInfo::exists(folder)) ++left;  // something else in its place
+        } else {
+            const QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+            for (const QString& name : names) {
+                const QString path = QDir(folder).filePath(name);
+                if (setAsidePattern().match(name).hasMatch()) continue;  // the user's to listen to
+                if (temporaryPattern().match(name).hasMatch()) {
+                    if (ownRegularFile(path) && ::unlink(QFile::encodeName(path).constData()) == 0) ++removed;
+                    else ++left;
+                    continue;
+                }
+                const QRegularExpressionMatch match = namePattern().match(name);
+                const std::optional<struct stat> file = ownRegularFile(path);
+                if (!match.hasMatch() || !file) {
+                    ++left;
+                    continue;
+                }
+                const Result<QByteArray, RegularFile::ReadError> bytes =
+                    RegularFile::read(path, kMaxFileBytes, RegularFile::Links::Refuse);
+                if (!bytes) {
+                    ++left;
+                    continue;
+                }
+                std::optional<std::vector<float>> samples = decode(bytes->toStdString());
+                if (!samples) {
+                    ++left;
+                    continue;
+                }
+                const QString code = match.captured(2);
+                const QByteArray digest = QCryptographicHash::hash(*bytes, QCryptographicHash::Sha256);
+                kept.push_back(KeptRecording{path, spokenTime(match.captured(1).toLongLong(), *file),
+                                             code == QLatin1String("auto") ? std::nullopt : std::optional(code),
+                                             std::move(*samples), QUuid::createUuidV5(kRecordIdSpace, name.toUtf8() + digest)});
             }
-            const QRegularExpressionMatch match = namePattern().match(name);
-            const std::optional<struct stat> file = ownRegularFile(path);
-            if (!match.hasMatch() || !file) {
-                ++left;
-                continue;
-            }
-            const Result<QByteArray, RegularFile::ReadError> bytes =
-                RegularFile::read(path, kMaxFileBytes, RegularFile::Links::Refuse);
-            if (!bytes) {
-                ++left;
-                continue;
-            }
-            std::optional<std::vector<float>> samples = decode(bytes->toStdString());
-            if (!samples) {
-                ++left;
-                continue;
-            }
-            const QString code = match.captured(2);
-            const QByteArray digest = QCryptographicHash::hash(*bytes, QCryptographicHash::Sha256);
-            kept.push_back(KeptRecording{path, spokenTime(match.captured(1).toLongLong(), *file),
-                                         code == QLatin1String("auto") ? std::nullopt : std::optional(code),
-                                         std::move(*samples), QUuid::createUuidV5(kRecordIdSpace, name.toUtf8() + digest)});
         }
     }
     std::sort(kept.begin(), kept.end(), [](const KeptRecording& a, const KeptRecording& b) { return a.spokenAt < b.spokenAt; });
@@ -233,5 +274,9 @@ Result<QString, QString> KeptRecording::setAside(const QString& path)
 
 bool KeptRecording::remove(const QString& path)
 {
-    return ::unlink(QFile::encodeName(path).constData()) == 0;
+    if (::unlink(QFile::encodeName(path).constData()) != 0) return false;
+    // A folder made beside ours goes once it holds nothing more.
+    const QString folder = QFileInfo(path).absolutePath();
+    if (besidePattern().match(QFileInfo(folder).fileName()).hasMatch()) ::rmdir(QFile::encodeName(folder).constData());
+    return true;
 }

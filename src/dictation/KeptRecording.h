@@ -39,15 +39,18 @@ struct KeptRecording {
     static QString folderIn(const QString& dataFolder);
 
     // Writes the recording atomically under a new name of the pattern (its last hour when it is
-    // longer), in a folder made private first. Returns the file's name; the error is
-    // "<file name>: <reason>".
+    // longer), in a folder made private first. Where the folder of kept recordings is not the
+    // user's own (another user's, a link), the recording goes into a fresh private folder beside it,
+    // "kept-dictations-<6 letters or digits>", which readAll() looks in too. Returns the file's
+    // name; there, "<that folder>/<file name> (<why>)". The error is "<file or folder name>:
+    // <reason>".
     static Result<QString, QString> write(const QString& dataFolder, const std::vector<float>& samples,
                                           const QDateTime& spokenAt, const std::optional<QString>& language);
 
-    // The recordings kept in `dataFolder`, oldest first. Only what is provably ours is read: the
-    // folder must be a folder of this user's (no link), each file a regular one of this user's (no
-    // link) whose name has the pattern, no larger than kMaxFileBytes, with the header write()
-    // gives; anything else is left alone. A name's time outside 2000 to a day from now is none
+    // The recordings kept in `dataFolder` (in the usual folder and those made beside it), oldest
+    // first. Only what is provably ours is read: each folder must be a folder of this user's (no
+    // link), each file a regular one of this user's (no link) whose name has the pattern, no larger
+    // than kMaxFileBytes, with the header write() gives; anything else is left alone. A name's time outside 2000 to a day from now is none
     // a recording of ours was made at: the file's time stands for it then, or the present.
     // Temporaries an interrupted write() left (its temporary name pattern, this user's, regular)
     // are removed. `skipped` (when given) counts what was left alone, `swept` what was removed.
@@ -59,6 +62,7 @@ struct KeptRecording {
     // the error is "<file name>: <reason>".
     static Result<QString, QString> setAside(const QString& path);
 
-    // Removes a file readAll() gave. False when it could not be removed.
+    // Removes a file readAll() gave, and the folder made beside the usual one that held it once it
+    // is empty. False when the file could not be removed.
     static bool remove(const QString& path);
 };

@@ -738,6 +738,9 @@ private slots:
         // Shorter than the first live chunk: no text yet, so the recording is kept instead, and
         // the next start recognises it into the history, dated when it was spoken.
         QTest::newRow("recording, no live text yet") << "no live text";
+        // Another user's folder stands where the kept recordings go (who could read or replace
+        // them there): a fresh private folder beside it takes the recording, and the log says why.
+        QTest::newRow("recording, no live text yet, the folder another user's") << "no live text, others";
     }
     void quitKeepsTheDictation()
     {
@@ -757,7 +760,13 @@ private slots:
             }(*f.coordinator, kept);
         };
         QString shown;  // the live text the panel showed when the quit came
-        const bool noLiveText = during == QLatin1String("no live text");
+        const bool noLiveText = during.startsWith(QLatin1String("no live text"));
+        const bool othersFolder = during.endsWith(QLatin1String("others"));
+        const QString usual = KeptRecording::folderIn(f.home.dataDirectory());
+        if (othersFolder) {
+            QVERIFY(QDir().mkpath(usual));
+            QCOMPARE(::chown(QFile::encodeName(usual).constData(), 4242, 4242), 0);  // the suite runs as root
+        }
         MicFeeder mic(TestAudio::tone(during == QLatin1String("recording") ? 6.0 : noLiveText ? 2.0 : 5.5));
         QVERIFY(mic.isOpen());
         const QDateTime started = QDateTime::currentDateTimeUtc();
@@ -794,7 +803,17 @@ private slots:
             const QDateTime quitAt = QDateTime::currentDateTimeUtc();
             QVERIFY(f.history->records().isEmpty());
             QVERIFY(log.contains(QStringLiteral("A dictation's recording was kept for the next start")));
-            const QDir folder(KeptRecording::folderIn(f.home.dataDirectory()));
+            QCOMPARE(log.contains(QStringLiteral("(kept-dictations: it is another user's)")), othersFolder);
+            const QStringList beside = QDir(f.home.dataDirectory()).entryList({QStringLiteral("kept-dictations-*")}, QDir::Dirs);
+            QCOMPARE(beside.size(), othersFolder ? 1 : 0);
+            const QDir folder(othersFolder ? QDir(f.home.dataDirectory()).filePath(beside.value(0)) : usual);
+            if (othersFolder) {
+                QVERIFY(QDir(usual).isEmpty());
+                const QFileInfo made(folder.path());
+                QCOMPARE(made.ownerId(), ::geteuid());
+                QCOMPARE(made.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther),
+                         QFileDevice::Permissions());
+            }
             const QFileInfoList files = folder.entryInfoList(QDir::Files);
             QCOMPARE(files.size(), 1);
             QCOMPARE(files.first().permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
@@ -811,8 +830,9 @@ private slots:
             const TranscriptionRecord record = f.history->records().first();
             QVERIFY2(record.text.contains(QStringLiteral("ello world"), Qt::CaseInsensitive), qPrintable(record.text));
             QVERIFY2(record.timestamp >= started && record.timestamp <= quitAt, qPrintable(record.timestamp.toString(Qt::ISODateWithMs)));
-            // Removed once the history file holds the text.
+            // Removed once the history file holds the text, with the folder made for it.
             QTRY_VERIFY_WITH_TIMEOUT(folder.entryList(QDir::Files).isEmpty(), kTimeoutMs);
+            QCOMPARE(folder.exists(), !othersFolder);
             QFile file(TranscriptionHistoryManager::historyFileURL());
             QVERIFY(file.open(QIODevice::ReadOnly));
             QVERIFY(file.readAll().contains(record.text.toUtf8()));
