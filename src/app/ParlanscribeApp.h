@@ -40,6 +40,7 @@ public:
     // the watchdog ends the process, whatever the data folder's file system does.
     static constexpr std::chrono::milliseconds kExitBound =
         kQuitBound + TranscriptionHistoryManager::kWriterStopWait + AppState::kWriterStopWait + std::chrono::seconds(1);
+    static_assert(kExitBound == std::chrono::seconds(9), "README.md ('Using it') promises users a quit within nine seconds");
 
     AppServices& services() { return m_services; }
     WindowRegistry& windows() { return m_windows; }
