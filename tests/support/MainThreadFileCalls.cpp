@@ -174,29 +174,17 @@ mode_t modeOf(int flags, va_list arguments)
 
 }  // namespace
 
-#define PATH_CALL(ret, name, params, args, path)                                                                              \
+// A call passed on to the C library once `note` has written it down if it is watched.
+#define WATCHED_CALL(ret, name, params, args, note)                                                                           \
     extern "C" ret name params                                                                                                \
     {                                                                                                                         \
-        onPath(#name, path);                                                                                                  \
+        note;                                                                                                                 \
         static const auto next = real<ret(*) params>(#name);                                                                  \
         return next args;                                                                                                     \
     }
-
-#define FD_CALL(ret, name, params, args, fd)                                                                                  \
-    extern "C" ret name params                                                                                                \
-    {                                                                                                                         \
-        onDescriptor(#name, fd);                                                                                              \
-        static const auto next = real<ret(*) params>(#name);                                                                  \
-        return next args;                                                                                                     \
-    }
-
-#define AT_CALL(ret, name, params, args, dirfd, path)                                                                         \
-    extern "C" ret name params                                                                                                \
-    {                                                                                                                         \
-        onAt(#name, dirfd, path);                                                                                             \
-        static const auto next = real<ret(*) params>(#name);                                                                  \
-        return next args;                                                                                                     \
-    }
+#define PATH_CALL(ret, name, params, args, path) WATCHED_CALL(ret, name, params, args, onPath(#name, path))
+#define FD_CALL(ret, name, params, args, fd) WATCHED_CALL(ret, name, params, args, onDescriptor(#name, fd))
+#define AT_CALL(ret, name, params, args, dirfd, path) WATCHED_CALL(ret, name, params, args, onAt(#name, dirfd, path))
 
 #define OPEN_CALL(name)                                                                                                       \
     extern "C" int name(const char* path, int flags, ...)                                                                     \
@@ -227,58 +215,40 @@ OPEN_CALL(open64)
 OPENAT_CALL(openat)
 OPENAT_CALL(openat64)
 
-extern "C" int __open_2(const char* path, int flags)
-{
-    onPath("__open_2", path);
-    static const auto next = real<int (*)(const char*, int)>("__open_2");
-    return opened(next(path, flags), path);
-}
-extern "C" int __open64_2(const char* path, int flags)
-{
-    onPath("__open64_2", path);
-    static const auto next = real<int (*)(const char*, int)>("__open64_2");
-    return opened(next(path, flags), path);
-}
-extern "C" int __openat_2(int dirfd, const char* path, int flags)
-{
-    onAt("__openat_2", dirfd, path);
-    static const auto next = real<int (*)(int, const char*, int)>("__openat_2");
-    return openedAt(next(dirfd, path, flags), dirfd, path);
-}
-extern "C" int __openat64_2(int dirfd, const char* path, int flags)
-{
-    onAt("__openat64_2", dirfd, path);
-    static const auto next = real<int (*)(int, const char*, int)>("__openat64_2");
-    return openedAt(next(dirfd, path, flags), dirfd, path);
-}
-extern "C" int creat(const char* path, mode_t mode)
-{
-    onPath("creat", path);
-    static const auto next = real<int (*)(const char*, mode_t)>("creat");
-    return opened(next(path, mode), path);
-}
-extern "C" int creat64(const char* path, mode_t mode)
-{
-    onPath("creat64", path);
-    static const auto next = real<int (*)(const char*, mode_t)>("creat64");
-    return opened(next(path, mode), path);
-}
-extern "C" FILE* fopen(const char* path, const char* mode)
-{
-    onPath("fopen", path);
-    static const auto next = real<FILE* (*)(const char*, const char*)>("fopen");
-    FILE* file = next(path, mode);
-    if (file) opened(fileno(file), path);
-    return file;
-}
-extern "C" FILE* fopen64(const char* path, const char* mode)
-{
-    onPath("fopen64", path);
-    static const auto next = real<FILE* (*)(const char*, const char*)>("fopen64");
-    FILE* file = next(path, mode);
-    if (file) opened(fileno(file), path);
-    return file;
-}
+// Calls that open `path` (in `dirfd`'s folder): what they give is watched when the path is.
+#define OPENING_CALL(name, params, args, path)                                                                                \
+    extern "C" int name params                                                                                                \
+    {                                                                                                                         \
+        onPath(#name, path);                                                                                                  \
+        static const auto next = real<int(*) params>(#name);                                                                  \
+        return opened(next args, path);                                                                                       \
+    }
+#define OPENING_AT_CALL(name, params, args, dirfd, path)                                                                      \
+    extern "C" int name params                                                                                                \
+    {                                                                                                                         \
+        onAt(#name, dirfd, path);                                                                                             \
+        static const auto next = real<int(*) params>(#name);                                                                  \
+        return openedAt(next args, dirfd, path);                                                                              \
+    }
+#define OPENING_STREAM_CALL(type, name, descriptorOf)                                                                         \
+    extern "C" type* name(const char* path, const char* mode)                                                                 \
+    {                                                                                                                         \
+        onPath(#name, path);                                                                                                  \
+        static const auto next = real<type* (*)(const char*, const char*)>(#name);                                            \
+        type* made = next(path, mode);                                                                                        \
+        if (made) opened(descriptorOf(made), path);                                                                           \
+        return made;                                                                                                          \
+    }
+
+OPENING_CALL(__open_2, (const char* path, int flags), (path, flags), path)
+OPENING_CALL(__open64_2, (const char* path, int flags), (path, flags), path)
+OPENING_AT_CALL(__openat_2, (int dirfd, const char* path, int flags), (dirfd, path, flags), dirfd, path)
+OPENING_AT_CALL(__openat64_2, (int dirfd, const char* path, int flags), (dirfd, path, flags), dirfd, path)
+OPENING_CALL(creat, (const char* path, mode_t mode), (path, mode), path)
+OPENING_CALL(creat64, (const char* path, mode_t mode), (path, mode), path)
+OPENING_STREAM_CALL(FILE, fopen, fileno)
+OPENING_STREAM_CALL(FILE, fopen64, fileno)
+
 extern "C" DIR* opendir(const char* path)
 {
     onPath("opendir", path);
@@ -293,29 +263,27 @@ extern "C" DIR* fdopendir(int fd)
     static const auto next = real<DIR* (*)(int)>("fdopendir");
     return next(fd);
 }
-extern "C" int close(int fd)
+// Calls that close what `descriptorOf(handle)` names: it is watched no more.
+#define CLOSING_CALL(type, name, descriptorOf)                                                                                \
+    extern "C" int name(type handle)                                                                                          \
+    {                                                                                                                         \
+        const int fd = descriptorOf(handle);                                                                                  \
+        onDescriptor(#name, fd);                                                                                              \
+        static const auto next = real<int (*)(type)>(#name);                                                                  \
+        markWatched(fd, false);                                                                                               \
+        return next(handle);                                                                                                  \
+    }
+
+namespace {
+int itself(int fd)
 {
-    onDescriptor("close", fd);
-    static const auto next = real<int (*)(int)>("close");
-    markWatched(fd, false);
-    return next(fd);
+    return fd;
 }
-extern "C" int fclose(FILE* file)
-{
-    const int fd = file ? fileno(file) : -1;
-    onDescriptor("fclose", fd);
-    static const auto next = real<int (*)(FILE*)>("fclose");
-    markWatched(fd, false);
-    return next(file);
-}
-extern "C" int closedir(DIR* dir)
-{
-    const int fd = dir ? dirfd(dir) : -1;
-    onDescriptor("closedir", fd);
-    static const auto next = real<int (*)(DIR*)>("closedir");
-    markWatched(fd, false);
-    return next(dir);
-}
+}  // namespace
+
+CLOSING_CALL(int, close, itself)
+CLOSING_CALL(FILE*, fclose, fileno)
+CLOSING_CALL(DIR*, closedir, dirfd)
 extern "C" int dup(int fd)
 {
     static const auto next = real<int (*)(int)>("dup");
@@ -339,31 +307,24 @@ extern "C" int dup3(int fd, int to, int flags)
     if (copy >= 0) markWatched(copy, isWatched(fd));
     return copy;
 }
-extern "C" int fcntl(int fd, int command, ...)
-{
-    va_list arguments;
-    va_start(arguments, command);
-    void* argument = va_arg(arguments, void*);
-    va_end(arguments);
-    // Descriptor flags are the process's own; locks and status flags may ask the file system.
-    if (command != F_GETFD && command != F_SETFD && command != F_DUPFD && command != F_DUPFD_CLOEXEC) onDescriptor("fcntl", fd);
-    static const auto next = real<int (*)(int, int, ...)>("fcntl");
-    const int result = next(fd, command, argument);
-    if ((command == F_DUPFD || command == F_DUPFD_CLOEXEC) && result >= 0) markWatched(result, isWatched(fd));
-    return result;
-}
-extern "C" int fcntl64(int fd, int command, ...)
-{
-    va_list arguments;
-    va_start(arguments, command);
-    void* argument = va_arg(arguments, void*);
-    va_end(arguments);
-    if (command != F_GETFD && command != F_SETFD && command != F_DUPFD && command != F_DUPFD_CLOEXEC) onDescriptor("fcntl64", fd);
-    static const auto next = real<int (*)(int, int, ...)>("fcntl64");
-    const int result = next(fd, command, argument);
-    if ((command == F_DUPFD || command == F_DUPFD_CLOEXEC) && result >= 0) markWatched(result, isWatched(fd));
-    return result;
-}
+// Descriptor flags are the process's own; locks and status flags may ask the file system.
+#define FCNTL_CALL(name)                                                                                                      \
+    extern "C" int name(int fd, int command, ...)                                                                             \
+    {                                                                                                                         \
+        va_list arguments;                                                                                                    \
+        va_start(arguments, command);                                                                                         \
+        void* argument = va_arg(arguments, void*);                                                                            \
+        va_end(arguments);                                                                                                    \
+        const bool copies = command == F_DUPFD || command == F_DUPFD_CLOEXEC;                                                 \
+        if (!copies && command != F_GETFD && command != F_SETFD) onDescriptor(#name, fd);                                      \
+        static const auto next = real<int (*)(int, int, ...)>(#name);                                                         \
+        const int result = next(fd, command, argument);                                                                       \
+        if (copies && result >= 0) markWatched(result, isWatched(fd));                                                        \
+        return result;                                                                                                        \
+    }
+
+FCNTL_CALL(fcntl)
+FCNTL_CALL(fcntl64)
 
 PATH_CALL(int, stat, (const char* path, struct stat* info), (path, info), path)
 PATH_CALL(int, stat64, (const char* path, struct stat64* info), (path, info), path)
@@ -443,8 +404,8 @@ FD_CALL(int, flock, (int fd, int operation), (fd, operation), fd)
 FD_CALL(int, fchmod, (int fd, mode_t mode), (fd, mode), fd)
 FD_CALL(int, fchown, (int fd, uid_t user, gid_t group), (fd, user, group), fd)
 FD_CALL(int, fchdir, (int fd), (fd), fd)
-FD_CALL(size_t, fread, (void* buffer, size_t size, size_t count, FILE* file), (buffer, size, count, file), file ? fileno(file) : -1)
-FD_CALL(size_t, fwrite, (const void* buffer, size_t size, size_t count, FILE* file), (buffer, size, count, file), file ? fileno(file) : -1)
+FD_CALL(size_t, fread, (void* buffer, size_t size, size_t count, FILE* file), (buffer, size, count, file), fileno(file))
+FD_CALL(size_t, fwrite, (const void* buffer, size_t size, size_t count, FILE* file), (buffer, size, count, file), fileno(file))
 FD_CALL(int, fflush, (FILE * file), (file), file ? fileno(file) : -1)
-FD_CALL(struct dirent*, readdir, (DIR * dir), (dir), dir ? dirfd(dir) : -1)
-FD_CALL(struct dirent64*, readdir64, (DIR * dir), (dir), dir ? dirfd(dir) : -1)
+FD_CALL(struct dirent*, readdir, (DIR * dir), (dir), dirfd(dir))
+FD_CALL(struct dirent64*, readdir64, (DIR * dir), (dir), dirfd(dir))
