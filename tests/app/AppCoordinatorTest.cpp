@@ -181,9 +181,11 @@ struct Fixture {
     void startCleanAndCancel()
     {
         MicFeeder mic(TestAudio::silence(0.5));
+        QSignalSpy captured(coordinator.get(), &AppCoordinator::captureStarted);
         coordinator->handleHotkey();
         QCOMPARE(status(), PipelineStatus::Kind::Recording);
         QVERIFY(!appState->lastError().has_value());
+        QTRY_COMPARE_WITH_TIMEOUT(captured.size(), 1, kTimeoutMs);
         coordinator->cancelRecording();
         QTRY_COMPARE(status(), PipelineStatus::Kind::Idle);
     }
@@ -282,8 +284,8 @@ private slots:
     {
         L10n::install(QLocale(QLocale::English));
         QVERIFY2(qEnvironmentVariableIsSet("PARLANSCRIBE_TEST_MIC_FIFO"), "run under scripts/test-services");
-        // This process's own sound server, made before the first capture binds Qt Multimedia to
-        // one: a test stops it to see a server that does not answer, never the one others share.
+        // This process's own sound server, made before the first capture connects to one: a test
+        // stops or kills it, never the one others share.
         m_sound = std::make_unique<PrivateSoundServer>();
         QVERIFY2(m_sound->isRunning(), qPrintable(m_sound->log()));
     }
@@ -1487,8 +1489,8 @@ private slots:
 
     // A sound server that does not answer a capture's start holds nothing up: the press is
     // answered within the start's bound while the window goes on answering, and the dictation
-    // stopped just before is completed and kept meanwhile. The input the server opens once it
-    // answers again is closed at once, and the next press records.
+    // stopped just before is completed and kept meanwhile. Nothing is opened once the server
+    // answers again, and the next press records.
     void startThatNeverReturnsIsToldWhileTheWindowAnswers()
     {
         Fixture f(InsertionMode::CopyOnly);  // the final pass off: the stop lets the next press start
@@ -1514,7 +1516,7 @@ private slots:
 
         resume.dismiss();
         QVERIFY(m_sound->resume());
-        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("The input opened after the capture was given up")), kTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("after the capture was given up")), kTimeoutMs);
         QTRY_COMPARE_WITH_TIMEOUT(m_sound->recordingStreams(), 0, kTimeoutMs);
         f.startCleanAndCancel();
     }
@@ -1765,8 +1767,7 @@ private slots:
     // A capture that has failed before its start returns (no such microphone; the sound server gone,
     // as a restart of the sound service leaves it) is told as any failed start, and nothing of its
     // torn-down dictation is used afterwards; the dictation stopped just before is completed and
-    // kept. Once the server is back (Qt connects to it again within seconds) the next press
-    // records. Last: a server that Qt could not connect to again would fail the tests after it.
+    // kept. Once the server is back the next press records.
     void captureThatFailsAtOnceIsToldAndHarmsNothing_data()
     {
         QTest::addColumn<bool>("killServer");
@@ -1784,27 +1785,22 @@ private slots:
         QSignalSpy finished(f.coordinator.get(), &AppCoordinator::dictationFinished);
         QVERIFY(f.record(6.0));
         const Log::Capture log;
-        // The start is held once it has made its capture until the capture thread has answered, so
-        // the answer is in before the start returns, as a sound server that refuses at once gives it.
+        // The start is held once it has made its capture until the sound server's link has
+        // answered, so the answer is in before the start returns, as a server that refuses at once
+        // gives it.
         const QMetaObject::Connection hold = QObject::connect(f.appState.get(), &AppState::pipelineStatusChanged, [&] {
             if (f.status() != PipelineStatus::Kind::Recording) return;
             QElapsedTimer held;
             held.start();
             while (!log.contains(QStringLiteral("Capture did not start")) && held.elapsed() < kTimeoutMs) QThread::msleep(10);
         });
-        if (killServer) {
-            QVERIFY(m_sound->kill());
-            QTest::qWait(200);  // Qt's own thread sees the connection end
-        } else {
-            f.coordinator->setAudioDeviceId("no-such-microphone");
-        }
+        if (killServer) QVERIFY(m_sound->kill());
+        else f.coordinator->setAudioDeviceId("no-such-microphone");
         f.coordinator->handleHotkey();
         QObject::disconnect(hold);
 
         const AppError error(kind);
         QTRY_COMPARE_WITH_TIMEOUT(answers.told.size(), 1, kTimeoutMs);
-        // Back at once, as a restart of the sound service brings it: Qt tries it again three
-        // seconds after it lost it, and never after that.
         if (killServer) QVERIFY2(m_sound->startAgain(), qPrintable(m_sound->log()));
         QCOMPARE(answers.told.first(), qMakePair(L10n::text("notify.startRefused.title"), error.errorDescription()));
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kTimeoutMs);
@@ -1812,8 +1808,7 @@ private slots:
         QCOMPARE(f.history->records().size(), 1);
         QVERIFY(f.history->records().first().text.contains(QStringLiteral("ello world"), Qt::CaseInsensitive));
 
-        if (killServer) QTRY_VERIFY_WITH_TIMEOUT(QCoro::waitFor(AudioCapture::probe()).has_value(), kTimeoutMs);
-        else f.coordinator->setAudioDeviceId({});
+        if (!killServer) f.coordinator->setAudioDeviceId({});
         QCOMPARE(m_sound->recordingStreams(), 0);
         f.startCleanAndCancel();
     }

@@ -1426,7 +1426,6 @@ private slots:
 
         resume.dismiss();
         QVERIFY(sound.resume());
-        QVERIFY2(app.waitForLog(QStringLiteral("Sound server connection tried"), 30000), qPrintable(app.log()));
         dictate(app);
         if (QTest::currentTestFailed()) return;
         const QString historyPath = QDir(home.dataDirectory()).filePath(QStringLiteral("history.json"));

@@ -1,7 +1,7 @@
 // The speech service: engine choice, neural speech generations that disown each other, playback
 // through the test sound server, neural export and its cancellation, over a scripted model.
 #include "ScriptedSpeechModel.h"
-#include "platform/audio/QtAudioOutput.h"
+#include "platform/audio/PulseAudioOutput.h"
 #include "base/L10n.h"
 #include "platform/synth/RecordingSpeechSynthesizer.h"
 #include "speech/TextToSpeechService.h"
@@ -83,7 +83,7 @@ private slots:
             gate->changed.wait(lock, [&] { return gate->open; });
             return std::shared_ptr<Qwen3SpeechModel>(gate->model);
         });
-        m_service = std::make_unique<TextToSpeechService>(std::move(system), std::move(engine), std::make_unique<QtAudioOutput>());
+        m_service = std::make_unique<TextToSpeechService>(std::move(system), std::move(engine), std::make_unique<PulseAudioOutput>());
     }
 
     void cleanup()

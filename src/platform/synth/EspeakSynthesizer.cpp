@@ -200,7 +200,7 @@ void EspeakSynthesizer::render(UtteranceId id, const SpeechUtterance& utterance,
         m_live.insert(id);
     }
     if (!m_streamOpen) {
-        m_output->begin(m_sampleRate);
+        m_output->begin(m_sampleRate, [this](const QString& reason) { outputFailed(reason); });
         m_streamOpen = true;
     }
 
@@ -252,16 +252,30 @@ void EspeakSynthesizer::stopSpeaking()
 {
     ++m_stopEpoch;
     m_output->stop();
-    m_queue->post([this] {
-        m_streamOpen = false;
-        std::set<UtteranceId> cancelled;
-        {
-            std::lock_guard lock(m_liveMutex);
-            cancelled.swap(m_live);
-        }
-        if (m_callbacks.didCancel)
-            for (UtteranceId id : cancelled) m_callbacks.didCancel(id);
+    m_queue->post([this] { cancelLive(); });
+}
+
+void EspeakSynthesizer::outputFailed(const QString& reason)
+{
+    // On the output's thread: the render under way aborts at its next piece, and the queue, behind
+    // it, cancels what was live before anything newer renders.
+    ++m_stopEpoch;
+    m_queue->post([this, reason] {
+        cancelLive();
+        if (m_callbacks.didFail) m_callbacks.didFail(reason);
     });
+}
+
+void EspeakSynthesizer::cancelLive()
+{
+    m_streamOpen = false;
+    std::set<UtteranceId> cancelled;
+    {
+        std::lock_guard lock(m_liveMutex);
+        cancelled.swap(m_live);
+    }
+    if (m_callbacks.didCancel)
+        for (UtteranceId id : cancelled) m_callbacks.didCancel(id);
 }
 
 void EspeakSynthesizer::pauseSpeaking()
