@@ -1495,7 +1495,7 @@ private slots:
     {
         Fixture f(InsertionMode::CopyOnly);  // the final pass off: the stop lets the next press start
         QVERIFY(f.loadModel());
-        ScreenAnswers answers(*f.appState, *f.history, *f.coordinator);
+        ScreenAnswers answers(*f.appState, *f.history, *f.coordinator, f.speech);
         QSignalSpy finished(f.coordinator.get(), &AppCoordinator::dictationFinished);
         QVERIFY(f.record(6.0));
         QTRY_COMPARE_WITH_TIMEOUT(m_sound->recordingStreams(), 0, kTimeoutMs);
@@ -1545,7 +1545,7 @@ private slots:
         hub.server.setResponse("/model.bin", slow);
         Fixture f(InsertionMode::CopyOnly, false, {}, /*withModel=*/false);
         f.coordinator->setModelInfo(hub.info);
-        ScreenAnswers answers(*f.appState, *f.history, *f.coordinator);
+        ScreenAnswers answers(*f.appState, *f.history, *f.coordinator, f.speech);
         QStringList menuLines;  // the menu's status line as each answer is given
         QObject::connect(&answers.notifier, &UserNotifier::notified, [&] { menuLines << MenuBarView::statusLine(*f.appState); });
         const Log::Capture log;
@@ -1764,6 +1764,148 @@ private slots:
         QCOMPARE(m_sound->recordingStreams(), 0);
     }
 
+    // The sound server restarted by hand, by an upgrade or after a suspend, however long it was
+    // away: the next press connects anew and records.
+    void soundServerBackAfterAnyAbsenceRecords_data()
+    {
+        QTest::addColumn<int>("awayMs");
+        QTest::newRow("back after 0.5 s") << 500;
+        QTest::newRow("back after 6 s") << 6000;
+    }
+    void soundServerBackAfterAnyAbsenceRecords()
+    {
+        QFETCH(int, awayMs);
+        Fixture f(InsertionMode::CopyOnly);
+        QVERIFY(f.loadModel());
+        QSignalSpy finished(f.coordinator.get(), &AppCoordinator::dictationFinished);
+        QVERIFY(f.record(2.0));  // the connection is made
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kTimeoutMs);
+
+        QVERIFY(m_sound->kill());
+        QTest::qWait(awayMs);
+        QVERIFY2(m_sound->startAgain(), qPrintable(m_sound->log()));
+        QVERIFY(f.record(2.0));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, kTimeoutMs);
+        QCOMPARE(f.history->records().size(), 2);
+        for (const TranscriptionRecord& record : f.history->records())
+            QVERIFY2(record.text.contains(QStringLiteral("ello world"), Qt::CaseInsensitive), qPrintable(record.text));
+    }
+
+    // The server dies under a recording: the recording stops there and what was said until then
+    // is recognised and kept; the user is told that the microphone went away, never that nothing
+    // was heard. Once the server is back the next press records.
+    void soundServerDyingUnderARecordingKeepsWhatWasSaid_data()
+    {
+        QTest::addColumn<bool>("spoke");
+        QTest::newRow("words said before") << true;
+        QTest::newRow("nothing said before") << false;
+    }
+    void soundServerDyingUnderARecordingKeepsWhatWasSaid()
+    {
+        QFETCH(bool, spoke);
+        Fixture f(InsertionMode::CopyOnly);
+        QVERIFY(f.loadModel());
+        ScreenAnswers answers(*f.appState, *f.history, *f.coordinator, f.speech);
+        QSignalSpy finished(f.coordinator.get(), &AppCoordinator::dictationFinished);
+        {
+            MicFeeder mic(spoke ? TestAudio::tone(2.0) : TestAudio::silence(1.0));
+            f.coordinator->handleHotkey();
+            QCOMPARE(f.status(), PipelineStatus::Kind::Recording);
+            QTRY_VERIFY_WITH_TIMEOUT(mic.finished(), 20000);
+        }
+        QCOMPARE(m_sound->recordingStreams(), 1);
+        QVERIFY(m_sound->kill());
+
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kTimeoutMs);
+        const AppError gone(AppError::Kind::SoundServerUnavailable);
+        QCOMPARE(answers.told, (QList<QPair<QString, QString>>{
+            {L10n::text("notify.recordingStopped.title"), gone.errorDescription() + u' ' + L10n::text("notify.recordingStopped.kept")}}));
+        QCOMPARE(f.history->records().size(), spoke ? 1 : 0);
+        if (spoke) QVERIFY(f.history->records().first().text.contains(QStringLiteral("ello world"), Qt::CaseInsensitive));
+        QVERIFY(f.status() != PipelineStatus::Kind::Recording);
+
+        QVERIFY2(m_sound->startAgain(), qPrintable(m_sound->log()));
+        f.startCleanAndCancel();
+    }
+
+    // The server killed, started again without the chosen microphone (its FIFO left behind), two
+    // presses, killed again, then the quit: each press is told at once, nothing of the process
+    // aborts, and the quit ends the coordinator cleanly (the process's own end comes with the
+    // test program's, with every connection it made).
+    void soundServerWithoutItsMicrophoneAnswersEachPressAndQuits()
+    {
+        Fixture f(InsertionMode::CopyOnly);
+        f.coordinator->setAudioDeviceId("test_mic");
+        QVERIFY(f.loadModel());
+        QSignalSpy finished(f.coordinator.get(), &AppCoordinator::dictationFinished);
+        {
+            ScreenAnswers answers(*f.appState, *f.history, *f.coordinator, f.speech);
+            QVERIFY(f.record(2.0));
+            QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kTimeoutMs);
+
+            QVERIFY(m_sound->kill());
+            QVERIFY2(m_sound->startAgain(PrivateSoundServer::Microphone::Missing), qPrintable(m_sound->log()));
+            const AppError unavailable(AppError::Kind::MicrophoneUnavailable);
+            for (int press = 1; press <= 2; ++press) {
+                f.coordinator->handleHotkey();
+                QTRY_COMPARE_WITH_TIMEOUT(answers.told.size(), press, kTimeoutMs);
+                QCOMPARE(answers.told.last(), qMakePair(L10n::text("notify.startRefused.title"), unavailable.errorDescription()));
+                QCOMPARE(f.appState->pipelineStatus(), PipelineStatus::error(unavailable));
+                QCOMPARE(m_sound->recordingStreams(), 0);
+            }
+            QVERIFY(m_sound->kill());
+        }
+        QCoro::waitFor(f.coordinator->keepDictation(AppCoordinator::AfterKeeping::Quit));
+        f.coordinator.reset();
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(f.history->records().size(), 1);
+        QVERIFY2(m_sound->startAgain(), qPrintable(m_sound->log()));
+    }
+
+    // Speech the server refuses or cuts ends and is told as the speaker being unavailable, whether
+    // the server dies while it speaks or does not answer when it starts (told within the bound of
+    // an opening); once the server answers again, speech plays.
+    void soundServerLostUnderSpeechIsTold_data()
+    {
+        QTest::addColumn<bool>("killed");
+        QTest::newRow("killed while it speaks") << true;
+        QTest::newRow("not answering when it starts") << false;
+    }
+    void soundServerLostUnderSpeechIsTold()
+    {
+        QFETCH(bool, killed);
+        Fixture f(InsertionMode::CopyOnly, false, {}, /*withModel=*/false);
+        ScreenAnswers answers(*f.appState, *f.history, *f.coordinator, f.speech);
+        const QString text = QStringLiteral("This sentence is read aloud for a good while, one word after the other. ").repeated(8);
+        const auto heard = [&f] { return f.speech.highlightRange().has_value(); };
+        f.speech.speakWithSystemVoice(text, QStringLiteral("en"), UserSettings());  // the connection is made
+        QTRY_VERIFY_WITH_TIMEOUT(heard(), kTimeoutMs);
+        if (killed) {
+            QCOMPARE(m_sound->playbackStreams(), 1);
+            QVERIFY(m_sound->kill());
+        } else {
+            f.speech.stopAll();
+            QTRY_COMPARE_WITH_TIMEOUT(m_sound->playbackStreams(), 0, kTimeoutMs);
+            QVERIFY(m_sound->stall());
+            f.speech.speakWithSystemVoice(text, QStringLiteral("en"), UserSettings());
+        }
+        auto resume = qScopeGuard([this] { m_sound->resume(); });
+
+        QTRY_COMPARE_WITH_TIMEOUT(answers.told.size(), 1, kTimeoutMs);
+        QCOMPARE(answers.told.first(), qMakePair(L10n::text("notify.speechFailed.title"), L10n::text("notify.speechFailed.body")));
+        QTRY_VERIFY_WITH_TIMEOUT(!f.speech.isPlaying(), kTimeoutMs);
+        QVERIFY(!heard());
+
+        resume.dismiss();
+        QVERIFY2(killed ? m_sound->startAgain() : m_sound->resume(), qPrintable(m_sound->log()));
+        f.speech.speakWithSystemVoice(text, QStringLiteral("en"), UserSettings());
+        QTRY_VERIFY_WITH_TIMEOUT(heard(), kTimeoutMs);
+        QCOMPARE(m_sound->playbackStreams(), 1);
+        f.speech.stopAll();
+        QTRY_COMPARE_WITH_TIMEOUT(m_sound->playbackStreams(), 0, kTimeoutMs);
+        QCOMPARE(answers.told.size(), 1);
+    }
+
     // A capture that has failed before its start returns (no such microphone; the sound server gone,
     // as a restart of the sound service leaves it) is told as any failed start, and nothing of its
     // torn-down dictation is used afterwards; the dictation stopped just before is completed and
@@ -1781,7 +1923,7 @@ private slots:
         QFETCH(AppError::Kind, kind);
         Fixture f(InsertionMode::CopyOnly);  // the final pass off: the stop lets the next press start
         QVERIFY(f.loadModel());
-        ScreenAnswers answers(*f.appState, *f.history, *f.coordinator);
+        ScreenAnswers answers(*f.appState, *f.history, *f.coordinator, f.speech);
         QSignalSpy finished(f.coordinator.get(), &AppCoordinator::dictationFinished);
         QVERIFY(f.record(6.0));
         const Log::Capture log;

@@ -299,7 +299,7 @@ int main(int argc, char** argv)
         RecognitionModel model;
         AppCoordinator dictation(appState, history, speech, model, *session);
         UserNotifier notifier(nullptr, extra);
-        FailureNotifier failures(notifier, appState, history, dictation);
+        FailureNotifier failures(notifier, appState, history, dictation, speech);
         alert.box()->hide();
         appState.setModelLoaded(false);
         appState.setConfirmedText(QString());
