@@ -1868,8 +1868,9 @@ private slots:
     void soundServerLostUnderSpeechIsTold_data()
     {
         QTest::addColumn<bool>("killed");
-        QTest::newRow("killed while it speaks") << true;
+        // First: the process's first speech, whose set-up waits on the server too.
         QTest::newRow("not answering when it starts") << false;
+        QTest::newRow("killed while it speaks") << true;
     }
     void soundServerLostUnderSpeechIsTold()
     {
@@ -1878,18 +1879,16 @@ private slots:
         ScreenAnswers answers(*f.appState, *f.history, *f.coordinator, f.speech);
         const QString text = QStringLiteral("This sentence is read aloud for a good while, one word after the other. ").repeated(8);
         const auto heard = [&f] { return f.speech.highlightRange().has_value(); };
-        f.speech.speakWithSystemVoice(text, QStringLiteral("en"), UserSettings());  // the connection is made
-        QTRY_VERIFY_WITH_TIMEOUT(heard(), kTimeoutMs);
+        auto resume = qScopeGuard([this] { m_sound->resume(); });
         if (killed) {
+            f.speech.speakWithSystemVoice(text, QStringLiteral("en"), UserSettings());
+            QTRY_VERIFY_WITH_TIMEOUT(heard(), kTimeoutMs);
             QCOMPARE(m_sound->playbackStreams(), 1);
             QVERIFY(m_sound->kill());
         } else {
-            f.speech.stopAll();
-            QTRY_COMPARE_WITH_TIMEOUT(m_sound->playbackStreams(), 0, kTimeoutMs);
             QVERIFY(m_sound->stall());
             f.speech.speakWithSystemVoice(text, QStringLiteral("en"), UserSettings());
         }
-        auto resume = qScopeGuard([this] { m_sound->resume(); });
 
         QTRY_COMPARE_WITH_TIMEOUT(answers.told.size(), 1, kTimeoutMs);
         QCOMPARE(answers.told.first(), qMakePair(L10n::text("notify.speechFailed.title"), L10n::text("notify.speechFailed.body")));
@@ -1900,7 +1899,7 @@ private slots:
         QVERIFY2(killed ? m_sound->startAgain() : m_sound->resume(), qPrintable(m_sound->log()));
         f.speech.speakWithSystemVoice(text, QStringLiteral("en"), UserSettings());
         QTRY_VERIFY_WITH_TIMEOUT(heard(), kTimeoutMs);
-        QCOMPARE(m_sound->playbackStreams(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_sound->playbackStreams(), 1, kTimeoutMs);  // the one given up was closed
         f.speech.stopAll();
         QTRY_COMPARE_WITH_TIMEOUT(m_sound->playbackStreams(), 0, kTimeoutMs);
         QCOMPARE(answers.told.size(), 1);
