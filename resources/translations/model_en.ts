@@ -51,6 +51,10 @@
             <source>error.pasteFailed</source>
             <translation>Could not paste the text into the active application. It has been copied to the clipboard.</translation>
         </message>
+        <message id="error.soundServerUnavailable">
+            <source>error.soundServerUnavailable</source>
+            <translation>The microphone is not available: the sound system (PulseAudio, or PipeWire with its pulse server) is not running, or it went away. Dictation works again as soon as it runs.</translation>
+        </message>
         <message id="error.transcriptionFailed %@">
             <source>error.transcriptionFailed %@</source>
             <translation>Transcription failed: %1</translation>
@@ -62,10 +66,6 @@
         <message id="error.whisperInitFailed">
             <source>error.whisperInitFailed</source>
             <translation>Could not initialise speech recognition.</translation>
-        </message>
-        <message id="error.soundServerUnavailable">
-            <source>error.soundServerUnavailable</source>
-            <translation>The sound system is not running, or it was restarted. Once it runs, try again in a few seconds; if dictation still does not start, quit and restart Parlanscribe, which cannot reconnect after a longer break.</translation>
         </message>
         <message id="fileTranscription.duration.unknown">
             <source>fileTranscription.duration.unknown</source>

@@ -51,6 +51,10 @@
             <source>error.pasteFailed</source>
             <translation>No se pudo pegar el texto en la aplicación activa. Se ha copiado al portapapeles.</translation>
         </message>
+        <message id="error.soundServerUnavailable">
+            <source>error.soundServerUnavailable</source>
+            <translation>El micrófono no está disponible: el sistema de sonido (PulseAudio, o PipeWire con su servidor pulse) no está en marcha o ha desaparecido. El dictado vuelve a funcionar en cuanto esté en marcha.</translation>
+        </message>
         <message id="error.transcriptionFailed %@">
             <source>error.transcriptionFailed %@</source>
             <translation>La transcripción falló: %1</translation>
@@ -62,10 +66,6 @@
         <message id="error.whisperInitFailed">
             <source>error.whisperInitFailed</source>
             <translation>No se pudo iniciar el reconocimiento de voz.</translation>
-        </message>
-        <message id="error.soundServerUnavailable">
-            <source>error.soundServerUnavailable</source>
-            <translation>El sistema de sonido no está en marcha o se ha reiniciado. Cuando funcione, inténtalo de nuevo en unos segundos; si el dictado sigue sin empezar, cierra y vuelve a abrir Parlanscribe, que no puede reconectarse tras una pausa más larga.</translation>
         </message>
         <message id="fileTranscription.duration.unknown">
             <source>fileTranscription.duration.unknown</source>

@@ -51,6 +51,10 @@
             <source>error.pasteFailed</source>
             <translation>Не удалось вставить текст в активное приложение. Он скопирован в буфер обмена.</translation>
         </message>
+        <message id="error.soundServerUnavailable">
+            <source>error.soundServerUnavailable</source>
+            <translation>Микрофон недоступен: звуковая система (PulseAudio или PipeWire с сервером pulse) не работает или пропала. Диктовка снова заработает, как только она запустится.</translation>
+        </message>
         <message id="error.transcriptionFailed %@">
             <source>error.transcriptionFailed %@</source>
             <translation>Ошибка распознавания: %1</translation>
@@ -62,10 +66,6 @@
         <message id="error.whisperInitFailed">
             <source>error.whisperInitFailed</source>
             <translation>Не удалось запустить распознавание речи.</translation>
-        </message>
-        <message id="error.soundServerUnavailable">
-            <source>error.soundServerUnavailable</source>
-            <translation>Звуковая система не работает или была перезапущена. Когда она заработает, попробуйте снова через несколько секунд; если диктовка всё равно не начинается, перезапустите Parlanscribe: после более долгого перерыва он не может подключиться заново.</translation>
         </message>
         <message id="fileTranscription.duration.unknown">
             <source>fileTranscription.duration.unknown</source>
