@@ -380,10 +380,10 @@ void Bench::printStopTable()
     const double waits = double(TextInserter::kSettleDelay.count());
     std::printf("\nStopping press -> text in the target window (median ms of the runs; each column its own median)\n");
     std::printf("fixed waits of the paste path: settle %lld ms before the keystroke; modifier release: a check every %lld ms, "
-                "up to %lld ms, only while a modifier is held (none is here: 0 ms); restore %lld ms after the keystroke "
-                "(after the text lands: it delays the return to idle, not the text)\n",
+                "up to %lld ms, only while a modifier is held (none is here: 0 ms); restore once the target has fetched the text "
+                "(a check every %lld ms; it delays the return to idle, not the text)\n",
                 (long long)TextInserter::kSettleDelay.count(), (long long)TextInserter::kModifierPollInterval.count(),
-                (long long)TextInserter::kModifierReleaseTimeout.count(), (long long)TextInserter::kRestoreDelay.count());
+                (long long)TextInserter::kModifierReleaseTimeout.count(), (long long)TextInserter::kReadPollInterval.count());
     std::printf("recognition = live tail (chunk in flight + last chunk) + final pass; rest = total - capture stop - "
                 "recognition - fixed waits (goal <= 150 ms); clipboard: what it held before the paste (empty, or a PNG "
                 "served by another program)\n\n");

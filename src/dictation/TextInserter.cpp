@@ -54,10 +54,22 @@ QCoro::Task<Result<void, PasteError>> TextInserter::insertText(QString text)
                                   << "- the text stays on the clipboard.";
         co_return sent;
     }
+    // The keystroke went out on this thread: no application can have fetched the text since.
+    ClipboardManager& pasted = previousPrimary ? m_primary : m_clipboard;
+    const quint64 readsBefore = pasted.readsOfLastWrite();
     emit keystrokeSent();
 
-    co_await QCoro::sleepFor(kRestoreDelay);
-    if (!self || m_keptAt != kept) co_return Result<void, PasteError>{};
+    // Giving the previous contents back before the target has fetched the text would paste those
+    // instead, and on a busy machine the target may take seconds to ask.
+    QElapsedTimer waited;
+    waited.start();
+    do {
+        co_await QCoro::sleepFor(kReadPollInterval);
+        if (!self || m_keptAt != kept) co_return Result<void, PasteError>{};
+    } while (pasted.holdsLastWrite() && pasted.readsOfLastWrite() == readsBefore
+             && !waited.hasExpired(kReadTimeout.count()));
+    if (pasted.readsOfLastWrite() == readsBefore)
+        qCInfo(lcTextInserter) << "The focused window did not fetch the text within" << kReadTimeout.count() << "ms.";
 
     restore(m_clipboard, previous, "clipboard");
     if (previousPrimary) restore(m_primary, *previousPrimary, "PRIMARY selection");

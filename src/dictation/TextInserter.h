@@ -50,11 +50,11 @@ public:
     static constexpr std::chrono::milliseconds kModifierReleaseTimeout{1000};
     static constexpr std::chrono::milliseconds kModifierPollInterval{20};
     // X11 hands clipboard data over only when the target asks for it, after it has handled the
-    // keystroke: restoring earlier would paste the previous contents. Measured under Xvfb, a Qt
-    // QLineEdit in another process had read and inserted the text a median 2-5 ms after the
-    // keystroke (at most 40 ms) when idle, and a median 2-8 ms (at most 73 ms) with every core
-    // busy. Heavier toolkits on a loaded desktop take longer, hence the wide margin.
-    static constexpr std::chrono::milliseconds kRestoreDelay{500};
+    // keystroke: the previous contents go back once it has asked, or after kReadTimeout when it
+    // never does (a window that takes no paste). Idle, a Qt line edit in another process asked
+    // within 40 ms; beside 24 busy processes, one took more than 500 ms.
+    static constexpr std::chrono::milliseconds kReadTimeout{5000};
+    static constexpr std::chrono::milliseconds kReadPollInterval{10};
 
 signals:
     // The paste keystroke has gone to the focused window; what remains is the clipboard restore.

@@ -851,8 +851,9 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(file.readAll().contains(text.toUtf8()));
         // Plain text, which a clipboard manager keeps once the process is gone; a paste under way
-        // gives nothing back over it.
-        QTest::qWait(int(TextInserter::kRestoreDelay.count()) + 200);
+        // gives nothing back over it, not even once its target has fetched the text.
+        if (during == QLatin1String("paste")) QTRY_COMPARE_WITH_TIMEOUT(window.text(), text, kTimeoutMs);
+        QTest::qWait(int(TextInserter::kReadPollInterval.count()) + 200);
         QCOMPARE(QGuiApplication::clipboard()->text().trimmed(), text);
         QVERIFY(!QGuiApplication::clipboard()->mimeData()->hasFormat(QStringLiteral("x-kde-passwordManagerHint")));
         QVERIFY(!log.contains(QStringLiteral("Previous clipboard contents restored")));

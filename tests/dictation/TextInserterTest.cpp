@@ -13,11 +13,15 @@
 #include <QCoroTask>
 #include <QDeadlineTimer>
 #include <QGuiApplication>
-#include <QWindow>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 
 #include <optional>
+
+#include <csignal>
 
 using Formats = std::vector<std::pair<QString, QByteArray>>;
 Q_DECLARE_METATYPE(Formats)
@@ -281,6 +285,40 @@ private slots:
         QVERIFY(window.waitFor(QStringLiteral("COPIED"), kPasteArrives));
         QCOMPARE(window.text(), QStringLiteral("dictated words"));
         QCOMPARE(clipboardData(QStringLiteral("UTF8_STRING")), QByteArray("copied meanwhile"));
+    }
+
+    // On a busy machine the target may ask for the text long after the keystroke: the previous
+    // contents wait for that, or they would be pasted instead; a target that never asks gets them
+    // back after a bound.
+    void previousContentsWaitForTheTargetToFetch_data()
+    {
+        QTest::addColumn<int>("stoppedMs");  // how long the target is held after the keystroke; -1: until the end
+        QTest::newRow("fetches 1.5 s after the keystroke") << 1500;
+        QTest::newRow("never fetches") << -1;
+    }
+    void previousContentsWaitForTheTargetToFetch()
+    {
+        QFETCH(int, stoppedMs);
+        QVERIFY(ownByXclip("copied before"));
+        TargetWindowProcess window;
+        QVERIFY(window.start());
+        const auto pid = pid_t(window.processId());
+        const auto resume = qScopeGuard([pid] { ::kill(pid, SIGCONT); });
+        Log::Capture log;
+        TextInserter inserter(m_session->createPasteKeystroke(), watch());
+        QObject::connect(&inserter, &TextInserter::keystrokeSent, [&] {
+            ::kill(pid, SIGSTOP);
+            if (stoppedMs >= 0) QTimer::singleShot(stoppedMs, [pid] { ::kill(pid, SIGCONT); });
+        });
+        QVERIFY(QCoro::waitFor(inserter.insertText(QStringLiteral("dictated words"))).has_value());
+        QCOMPARE(clipboardData(QStringLiteral("UTF8_STRING")), QByteArray("copied before"));
+        const bool timedOut = log.contains(QStringLiteral("did not fetch the text"));
+        if (stoppedMs < 0) {
+            QVERIFY(timedOut);
+            return;
+        }
+        QVERIFY(!timedOut);
+        QTRY_COMPARE_WITH_TIMEOUT(window.text(), QStringLiteral("dictated words"), kPasteArrives);
     }
 
     void waitsForHeldModifiersBeforePasting()

@@ -25,6 +25,7 @@ public:
     QStringList keys() const;
     // The line edit's text as last reported, and when (CLOCK_MONOTONIC, µs).
     QString text() const { return m_text; }
+    qint64 processId() const { return m_process.processId(); }
     qint64 textTime() const { return m_textTime; }
 
 private:
