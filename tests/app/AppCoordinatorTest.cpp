@@ -44,6 +44,7 @@
 #include <memory>
 #include <linux/capability.h>
 #include <mutex>
+#include <csignal>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <thread>
@@ -862,9 +863,10 @@ private slots:
         QCOMPARE(f.status(), PipelineStatus::Kind::Idle);
     }
 
-    // A press after the text is final, the paste still waiting to give the clipboard back, starts
-    // the next dictation; the press after it stops that one. Through the real hotkey, into an X11
-    // text field, which gets the first dictation's text all the same.
+    // A press after the text is final, the paste still waiting to give the clipboard back (its
+    // target, held here, has not fetched the text yet), starts the next dictation; the press after
+    // it stops that one. Through the real hotkey, into an X11 text field, which gets the first
+    // dictation's text all the same.
     void pressDuringThePasteStartsTheNextDictation_data()
     {
         QTest::addColumn<int>("afterKeystrokeMs");
@@ -884,12 +886,16 @@ private slots:
         Log::Capture log;
         QElapsedTimer sinceKeystroke;
         bool pressedBeforeRestore = false;
+        const auto pid = pid_t(window.processId());
+        const auto resume = qScopeGuard([pid] { ::kill(pid, SIGCONT); });
         QObject::connect(&f.coordinator->textInserter(), &TextInserter::keystrokeSent, f.coordinator.get(), [&] {
             if (sinceKeystroke.isValid()) return;  // the first dictation's paste only
             sinceKeystroke.start();
+            ::kill(pid, SIGSTOP);
             QTimer::singleShot(afterKeystrokeMs, Qt::PreciseTimer, f.coordinator.get(), [&] {
                 pressedBeforeRestore = !log.contains(QStringLiteral("Previous clipboard contents restored"));
                 QVERIFY(Fixture::pressHotkey());
+                ::kill(pid, SIGCONT);
             });
         });
 
