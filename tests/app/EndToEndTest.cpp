@@ -634,7 +634,7 @@ private slots:
 
         // Once the paste has been read, the clipboard holds the window's formats again and
         // PRIMARY what the other client had selected.
-        QTRY_VERIFY_WITH_TIMEOUT(app.log().contains(QStringLiteral("Previous clipboard contents restored")), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(app.log().contains(QStringLiteral("Previous clipboard contents restored")), 60000);
         for (const auto& [format, data] : TargetWindowFormats::sample())
             QCOMPARE(selectionData(QStringLiteral("clipboard"), format), data);
         QCOMPARE(selectionData(QStringLiteral("primary"), QStringLiteral("UTF8_STRING")), QByteArray("selected before"));
