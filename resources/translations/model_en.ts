@@ -3,6 +3,10 @@
 <TS version="2.1" language="en">
     <context>
         <name />
+        <message id="download.cutShort %@ %@">
+            <source>download.cutShort %@ %@</source>
+            <translation>the connection closed after %1 of %2</translation>
+        </message>
         <message id="error.accessibilityDenied">
             <source>error.accessibilityDenied</source>
             <translation>Permission to control the keyboard was denied, so text can't be pasted into other applications.</translation>
@@ -51,6 +55,10 @@
             <source>error.pasteFailed</source>
             <translation>Could not paste the text into the active application. It has been copied to the clipboard.</translation>
         </message>
+        <message id="error.soundServerUnavailable">
+            <source>error.soundServerUnavailable</source>
+            <translation>The sound system is not running, or it was restarted. Once it runs, try again in a few seconds; if dictation still does not start, quit and restart Parlanscribe, which cannot reconnect after a longer break.</translation>
+        </message>
         <message id="error.transcriptionFailed %@">
             <source>error.transcriptionFailed %@</source>
             <translation>Transcription failed: %1</translation>
@@ -62,10 +70,6 @@
         <message id="error.whisperInitFailed">
             <source>error.whisperInitFailed</source>
             <translation>Could not initialise speech recognition.</translation>
-        </message>
-        <message id="error.soundServerUnavailable">
-            <source>error.soundServerUnavailable</source>
-            <translation>The sound system is not running, or it was restarted. Once it runs, try again in a few seconds; if dictation still does not start, quit and restart Parlanscribe, which cannot reconnect after a longer break.</translation>
         </message>
         <message id="fileTranscription.duration.unknown">
             <source>fileTranscription.duration.unknown</source>

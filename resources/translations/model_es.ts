@@ -3,6 +3,10 @@
 <TS version="2.1" language="es">
     <context>
         <name />
+        <message id="download.cutShort %@ %@">
+            <source>download.cutShort %@ %@</source>
+            <translation>la conexión se cerró tras %1 de %2</translation>
+        </message>
         <message id="error.accessibilityDenied">
             <source>error.accessibilityDenied</source>
             <translation>Se denegó el permiso para controlar el teclado, así que el texto no se puede pegar en otras aplicaciones.</translation>
@@ -51,6 +55,10 @@
             <source>error.pasteFailed</source>
             <translation>No se pudo pegar el texto en la aplicación activa. Se ha copiado al portapapeles.</translation>
         </message>
+        <message id="error.soundServerUnavailable">
+            <source>error.soundServerUnavailable</source>
+            <translation>El sistema de sonido no está en marcha o se ha reiniciado. Cuando funcione, inténtalo de nuevo en unos segundos; si el dictado sigue sin empezar, cierra y vuelve a abrir Parlanscribe, que no puede reconectarse tras una pausa más larga.</translation>
+        </message>
         <message id="error.transcriptionFailed %@">
             <source>error.transcriptionFailed %@</source>
             <translation>La transcripción falló: %1</translation>
@@ -62,10 +70,6 @@
         <message id="error.whisperInitFailed">
             <source>error.whisperInitFailed</source>
             <translation>No se pudo iniciar el reconocimiento de voz.</translation>
-        </message>
-        <message id="error.soundServerUnavailable">
-            <source>error.soundServerUnavailable</source>
-            <translation>El sistema de sonido no está en marcha o se ha reiniciado. Cuando funcione, inténtalo de nuevo en unos segundos; si el dictado sigue sin empezar, cierra y vuelve a abrir Parlanscribe, que no puede reconectarse tras una pausa más larga.</translation>
         </message>
         <message id="fileTranscription.duration.unknown">
             <source>fileTranscription.duration.unknown</source>

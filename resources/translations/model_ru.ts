@@ -3,6 +3,10 @@
 <TS version="2.1" language="ru">
     <context>
         <name />
+        <message id="download.cutShort %@ %@">
+            <source>download.cutShort %@ %@</source>
+            <translation>соединение прервалось после %1 из %2</translation>
+        </message>
         <message id="error.accessibilityDenied">
             <source>error.accessibilityDenied</source>
             <translation>Нет разрешения на управление клавиатурой, поэтому текст нельзя вставить в другие приложения.</translation>
@@ -51,6 +55,10 @@
             <source>error.pasteFailed</source>
             <translation>Не удалось вставить текст в активное приложение. Он скопирован в буфер обмена.</translation>
         </message>
+        <message id="error.soundServerUnavailable">
+            <source>error.soundServerUnavailable</source>
+            <translation>Звуковая система не работает или была перезапущена. Когда она заработает, попробуйте снова через несколько секунд; если диктовка всё равно не начинается, перезапустите Parlanscribe: после более долгого перерыва он не может подключиться заново.</translation>
+        </message>
         <message id="error.transcriptionFailed %@">
             <source>error.transcriptionFailed %@</source>
             <translation>Ошибка распознавания: %1</translation>
@@ -62,10 +70,6 @@
         <message id="error.whisperInitFailed">
             <source>error.whisperInitFailed</source>
             <translation>Не удалось запустить распознавание речи.</translation>
-        </message>
-        <message id="error.soundServerUnavailable">
-            <source>error.soundServerUnavailable</source>
-            <translation>Звуковая система не работает или была перезапущена. Когда она заработает, попробуйте снова через несколько секунд; если диктовка всё равно не начинается, перезапустите Parlanscribe: после более долгого перерыва он не может подключиться заново.</translation>
         </message>
         <message id="fileTranscription.duration.unknown">
             <source>fileTranscription.duration.unknown</source>

@@ -160,6 +160,7 @@ Result<QString, ModelManagerError> ModelManager::ensureModelBlocking(Shared& sha
             ? ModelManagerError{ModelManagerError::Kind::ChecksumMismatch, info.name}
             : downloadFailed(QString::fromStdString(error.detail));
         if (isWorthRetrying(error)) failure.kind = ModelManagerError::Kind::DownloadInterrupted;
+        if (error.kind == DownloadError::Kind::Truncated) failure.shortfall = DownloadShortfall::of(error.received, error.total, sizeBytes);
         // The file the user has is what failed first: say so, not only that the network did.
         if (refused)
             failure = ModelManagerError{ModelManagerError::Kind::FileNotExpected, QDir::toNativeSeparators(destination),

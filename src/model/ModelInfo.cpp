@@ -1,8 +1,8 @@
 #include "model/ModelInfo.h"
 
 #include "base/AppPaths.h"
+#include "base/L10n.h"
 
-#include <QLocale>
 
 namespace {
 
@@ -22,8 +22,7 @@ ModelInfo hubModel(const QString& name, const QString& digest, qint64 sizeBytes)
 
 QString ModelInfo::sizeText() const
 {
-    // Decimal units, as the hub lists the files and as the language models' sizes are shown.
-    return QLocale().formattedDataSize(sizeBytes, 1, QLocale::DataSizeSIFormat);
+    return L10n::dataSize(sizeBytes);
 }
 
 ModelInfo ModelInfo::defaultModel()

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTest>
 #include <QThread>
 
@@ -97,7 +98,11 @@ Outcome ensure(ModelManager& store, const ModelInfo& info)
 class ModelManagerTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { L10n::install(QLocale(QLocale::English)); }
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale(QLocale::English));
+        L10n::install(QLocale(QLocale::English));
+    }
 
     // A download is told from before its first byte to its end, and its fraction follows the bytes
     // as they arrive (a report at least every 256 KiB, what one read of the transfer brings at
@@ -196,6 +201,42 @@ private slots:
         QCOMPARE(outcome.result.error().kind, kind);
         if (!detail.isEmpty()) QCOMPARE(outcome.result.error().detail, detail);
         QVERIFY(f.dataFolder().isEmpty());
+    }
+
+    // A download cut short is told in the units sizes are shown in, of the whole, in the user's
+    // language: never as a count of bytes.
+    void cutShortDownloadIsToldInSizes_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("en") << "en" << "The model could not be downloaded: the connection closed after 1.0 MB of 2.6 MB. "
+                                       "Check the connection and try again.";
+        QTest::newRow("ru") << "ru" << "Не удалось загрузить модель: соединение прервалось после 1,0 МБ из 2,6 МБ. "
+                                       "Проверьте подключение и попробуйте ещё раз.";
+        QTest::newRow("es") << "es" << "No se pudo descargar el modelo: la conexión se cerró tras 1,0 MB de 2,6 MB. "
+                                       "Compruebe la conexión e inténtelo de nuevo.";
+    }
+    void cutShortDownloadIsToldInSizes()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, told);
+        Fixture f;
+        LocalHttpServer::Response truncated;
+        truncated.closeAfterBytes = MiB + 10;
+        f.serve(truncated);
+        ModelManager store;
+        const Outcome outcome = ensure(store, f.info);
+        QVERIFY(!outcome.result);
+        QCOMPARE(outcome.result.error().shortfall, std::optional(DownloadShortfall{MiB + 10, f.body.size()}));
+
+        const QLocale locale(language);
+        QLocale::setDefault(locale);
+        L10n::install(locale);
+        const auto english = qScopeGuard([] {
+            QLocale::setDefault(QLocale(QLocale::English));
+            L10n::install(QLocale(QLocale::English));
+        });
+        QCOMPARE(outcome.result.error().errorDescription(), told);
     }
 
     void existingFile_data()

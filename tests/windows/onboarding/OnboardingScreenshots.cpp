@@ -3,6 +3,7 @@
 // Runs against a throw-away data folder with the real dictation coordinator; states are set on the
 // guide and the application state directly, so nothing is recorded or downloaded.
 #include "app/AppCoordinator.h"
+#include "dictation/ModelManagerError.h"
 #include "dictation/PermissionManager.h"
 #include "dictation/RecognitionModel.h"
 #include "platform/session/DesktopSession.h"
@@ -66,6 +67,11 @@ void renderAll(AppState& appState, AppCoordinator& dictation)
     guide.setStepState(OnboardingStepState::failed(
         L10n::format("modelError.downloadFailed %@", QStringLiteral("HTTP status 503 from 127.0.0.1"))));
     save(view, QStringLiteral("onboarding-4-download-failed"));
+    // A download that broke off, said in sizes.
+    ModelManagerError cutShort{ModelManagerError::Kind::DownloadInterrupted, QStringLiteral("Connection closed after 2686976 bytes")};
+    cutShort.shortfall = DownloadShortfall{2'686'976, ModelInfo::defaultModel().sizeBytes};
+    guide.setStepState(OnboardingStepState::failed(cutShort.errorDescription()));
+    save(view, QStringLiteral("onboarding-4-download-cut-short"));
     // A model already on disk: loaded, not downloaded (set once the guide's own look is back).
     guide.setStepState(OnboardingStepState::idle());
     QTest::qWait(300);
