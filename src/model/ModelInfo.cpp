@@ -28,7 +28,7 @@ QString ModelInfo::sizeText() const
 ModelInfo ModelInfo::defaultModel()
 {
     return hubModel(QStringLiteral("large-v3-turbo"),
-                    QStringLiteral("1fc70f774d38eb169993ac391eea357ef47c88757ef72ee5943879b7e8e2bc69"), 1'624'000'000);
+                    QStringLiteral("1fc70f774d38eb169993ac391eea357ef47c88757ef72ee5943879b7e8e2bc69"), 1'624'555'275);
 }
 
 ModelInfo ModelInfo::tinyModel()

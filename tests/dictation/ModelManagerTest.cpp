@@ -24,6 +24,7 @@
 #include <optional>
 
 Q_DECLARE_METATYPE(LocalHttpServer::Response)
+Q_DECLARE_METATYPE(ModelFileState)
 
 namespace {
 
@@ -49,7 +50,7 @@ struct Fixture {
         info.filename = QStringLiteral("ggml-tiny-test.bin");
         info.url = QUrl(QString::fromStdString(server.url("/tiny/ggml-tiny-test.bin")));
         info.expectedSHA256 = QString::fromStdString(Sha256::ofData(body.toStdString()));
-        info.sizeBytes = 5 * MiB;
+        info.sizeBytes = body.size();
         // The application's start makes the data folder; the store only names it.
         QDir().mkpath(home.dataDirectory());
     }
@@ -114,7 +115,7 @@ private slots:
         QTest::addColumn<bool>("upperCaseDigest");
         QTest::addColumn<double>("whole");  // the bytes the fraction is of
         QTest::newRow("withLength") << LocalHttpServer::Response{} << false << false << double(2 * MiB + MiB / 2);
-        // Without a length the catalogue's 5 MiB is the total; the end still reports 1.0.
+        // Without a length the catalogue's size is the total (5 MiB here); the end still reports 1.0.
         LocalHttpServer::Response chunked;
         chunked.chunked = true;
         QTest::newRow("withoutLength") << chunked << false << false << double(5 * MiB);
@@ -138,6 +139,7 @@ private slots:
             f.info.url = QUrl(QString::fromStdString(f.server.url("/resolve/ggml-tiny-test.bin")));
         }
         if (upperCaseDigest) f.info.expectedSHA256 = f.info.expectedSHA256.toUpper();
+        f.info.sizeBytes = qint64(whole);
 
         ModelManager store;
         QCOMPARE(store.modelsDirectory(), f.home.dataDirectory());
@@ -161,7 +163,8 @@ private slots:
         QVERIFY(outcome.progressOnMainThread);
         QCOMPARE(f.dataFolder(), f.checkedModel());
         QVERIFY(QCoro::waitFor(store.modelFileExists(f.info)));
-        QVERIFY(QCoro::waitFor(store.modelFileLooksUsable(f.info)));
+        f.info.sizeBytes = f.body.size();
+        QCOMPARE(QCoro::waitFor(store.modelFileState(f.info)), ModelFileState::Verified);
     }
 
     void failedDownloadLeavesNoFile_data()
@@ -239,21 +242,30 @@ private slots:
         QCOMPARE(outcome.result.error().errorDescription(), told);
     }
 
+    // What a file found under the model's name is told as before it is hashed, and what its
+    // check then does: one of another size than the catalogue's is not the model; one of that
+    // size is checked, and replaced only when damaged.
     void existingFile_data()
     {
         QTest::addColumn<QByteArray>("existing");
         QTest::addColumn<bool>("withDigest");
+        QTest::addColumn<ModelFileState>("told");
         QTest::addColumn<int>("requests");
         Fixture reference;
-        QTest::newRow("verifiedIsKept") << reference.body << true << 0;
-        QTest::newRow("corruptIsDownloadedAgain") << QByteArray("half a model") << true << 1;
-        QTest::newRow("anyIsKeptWithoutDigest") << QByteArray("half a model") << false << 0;
+        QByteArray damaged = reference.body;
+        damaged.replace(MiB, 256 * 1024, QByteArray(256 * 1024, '\0'));
+        QTest::newRow("verifiedIsKept") << reference.body << true << ModelFileState::Unchecked << 0;
+        QTest::newRow("damagedOfTheRightSizeIsDownloadedAgain") << damaged << true << ModelFileState::Unchecked << 1;
+        QTest::newRow("corruptIsDownloadedAgain") << QByteArray("half a model") << true << ModelFileState::Damaged << 1;
+        QTest::newRow("emptyIsDownloadedAgain") << QByteArray() << true << ModelFileState::Damaged << 1;
+        QTest::newRow("anyIsKeptWithoutDigest") << QByteArray("half a model") << false << ModelFileState::Verified << 0;
     }
 
     void existingFile()
     {
         QFETCH(QByteArray, existing);
         QFETCH(bool, withDigest);
+        QFETCH(ModelFileState, told);
         QFETCH(int, requests);
         Fixture f;
         f.serve({});
@@ -261,8 +273,7 @@ private slots:
         ModelManager store;
         const QString path = store.modelPath(f.info);
         QVERIFY(TestFiles::write(path, existing));
-        // Not checked yet: it is taken without a download unless its check refuses it.
-        QVERIFY(QCoro::waitFor(store.modelFileLooksUsable(f.info)));
+        QCOMPARE(QCoro::waitFor(store.modelFileState(f.info)), told);
 
         Log::Capture log;
         Outcome outcome = ensure(store, f.info);
@@ -271,6 +282,7 @@ private slots:
         QCOMPARE(TestFiles::read(path), requests == 0 ? existing : f.body);
         QCOMPARE(log.contains(QStringLiteral("Existing model failed checksum, re-downloading: tiny-test")), requests == 1);
         QCOMPARE(log.contains(QStringLiteral("Model already exists and verified: tiny-test")), requests == 0);
+        QCOMPARE(QCoro::waitFor(store.modelFileState(f.info)), ModelFileState::Verified);
     }
 
     void failedDownloadKeepsThePresentModel()
@@ -298,7 +310,7 @@ private slots:
 
         // The refusal is remembered: the next attempt does not hash the unchanged file again, and
         // the file is not one to load.
-        QVERIFY(!QCoro::waitFor(store.modelFileLooksUsable(f.info)));
+        QCOMPARE(QCoro::waitFor(store.modelFileState(f.info)), ModelFileState::Damaged);
         Log::Capture log;
         QVERIFY(!ensure(store, f.info).result);
         QVERIFY(!Fixture::hashed(log));

@@ -62,7 +62,7 @@ void renderAll(AppState& appState, AppCoordinator& dictation)
 
     guide.advance();
     save(view, QStringLiteral("onboarding-4-download"));
-    qobject_cast<DownloadModelStepView*>(view.currentStepView())->setState(OnboardingStepState::inProgress(), {0.426, true, false, false});
+    qobject_cast<DownloadModelStepView*>(view.currentStepView())->setState(OnboardingStepState::inProgress(), {0.426, true, ModelFileState::Missing, false});
     save(view, QStringLiteral("onboarding-4-download-progress"));
     guide.setStepState(OnboardingStepState::failed(
         L10n::format("modelError.downloadFailed %@", QStringLiteral("HTTP status 503 from 127.0.0.1"))));
@@ -72,14 +72,25 @@ void renderAll(AppState& appState, AppCoordinator& dictation)
     cutShort.shortfall = DownloadShortfall{2'686'976, ModelInfo::defaultModel().sizeBytes};
     guide.setStepState(OnboardingStepState::failed(cutShort.errorDescription()));
     save(view, QStringLiteral("onboarding-4-download-cut-short"));
-    // A model already on disk: loaded, not downloaded (set once the guide's own look is back).
+    // A file under the model's name: checked and loaded as it is, checked first, or replaced (set
+    // once the guide's own look is back).
     guide.setStepState(OnboardingStepState::idle());
     QTest::qWait(300);
-    appState.setModelOnDisk(true);
-    save(view, QStringLiteral("onboarding-4-download-on-disk"));
+    for (auto [file, name] : {std::pair{ModelFileState::Verified, "checked"}, std::pair{ModelFileState::Unchecked, "unchecked"},
+                              std::pair{ModelFileState::Damaged, "damaged"}}) {
+        appState.setModelFileState(file);
+        save(view, QStringLiteral("onboarding-4-download-on-disk-") + QLatin1String(name));
+    }
     guide.setStepState(OnboardingStepState::inProgress());
-    save(view, QStringLiteral("onboarding-4-download-on-disk-loading"));
-    appState.setModelOnDisk(false);
+    appState.setModelFileState(ModelFileState::Unchecked);
+    save(view, QStringLiteral("onboarding-4-download-on-disk-checking"));
+    // The check refused it: the download that replaces it shows as a download.
+    appState.setModelDownloading(true);
+    qobject_cast<DownloadModelStepView*>(view.currentStepView())
+        ->setState(OnboardingStepState::inProgress(), {0.18, true, ModelFileState::Unchecked, false});
+    save(view, QStringLiteral("onboarding-4-download-on-disk-replaced"));
+    appState.setModelDownloading(false);
+    appState.setModelFileState(ModelFileState::Verified);
     guide.setStepState(OnboardingStepState::completed());
     appState.setModelLoaded(true);
     save(view, QStringLiteral("onboarding-4-download-loaded"));
