@@ -238,7 +238,7 @@ private slots:
         // seen while a download runs.
         LocalHttpServer::Response slow;
         slow.body = g.f.modelBytes.toStdString();
-        slow.pieceSize = 8 * 1024;
+        slow.pieceSize = 64 * 1024;
         slow.delayPerPiece = std::chrono::milliseconds(20);
         g.f.hub.setResponse(OnboardingFixture::kModelPath, slow);
         auto* size = g.window->findChild<QLabel*>(QStringLiteral("downloadModelSize"));
