@@ -2,7 +2,6 @@
 
 #include "LiveMicFeeder.h"
 #include "TargetWindowProcess.h"
-#include "platform/audio/AudioCapture.h"
 
 #include <QEventLoop>
 #include <QTimer>
@@ -10,7 +9,7 @@
 #include <atomic>
 #include <memory>
 
-std::optional<CaptureStart> probeCaptureStart(LiveMicFeeder& mic, std::optional<QAudioFormat> format, int framesPerBuffer)
+std::optional<CaptureStart> probeCaptureStart(LiveMicFeeder& mic, std::optional<AudioCapture::Format> format, int framesPerBuffer)
 {
     AudioCapture capture;
     AudioCapture::Options options;
@@ -26,7 +25,7 @@ std::optional<CaptureStart> probeCaptureStart(LiveMicFeeder& mic, std::optional<
     const qint64 returned = monotonicMicroseconds();
     if (!started) return std::nullopt;
 
-    // The sink runs on the capture thread; look for its first call now and then.
+    // The sink runs on the sound server link's thread; look for its first call now and then.
     QEventLoop loop;
     QTimer poll;
     poll.setInterval(5);

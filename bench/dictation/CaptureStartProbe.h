@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QAudioFormat>
+#include "platform/audio/AudioCapture.h"
+
 #include <QtGlobal>
 
 #include <optional>
@@ -16,4 +17,4 @@ struct CaptureStart {
 };
 
 // None when the capture cannot start or delivers nothing within two seconds.
-std::optional<CaptureStart> probeCaptureStart(LiveMicFeeder& mic, std::optional<QAudioFormat> format, int framesPerBuffer);
+std::optional<CaptureStart> probeCaptureStart(LiveMicFeeder& mic, std::optional<AudioCapture::Format> format, int framesPerBuffer);

@@ -33,14 +33,12 @@
 #include "X11TestMain.h"
 
 #include <QApplication>
-#include <QAudioDevice>
 #include <QClipboard>
 #include <QCoroTask>
 #include <QDir>
 #include <QEventLoop>
 #include <QImage>
 #include <QLoggingCategory>
-#include <QMediaDevices>
 #include <QTimer>
 
 #include <algorithm>
@@ -431,11 +429,11 @@ void Bench::printStartTable()
             startCall.push_back(d.startCall);
             wait.push_back(d.firstBuffer - d.startCall);
         }
-    const QAudioDevice input = QMediaDevices::defaultAudioInput();
-    const int rate = input.preferredFormat().sampleRate();
+    const std::optional<AudioCapture::InputDevice> input = QCoro::waitFor(AudioCapture::findInput({}));
+    const int rate = input ? input->format.sampleRate : 0;
     std::printf("\nStarting press -> first captured buffer at the coordinator (goal <= 100 ms), all %zu dictations\n",
                 firstBuffer.size());
-    std::printf("default input \"%s\" at %d Hz: one buffer of %d frames holds %.1f ms\n\n", qPrintable(input.description()),
+    std::printf("default input \"%s\" at %d Hz: one buffer of %d frames holds %.1f ms\n\n", qPrintable(input ? input->description : QStringLiteral("(none)")),
                 rate, AudioEngine::kFramesPerBuffer, rate > 0 ? 1000.0 * AudioEngine::kFramesPerBuffer / rate : 0.0);
     std::printf("%-34s %8s %8s %8s\n", "", "median", "min", "max");
     for (const auto& [name, values] : {std::pair{"press -> first buffer", &firstBuffer},
@@ -449,15 +447,12 @@ void Bench::printCaptureProbes()
 {
     std::printf("\nPlatform capture alone: start() -> first buffer (median ms of %d starts)\n\n", m_options.probeRuns);
     std::printf("%-22s %8s %10s %12s %12s\n", "format", "frames", "buffer ms", "start call", "first buffer");
-    const QAudioDevice input = QMediaDevices::defaultAudioInput();
-    const int deviceRate = input.preferredFormat().sampleRate();
-    QAudioFormat rate48k;
-    rate48k.setSampleRate(48000);
-    rate48k.setChannelCount(1);
-    rate48k.setSampleFormat(QAudioFormat::Float);
+    const std::optional<AudioCapture::InputDevice> input = QCoro::waitFor(AudioCapture::findInput({}));
+    const int deviceRate = input ? input->format.sampleRate : 0;
+    const AudioCapture::Format rate48k{48000, 1, AudioConverter::SampleFormat::Float};
     struct Probe {
         const char* name;
-        std::optional<QAudioFormat> format;
+        std::optional<AudioCapture::Format> format;
         int rate;
         int frames;
     };

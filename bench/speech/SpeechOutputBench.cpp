@@ -2,7 +2,7 @@
 //   speak → first samples handed to the sound output, system voice, 200-word text;
 //   export of the same text to M4A, against the espeak-ng command followed by the ffmpeg command.
 // Run under scripts/test-services (it needs a sound server):  speech-output-bench [RUNS]
-#include "platform/audio/QtAudioOutput.h"
+#include "platform/audio/PulseAudioOutput.h"
 #include "platform/synth/EspeakSynthesizer.h"
 #include "speech/SystemTTSEngine.h"
 
@@ -51,9 +51,9 @@ int main(int argc, char** argv)
     std::printf("text: %lld words, %lld characters; %d runs, median\n", static_cast<long long>(text.split(QLatin1Char(' '), Qt::SkipEmptyParts).size()),
                 static_cast<long long>(text.size()), runs);
 
-    QtAudioOutput* output = nullptr;
+    PulseAudioOutput* output = nullptr;
     SystemTTSEngine engine([&output](SpeechSynthesizer::Callbacks callbacks) {
-        auto sink = std::make_unique<QtAudioOutput>();
+        auto sink = std::make_unique<PulseAudioOutput>();
         output = sink.get();
         return std::make_unique<EspeakSynthesizer>(std::move(sink), std::move(callbacks));
     });

@@ -231,6 +231,14 @@
             <source>notify.pressWhileQuitting.body</source>
             <translation>Parlanscribe is closing and saving what you dictated; no new dictation starts.</translation>
         </message>
+        <message id="notify.recordingStopped.kept">
+            <source>notify.recordingStopped.kept</source>
+            <translation>What was said until then is recognised and kept as usual.</translation>
+        </message>
+        <message id="notify.recordingStopped.title">
+            <source>notify.recordingStopped.title</source>
+            <translation>The recording stopped</translation>
+        </message>
         <message id="notify.replacedAway.body">
             <source>notify.replacedAway.body</source>
             <translation>Words were recognised, but the replacements in the %1 took every one of them, so nothing was pasted or kept. Check the replacements that put nothing in place of a word.</translation>
@@ -274,6 +282,14 @@
         <message id="notify.settingsReset.title">
             <source>notify.settingsReset.title</source>
             <translation>Settings could not be read</translation>
+        </message>
+        <message id="notify.speechFailed.body">
+            <source>notify.speechFailed.body</source>
+            <translation>The speaker is not available: the sound system refused the sound or went away. Check that it runs (PulseAudio, or PipeWire with its pulse server) and that an output device is connected, then try again.</translation>
+        </message>
+        <message id="notify.speechFailed.title">
+            <source>notify.speechFailed.title</source>
+            <translation>Speech could not be played</translation>
         </message>
         <message id="notify.startRefused.title">
             <source>notify.startRefused.title</source>

@@ -231,6 +231,14 @@
             <source>notify.pressWhileQuitting.body</source>
             <translation>Parlanscribe se está cerrando y guarda lo que dictó; no empieza ningún dictado nuevo.</translation>
         </message>
+        <message id="notify.recordingStopped.kept">
+            <source>notify.recordingStopped.kept</source>
+            <translation>Lo dicho hasta entonces se reconoce y se guarda como siempre.</translation>
+        </message>
+        <message id="notify.recordingStopped.title">
+            <source>notify.recordingStopped.title</source>
+            <translation>La grabación se detuvo</translation>
+        </message>
         <message id="notify.replacedAway.body">
             <source>notify.replacedAway.body</source>
             <translation>Se reconocieron palabras, pero los reemplazos de «%1» las quitaron todas, así que no se pegó ni guardó nada. Revise los reemplazos que no ponen nada en lugar de una palabra.</translation>
@@ -274,6 +282,14 @@
         <message id="notify.settingsReset.title">
             <source>notify.settingsReset.title</source>
             <translation>No se pudo leer la configuración</translation>
+        </message>
+        <message id="notify.speechFailed.body">
+            <source>notify.speechFailed.body</source>
+            <translation>El altavoz no está disponible: el sistema de sonido rechazó el sonido o desapareció. Compruebe que está en marcha (PulseAudio, o PipeWire con su servidor pulse) y que hay un dispositivo de salida conectado, y vuelva a intentarlo.</translation>
+        </message>
+        <message id="notify.speechFailed.title">
+            <source>notify.speechFailed.title</source>
+            <translation>No se pudo reproducir la voz</translation>
         </message>
         <message id="notify.startRefused.title">
             <source>notify.startRefused.title</source>

@@ -231,6 +231,14 @@
             <source>notify.pressWhileQuitting.body</source>
             <translation>Parlanscribe закрывается и сохраняет продиктованное; новая диктовка не начнётся.</translation>
         </message>
+        <message id="notify.recordingStopped.kept">
+            <source>notify.recordingStopped.kept</source>
+            <translation>Сказанное до этого момента распознаётся и сохраняется как обычно.</translation>
+        </message>
+        <message id="notify.recordingStopped.title">
+            <source>notify.recordingStopped.title</source>
+            <translation>Запись остановилась</translation>
+        </message>
         <message id="notify.replacedAway.body">
             <source>notify.replacedAway.body</source>
             <translation>Слова были распознаны, но замены в разделе «%1» убрали их все, поэтому ничего не вставлено и не сохранено. Проверьте замены, которые ничего не ставят на место слова.</translation>
@@ -274,6 +282,14 @@
         <message id="notify.settingsReset.title">
             <source>notify.settingsReset.title</source>
             <translation>Не удалось прочитать настройки</translation>
+        </message>
+        <message id="notify.speechFailed.body">
+            <source>notify.speechFailed.body</source>
+            <translation>Динамик недоступен: звуковая система отказала в выводе звука или пропала. Проверьте, что она работает (PulseAudio или PipeWire с сервером pulse) и что устройство вывода подключено, затем попробуйте снова.</translation>
+        </message>
+        <message id="notify.speechFailed.title">
+            <source>notify.speechFailed.title</source>
+            <translation>Не удалось воспроизвести речь</translation>
         </message>
         <message id="notify.startRefused.title">
             <source>notify.startRefused.title</source>

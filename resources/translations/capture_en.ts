@@ -13,7 +13,7 @@
         </message>
         <message id="audioError.noSoundServer">
             <source>audioError.noSoundServer</source>
-            <translation>The sound system is not running, or it was restarted.</translation>
+            <translation>The sound system is not running, or it went away.</translation>
         </message>
         <message id="audioError.notAnswering %@">
             <source>audioError.notAnswering %@</source>

@@ -13,7 +13,7 @@
         </message>
         <message id="audioError.noSoundServer">
             <source>audioError.noSoundServer</source>
-            <translation>El sistema de sonido no está en marcha o se ha reiniciado.</translation>
+            <translation>El sistema de sonido no está en marcha o ha desaparecido.</translation>
         </message>
         <message id="audioError.notAnswering %@">
             <source>audioError.notAnswering %@</source>

@@ -13,7 +13,7 @@
         </message>
         <message id="audioError.noSoundServer">
             <source>audioError.noSoundServer</source>
-            <translation>Звуковая система не работает или была перезапущена.</translation>
+            <translation>Звуковая система не работает или пропала.</translation>
         </message>
         <message id="audioError.notAnswering %@">
             <source>audioError.notAnswering %@</source>

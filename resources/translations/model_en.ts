@@ -57,7 +57,7 @@
         </message>
         <message id="error.soundServerUnavailable">
             <source>error.soundServerUnavailable</source>
-            <translation>The sound system is not running, or it was restarted. Once it runs, try again in a few seconds; if dictation still does not start, quit and restart Parlanscribe, which cannot reconnect after a longer break.</translation>
+            <translation>The microphone is not available: the sound system (PulseAudio, or PipeWire with its pulse server) is not running, or it went away. Dictation works again as soon as it runs.</translation>
         </message>
         <message id="error.transcriptionFailed %@">
             <source>error.transcriptionFailed %@</source>

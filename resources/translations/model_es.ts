@@ -57,7 +57,7 @@
         </message>
         <message id="error.soundServerUnavailable">
             <source>error.soundServerUnavailable</source>
-            <translation>El sistema de sonido no está en marcha o se ha reiniciado. Cuando funcione, inténtalo de nuevo en unos segundos; si el dictado sigue sin empezar, cierra y vuelve a abrir Parlanscribe, que no puede reconectarse tras una pausa más larga.</translation>
+            <translation>El micrófono no está disponible: el sistema de sonido (PulseAudio, o PipeWire con su servidor pulse) no está en marcha o ha desaparecido. El dictado vuelve a funcionar en cuanto esté en marcha.</translation>
         </message>
         <message id="error.transcriptionFailed %@">
             <source>error.transcriptionFailed %@</source>

@@ -57,7 +57,7 @@
         </message>
         <message id="error.soundServerUnavailable">
             <source>error.soundServerUnavailable</source>
-            <translation>Звуковая система не работает или была перезапущена. Когда она заработает, попробуйте снова через несколько секунд; если диктовка всё равно не начинается, перезапустите Parlanscribe: после более долгого перерыва он не может подключиться заново.</translation>
+            <translation>Микрофон недоступен: звуковая система (PulseAudio или PipeWire с сервером pulse) не работает или пропала. Диктовка снова заработает, как только она запустится.</translation>
         </message>
         <message id="error.transcriptionFailed %@">
             <source>error.transcriptionFailed %@</source>

@@ -333,15 +333,27 @@ void AppCoordinator::startRecording()
                                },
                                TranscriptionPipeline::silenceThresholdFor(settings.vadSensitivity));
     // Last: a capture that has failed already ends the dictation and tears it down before this returns.
-    watchCaptureStart(dictation);
+    watchCapture(dictation);
 }
 
-QCoro::Task<> AppCoordinator::watchCaptureStart(DictationPtr dictation)
+QCoro::Task<> AppCoordinator::watchCapture(DictationPtr dictation)
 {
     QPointer self(this);
     auto opening = dictation->audio->opened();
     const Result<void, AudioEngineError> opened = co_await std::move(opening);
-    if (opened || !self) co_return;
+    if (!self) co_return;
+    if (opened) {
+        if (!dictation->audio) co_return;  // stopped, cancelled or kept meanwhile
+        auto losing = dictation->audio->lost();
+        const std::optional<AudioEngineError> lost = co_await std::move(losing);
+        if (!lost || !self || m_current != dictation || dictation->state != Dictation::State::Recording) co_return;
+        // What was recorded until then is the dictation's: it ends as at a stop, and says why.
+        qCCritical(lcAppCoordinator).noquote() << "The recording stopped: the sound server ended the capture:" << L10n::logText(*lost);
+        dictation->captureLost = true;
+        stopRecording();
+        emit captureLost(lost->appError());
+        co_return;
+    }
     if (m_current != dictation || dictation->state != Dictation::State::Recording) {
         // Stopped, cancelled or kept meanwhile: they end the dictation, with what it recorded.
         qCInfo(lcAppCoordinator) << "The recording ended before the microphone opened.";
@@ -641,7 +653,7 @@ bool AppCoordinator::keepText(Dictation& dictation, InsertionMode mode)
                 m_keptWrites.push_back(*writing);
                 return false;
             }
-        } else {
+        } else if (!dictation.captureLost) {
             emit nothingRecognised(dictation.noWords);
         }
         qCInfo(lcAppCoordinator) << "The dictation ended without a word.";

@@ -68,7 +68,8 @@ public:
     // The recognition model to load; the settings' model at construction unless a test says otherwise.
     void setModelInfo(ModelInfo info) { m_modelInfo = std::move(info); }
     const ModelInfo& modelInfo() const override { return m_modelInfo; }
-    // The microphone to record from (QAudioDevice::id()); empty is the default input.
+    // The microphone to record from (the input's name on the sound server); empty is the server's
+    // default input.
     void setAudioDeviceId(QByteArray id) { m_audioDeviceId = std::move(id); }
 
     // Why a dictation ended without a word.
@@ -145,6 +146,10 @@ signals:
     // A start of dictation was refused (no model loaded yet, no microphone): the user pressed
     // something and must see why nothing records.
     void startRefused(const AppError& error);
+    // The sound server ended the recording's capture (`error`: the server gone, the microphone
+    // removed): the recording stopped there, and what it holds is recognised and kept as after a
+    // stop; the user must learn why it stopped.
+    void captureLost(const AppError& error);
     // A start was pressed while the recognition model is being downloaded or loaded: nothing
     // records yet, and the user must learn that the model is on its way (AppState has its progress).
     void pressWhileModelLoads();
@@ -210,13 +215,14 @@ private:
         QString text;  // the live text from the stop on, then the final text
         std::optional<DictionaryEntry> replacementCut;  // the dictation's first, told at its finish
         NoWords noWords = NoWords::NothingRecognised;    // told when it ends without a word
+        bool captureLost = false;  // the server ended its capture: told so, never as a silence
     };
     using DictationPtr = std::shared_ptr<Dictation>;
 
     struct ModelLoad;
     // A capture whose input does not open (refused, or no answer in time) ends its dictation as a
-    // failed start, told.
-    QCoro::Task<> watchCaptureStart(DictationPtr dictation);
+    // failed start, told; one the server ends while it records stops the recording, told.
+    QCoro::Task<> watchCapture(DictationPtr dictation);
     QCoro::Task<> runLevelMonitor(std::shared_ptr<AudioStream<float>> levels, CancelFlag cancelled);
     void handlePipelineResult(const QString& confirmed, const QString& pending);
     QCoro::Task<> runStopSequence(DictationPtr dictation);

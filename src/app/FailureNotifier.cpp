@@ -8,12 +8,13 @@
 #include "dictation/KeptRecording.h"
 #include "model/AppState.h"
 #include "model/TranscriptionHistoryManager.h"
+#include "speech/TextToSpeechService.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 FailureNotifier::FailureNotifier(UserNotifier& notifier, AppState& appState, TranscriptionHistoryManager& historyManager,
-                                 AppCoordinator& coordinator, QObject* parent)
+                                 AppCoordinator& coordinator, TextToSpeechService& speech, QObject* parent)
     : QObject(parent), m_notifier(notifier), m_appState(appState), m_coordinator(coordinator),
       m_dataFolder(AppPaths::dataDirectoryPath())
 {
@@ -25,6 +26,8 @@ FailureNotifier::FailureNotifier(UserNotifier& notifier, AppState& appState, Tra
     connect(&m_coordinator, &AppCoordinator::modelLoadFailed, this, &FailureNotifier::notifyModelLoadFailed);
     connect(&m_coordinator, &AppCoordinator::startRefused, this, &FailureNotifier::notifyStartRefused);
     connect(&m_coordinator, &AppCoordinator::pressWhileModelLoads, this, &FailureNotifier::notifyModelLoading);
+    connect(&m_coordinator, &AppCoordinator::captureLost, this, &FailureNotifier::notifyCaptureLost);
+    connect(&speech, &TextToSpeechService::outputFailed, this, &FailureNotifier::notifySpeechFailed);
     connect(&m_coordinator, &AppCoordinator::hotkeyAwaitsGuide, this, &FailureNotifier::notifyHotkeyAwaitsGuide);
     connect(&m_coordinator, &AppCoordinator::replacementsCut, this, &FailureNotifier::notifyReplacementsCut);
     connect(&m_coordinator, &AppCoordinator::nothingRecognised, this, &FailureNotifier::notifyNothingRecognised);
@@ -87,6 +90,20 @@ void FailureNotifier::notifyModelLoading()
     const std::optional<int> percent = MenuBarView::modelDownloadPercent(m_appState);
     m_notifier.notify("notify.startRefused.title", percent ? L10n::format("notify.modelDownloading.body", QString::number(*percent))
                                                            : L10n::text("notify.modelLoading.body"));
+}
+
+// Every time: the panel has gone mid-recording, and the user must learn why, and that what was
+// said is kept.
+void FailureNotifier::notifyCaptureLost(const AppError& error)
+{
+    m_notifier.notify("notify.recordingStopped.title",
+                      error.errorDescription() + QLatin1Char(' ') + L10n::text("notify.recordingStopped.kept"));
+}
+
+// Every time: the speech the user asked for ended, or never began.
+void FailureNotifier::notifySpeechFailed()
+{
+    m_notifier.notify("notify.speechFailed.title", L10n::text("notify.speechFailed.body"));
 }
 
 // Every time, as a refused start: what is missing before the hotkey dictates, and where the guide is.

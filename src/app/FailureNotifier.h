@@ -9,6 +9,7 @@
 
 class AppError;
 class AppState;
+class TextToSpeechService;
 class TranscriptionHistoryManager;
 class UserNotifier;
 struct DictionaryEntry;
@@ -16,7 +17,7 @@ struct DictionaryEntry;
 // Tells the user, through the notifier, of the failures the services meet away from any window:
 // the global hotkey is unavailable, a paste failed, the recognition model could not be had, a
 // start of dictation was refused (the model still loading, or the hotkey waiting for the
-// first-run guide), a dictionary
+// first-run guide), the sound server ended a recording or refused or cut speech, a dictionary
 // replacement was cut, the settings file was unreadable (wholly or in part) and kept aside, a
 // file could not be saved, a press came while the dictations were being kept; and how dictations
 // ended out of sight: one had no word (and why), or recordings an earlier quit kept were
@@ -27,7 +28,7 @@ class FailureNotifier final : public QObject {
 public:
     // Says at once what start-up already found (settings kept aside).
     FailureNotifier(UserNotifier& notifier, AppState& appState, TranscriptionHistoryManager& historyManager,
-                    AppCoordinator& coordinator, QObject* parent = nullptr);
+                    AppCoordinator& coordinator, TextToSpeechService& speech, QObject* parent = nullptr);
     ~FailureNotifier() override;
 
 private:
@@ -38,6 +39,8 @@ private:
     void notifyModelLoadFailed(const AppError& error);
     void notifyStartRefused(const AppError& error);
     void notifyModelLoading();
+    void notifyCaptureLost(const AppError& error);
+    void notifySpeechFailed();
     void notifyHotkeyAwaitsGuide();
     void notifyReplacementsCut(const DictionaryEntry& entry);
     void notifyNothingRecognised(AppCoordinator::NoWords why);

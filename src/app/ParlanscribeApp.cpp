@@ -65,7 +65,7 @@ void ParlanscribeApp::launch()
     m_notifier = std::make_unique<UserNotifier>(createDesktopNotifier(QStringLiteral("Parlanscribe"),
                                                                       QStringLiteral("parlanscribe")),
                                                 *m_menuBarExtra);
-    m_failureNotifier = std::make_unique<FailureNotifier>(*m_notifier, s.appState(), s.historyManager(), s.coordinator());
+    m_failureNotifier = std::make_unique<FailureNotifier>(*m_notifier, s.appState(), s.historyManager(), s.coordinator(), s.speech());
     runSetup();
 }
 

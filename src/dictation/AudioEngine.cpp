@@ -40,8 +40,8 @@ Result<void, AudioEngineError> AudioEngine::start()
 {
     AudioCapture::Options options = m_options;
     options.framesPerBuffer = kFramesPerBuffer;
-    // The sink runs on the capture thread; it owns references to the streams only, never to the
-    // engine, and stop() ends it before the engine goes.
+    // The sink runs on the sound server link's thread; it owns references to the streams only,
+    // never to the engine, and stop() ends it before the engine goes.
     struct LevelWindow {
         bool first = true;  // the first buffer's level goes out at once: the meter wakes with the mic
         int buffers = 0;
@@ -49,7 +49,7 @@ Result<void, AudioEngineError> AudioEngine::start()
     };
     auto sink = [buffers = m_buffers, levels = m_levels, warned = std::make_shared<std::atomic<bool>>(false),
                  window = std::make_shared<LevelWindow>()](std::vector<float> samples, float level) {
-        // Only the capture thread touches the window.
+        // Only the link's thread touches the window.
         window->loudest = std::max(window->loudest, level);
         if (++window->buffers >= kBuffersPerLevel || window->first) {
             levels->push(window->loudest);
@@ -70,6 +70,14 @@ QCoro::Task<Result<void, AudioEngineError>> AudioEngine::opened() const
     const Result<void, AudioCaptureError> opened = co_await std::move(opening);
     if (opened) co_return {};
     co_return unexpected(errorOf(opened.error()));
+}
+
+QCoro::Task<std::optional<AudioEngineError>> AudioEngine::lost() const
+{
+    auto losing = m_capture.lost();
+    const std::optional<AudioCaptureError> lost = co_await std::move(losing);
+    if (!lost) co_return std::nullopt;
+    co_return errorOf(*lost);
 }
 
 void AudioEngine::stop()

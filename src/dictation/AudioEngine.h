@@ -8,6 +8,7 @@
 #include <QCoroTask>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 // 16 kHz mono float samples: one captured buffer in the recogniser's form.
@@ -19,8 +20,8 @@ using AudioBuffer = std::vector<float>;
 // server, and finishes both streams; so does destruction. A stopped engine is not started again:
 // each recording makes a new one.
 //
-// Made, started and stopped on the main thread; the streams are filled from the capture thread
-// and consumed by coroutines on the main thread (see AudioStream).
+// Made, started and stopped on the main thread; the streams are filled from the sound server
+// link's thread and consumed by coroutines on the main thread (see AudioStream).
 class AudioEngine final {
 public:
     // Buffers are short so the first words reach the recogniser at once (a 4096-frame tap at
@@ -31,18 +32,22 @@ public:
     // a calm pace of about ten updates a second.
     static constexpr int kBuffersPerLevel = 5;
 
-    // The default input in its preferred format unless `options` pick a device (by
-    // QAudioDevice::id()) or a capture format; framesPerBuffer is always kFramesPerBuffer.
+    // The server's default input in its own rate and channels unless `options` pick an input (by
+    // its name on the server) or a capture format; framesPerBuffer is always kFramesPerBuffer.
     explicit AudioEngine(AudioCapture::Options options = {});
     ~AudioEngine();
     AudioEngine(const AudioEngine&) = delete;
     AudioEngine& operator=(const AudioEngine&) = delete;
 
-    // Finds the input and asks the capture thread to open it; an error here means nothing opened.
+    // Asks the sound server's link to find the input and open it; an error here means nothing
+    // opened.
     Result<void, AudioEngineError> start();
     // How the opening went, within AudioCapture::kAnswerWait of start() (NotAnswering after that).
     // May be awaited after this engine is gone.
     QCoro::Task<Result<void, AudioEngineError>> opened() const;
+    // Why the sound server ended the open capture (the server gone, the input removed), or none
+    // once the engine was stopped. May be awaited after this engine is gone.
+    QCoro::Task<std::optional<AudioEngineError>> lost() const;
     void stop();
     // The capture's error as an engine's, NotAnswering with the seconds waited.
     static AudioEngineError errorOf(const AudioCaptureError& error);
@@ -54,6 +59,6 @@ private:
     AudioCapture::Options m_options;
     std::shared_ptr<AudioStream<AudioBuffer>> m_buffers;
     std::shared_ptr<AudioStream<float>> m_levels;
-    // Declared last: destroyed first, so the capture thread is gone before the streams' owners.
+    // Declared last: destroyed first, so the sink is let go of before the streams' owners go.
     AudioCapture m_capture;
 };

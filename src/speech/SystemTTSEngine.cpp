@@ -1,6 +1,6 @@
 #include "speech/SystemTTSEngine.h"
 
-#include "platform/audio/QtAudioOutput.h"
+#include "platform/audio/PulseAudioOutput.h"
 #include "base/L10n.h"
 #include "platform/synth/EspeakSynthesizer.h"
 #include "platform/text/LanguageRecognizer.h"
@@ -92,7 +92,7 @@ qint64 pauseMilliseconds(double seconds)
 
 SystemTTSEngine::SystemTTSEngine(QObject* parent)
     : SystemTTSEngine([](SpeechSynthesizer::Callbacks callbacks) -> std::unique_ptr<SpeechSynthesizer> {
-          return std::make_unique<EspeakSynthesizer>(std::make_unique<QtAudioOutput>(), std::move(callbacks));
+          return std::make_unique<EspeakSynthesizer>(std::make_unique<PulseAudioOutput>(), std::move(callbacks));
       }, parent)
 {
 }
@@ -110,6 +110,9 @@ SystemTTSEngine::SystemTTSEngine(const SynthesizerFactory& makeSynthesizer, QObj
     callbacks.didCancel = [this](Id id) { QMetaObject::invokeMethod(this, [this, id] { utteranceCancelled(id); }, Qt::QueuedConnection); };
     callbacks.didPause = [this] { QMetaObject::invokeMethod(this, [this] { setPaused(true); }, Qt::QueuedConnection); };
     callbacks.didContinue = [this] { QMetaObject::invokeMethod(this, [this] { setPaused(false); }, Qt::QueuedConnection); };
+    callbacks.didFail = [this](const QString& reason) {
+        QMetaObject::invokeMethod(this, [this, reason] { speechFailed(reason); }, Qt::QueuedConnection);
+    };
     m_synthesizer = makeSynthesizer(std::move(callbacks));
 }
 
@@ -234,6 +237,19 @@ void SystemTTSEngine::utteranceFinished(SpeechSynthesizer::UtteranceId id)
 void SystemTTSEngine::utteranceCancelled(SpeechSynthesizer::UtteranceId id)
 {
     m_utterances.erase(id);
+}
+
+void SystemTTSEngine::speechFailed(const QString& reason)
+{
+    qCWarning(lcSystemTTSEngine).noquote() << "System TTS stopped: the sound output failed:" << reason;
+    // The failed speech's utterances were cancelled before this came: any left are a newer text's.
+    const bool newer = std::any_of(m_utterances.begin(), m_utterances.end(),
+                                   [this](const auto& entry) { return entry.second.generation == m_speakGeneration; });
+    if (!newer) {
+        m_pendingUtterances = 0;
+        resetState();
+    }
+    emit outputFailed(reason);
 }
 
 void SystemTTSEngine::rangeWillBeSpoken(SpeechSynthesizer::UtteranceId id, int location, int length)

@@ -93,6 +93,9 @@ signals:
     void highlightRangeChanged();
     void spokenTextChanged();
     void isExportingChanged();
+    // The sound output refused or lost the speech (the speaker is not available; `reason` is for
+    // logs): speech has ended.
+    void outputFailed(const QString& reason);
 
 private:
     struct Utterance {
@@ -104,6 +107,7 @@ private:
     void resetState();
     void utteranceFinished(SpeechSynthesizer::UtteranceId id);
     void utteranceCancelled(SpeechSynthesizer::UtteranceId id);
+    void speechFailed(const QString& reason);
     void rangeWillBeSpoken(SpeechSynthesizer::UtteranceId id, int location, int length);
     void setSpeaking(bool speaking);
     void setPaused(bool paused);

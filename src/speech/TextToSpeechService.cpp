@@ -4,7 +4,7 @@
 #include "modelsupport/WAVWriter.h"
 #include "platform/audio/M4AExport.h"
 #include "platform/audio/PcmWav.h"
-#include "platform/audio/QtAudioOutput.h"
+#include "platform/audio/PulseAudioOutput.h"
 #include "base/L10n.h"
 
 #include <QCoroFuture>
@@ -28,7 +28,7 @@ TTSExportError exportError(Qwen3TTSError error)
 
 TextToSpeechService::TextToSpeechService(Qwen3ModelLoader qwen3Loader, QObject* parent)
     : TextToSpeechService(std::make_unique<SystemTTSEngine>(), std::make_unique<Qwen3TTSEngine>(std::move(qwen3Loader)),
-                          std::make_unique<QtAudioOutput>(), parent)
+                          std::make_unique<PulseAudioOutput>(), parent)
 {
 }
 
@@ -43,6 +43,7 @@ TextToSpeechService::TextToSpeechService(std::unique_ptr<SystemTTSEngine> system
     connect(system, &SystemTTSEngine::isPausedChanged, this, &TextToSpeechService::isPausedChanged);
     connect(system, &SystemTTSEngine::spokenTextChanged, this, &TextToSpeechService::spokenTextChanged);
     connect(system, &SystemTTSEngine::highlightRangeChanged, this, &TextToSpeechService::highlightRangeChanged);
+    connect(system, &SystemTTSEngine::outputFailed, this, &TextToSpeechService::outputFailed);
 }
 
 TextToSpeechService::~TextToSpeechService()
@@ -128,9 +129,13 @@ bool TextToSpeechService::play(const QByteArray& wav, qint64 generation)
 {
     const std::optional<PcmWav> pcm = PcmWav::read(wav);
     if (!pcm) return false;
-    m_player->begin(pcm->sampleRate);
-    m_player->write(pcm->samples);
     QPointer<TextToSpeechService> self(this);
+    m_player->begin(pcm->sampleRate, [self, generation](const QString& reason) {
+        QMetaObject::invokeMethod(self, [self, generation, reason] {
+            if (self) self->playbackFailed(generation, reason);
+        }, Qt::QueuedConnection);
+    });
+    m_player->write(pcm->samples);
     m_player->mark([self, generation] {
         QMetaObject::invokeMethod(self, [self, generation] {
             if (self) self->playbackFinished(generation);
@@ -146,6 +151,15 @@ void TextToSpeechService::playbackFinished(qint64 generation)
     if (m_playing != generation) return;
     m_playing.reset();
     setQwen3Playing(false);
+}
+
+void TextToSpeechService::playbackFailed(qint64 generation, const QString& reason)
+{
+    if (m_playing != generation) return;
+    m_playing.reset();
+    setQwen3Playing(false);
+    qCWarning(lcTextToSpeechService).noquote() << "Qwen3 playback stopped: the sound output failed:" << reason;
+    emit outputFailed(reason);
 }
 
 void TextToSpeechService::stop()

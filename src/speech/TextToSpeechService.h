@@ -108,11 +108,15 @@ signals:
     void highlightRangeChanged();
     void currentEngineTypeChanged();
     void generationStatusTextChanged();
+    // Speech of either engine was refused or cut by the sound output (the speaker is not
+    // available; `reason` is for logs): it has ended, and the user must learn why.
+    void outputFailed(const QString& reason);
 
 private:
     QCoro::Task<> runQwen3Speech(QString text, std::optional<QString> language, UserSettings settings, qint64 generation);
     bool play(const QByteArray& wav, qint64 generation);
     void playbackFinished(qint64 generation);
+    void playbackFailed(qint64 generation, const QString& reason);
     void setGenerating(bool generating);
     void setQwen3Playing(bool playing);
     void setQwen3Exporting(bool exporting);

@@ -181,9 +181,11 @@ struct Fixture {
     void startCleanAndCancel()
     {
         MicFeeder mic(TestAudio::silence(0.5));
+        QSignalSpy captured(coordinator.get(), &AppCoordinator::captureStarted);
         coordinator->handleHotkey();
         QCOMPARE(status(), PipelineStatus::Kind::Recording);
         QVERIFY(!appState->lastError().has_value());
+        QTRY_COMPARE_WITH_TIMEOUT(captured.size(), 1, kTimeoutMs);
         coordinator->cancelRecording();
         QTRY_COMPARE(status(), PipelineStatus::Kind::Idle);
     }
@@ -282,8 +284,8 @@ private slots:
     {
         L10n::install(QLocale(QLocale::English));
         QVERIFY2(qEnvironmentVariableIsSet("PARLANSCRIBE_TEST_MIC_FIFO"), "run under scripts/test-services");
-        // This process's own sound server, made before the first capture binds Qt Multimedia to
-        // one: a test stops it to see a server that does not answer, never the one others share.
+        // This process's own sound server, made before the first capture connects to one: a test
+        // stops or kills it, never the one others share.
         m_sound = std::make_unique<PrivateSoundServer>();
         QVERIFY2(m_sound->isRunning(), qPrintable(m_sound->log()));
     }
@@ -1487,13 +1489,13 @@ private slots:
 
     // A sound server that does not answer a capture's start holds nothing up: the press is
     // answered within the start's bound while the window goes on answering, and the dictation
-    // stopped just before is completed and kept meanwhile. The input the server opens once it
-    // answers again is closed at once, and the next press records.
+    // stopped just before is completed and kept meanwhile. Nothing is opened once the server
+    // answers again, and the next press records.
     void startThatNeverReturnsIsToldWhileTheWindowAnswers()
     {
         Fixture f(InsertionMode::CopyOnly);  // the final pass off: the stop lets the next press start
         QVERIFY(f.loadModel());
-        ScreenAnswers answers(*f.appState, *f.history, *f.coordinator);
+        ScreenAnswers answers(*f.appState, *f.history, *f.coordinator, f.speech);
         QSignalSpy finished(f.coordinator.get(), &AppCoordinator::dictationFinished);
         QVERIFY(f.record(6.0));
         QTRY_COMPARE_WITH_TIMEOUT(m_sound->recordingStreams(), 0, kTimeoutMs);
@@ -1514,7 +1516,7 @@ private slots:
 
         resume.dismiss();
         QVERIFY(m_sound->resume());
-        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("The input opened after the capture was given up")), kTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("after the capture was given up")), kTimeoutMs);
         QTRY_COMPARE_WITH_TIMEOUT(m_sound->recordingStreams(), 0, kTimeoutMs);
         f.startCleanAndCancel();
     }
@@ -1543,7 +1545,7 @@ private slots:
         hub.server.setResponse("/model.bin", slow);
         Fixture f(InsertionMode::CopyOnly, false, {}, /*withModel=*/false);
         f.coordinator->setModelInfo(hub.info);
-        ScreenAnswers answers(*f.appState, *f.history, *f.coordinator);
+        ScreenAnswers answers(*f.appState, *f.history, *f.coordinator, f.speech);
         QStringList menuLines;  // the menu's status line as each answer is given
         QObject::connect(&answers.notifier, &UserNotifier::notified, [&] { menuLines << MenuBarView::statusLine(*f.appState); });
         const Log::Capture log;
@@ -1762,11 +1764,151 @@ private slots:
         QCOMPARE(m_sound->recordingStreams(), 0);
     }
 
+    // The sound server restarted by hand, by an upgrade or after a suspend, however long it was
+    // away: the next press connects anew and records.
+    void soundServerBackAfterAnyAbsenceRecords_data()
+    {
+        QTest::addColumn<int>("awayMs");
+        QTest::newRow("back after 0.5 s") << 500;
+        QTest::newRow("back after 6 s") << 6000;
+    }
+    void soundServerBackAfterAnyAbsenceRecords()
+    {
+        QFETCH(int, awayMs);
+        Fixture f(InsertionMode::CopyOnly);
+        QVERIFY(f.loadModel());
+        QSignalSpy finished(f.coordinator.get(), &AppCoordinator::dictationFinished);
+        QVERIFY(f.record(2.0));  // the connection is made
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kTimeoutMs);
+
+        QVERIFY(m_sound->kill());
+        QTest::qWait(awayMs);
+        QVERIFY2(m_sound->startAgain(), qPrintable(m_sound->log()));
+        QVERIFY(f.record(2.0));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, kTimeoutMs);
+        QCOMPARE(f.history->records().size(), 2);
+        for (const TranscriptionRecord& record : f.history->records())
+            QVERIFY2(record.text.contains(QStringLiteral("ello world"), Qt::CaseInsensitive), qPrintable(record.text));
+    }
+
+    // The server dies under a recording: the recording stops there and what was said until then
+    // is recognised and kept; the user is told that the microphone went away, never that nothing
+    // was heard. Once the server is back the next press records.
+    void soundServerDyingUnderARecordingKeepsWhatWasSaid_data()
+    {
+        QTest::addColumn<bool>("spoke");
+        QTest::newRow("words said before") << true;
+        QTest::newRow("nothing said before") << false;
+    }
+    void soundServerDyingUnderARecordingKeepsWhatWasSaid()
+    {
+        QFETCH(bool, spoke);
+        Fixture f(InsertionMode::CopyOnly);
+        QVERIFY(f.loadModel());
+        ScreenAnswers answers(*f.appState, *f.history, *f.coordinator, f.speech);
+        QSignalSpy finished(f.coordinator.get(), &AppCoordinator::dictationFinished);
+        {
+            MicFeeder mic(spoke ? TestAudio::tone(2.0) : TestAudio::silence(1.0));
+            f.coordinator->handleHotkey();
+            QCOMPARE(f.status(), PipelineStatus::Kind::Recording);
+            QTRY_VERIFY_WITH_TIMEOUT(mic.finished(), 20000);
+        }
+        QCOMPARE(m_sound->recordingStreams(), 1);
+        QVERIFY(m_sound->kill());
+
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kTimeoutMs);
+        const AppError gone(AppError::Kind::SoundServerUnavailable);
+        QCOMPARE(answers.told, (QList<QPair<QString, QString>>{
+            {L10n::text("notify.recordingStopped.title"), gone.errorDescription() + u' ' + L10n::text("notify.recordingStopped.kept")}}));
+        QCOMPARE(f.history->records().size(), spoke ? 1 : 0);
+        if (spoke) QVERIFY(f.history->records().first().text.contains(QStringLiteral("ello world"), Qt::CaseInsensitive));
+        QVERIFY(f.status() != PipelineStatus::Kind::Recording);
+
+        QVERIFY2(m_sound->startAgain(), qPrintable(m_sound->log()));
+        f.startCleanAndCancel();
+    }
+
+    // The server killed, started again without the chosen microphone (its FIFO left behind), two
+    // presses, killed again, then the quit: each press is told at once, nothing of the process
+    // aborts, and the quit ends the coordinator cleanly (the process's own end comes with the
+    // test program's, with every connection it made).
+    void soundServerWithoutItsMicrophoneAnswersEachPressAndQuits()
+    {
+        Fixture f(InsertionMode::CopyOnly);
+        f.coordinator->setAudioDeviceId("test_mic");
+        QVERIFY(f.loadModel());
+        QSignalSpy finished(f.coordinator.get(), &AppCoordinator::dictationFinished);
+        {
+            ScreenAnswers answers(*f.appState, *f.history, *f.coordinator, f.speech);
+            QVERIFY(f.record(2.0));
+            QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kTimeoutMs);
+
+            QVERIFY(m_sound->kill());
+            QVERIFY2(m_sound->startAgain(PrivateSoundServer::Microphone::Missing), qPrintable(m_sound->log()));
+            const AppError unavailable(AppError::Kind::MicrophoneUnavailable);
+            for (int press = 1; press <= 2; ++press) {
+                f.coordinator->handleHotkey();
+                QTRY_COMPARE_WITH_TIMEOUT(answers.told.size(), press, kTimeoutMs);
+                QCOMPARE(answers.told.last(), qMakePair(L10n::text("notify.startRefused.title"), unavailable.errorDescription()));
+                QCOMPARE(f.appState->pipelineStatus(), PipelineStatus::error(unavailable));
+                QCOMPARE(m_sound->recordingStreams(), 0);
+            }
+            QVERIFY(m_sound->kill());
+        }
+        QCoro::waitFor(f.coordinator->keepDictation(AppCoordinator::AfterKeeping::Quit));
+        f.coordinator.reset();
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(f.history->records().size(), 1);
+        QVERIFY2(m_sound->startAgain(), qPrintable(m_sound->log()));
+    }
+
+    // Speech the server refuses or cuts ends and is told as the speaker being unavailable, whether
+    // the server dies while it speaks or does not answer when it starts (told within the bound of
+    // an opening); once the server answers again, speech plays.
+    void soundServerLostUnderSpeechIsTold_data()
+    {
+        QTest::addColumn<bool>("killed");
+        // First: the process's first speech, whose set-up waits on the server too.
+        QTest::newRow("not answering when it starts") << false;
+        QTest::newRow("killed while it speaks") << true;
+    }
+    void soundServerLostUnderSpeechIsTold()
+    {
+        QFETCH(bool, killed);
+        Fixture f(InsertionMode::CopyOnly, false, {}, /*withModel=*/false);
+        ScreenAnswers answers(*f.appState, *f.history, *f.coordinator, f.speech);
+        const QString text = QStringLiteral("This sentence is read aloud for a good while, one word after the other. ").repeated(8);
+        const auto heard = [&f] { return f.speech.highlightRange().has_value(); };
+        auto resume = qScopeGuard([this] { m_sound->resume(); });
+        if (killed) {
+            f.speech.speakWithSystemVoice(text, QStringLiteral("en"), UserSettings());
+            QTRY_VERIFY_WITH_TIMEOUT(heard(), kTimeoutMs);
+            QCOMPARE(m_sound->playbackStreams(), 1);
+            QVERIFY(m_sound->kill());
+        } else {
+            QVERIFY(m_sound->stall());
+            f.speech.speakWithSystemVoice(text, QStringLiteral("en"), UserSettings());
+        }
+
+        QTRY_COMPARE_WITH_TIMEOUT(answers.told.size(), 1, kTimeoutMs);
+        QCOMPARE(answers.told.first(), qMakePair(L10n::text("notify.speechFailed.title"), L10n::text("notify.speechFailed.body")));
+        QTRY_VERIFY_WITH_TIMEOUT(!f.speech.isPlaying(), kTimeoutMs);
+        QVERIFY(!heard());
+
+        resume.dismiss();
+        QVERIFY2(killed ? m_sound->startAgain() : m_sound->resume(), qPrintable(m_sound->log()));
+        f.speech.speakWithSystemVoice(text, QStringLiteral("en"), UserSettings());
+        QTRY_VERIFY_WITH_TIMEOUT(heard(), kTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(m_sound->playbackStreams(), 1, kTimeoutMs);  // the one given up was closed
+        f.speech.stopAll();
+        QTRY_COMPARE_WITH_TIMEOUT(m_sound->playbackStreams(), 0, kTimeoutMs);
+        QCOMPARE(answers.told.size(), 1);
+    }
+
     // A capture that has failed before its start returns (no such microphone; the sound server gone,
     // as a restart of the sound service leaves it) is told as any failed start, and nothing of its
     // torn-down dictation is used afterwards; the dictation stopped just before is completed and
-    // kept. Once the server is back (Qt connects to it again within seconds) the next press
-    // records. Last: a server that Qt could not connect to again would fail the tests after it.
+    // kept. Once the server is back the next press records.
     void captureThatFailsAtOnceIsToldAndHarmsNothing_data()
     {
         QTest::addColumn<bool>("killServer");
@@ -1780,31 +1922,26 @@ private slots:
         QFETCH(AppError::Kind, kind);
         Fixture f(InsertionMode::CopyOnly);  // the final pass off: the stop lets the next press start
         QVERIFY(f.loadModel());
-        ScreenAnswers answers(*f.appState, *f.history, *f.coordinator);
+        ScreenAnswers answers(*f.appState, *f.history, *f.coordinator, f.speech);
         QSignalSpy finished(f.coordinator.get(), &AppCoordinator::dictationFinished);
         QVERIFY(f.record(6.0));
         const Log::Capture log;
-        // The start is held once it has made its capture until the capture thread has answered, so
-        // the answer is in before the start returns, as a sound server that refuses at once gives it.
+        // The start is held once it has made its capture until the sound server's link has
+        // answered, so the answer is in before the start returns, as a server that refuses at once
+        // gives it.
         const QMetaObject::Connection hold = QObject::connect(f.appState.get(), &AppState::pipelineStatusChanged, [&] {
             if (f.status() != PipelineStatus::Kind::Recording) return;
             QElapsedTimer held;
             held.start();
             while (!log.contains(QStringLiteral("Capture did not start")) && held.elapsed() < kTimeoutMs) QThread::msleep(10);
         });
-        if (killServer) {
-            QVERIFY(m_sound->kill());
-            QTest::qWait(200);  // Qt's own thread sees the connection end
-        } else {
-            f.coordinator->setAudioDeviceId("no-such-microphone");
-        }
+        if (killServer) QVERIFY(m_sound->kill());
+        else f.coordinator->setAudioDeviceId("no-such-microphone");
         f.coordinator->handleHotkey();
         QObject::disconnect(hold);
 
         const AppError error(kind);
         QTRY_COMPARE_WITH_TIMEOUT(answers.told.size(), 1, kTimeoutMs);
-        // Back at once, as a restart of the sound service brings it: Qt tries it again three
-        // seconds after it lost it, and never after that.
         if (killServer) QVERIFY2(m_sound->startAgain(), qPrintable(m_sound->log()));
         QCOMPARE(answers.told.first(), qMakePair(L10n::text("notify.startRefused.title"), error.errorDescription()));
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kTimeoutMs);
@@ -1812,8 +1949,7 @@ private slots:
         QCOMPARE(f.history->records().size(), 1);
         QVERIFY(f.history->records().first().text.contains(QStringLiteral("ello world"), Qt::CaseInsensitive));
 
-        if (killServer) QTRY_VERIFY_WITH_TIMEOUT(QCoro::waitFor(AudioCapture::probe()).has_value(), kTimeoutMs);
-        else f.coordinator->setAudioDeviceId({});
+        if (!killServer) f.coordinator->setAudioDeviceId({});
         QCOMPARE(m_sound->recordingStreams(), 0);
         f.startCleanAndCancel();
     }

@@ -1336,7 +1336,6 @@ private slots:
 
         resume.dismiss();
         QVERIFY(sound.resume());
-        QVERIFY2(app.waitForLog(QStringLiteral("Sound server connection tried"), 30000), qPrintable(app.log()));
         dictate(app);
         if (QTest::currentTestFailed()) return;
         const QString historyPath = QDir(home.dataDirectory()).filePath(QStringLiteral("history.json"));
@@ -1350,6 +1349,42 @@ private slots:
         QVERIFY2(waits.isEmpty(), qPrintable(waits.join(u'\n')));
         pinger.stop();
         QVERIFY2(app.terminate(), qPrintable(app.log().right(2000)));
+    }
+
+    // The sound server killed, started again without its microphone (its FIFO left behind, as
+    // after any crash of a server with such a source), two dictations, killed again, then the
+    // quit: each dictation and the press after the last kill are told, the application lives
+    // throughout, and the quit ends it cleanly.
+    void soundServerLostAgainAndAgainLeavesTheApplicationWhole()
+    {
+        PrivateSoundServer sound;  // this test's alone, and the program's through the environment
+        QVERIFY2(sound.isRunning(), qPrintable(sound.log()));
+        TempHome home;
+        QVERIFY(prepareDictationHome(home));
+        AppProcess app(home);
+        dictate(app);  // the connection is made
+        if (QTest::currentTestFailed()) return;
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QDir(home.dataDirectory()).filePath(QStringLiteral("history.json"))), 60000);
+
+        QVERIFY(sound.kill());
+        QVERIFY2(sound.startAgain(PrivateSoundServer::Microphone::Missing), qPrintable(sound.log()));
+        const QString told = QStringLiteral("shown in the menu's place:");
+        for (int dictation = 1; dictation <= 2; ++dictation) {
+            const qsizetype capturing = app.log().count(QStringLiteral("Capturing from"));
+            QVERIFY(pressKey(QStringLiteral("ctrl+shift+space")));
+            QTRY_VERIFY2_WITH_TIMEOUT(app.log().count(QStringLiteral("Capturing from")) > capturing, qPrintable(app.log().right(3000)), 60000);
+            QVERIFY(pressKey(QStringLiteral("ctrl+shift+space")));
+            // The server's default input is now the speaker's monitor, which hears nothing.
+            QTRY_VERIFY2_WITH_TIMEOUT(app.log().count(told + QStringLiteral(" Nothing was heard")) == dictation,
+                                      qPrintable(app.log().right(3000)), 60000);
+        }
+        QVERIFY(sound.kill());
+        QVERIFY2(app.waitForLog(QStringLiteral("The connection to the sound server ended"), 60000), qPrintable(app.log().right(3000)));
+        QVERIFY(pressKey(QStringLiteral("ctrl+shift+space")));
+        QTRY_VERIFY2_WITH_TIMEOUT(app.log().count(told + QStringLiteral(" Dictation did not start")) == 1,
+                                  qPrintable(app.log().right(3000)), 60000);
+        QVERIFY(app.running());
+        QVERIFY2(app.terminate(), qPrintable(app.log().right(3000)));
     }
 };
 

@@ -299,7 +299,7 @@ int main(int argc, char** argv)
         RecognitionModel model;
         AppCoordinator dictation(appState, history, speech, model, *session);
         UserNotifier notifier(nullptr, extra);
-        FailureNotifier failures(notifier, appState, history, dictation);
+        FailureNotifier failures(notifier, appState, history, dictation, speech);
         alert.box()->hide();
         appState.setModelLoaded(false);
         appState.setConfirmedText(QString());
@@ -342,11 +342,17 @@ int main(int argc, char** argv)
         appState.setPipelineStatus(PipelineStatus::error(notAnswering));
         emit dictation.startRefused(notAnswering);
         saveWidget(*extra.launcherWindow(), QStringLiteral("launcher-microphone-not-answering"));
-        // No sound server to talk to: not running, or restarted and not reconnected.
+        // No sound server to talk to: not running, or gone.
         const AppError noServer(AppError::Kind::SoundServerUnavailable);
         appState.setPipelineStatus(PipelineStatus::error(noServer));
         emit dictation.startRefused(noServer);
         saveWidget(*extra.launcherWindow(), QStringLiteral("launcher-no-sound-server"));
+        // The server gone under a recording, and under speech.
+        appState.setPipelineStatus(PipelineStatus::idle());
+        emit dictation.captureLost(noServer);
+        saveWidget(*extra.launcherWindow(), QStringLiteral("launcher-recording-stopped"));
+        emit speech.outputFailed(QStringLiteral("Connection terminated"));
+        saveWidget(*extra.launcherWindow(), QStringLiteral("launcher-speech-failed"));
     }
     return 0;
 }

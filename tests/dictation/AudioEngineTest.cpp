@@ -50,10 +50,7 @@ private slots:
     {
         QTest::addColumn<AudioCapture::Options>("options");
         QTest::newRow("deviceFormat") << AudioCapture::Options{};
-        QAudioFormat format;
-        format.setSampleRate(48000);
-        format.setChannelCount(2);
-        format.setSampleFormat(QAudioFormat::Int16);
+        const AudioCapture::Format format{48000, 2, AudioConverter::SampleFormat::Int16};
         QTest::newRow("resampled48kStereoInt16") << AudioCapture::Options{{}, format};
     }
 
@@ -95,7 +92,7 @@ private slots:
         QVERIFY2(std::abs(loudest - 0.53f) < 0.03f, qPrintable(QString::number(loudest)));
     }
 
-    // The device is looked up on the capture thread (the lookup may wait for the sound server):
+    // The input is looked up by the sound server's link (the look-up may wait for the server):
     // one that is not there is the opening's answer.
     void missingDeviceIsNoInputDevice()
     {

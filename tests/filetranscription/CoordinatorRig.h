@@ -4,7 +4,7 @@
 #include "filetranscription/FileTranscriptionCoordinator.h"
 #include "model/AppState.h"
 #include "model/TranscriptionHistoryManager.h"
-#include "platform/audio/QtAudioOutput.h"
+#include "platform/audio/PulseAudioOutput.h"
 #include "platform/synth/RecordingSpeechSynthesizer.h"
 #include "speech/TextToSpeechService.h"
 #include "summarization/LLMDownloadHandlers.h"
@@ -32,7 +32,7 @@ struct CoordinatorRig {
         : models(home.filePath(QStringLiteral("llm-models"))),
           server(serverConfig(serverExecutable)),
           downloads(appState, models, server),
-          speech(makeSystemEngine(), std::make_unique<Qwen3TTSEngine>(), std::make_unique<QtAudioOutput>())
+          speech(makeSystemEngine(), std::make_unique<Qwen3TTSEngine>(), std::make_unique<PulseAudioOutput>())
     {
         QDir().mkpath(models.modelsDirectory());
         if (withEngine)

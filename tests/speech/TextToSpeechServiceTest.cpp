@@ -1,10 +1,11 @@
 // The speech service: engine choice, neural speech generations that disown each other, playback
 // through the test sound server, neural export and its cancellation, over a scripted model.
 #include "ScriptedSpeechModel.h"
-#include "platform/audio/QtAudioOutput.h"
+#include "platform/audio/PulseAudioOutput.h"
 #include "base/L10n.h"
 #include "platform/synth/RecordingSpeechSynthesizer.h"
 #include "speech/TextToSpeechService.h"
+#include "support/PrivateSoundServer.h"
 #include "support/TempHome.h"
 #include "support/TestFiles.h"
 
@@ -43,6 +44,7 @@ class TextToSpeechServiceTest : public QObject {
     std::shared_ptr<GatedLoader> m_gate;
     RecordingSpeechSynthesizer* m_synth = nullptr;
     std::unique_ptr<TextToSpeechService> m_service;
+    std::unique_ptr<PrivateSoundServer> m_sound;
 
     UserSettings neural() const
     {
@@ -64,7 +66,13 @@ class TextToSpeechServiceTest : public QObject {
     }
 
 private slots:
-    void initTestCase() { L10n::install(QLocale(QLocale::English)); }
+    void initTestCase()
+    {
+        L10n::install(QLocale(QLocale::English));
+        // Made before the first playback connects to a server: a test kills it, never the shared one.
+        m_sound = std::make_unique<PrivateSoundServer>();
+        QVERIFY2(m_sound->isRunning(), qPrintable(m_sound->log()));
+    }
 
     void init()
     {
@@ -83,7 +91,7 @@ private slots:
             gate->changed.wait(lock, [&] { return gate->open; });
             return std::shared_ptr<Qwen3SpeechModel>(gate->model);
         });
-        m_service = std::make_unique<TextToSpeechService>(std::move(system), std::move(engine), std::make_unique<QtAudioOutput>());
+        m_service = std::make_unique<TextToSpeechService>(std::move(system), std::move(engine), std::make_unique<PulseAudioOutput>());
     }
 
     void cleanup()
@@ -115,6 +123,26 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(m_service->isQwen3Playing(), 5000);
         QVERIFY(!m_service->isGenerating());
         QTRY_VERIFY_WITH_TIMEOUT(!m_service->isQwen3Playing(), 10000);
+    }
+
+    // Neural speech with no sound server to play to ends and says so; once the server is back, the
+    // next speech plays to its end.
+    void neuralSpeechTheOutputRefusesEndsAndIsTold()
+    {
+        QVERIFY(QCoro::waitFor(m_service->qwen3Engine().loadModel()));
+        QSignalSpy failed(m_service.get(), &TextToSpeechService::outputFailed);
+        QSignalSpy playing(m_service.get(), &TextToSpeechService::isQwen3PlayingChanged);
+        QVERIFY(m_sound->kill());
+        m_service->speak(QStringLiteral("Neural speech."), QStringLiteral("en"), neural());
+        QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 60000);
+        QVERIFY(!m_service->isQwen3Playing());
+
+        QVERIFY2(m_sound->startAgain(), qPrintable(m_sound->log()));
+        playing.clear();
+        m_service->speak(QStringLiteral("Neural speech."), QStringLiteral("en"), neural());
+        QTRY_COMPARE_WITH_TIMEOUT(playing.size(), 2, 60000);  // began, and ended by itself
+        QVERIFY(!m_service->isQwen3Playing());
+        QCOMPARE(failed.size(), 1);
     }
 
     void stopDuringLoadingChangesNothingAfterwards()

@@ -17,10 +17,10 @@ PrivateSoundServer::PrivateSoundServer()
     if (!m_dir.isValid()) return;
     m_serverAddress.emplace("PULSE_SERVER", ("unix:" + m_dir.filePath(QStringLiteral("native"))).toLocal8Bit());
     m_microphone.emplace("PARLANSCRIBE_TEST_MIC_FIFO", m_dir.filePath(QStringLiteral("mic.fifo")).toLocal8Bit());
-    m_running = launch();
+    m_running = launch(Microphone::Back);
 }
 
-bool PrivateSoundServer::launch()
+bool PrivateSoundServer::launch(Microphone microphone)
 {
     const QString socket = m_dir.filePath(QStringLiteral("native"));
     const QString fifo = m_dir.filePath(QStringLiteral("mic.fifo"));
@@ -49,7 +49,8 @@ bool PrivateSoundServer::launch()
         if (!answers) QThread::msleep(50);
     }
     // The null speaker's monitor is a source too: the FIFO is the microphone.
-    return answers && pactl({QStringLiteral("set-default-source"), QStringLiteral("test_mic")})
+    return answers
+           && (microphone == Microphone::Missing || pactl({QStringLiteral("set-default-source"), QStringLiteral("test_mic")}))
            && pactl({QStringLiteral("set-default-sink"), QStringLiteral("test_speaker")});
 }
 
@@ -86,18 +87,28 @@ bool PrivateSoundServer::kill()
     return m_server.waitForFinished(kAnswerWaitMs);
 }
 
-bool PrivateSoundServer::startAgain()
+bool PrivateSoundServer::startAgain(Microphone microphone)
 {
     // A killed server leaves its FIFO behind, where the pipe source makes its own.
-    QFile::remove(m_dir.filePath(QStringLiteral("mic.fifo")));
-    m_running = launch();
+    if (microphone == Microphone::Back) QFile::remove(m_dir.filePath(QStringLiteral("mic.fifo")));
+    m_running = launch(microphone);
     return m_running;
 }
 
 int PrivateSoundServer::recordingStreams() const
 {
+    return streams(QStringLiteral("source-outputs"));
+}
+
+int PrivateSoundServer::playbackStreams() const
+{
+    return streams(QStringLiteral("sink-inputs"));
+}
+
+int PrivateSoundServer::streams(const QString& kind) const
+{
     QByteArray output;
-    if (!pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("source-outputs")}, &output)) return -1;
+    if (!pactl({QStringLiteral("list"), QStringLiteral("short"), kind}, &output)) return -1;
     return int(output.trimmed().isEmpty() ? 0 : output.trimmed().count('\n') + 1);
 }
 

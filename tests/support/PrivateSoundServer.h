@@ -12,9 +12,10 @@
 // A PulseAudio server of this test process's own, set up as scripts/test-services sets up the
 // shared one (the pipe source test_mic reading a FIFO, a null speaker), which this process's
 // environment points at from construction on (PULSE_SERVER, PARLANSCRIBE_TEST_MIC_FIFO; restored
-// at the end). Qt Multimedia binds to one server for the process's life: make it before the first
-// capture or playback. A test may stop the server (a sound server that does not answer) without
-// touching the server other tests share. The server dies with the test process.
+// at the end). The application's connection goes to the server the environment names when it is
+// made: make this before the first capture or playback. A test may stop the server (a sound
+// server that does not answer) without touching the server other tests share. The server dies
+// with the test process.
 class PrivateSoundServer final {
 public:
     PrivateSoundServer();
@@ -30,15 +31,21 @@ public:
     bool stall();
     bool resume();
     // The server goes away (SIGKILL, as a user restarting the sound service does), and is started
-    // again at the same address; true once it answers.
+    // again at the same address; true once it answers. A killed server leaves its microphone's
+    // FIFO behind, on which a new one cannot make its microphone (as after any crash of a server
+    // with such a source): Missing keeps it so, Back removes the FIFO first.
+    enum class Microphone { Back, Missing };
     bool kill();
-    bool startAgain();
-    // Recording streams the server has open now; -1 when it does not answer.
+    bool startAgain(Microphone microphone = Microphone::Back);
+    // Recording and playback streams the server has open now; -1 when it does not answer.
     int recordingStreams() const;
+    int playbackStreams() const;
 
 private:
-    // Starts the server and waits until it answers, with the microphone and the speaker as defaults.
-    bool launch();
+    // Starts the server and waits until it answers, with the microphone (unless it is missing) and
+    // the speaker as defaults.
+    bool launch(Microphone microphone);
+    int streams(const QString& kind) const;
     bool pactl(const QStringList& arguments, QByteArray* output = nullptr) const;
 
     QTemporaryDir m_dir;

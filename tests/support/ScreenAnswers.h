@@ -26,9 +26,9 @@ struct ScreenAnswers {
     FailureNotifier failures;
     QList<QPair<QString, QString>> told;  // title, body
 
-    ScreenAnswers(AppState& appState, TranscriptionHistoryManager& history, AppCoordinator& coordinator)
+    ScreenAnswers(AppState& appState, TranscriptionHistoryManager& history, AppCoordinator& coordinator, TextToSpeechService& speech)
         : menuView(appState, history, updates, coordinator.hotkeyManager(), {}), extra(appState, menuView, false),
-          notifier(nullptr, extra), failures(notifier, appState, history, coordinator)
+          notifier(nullptr, extra), failures(notifier, appState, history, coordinator, speech)
     {
         QObject::connect(&notifier, &UserNotifier::notified,
                          [this](const QString& title, const QString& body) { told.append({title, body}); });

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "platform/audio/AudioCaptureError.h"
+#include "platform/audio/AudioConverter.h"
 #include "base/Result.h"
 
-#include <QAudioDevice>
-#include <QAudioFormat>
 #include <QByteArray>
 #include <QCoroTask>
+#include <QString>
 
 #include <chrono>
 #include <functional>
@@ -14,29 +14,42 @@
 #include <optional>
 #include <vector>
 
-// Records from an input device with QAudioSource on a capture thread of its own and hands every
-// buffer, converted to 16 kHz mono float, to a sink together with the buffer's level (0…1,
-// measured on the captured first channel before conversion).
+// Records from an input of the sound server (a record stream of SoundServerLink's connection)
+// and hands every buffer, converted to 16 kHz mono float, to a sink together with the buffer's
+// level (0…1, measured on the captured first channel before conversion).
 //
-// The calling thread never waits on the sound server: a server that stalls on a stream's start
-// would hold it for good. start() hands the device's lookup (which may wait for Qt's first
-// connection to the server, SoundServerLink) and its opening to the capture thread; opened()
-// awaits the answer, within kAnswerWait. stop() closes the way to the sink at once and leaves the
-// device's closing to the capture thread, which ends by itself once it is done (or, stuck in the
-// server, whenever the server answers; a close not done within kAnswerWait is logged).
+// The calling thread never waits on the sound server: start() asks the link's thread to look the
+// input up and open it; opened() awaits the answer, within kAnswerWait. stop() closes the way to
+// the sink at once and has the link's thread disconnect the stream, which lets go of the input.
+// A stream the server ends (the server gone, the input removed) ends the capture with the
+// server's reason: before it opened, as opened()'s answer; after, as lost()'s.
 //
-// start(), opened() and stop() are called on one thread with an event loop (the main thread); the
-// sink runs on the capture thread. After stop() returns the sink is never called again, and a
-// stopped capture does not start again.
+// start(), opened(), lost() and stop() are called on one thread with an event loop (the main
+// thread); the sink runs on the link's thread. After stop() returns the sink is never called
+// again, and a stopped capture does not start again.
 class AudioCapture final {
 public:
     using Sink = std::function<void(std::vector<float> samples, float level)>;
 
+    // A format to capture in, which the sound server converts to from the input's own.
+    struct Format {
+        int sampleRate = AudioConverter::kTargetRate;
+        int channels = 1;
+        AudioConverter::SampleFormat sampleFormat = AudioConverter::SampleFormat::Float;
+    };
+
     struct Options {
-        QByteArray deviceId;                // empty: the default input
-        std::optional<QAudioFormat> format; // empty: the device's preferred format
-        int framesPerBuffer = 4096;         // frames of the captured format per delivered buffer;
-                                            // 0: 20 ms at the device's rate
+        QByteArray deviceId;          // the input's name on the server; empty: the server's default
+        std::optional<Format> format; // empty: float at the input's own rate and channels
+        int framesPerBuffer = 4096;   // frames of the captured format per delivered buffer;
+                                      // 0: 20 ms at the captured rate
+    };
+
+    // An input as the server describes it.
+    struct InputDevice {
+        QByteArray id;
+        QString description;
+        Format format;  // its own rate and channels
     };
 
     // A sound server opens or closes a stream in milliseconds, a loaded one well within a second:
@@ -48,19 +61,22 @@ public:
     AudioCapture(const AudioCapture&) = delete;
     AudioCapture& operator=(const AudioCapture&) = delete;
 
-    // Asks the capture thread to find the device and the conversion and to open the device, and
-    // returns at once; how that went comes through opened(). Fails only for a capture started twice.
+    // Asks the link's thread to find the input and open it, and returns at once; how that went
+    // comes through opened(). Fails only for a capture started twice.
     Result<void, AudioCaptureError> start(const Options& options, Sink sink);
-    // Settles once the capture thread has opened the device (buffers then flow) or failed to; with
-    // NotAnswering when it has not answered within kAnswerWait of start() (the device is closed
-    // whenever the thread gets back), and with StartFailed once stopped. Resumes from the event
-    // loop; it may outlive this object.
+    // Settles once the input is open (buffers then flow) or could not be opened; with NotAnswering
+    // when the server has not answered within kAnswerWait of start() (nothing is opened when it
+    // answers later), and with StartFailed once stopped. Resumes from the event loop; it may
+    // outlive this object.
     QCoro::Task<Result<void, AudioCaptureError>> opened() const;
+    // Settles once the capture has ended: with why the server ended its open stream, or with none
+    // when it was stopped (or never opened). Resumes from the event loop; it may outlive this object.
+    QCoro::Task<std::optional<AudioCaptureError>> lost() const;
     void stop();
 
-    // The input device with this id (empty: the default input); a null device when there is none.
-    // Waits for Qt's first connection to the sound server: never on the GUI thread.
-    static QAudioDevice findInput(const QByteArray& deviceId);
+    // The input with this id (empty: the server's default); none when there is none, or the server
+    // cannot be reached within kAnswerWait.
+    static QCoro::Task<std::optional<InputDevice>> findInput(QByteArray deviceId);
     // Opens the default input briefly: whether recording would work now.
     static QCoro::Task<Result<void, AudioCaptureError>> probe();
 

@@ -2,15 +2,15 @@
 
 #include <QString>
 
-// Why the microphone capture could not start.
+// Why the microphone capture could not start, or why the sound server ended it.
 struct AudioCaptureError {
     enum class Kind {
-        NoInputDevice,     // no input device, or one that reports no usable format
+        NoInputDevice,     // no such input on the server (none at all, or the one asked for is gone)
         ConverterFailed,   // the converter to 16 kHz mono float could not be made
-        StartFailed,       // the audio system refused to open the device, or the capture was stopped first
-        NotAnswering,      // the audio system did not open the device in time
-        NoSoundServer,     // Qt has no connection to the sound server: it is not running, or it went away
+        StartFailed,       // the server refused the input (access denied…), or the capture was stopped first
+        NotAnswering,      // the server did not open the input in time
+        NoSoundServer,     // no connection to the sound server: it is not running, or it went away
     };
     Kind kind = Kind::NoInputDevice;
-    QString detail;  // short English text for logs
+    QString detail;  // short text for logs (the server's reason where it gave one)
 };

@@ -13,7 +13,7 @@
 // The input is interleaved frames in the device's format; several channels are mixed down by
 // averaging, and a rate other than 16 kHz is resampled with libsoxr, which keeps its filter
 // state across buffers so that consecutive buffers join without clicks or drift.
-// Not thread-safe: one converter serves one capture thread.
+// Not thread-safe: one converter serves one capture, on one thread.
 class AudioConverter final {
 public:
     enum class SampleFormat { UInt8, Int16, Int32, Float };

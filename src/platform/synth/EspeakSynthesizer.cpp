@@ -7,8 +7,10 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -100,17 +102,22 @@ struct EspeakLibrary {
 
     static EspeakLibrary& instance()
     {
-        static EspeakLibrary library;
-        return library;
+        // Never destroyed: the output's set-up may still run on its own thread when the process ends.
+        static EspeakLibrary* const library = new EspeakLibrary;
+        return *library;
     }
-    // The output's set-up, before the first render, with renderMutex held. It opens the sound
-    // server to see whether libespeak-ng could play there itself (it never does: it renders into
-    // our callback), which waits on a server that does not answer: so on the render thread, only
-    // once something is to be said.
-    void prepareOutput();
+    // The output's set-up, before the first render. libespeak-ng opens the sound server there to
+    // see whether it could play there itself (it never does: it renders into our callback), which
+    // waits up to 30 s on a server that does not answer: so it runs once something is to be said,
+    // on a thread of its own that nothing ever joins, and a render waits for it only while
+    // `wanted` holds (false: given up, nothing of libespeak-ng was touched).
+    bool waitForOutput(const std::function<bool()>& wanted);
 
 private:
     EspeakLibrary();
+    std::mutex m_outputMutex;
+    std::condition_variable m_outputReady;
+    bool m_outputStarted = false;
     bool m_outputPrepared = false;
 };
 
@@ -148,11 +155,27 @@ EspeakLibrary::EspeakLibrary()
     qCInfo(lcEspeakSynthesizer).nospace() << "libespeak-ng ready at " << rate << " Hz, " << voices.size() << " voices.";
 }
 
-void EspeakLibrary::prepareOutput()
+bool EspeakLibrary::waitForOutput(const std::function<bool()>& wanted)
 {
-    if (std::exchange(m_outputPrepared, true)) return;
-    if (espeak_ng_InitializeOutput(ENOUTPUT_MODE_SYNCHRONOUS, kBufferMs, nullptr) != ENS_OK)
-        qCCritical(lcEspeakSynthesizer) << "libespeak-ng's output could not be set up.";
+    std::unique_lock lock(m_outputMutex);
+    if (!std::exchange(m_outputStarted, true)) {
+        // No render runs before it has ended: libespeak-ng is still used by one thread at a time.
+        std::thread([this] {
+            if (espeak_ng_InitializeOutput(ENOUTPUT_MODE_SYNCHRONOUS, kBufferMs, nullptr) != ENS_OK)
+                qCCritical(lcEspeakSynthesizer) << "libespeak-ng's output could not be set up.";
+            {
+                const std::lock_guard done(m_outputMutex);
+                m_outputPrepared = true;
+            }
+            m_outputReady.notify_all();
+        }).detach();
+    }
+    // A stop does not wake this: a short pause each time is enough to see it.
+    while (!m_outputPrepared) {
+        if (!wanted()) return false;
+        m_outputReady.wait_for(lock, std::chrono::milliseconds(20));
+    }
+    return true;
 }
 
 }  // namespace
@@ -200,13 +223,14 @@ void EspeakSynthesizer::render(UtteranceId id, const SpeechUtterance& utterance,
         m_live.insert(id);
     }
     if (!m_streamOpen) {
-        m_output->begin(m_sampleRate);
+        m_output->begin(m_sampleRate, [this](const QString& reason) { outputFailed(reason); });
         m_streamOpen = true;
     }
 
     EspeakLibrary& library = EspeakLibrary::instance();
+    // Stopped while the output was set up: the stop reports the cancel.
+    if (!library.waitForOutput([&] { return stopEpoch == m_stopEpoch.load(); })) return;
     std::lock_guard rendering(library.renderMutex);
-    library.prepareOutput();
     const QByteArray voice = utterance.voiceIdentifier.toUtf8();
     if (voice.isEmpty() || espeak_SetVoiceByName(voice.constData()) != EE_OK) espeak_SetVoiceByName(kFallbackVoice);
     espeak_SetParameter(espeakRATE, std::clamp(utterance.wordsPerMinute, 80, 450), 0);
@@ -252,16 +276,30 @@ void EspeakSynthesizer::stopSpeaking()
 {
     ++m_stopEpoch;
     m_output->stop();
-    m_queue->post([this] {
-        m_streamOpen = false;
-        std::set<UtteranceId> cancelled;
-        {
-            std::lock_guard lock(m_liveMutex);
-            cancelled.swap(m_live);
-        }
-        if (m_callbacks.didCancel)
-            for (UtteranceId id : cancelled) m_callbacks.didCancel(id);
+    m_queue->post([this] { cancelLive(); });
+}
+
+void EspeakSynthesizer::outputFailed(const QString& reason)
+{
+    // On the output's thread: the render under way aborts at its next piece, and the queue, behind
+    // it, cancels what was live before anything newer renders.
+    ++m_stopEpoch;
+    m_queue->post([this, reason] {
+        cancelLive();
+        if (m_callbacks.didFail) m_callbacks.didFail(reason);
     });
+}
+
+void EspeakSynthesizer::cancelLive()
+{
+    m_streamOpen = false;
+    std::set<UtteranceId> cancelled;
+    {
+        std::lock_guard lock(m_liveMutex);
+        cancelled.swap(m_live);
+    }
+    if (m_callbacks.didCancel)
+        for (UtteranceId id : cancelled) m_callbacks.didCancel(id);
 }
 
 void EspeakSynthesizer::pauseSpeaking()

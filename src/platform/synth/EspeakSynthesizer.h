@@ -47,6 +47,10 @@ private:
 
     void render(UtteranceId id, const SpeechUtterance& utterance, quint64 stopEpoch);
     void finished(UtteranceId id);
+    // The output's stream failed: speech ends as by a stop, then the failure is reported.
+    void outputFailed(const QString& reason);
+    // On the render thread: the stream is closed and every live utterance cancelled.
+    void cancelLive();
 
     std::unique_ptr<AudioOutput> m_output;
     const Callbacks m_callbacks;

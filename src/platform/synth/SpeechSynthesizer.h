@@ -49,6 +49,9 @@ public:
         std::function<void(UtteranceId)> didCancel;  // stopped before its end
         std::function<void()> didPause;
         std::function<void()> didContinue;
+        // The sound output refused or lost the speech (`reason` is for logs): every utterance not
+        // finished was cancelled before this comes.
+        std::function<void(const QString& reason)> didFail;
     };
 
     virtual ~SpeechSynthesizer() = default;

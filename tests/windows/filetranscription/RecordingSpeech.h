@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/audio/QtAudioOutput.h"
+#include "platform/audio/PulseAudioOutput.h"
 #include "platform/synth/RecordingSpeechSynthesizer.h"
 #include "speech/TextToSpeechService.h"
 
@@ -21,6 +21,6 @@ struct RecordingSpeech {
             return recording;
         });
         service = std::make_unique<TextToSpeechService>(std::move(system), std::make_unique<Qwen3TTSEngine>(),
-                                                        std::make_unique<QtAudioOutput>());
+                                                        std::make_unique<PulseAudioOutput>());
     }
 };

@@ -3,7 +3,7 @@
 #include "model/AppState.h"
 #include "speech/ScriptedSpeechModel.h"
 #include "model/TranscriptionHistoryManager.h"
-#include "platform/audio/QtAudioOutput.h"
+#include "platform/audio/PulseAudioOutput.h"
 #include "base/L10n.h"
 #include "platform/synth/RecordingSpeechSynthesizer.h"
 #include "speech/TextToSpeechService.h"
@@ -119,7 +119,7 @@ private slots:
             [model = m_model](const std::function<void(double)>&, const std::atomic<bool>&) -> Result<std::shared_ptr<Qwen3SpeechModel>, std::string> {
                 return std::shared_ptr<Qwen3SpeechModel>(model);
             });
-        m_speech = std::make_unique<TextToSpeechService>(std::move(system), std::move(neural), std::make_unique<QtAudioOutput>());
+        m_speech = std::make_unique<TextToSpeechService>(std::move(system), std::move(neural), std::make_unique<PulseAudioOutput>());
         m_answer.reset();
         m_suggested.clear();
     }

@@ -5,7 +5,7 @@
 // read-aloud state can be shown without sound.
 #include "model/AppState.h"
 #include "model/TranscriptionHistoryManager.h"
-#include "platform/audio/QtAudioOutput.h"
+#include "platform/audio/PulseAudioOutput.h"
 #include "base/L10n.h"
 #include "platform/synth/RecordingSpeechSynthesizer.h"
 #include "speech/TextToSpeechService.h"
@@ -213,7 +213,7 @@ void renderAll(AppState& appState, TranscriptionHistoryManager& history)
         synth = recording.get();
         return recording;
     });
-    TextToSpeechService speech(std::move(system), std::make_unique<Qwen3TTSEngine>(), std::make_unique<QtAudioOutput>());
+    TextToSpeechService speech(std::move(system), std::make_unique<Qwen3TTSEngine>(), std::make_unique<PulseAudioOutput>());
     renderDictionary(appState);
     renderHistory(appState, history, speech, synth);
     renderPanelTitles(appState, history, speech);

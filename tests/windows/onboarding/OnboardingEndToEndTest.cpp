@@ -214,7 +214,7 @@ private slots:
         QFETCH(int, downloads);
         Guide g(file, checked);
         AppCoordinator& app = *g.f.appCoordinator;
-        ScreenAnswers answers(*g.f.appState, *g.f.history, app);
+        ScreenAnswers answers(*g.f.appState, *g.f.history, app, *g.f.speech);
         app.startHotkey();
         QVERIFY(app.hotkeyManager().isListening());
         // The guide's look at the disk, off the GUI thread, is back.

@@ -5,7 +5,7 @@
 // can be shown without sound.
 #include "speech/ScriptedSpeechModel.h"
 #include "model/AppState.h"
-#include "platform/audio/QtAudioOutput.h"
+#include "platform/audio/PulseAudioOutput.h"
 #include "base/L10n.h"
 #include "platform/synth/EspeakSynthesizer.h"
 #include "platform/synth/RecordingSpeechSynthesizer.h"
@@ -50,7 +50,7 @@ void renderAll(AppState& appState)
         while (*hold && !cancel) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return std::shared_ptr<Qwen3SpeechModel>(model);
     });
-    TextToSpeechService speech(std::move(system), std::move(neural), std::make_unique<QtAudioOutput>());
+    TextToSpeechService speech(std::move(system), std::move(neural), std::make_unique<PulseAudioOutput>());
     // Shows `widget` during a load held in progress, cancels that load and then loads the model.
     const auto saveWhileLoading = [&](QWidget& widget, const QString& name) {
         *hold = true;

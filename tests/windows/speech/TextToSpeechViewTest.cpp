@@ -2,7 +2,7 @@
 // system synthesiser (and real exports through the espeak-ng command and the FFmpeg libraries).
 #include "speech/ScriptedSpeechModel.h"
 #include "model/AppState.h"
-#include "platform/audio/QtAudioOutput.h"
+#include "platform/audio/PulseAudioOutput.h"
 #include "base/L10n.h"
 #include "platform/synth/RecordingSpeechSynthesizer.h"
 #include "windows/speech/TextToSpeechSettingsTab.h"
@@ -60,7 +60,7 @@ private slots:
             return synth;
         });
         return std::make_unique<TextToSpeechService>(std::move(system), std::make_unique<Qwen3TTSEngine>(std::move(loader)),
-                                                     std::make_unique<QtAudioOutput>());
+                                                     std::make_unique<PulseAudioOutput>());
     }
 
     void init()
