@@ -119,6 +119,10 @@
             <source>notify.guideUnfinished.body</source>
             <translation>%1 starts dictation once the first-run guide is finished; on the guide's test step it starts the test dictation.</translation>
         </message>
+        <message id="notify.guideUnfinished.damaged">
+            <source>notify.guideUnfinished.damaged</source>
+            <translation>%1 starts dictation once the first-run guide is finished: the speech recognition model file on this computer is damaged or incomplete, and the guide still has to download a checked copy (about %2).</translation>
+        </message>
         <message id="notify.guideUnfinished.downloading">
             <source>notify.guideUnfinished.downloading</source>
             <translation>%1 starts dictation once the first-run guide is finished: the guide is downloading the speech recognition model (%2% done).</translation>
@@ -133,11 +137,15 @@
         </message>
         <message id="notify.guideUnfinished.onDisk">
             <source>notify.guideUnfinished.onDisk</source>
-            <translation>%1 starts dictation once the first-run guide is finished: the guide still has to load the speech recognition model, which is already on this computer (nothing is downloaded).</translation>
+            <translation>%1 starts dictation once the first-run guide is finished: the guide still has to load the speech recognition model, which is already on this computer and checked (nothing will be downloaded).</translation>
         </message>
         <message id="notify.guideUnfinished.reopen">
             <source>notify.guideUnfinished.reopen</source>
             <translation>The guide opens again at the next start of Parlanscribe.</translation>
+        </message>
+        <message id="notify.guideUnfinished.unchecked">
+            <source>notify.guideUnfinished.unchecked</source>
+            <translation>%1 starts dictation once the first-run guide is finished: the guide still has to check and load the speech recognition model found on this computer (it is downloaded again if it is damaged).</translation>
         </message>
         <message id="notify.hotkey.hint">
             <source>notify.hotkey.hint</source>

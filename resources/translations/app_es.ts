@@ -119,6 +119,10 @@
             <source>notify.guideUnfinished.body</source>
             <translation>%1 inicia el dictado cuando termine la guía de primer uso; en el paso de prueba de la guía inicia el dictado de prueba.</translation>
         </message>
+        <message id="notify.guideUnfinished.damaged">
+            <source>notify.guideUnfinished.damaged</source>
+            <translation>%1 inicia el dictado cuando termine la guía de primer uso: el archivo del modelo de reconocimiento de voz de este equipo está dañado o incompleto, y la guía aún debe descargar una copia comprobada (unos %2).</translation>
+        </message>
         <message id="notify.guideUnfinished.downloading">
             <source>notify.guideUnfinished.downloading</source>
             <translation>%1 inicia el dictado cuando termine la guía de primer uso: la guía está descargando el modelo de reconocimiento de voz (%2% completado).</translation>
@@ -133,11 +137,15 @@
         </message>
         <message id="notify.guideUnfinished.onDisk">
             <source>notify.guideUnfinished.onDisk</source>
-            <translation>%1 inicia el dictado cuando termine la guía de primer uso: la guía aún debe cargar el modelo de reconocimiento de voz, que ya está en este equipo (sin descargar nada).</translation>
+            <translation>%1 inicia el dictado cuando termine la guía de primer uso: la guía aún debe cargar el modelo de reconocimiento de voz, que ya está en este equipo y comprobado (no se descargará nada).</translation>
         </message>
         <message id="notify.guideUnfinished.reopen">
             <source>notify.guideUnfinished.reopen</source>
             <translation>La guía se abre de nuevo la próxima vez que inicie Parlanscribe.</translation>
+        </message>
+        <message id="notify.guideUnfinished.unchecked">
+            <source>notify.guideUnfinished.unchecked</source>
+            <translation>%1 inicia el dictado cuando termine la guía de primer uso: la guía aún debe comprobar y cargar el modelo de reconocimiento de voz que hay en este equipo (si está dañado, se descarga de nuevo).</translation>
         </message>
         <message id="notify.hotkey.hint">
             <source>notify.hotkey.hint</source>

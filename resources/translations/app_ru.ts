@@ -119,6 +119,10 @@
             <source>notify.guideUnfinished.body</source>
             <translation>%1 запускает диктовку после завершения первоначальной настройки; на шаге проверки настройки это сочетание запускает пробную диктовку.</translation>
         </message>
+        <message id="notify.guideUnfinished.damaged">
+            <source>notify.guideUnfinished.damaged</source>
+            <translation>%1 запускает диктовку после завершения первоначальной настройки: файл модели распознавания речи на этом компьютере повреждён или неполон, и настройка ещё должна скачать проверенную копию (около %2).</translation>
+        </message>
         <message id="notify.guideUnfinished.downloading">
             <source>notify.guideUnfinished.downloading</source>
             <translation>%1 запускает диктовку после завершения первоначальной настройки: настройка сейчас скачивает модель распознавания речи (готово %2%).</translation>
@@ -133,11 +137,15 @@
         </message>
         <message id="notify.guideUnfinished.onDisk">
             <source>notify.guideUnfinished.onDisk</source>
-            <translation>%1 запускает диктовку после завершения первоначальной настройки: настройка ещё должна загрузить в память модель распознавания речи, которая уже есть на этом компьютере (скачивать ничего не нужно).</translation>
+            <translation>%1 запускает диктовку после завершения первоначальной настройки: настройка ещё должна загрузить в память модель распознавания речи, которая уже есть на этом компьютере и проверена (скачивать ничего не придётся).</translation>
         </message>
         <message id="notify.guideUnfinished.reopen">
             <source>notify.guideUnfinished.reopen</source>
             <translation>Настройка снова откроется при следующем запуске Parlanscribe.</translation>
+        </message>
+        <message id="notify.guideUnfinished.unchecked">
+            <source>notify.guideUnfinished.unchecked</source>
+            <translation>%1 запускает диктовку после завершения первоначальной настройки: настройка ещё должна проверить и загрузить в память модель распознавания речи, найденную на этом компьютере (если она повреждена, её скачают заново).</translation>
         </message>
         <message id="notify.hotkey.hint">
             <source>notify.hotkey.hint</source>

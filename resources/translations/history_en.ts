@@ -3,6 +3,10 @@
 <TS version="2.1" language="en">
     <context>
         <name />
+        <message id="history.asideCopies %@">
+            <source>history.asideCopies %@</source>
+            <translation>Damaged copies of the history file are kept in %1. Clear All deletes them with the history.</translation>
+        </message>
         <message id="history.chars %lld">
             <source>history.chars %lld</source>
             <translation>Characters: %1</translation>

@@ -3,6 +3,10 @@
 <TS version="2.1" language="es">
     <context>
         <name />
+        <message id="history.asideCopies %@">
+            <source>history.asideCopies %@</source>
+            <translation>En %1 se guardan copias dañadas del archivo de historial. «Borrar todo» las elimina junto con el historial.</translation>
+        </message>
         <message id="history.chars %lld">
             <source>history.chars %lld</source>
             <translation>Caracteres: %1</translation>

@@ -3,6 +3,10 @@
 <TS version="2.1" language="ru">
     <context>
         <name />
+        <message id="history.asideCopies %@">
+            <source>history.asideCopies %@</source>
+            <translation>В папке %1 хранятся повреждённые копии файла истории. «Очистить всё» удаляет их вместе с историей.</translation>
+        </message>
         <message id="history.chars %lld">
             <source>history.chars %lld</source>
             <translation>Символов: %1</translation>

@@ -3,6 +3,10 @@
 <TS version="2.1" language="en">
     <context>
         <name />
+        <message id="download.cutShort %@ %@">
+            <source>download.cutShort %@ %@</source>
+            <translation>the connection closed after %1 of %2</translation>
+        </message>
         <message id="error.accessibilityDenied">
             <source>error.accessibilityDenied</source>
             <translation>Permission to control the keyboard was denied, so text can't be pasted into other applications.</translation>

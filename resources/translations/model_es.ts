@@ -3,6 +3,10 @@
 <TS version="2.1" language="es">
     <context>
         <name />
+        <message id="download.cutShort %@ %@">
+            <source>download.cutShort %@ %@</source>
+            <translation>la conexión se cerró tras %1 de %2</translation>
+        </message>
         <message id="error.accessibilityDenied">
             <source>error.accessibilityDenied</source>
             <translation>Se denegó el permiso para controlar el teclado, así que el texto no se puede pegar en otras aplicaciones.</translation>

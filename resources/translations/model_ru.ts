@@ -3,6 +3,10 @@
 <TS version="2.1" language="ru">
     <context>
         <name />
+        <message id="download.cutShort %@ %@">
+            <source>download.cutShort %@ %@</source>
+            <translation>соединение прервалось после %1 из %2</translation>
+        </message>
         <message id="error.accessibilityDenied">
             <source>error.accessibilityDenied</source>
             <translation>Нет разрешения на управление клавиатурой, поэтому текст нельзя вставить в другие приложения.</translation>

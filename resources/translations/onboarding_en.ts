@@ -67,13 +67,25 @@
             <source>onboarding.download.byHand %@ %@ %@</source>
             <translation>Without a connection, put %1 (%2) into %3 by hand; it is checked when you press the button again.</translation>
         </message>
+        <message id="onboarding.download.checkButton">
+            <source>onboarding.download.checkButton</source>
+            <translation>Check and Load</translation>
+        </message>
         <message id="onboarding.download.completed">
             <source>onboarding.download.completed</source>
             <translation>The model is ready</translation>
         </message>
+        <message id="onboarding.download.damaged %@">
+            <source>onboarding.download.damaged %@</source>
+            <translation>The file on this computer is damaged or incomplete: it will be replaced by a checked copy, a download of about %1</translation>
+        </message>
         <message id="onboarding.download.loadButton">
             <source>onboarding.download.loadButton</source>
             <translation>Load</translation>
+        </message>
+        <message id="onboarding.download.loaded %@">
+            <source>onboarding.download.loaded %@</source>
+            <translation>On this computer (%1), checked and loaded</translation>
         </message>
         <message id="onboarding.download.modelName %@">
             <source>onboarding.download.modelName %@</source>
@@ -85,11 +97,15 @@
         </message>
         <message id="onboarding.download.onDisk %@">
             <source>onboarding.download.onDisk %@</source>
-            <translation>Already on this computer (%1): checked and loaded, no download</translation>
+            <translation>Already on this computer (%1) and checked: it will be loaded without a download</translation>
         </message>
         <message id="onboarding.download.title">
             <source>onboarding.download.title</source>
             <translation>Speech Recognition Model</translation>
+        </message>
+        <message id="onboarding.download.unchecked %@">
+            <source>onboarding.download.unchecked %@</source>
+            <translation>On this computer (%1), not checked yet: it will be checked before it is loaded, and downloaded again if it is damaged</translation>
         </message>
         <message id="onboarding.microphone.button">
             <source>onboarding.microphone.button</source>

@@ -67,13 +67,25 @@
             <source>onboarding.download.byHand %@ %@ %@</source>
             <translation>Sin conexión, copie %1 (%2) a mano en %3; se comprueba al pulsar de nuevo el botón.</translation>
         </message>
+        <message id="onboarding.download.checkButton">
+            <source>onboarding.download.checkButton</source>
+            <translation>Comprobar y cargar</translation>
+        </message>
         <message id="onboarding.download.completed">
             <source>onboarding.download.completed</source>
             <translation>El modelo está listo</translation>
         </message>
+        <message id="onboarding.download.damaged %@">
+            <source>onboarding.download.damaged %@</source>
+            <translation>El archivo de este equipo está dañado o incompleto: se sustituirá por una copia comprobada, una descarga de unos %1</translation>
+        </message>
         <message id="onboarding.download.loadButton">
             <source>onboarding.download.loadButton</source>
             <translation>Cargar</translation>
+        </message>
+        <message id="onboarding.download.loaded %@">
+            <source>onboarding.download.loaded %@</source>
+            <translation>En este equipo (%1), comprobado y cargado</translation>
         </message>
         <message id="onboarding.download.modelName %@">
             <source>onboarding.download.modelName %@</source>
@@ -85,11 +97,15 @@
         </message>
         <message id="onboarding.download.onDisk %@">
             <source>onboarding.download.onDisk %@</source>
-            <translation>Ya está en este equipo (%1): se comprueba y se carga, sin descargas</translation>
+            <translation>Ya está en este equipo (%1) y comprobado: se cargará sin descargar nada</translation>
         </message>
         <message id="onboarding.download.title">
             <source>onboarding.download.title</source>
             <translation>Modelo de reconocimiento de voz</translation>
+        </message>
+        <message id="onboarding.download.unchecked %@">
+            <source>onboarding.download.unchecked %@</source>
+            <translation>Está en este equipo (%1), aún sin comprobar: se comprobará antes de cargarlo y se descargará de nuevo si está dañado</translation>
         </message>
         <message id="onboarding.microphone.button">
             <source>onboarding.microphone.button</source>

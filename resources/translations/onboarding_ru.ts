@@ -67,13 +67,25 @@
             <source>onboarding.download.byHand %@ %@ %@</source>
             <translation>Без подключения положите %1 (%2) в %3 вручную; файл проверяется, когда вы снова нажимаете кнопку.</translation>
         </message>
+        <message id="onboarding.download.checkButton">
+            <source>onboarding.download.checkButton</source>
+            <translation>Проверить и загрузить</translation>
+        </message>
         <message id="onboarding.download.completed">
             <source>onboarding.download.completed</source>
             <translation>Модель готова</translation>
         </message>
+        <message id="onboarding.download.damaged %@">
+            <source>onboarding.download.damaged %@</source>
+            <translation>Файл на этом компьютере повреждён или неполон: он будет заменён проверенной копией, скачивается около %1</translation>
+        </message>
         <message id="onboarding.download.loadButton">
             <source>onboarding.download.loadButton</source>
             <translation>Загрузить</translation>
+        </message>
+        <message id="onboarding.download.loaded %@">
+            <source>onboarding.download.loaded %@</source>
+            <translation>Есть на этом компьютере (%1), проверена и загружена в память</translation>
         </message>
         <message id="onboarding.download.modelName %@">
             <source>onboarding.download.modelName %@</source>
@@ -85,11 +97,15 @@
         </message>
         <message id="onboarding.download.onDisk %@">
             <source>onboarding.download.onDisk %@</source>
-            <translation>Уже есть на этом компьютере (%1): проверяется и загружается в память без скачивания</translation>
+            <translation>Уже есть на этом компьютере (%1) и проверена: будет загружена в память без скачивания</translation>
         </message>
         <message id="onboarding.download.title">
             <source>onboarding.download.title</source>
             <translation>Модель распознавания речи</translation>
+        </message>
+        <message id="onboarding.download.unchecked %@">
+            <source>onboarding.download.unchecked %@</source>
+            <translation>Есть на этом компьютере (%1), ещё не проверена: будет проверена перед загрузкой в память и скачана заново, если повреждена</translation>
         </message>
         <message id="onboarding.microphone.button">
             <source>onboarding.microphone.button</source>

@@ -118,11 +118,16 @@ void FailureNotifier::notifyHotkeyAwaitsGuide()
         const std::optional<int> percent = MenuBarView::modelDownloadPercent(m_appState);
         body = percent ? L10n::format("notify.guideUnfinished.downloading", combination, QString::number(*percent))
                        : L10n::format("notify.guideUnfinished.loading", combination);
-    } else if (m_appState.isModelOnDisk()) {
-        // The guide found the file: its model step loads it without a download.
-        body = L10n::format("notify.guideUnfinished.onDisk", combination);
     } else {
-        body = L10n::format("notify.guideUnfinished.noModel", combination);
+        // What the guide's model step will do with the file it found under the model's name.
+        switch (m_appState.modelFileState()) {
+        case ModelFileState::Verified: body = L10n::format("notify.guideUnfinished.onDisk", combination); break;
+        case ModelFileState::Unchecked: body = L10n::format("notify.guideUnfinished.unchecked", combination); break;
+        case ModelFileState::Damaged:
+            body = L10n::format("notify.guideUnfinished.damaged", combination, m_coordinator.modelInfo().sizeText());
+            break;
+        case ModelFileState::Missing: body = L10n::format("notify.guideUnfinished.noModel", combination); break;
+        }
     }
     if (m_coordinator.guideView() == DictationControl::GuideView::Closed)
         body += QLatin1Char(' ') + L10n::text("notify.guideUnfinished.reopen");

@@ -63,6 +63,12 @@ void loadQtLanguage(const QString& language)
 
 }  // namespace
 
+QString dataSize(qint64 bytes)
+{
+    // Decimal, as the model hub lists its files.
+    return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
+}
+
 void install(const QLocale& locale)
 {
     for (auto& translator : installed()) QCoreApplication::removeTranslator(translator.get());

@@ -16,6 +16,10 @@ void install(const QLocale& locale = QLocale());
 
 QString text(const char* key);
 
+// A size as every window shows one: decimal units with one decimal ("1.6 GB", "2.7 MB"), in the
+// default locale's numbers and unit names.
+QString dataSize(qint64 bytes);
+
 // Log lines are English whatever the desktop's language: while one is alive, text() on this
 // thread answers from the English catalogue alone.
 class EnglishScope {

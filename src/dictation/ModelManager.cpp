@@ -55,16 +55,21 @@ QCoro::Task<bool> ModelManager::modelFileExists(ModelInfo info)
     co_return exists.value_or(false);
 }
 
-QCoro::Task<bool> ModelManager::modelFileLooksUsable(ModelInfo info)
+QCoro::Task<ModelFileState> ModelManager::modelFileState(ModelInfo info)
 {
     // Named before awaiting: the GCC 12 coroutine rule (README).
-    auto task = m_executor.run([path = modelPath(info), expected = info.expectedSHA256.toLower()] {
-        if (!QFileInfo(path).isFile()) return false;
+    auto task = m_executor.run([path = modelPath(info), size = info.sizeBytes, expected = info.expectedSHA256.toLower()] {
+        const QFileInfo file(path);
+        if (!file.isFile()) return ModelFileState::Missing;
+        // Without a digest any file is taken as it is, as ensureModel() takes it.
+        if (expected.isEmpty()) return ModelFileState::Verified;
+        if (size > 0 && file.size() != size) return ModelFileState::Damaged;
         const std::optional<QString> remembered = ModelFileRecord::rememberedDigest(path);
-        return expected.isEmpty() || !remembered || *remembered == expected;
+        if (!remembered) return ModelFileState::Unchecked;
+        return *remembered == expected ? ModelFileState::Verified : ModelFileState::Damaged;
     });
-    const std::optional<bool> usable = co_await std::move(task);
-    co_return usable.value_or(false);
+    const std::optional<ModelFileState> state = co_await std::move(task);
+    co_return state.value_or(ModelFileState::Missing);
 }
 
 QCoro::Task<Result<QString, ModelManagerError>> ModelManager::ensureModel(ModelInfo info, ProgressHandler onProgress)
@@ -160,6 +165,7 @@ Result<QString, ModelManagerError> ModelManager::ensureModelBlocking(Shared& sha
             ? ModelManagerError{ModelManagerError::Kind::ChecksumMismatch, info.name}
             : downloadFailed(QString::fromStdString(error.detail));
         if (isWorthRetrying(error)) failure.kind = ModelManagerError::Kind::DownloadInterrupted;
+        if (error.kind == DownloadError::Kind::Truncated) failure.shortfall = DownloadShortfall::of(error.received, error.total, sizeBytes);
         // The file the user has is what failed first: say so, not only that the network did.
         if (refused)
             failure = ModelManagerError{ModelManagerError::Kind::FileNotExpected, QDir::toNativeSeparators(destination),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dictation/ModelManagerError.h"
+#include "model/ModelFileState.h"
 #include "model/ModelInfo.h"
 #include "base/AbandonableExecutor.h"
 #include "base/CancelFlag.h"
@@ -38,10 +39,11 @@ public:
 
     // Whether the model's file exists, checked on the store's executor.
     QCoro::Task<bool> modelFileExists(ModelInfo info);
-    // Whether ensureModel() would find the model's file there and take it without a download, as
-    // far as is known without hashing it: its record says it matches, or it has not been checked
-    // yet. On the store's executor; false when the folder does not answer.
-    QCoro::Task<bool> modelFileLooksUsable(ModelInfo info);
+    // What ensureModel() will do with the file under the model's name, as far as is known without
+    // hashing it (ModelFileState): a file of another size than the catalogue's is not the model,
+    // one of that size is taken as it is only while its recorded check holds. On the store's
+    // executor; Missing when the folder does not answer.
+    QCoro::Task<ModelFileState> modelFileState(ModelInfo info);
 
     // Fraction done, 0 to 1, on the main thread.
     using ProgressHandler = std::function<void(double fraction)>;

@@ -18,5 +18,5 @@ QString ModelManagerError::errorDescription() const
 {
     if (kind == Kind::NoModelAvailable) return L10n::text(localisationKey(kind));
     if (kind == Kind::FileNotExpected) return L10n::format(localisationKey(kind), detail, cause);
-    return L10n::format(localisationKey(kind), detail);
+    return L10n::format(localisationKey(kind), shortfall ? shortfall->text() : detail);
 }

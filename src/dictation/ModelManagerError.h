@@ -1,6 +1,10 @@
 #pragma once
 
+#include "model/DownloadShortfall.h"
+
 #include <QString>
+
+#include <optional>
 
 // Why the recognition model could not be made available.
 struct ModelManagerError {
@@ -16,6 +20,8 @@ struct ModelManagerError {
     Kind kind = Kind::DownloadFailed;
     QString detail;
     QString cause = {};
+    // A download that broke off (DownloadInterrupted): told in place of `detail`.
+    std::optional<DownloadShortfall> shortfall = std::nullopt;
 
     // The catalogue text with `detail` put in for the kinds that carry it.
     QString errorDescription() const;

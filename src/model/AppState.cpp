@@ -84,9 +84,9 @@ void AppState::setModelDownloading(bool downloading)
     store(m_isModelDownloading, downloading, &AppState::isModelDownloadingChanged);
 }
 
-void AppState::setModelOnDisk(bool onDisk)
+void AppState::setModelFileState(ModelFileState state)
 {
-    store(m_isModelOnDisk, onDisk, &AppState::isModelOnDiskChanged);
+    store(m_modelFileState, state, &AppState::modelFileStateChanged);
 }
 
 void AppState::setSettings(const UserSettings& settings)

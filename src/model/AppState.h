@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/AppError.h"
+#include "model/ModelFileState.h"
 #include "model/PipelineStatus.h"
 #include "model/SettingsTab.h"
 #include "model/UserSettings.h"
@@ -33,7 +34,7 @@ class AppState final : public QObject {
     Q_PROPERTY(bool isModelLoaded READ isModelLoaded WRITE setModelLoaded NOTIFY isModelLoadedChanged)
     Q_PROPERTY(double modelDownloadProgress READ modelDownloadProgress WRITE setModelDownloadProgress NOTIFY modelDownloadProgressChanged)
     Q_PROPERTY(bool isModelDownloading READ isModelDownloading WRITE setModelDownloading NOTIFY isModelDownloadingChanged)
-    Q_PROPERTY(bool isModelOnDisk READ isModelOnDisk WRITE setModelOnDisk NOTIFY isModelOnDiskChanged)
+    Q_PROPERTY(ModelFileState modelFileState READ modelFileState WRITE setModelFileState NOTIFY modelFileStateChanged)
     Q_PROPERTY(UserSettings settings READ settings WRITE setSettings NOTIFY settingsChanged)
     Q_PROPERTY(double llmDownloadProgress READ llmDownloadProgress WRITE setLLMDownloadProgress NOTIFY llmDownloadProgressChanged)
     Q_PROPERTY(bool isLLMDownloading READ isLLMDownloading WRITE setLLMDownloading NOTIFY isLLMDownloadingChanged)
@@ -73,9 +74,9 @@ public:
     // The recognition model's download is under way, from before its first byte to its end: the
     // progress above is its fraction then.
     bool isModelDownloading() const { return m_isModelDownloading; }
-    // The recognition model's file was found in the data folder, to be loaded without a download
-    // (the first-run guide looks for it).
-    bool isModelOnDisk() const { return m_isModelOnDisk; }
+    // What the data folder holds under the recognition model's name, and so whether loading it
+    // downloads (the first-run guide looks).
+    ModelFileState modelFileState() const { return m_modelFileState; }
     // What start-up found wrong with the settings file (the copy kept aside, the fields that took
     // their defaults); empty when it read whole. Not observable: it never changes.
     const UserSettings::LoadReport& settingsLoadReport() const { return m_settingsLoadReport; }
@@ -102,7 +103,7 @@ public:
     void setModelLoaded(bool loaded);
     void setModelDownloadProgress(double progress);
     void setModelDownloading(bool downloading);
-    void setModelOnDisk(bool onDisk);
+    void setModelFileState(ModelFileState state);
     void setSettings(const UserSettings& settings);
     // Changes members of the live settings in place; always emits settingsChanged, even when
     // nothing changed.
@@ -141,7 +142,7 @@ signals:
     void isModelLoadedChanged();
     void modelDownloadProgressChanged();
     void isModelDownloadingChanged();
-    void isModelOnDiskChanged();
+    void modelFileStateChanged();
     void settingsChanged();
     void llmDownloadProgressChanged();
     void isLLMDownloadingChanged();
@@ -164,7 +165,7 @@ private:
     bool m_isModelLoaded = false;
     double m_modelDownloadProgress = 0.0;
     bool m_isModelDownloading = false;
-    bool m_isModelOnDisk = false;
+    ModelFileState m_modelFileState = ModelFileState::Missing;
     // Before m_settings: loading the settings writes it.
     UserSettings::LoadReport m_settingsLoadReport;
     UserSettings m_settings;

@@ -1,8 +1,8 @@
 #include "model/ModelInfo.h"
 
 #include "base/AppPaths.h"
+#include "base/L10n.h"
 
-#include <QLocale>
 
 namespace {
 
@@ -22,14 +22,13 @@ ModelInfo hubModel(const QString& name, const QString& digest, qint64 sizeBytes)
 
 QString ModelInfo::sizeText() const
 {
-    // Decimal units, as the hub lists the files and as the language models' sizes are shown.
-    return QLocale().formattedDataSize(sizeBytes, 1, QLocale::DataSizeSIFormat);
+    return L10n::dataSize(sizeBytes);
 }
 
 ModelInfo ModelInfo::defaultModel()
 {
     return hubModel(QStringLiteral("large-v3-turbo"),
-                    QStringLiteral("1fc70f774d38eb169993ac391eea357ef47c88757ef72ee5943879b7e8e2bc69"), 1'624'000'000);
+                    QStringLiteral("1fc70f774d38eb169993ac391eea357ef47c88757ef72ee5943879b7e8e2bc69"), 1'624'555'275);
 }
 
 ModelInfo ModelInfo::tinyModel()

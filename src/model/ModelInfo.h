@@ -9,7 +9,7 @@ struct ModelInfo {
     QString filename;        // stored under this name in the data folder
     QUrl url;                // <hub>/<repository>/resolve/main/<file>
     QString expectedSHA256;  // lower-case hex
-    qint64 sizeBytes = 0;
+    qint64 sizeBytes = 0;    // the file's exact size: a file of another size is not this model
 
     // The download's size as the windows show it ("1.6 GB", "77.7 MB"), in the default locale.
     QString sizeText() const;

@@ -171,11 +171,12 @@ void TranscriptionHistoryManager::save(bool clearing)
     });
     // Saves run in order, after those already under way, so the file ends with this content.
     m_lastSave = submission;
-    [](QPointer<TranscriptionHistoryManager> self, SaveSubmission submission) -> QCoro::Task<> {
+    [](QPointer<TranscriptionHistoryManager> self, SaveSubmission submission, bool clearing) -> QCoro::Task<> {
         co_await submission.settled();
         if (!self) co_return;
         if (const std::optional<Result<void, QString>> written = submission.take()) self->reportSave(*written);
-    }(QPointer(this), submission);
+        if (clearing) emit self->asideCopiesChanged();
+    }(QPointer(this), submission, clearing);
 }
 
 void TranscriptionHistoryManager::reportSave(const Result<void, QString>& written)

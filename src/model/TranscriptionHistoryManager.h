@@ -94,6 +94,8 @@ public:
 
 signals:
     void recordsChanged();
+    // hasAsideCopies() may have changed: a clearing's removal of the copies has ended.
+    void asideCopiesChanged();
     // A save failed (full disk, no permission), told on the main thread once the writer knows:
     // the file keeps its previous content and the records in memory keep the change; the next
     // successful save writes them. Carries the file name ("history.json") and the system's reason

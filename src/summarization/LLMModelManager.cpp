@@ -185,8 +185,10 @@ Result<QString, LLMModelManagerError> LLMModelManager::downloadBlocking(const Do
                 removeAllFiles(model);
                 return unexpected(managerError(Kind::ChecksumMismatch, model.name));
             }
-            return unexpected(managerError(isWorthRetrying(error) ? Kind::DownloadInterrupted : Kind::DownloadFailed,
-                QStringLiteral("%1: %2").arg(file.filename, QString::fromStdString(error.detail))));
+            const Kind kind = isWorthRetrying(error) ? Kind::DownloadInterrupted : Kind::DownloadFailed;
+            if (error.kind == DownloadError::Kind::Truncated)
+                return unexpected(LLMModelManagerError{kind, file.filename, DownloadShortfall::of(error.received, error.total, catalogueSize)});
+            return unexpected(managerError(kind, QStringLiteral("%1: %2").arg(file.filename, QString::fromStdString(error.detail))));
         }
         if (index == 0 && !expectedDigest.empty()) mainVerified = true;
         done += file.sizeBytes;

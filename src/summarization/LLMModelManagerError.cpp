@@ -17,5 +17,5 @@ const char* localisationKey(LLMModelManagerError::Kind kind)
 QString LLMModelManagerError::errorDescription() const
 {
     if (kind == Kind::Cancelled) return L10n::text(localisationKey(kind));
-    return L10n::format(localisationKey(kind), detail);
+    return L10n::format(localisationKey(kind), shortfall ? QStringLiteral("%1: %2").arg(detail, shortfall->text()) : detail);
 }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "model/DownloadShortfall.h"
+
 #include <QString>
+
+#include <optional>
 
 // Why a summarisation model could not be downloaded or deleted.
 struct LLMModelManagerError {
@@ -13,6 +17,8 @@ struct LLMModelManagerError {
     };
     Kind kind = Kind::DownloadFailed;
     QString detail;
+    // A download that broke off (DownloadInterrupted): told after `detail`, the file's name.
+    std::optional<DownloadShortfall> shortfall = std::nullopt;
 
     bool isCancelled() const { return kind == Kind::Cancelled; }
     QString errorDescription() const;

@@ -12,6 +12,7 @@
 #include "support/StallingShare.h"
 #include "support/TempHome.h"
 #include "support/TestFiles.h"
+#include "GuiPinger.h"
 #include "HelperFocusWindow.h"
 #include "TargetWindowFormats.h"
 #include "TargetWindowProcess.h"
@@ -37,9 +38,7 @@
 #include <QUuid>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <cstring>
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
@@ -49,13 +48,9 @@
 #include <mutex>
 #include <numeric>
 #include <optional>
-#include <poll.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
-#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -370,93 +365,6 @@ QString instanceSocket(const TempHome& home)
     return lines.size() > 2 ? QFile::decodeName(lines.at(1)) : QString();
 }
 
-// Asks the running application again and again on its single-instance socket, which its GUI thread
-// serves: each ask is a connection with a line it does not know, which the GUI thread reads and
-// closes. Every ask's wait is kept, with when it began, on a thread of its own: the test's thread
-// is free to drive the application meanwhile.
-class GuiPinger final {
-public:
-    using Clock = std::chrono::steady_clock;
-    struct Ask {
-        Clock::time_point sent;
-        std::optional<Clock::time_point> answered;  // none: no answer before the pinger stopped
-    };
-
-    explicit GuiPinger(const QString& socketPath) : m_path(QFile::encodeName(socketPath)), m_thread([this] { run(); }) {}
-    ~GuiPinger() { stop(); }
-    void stop()
-    {
-        m_stop = true;
-        if (m_thread.joinable()) m_thread.join();
-    }
-    std::vector<Ask> asks() const
-    {
-        const std::lock_guard lock(m_mutex);
-        return m_asks;
-    }
-    // The asks begun before `until` that waited a second or more (those still waiting then, up
-    // to it), in "+<ms after the first ask> waited <ms>" lines.
-    QStringList longWaits(Clock::time_point until) const
-    {
-        QStringList found;
-        const std::vector<Ask> all = asks();
-        for (const Ask& ask : all) {
-            if (ask.sent >= until) continue;
-            const Clock::time_point end = ask.answered ? std::min(*ask.answered, until) : until;
-            const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(end - ask.sent).count();
-            if (waited >= 1000)
-                found << QStringLiteral("+%1 ms waited %2 ms")
-                             .arg(std::chrono::duration_cast<std::chrono::milliseconds>(ask.sent - all.front().sent).count())
-                             .arg(waited);
-        }
-        return found;
-    }
-    // The longest answered wait among the asks begun from `from` to `to`: "<ms> ms, +<ms after `from`>".
-    QString longestBetween(Clock::time_point from, Clock::time_point to) const
-    {
-        qint64 longest = 0, at = 0;
-        for (const Ask& ask : asks()) {
-            if (ask.sent < from || ask.sent >= to || !ask.answered) continue;
-            const qint64 waited = std::chrono::duration_cast<std::chrono::milliseconds>(*ask.answered - ask.sent).count();
-            if (waited <= longest) continue;
-            longest = waited;
-            at = std::chrono::duration_cast<std::chrono::milliseconds>(ask.sent - from).count();
-        }
-        return QStringLiteral("%1 ms, +%2").arg(longest).arg(at);
-    }
-
-private:
-    void run()
-    {
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::strncpy(address.sun_path, m_path.constData(), sizeof(address.sun_path) - 1);
-        while (!m_stop) {
-            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            Ask ask{Clock::now(), std::nullopt};
-            if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0
-                && ::write(fd, "ping\n", 5) == 5) {
-                // The instance reads the line and closes: the end of the stream is its answer.
-                pollfd readable{fd, POLLIN, 0};
-                char byte;
-                while (!m_stop && !ask.answered) {
-                    if (::poll(&readable, 1, 50) > 0 && ::read(fd, &byte, 1) <= 0) ask.answered = Clock::now();
-                }
-                const std::lock_guard lock(m_mutex);
-                m_asks.push_back(ask);
-            }
-            ::close(fd);
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-    }
-
-    const QByteArray m_path;
-    std::atomic<bool> m_stop{false};
-    mutable std::mutex m_mutex;
-    std::vector<Ask> m_asks;
-    std::thread m_thread;  // last: it uses the members above
-};
-
 // Where the finished file's eye, and the result's Summarize, Translate and Play buttons, are in the
 // file transcription window at the size it opens with.
 constexpr QPoint kResultEye(494, 74);
@@ -533,7 +441,7 @@ void useWithTheDataFolderDead(AppProcess& app, const TempHome& home, StallingSha
         QTRY_VERIFY_WITH_TIMEOUT(TestFiles::read(history).contains("speech.wav"), 60000);
     }
     QVERIFY(share.stall(StallingShare::Calls::All));
-    GuiPinger pinger(socket);
+    GuiPinger pinger(socket, app.pid());
     if (clicks) {
         const QString window = QStringLiteral("^Transcribe Files$");
         // The result is shown from the finished file's eye; Summarize, Translate and Play are in its bar.
@@ -1500,10 +1408,12 @@ private slots:
         QVERIFY(!QFile::exists(QDir(home.dataDirectory()).filePath(QStringLiteral("parlanscribe.lock"))));
     }
 
-    // The GUI thread answers within a second at every moment of a life: the start, the first load
+    // The GUI thread never waits on anything at any moment of a life: the start, the first load
     // of a model of the published one's shape, a dictation pasted into a window, a file's
     // transcription and the quit. It is asked every 50 ms on the single-instance socket, which it
-    // serves; a wait of a second or more fails, so a new blocking call anywhere shows here.
+    // serves; an ask it leaves unanswered while asleep for a second or more fails (a new blocking
+    // call anywhere shows here), as does any wait of ten seconds. A thread slow to get a CPU on a
+    // busy machine is not asleep: its waits pass.
     void guiThreadAnswersThroughoutItsLife()
     {
         using Clock = GuiPinger::Clock;
@@ -1518,7 +1428,7 @@ private slots:
         QVERIFY2(app.waitForLog(QStringLiteral("started."), 60000), qPrintable(app.log()));
         QString socket;
         QTRY_VERIFY_WITH_TIMEOUT(!(socket = instanceSocket(home)).isEmpty(), 10000);
-        GuiPinger pinger(socket);
+        GuiPinger pinger(socket, app.pid());
         const Clock::time_point started = Clock::now();
         // 1.6 GB of weights: their load alone took over 52 s beside a build at load 50.
         QVERIFY2(app.waitForLog(QStringLiteral("Model loaded successfully"), 180000), qPrintable(app.log().right(3000)));
@@ -1570,7 +1480,7 @@ private slots:
         qInfo("menu shown and hotkey held %lld ms after the launch", static_cast<long long>(starting.elapsed()));
         QString socket;
         QTRY_VERIFY_WITH_TIMEOUT(!(socket = instanceSocket(home)).isEmpty(), 10000);
-        GuiPinger pinger(socket);
+        GuiPinger pinger(socket, app.pid());
         QVERIFY2(app.waitForLog(QStringLiteral("Model loaded successfully"), 60000), qPrintable(app.log()));
         QVERIFY(pressKey(QStringLiteral("ctrl+shift+space")));
         QVERIFY2(app.waitForLog(QStringLiteral("shown in the menu's place: Dictation did not start"), 30000), qPrintable(app.log()));

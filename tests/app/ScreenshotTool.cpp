@@ -316,16 +316,20 @@ int main(int argc, char** argv)
         QTest::qWait(600);  // the step's fade-in
         if (QScreen* screen = QGuiApplication::primaryScreen())
             save(screen->grabWindow(0).toImage(), QStringLiteral("guide-press-while-loading"));
-        // A press before the model step, the model found already on disk (set once the guide's own
-        // look is back).
+        // A press on the model step, for each file the guide may have found under the model's name
+        // (set once the guide's own look is back).
         onboarding->setStepState(OnboardingStepState::idle());
         appState.setPipelineStatus(PipelineStatus::idle());
-        appState.setModelOnDisk(true);
-        emit dictation.hotkeyAwaitsGuide();
         QTest::qWait(300);
-        if (QScreen* screen = QGuiApplication::primaryScreen())
-            save(screen->grabWindow(0).toImage(), QStringLiteral("guide-press-model-on-disk"));
-        appState.setModelOnDisk(false);
+        for (auto [file, name] : {std::pair{ModelFileState::Verified, "checked"}, std::pair{ModelFileState::Unchecked, "unchecked"},
+                                  std::pair{ModelFileState::Damaged, "damaged"}}) {
+            appState.setModelFileState(file);
+            emit dictation.hotkeyAwaitsGuide();
+            QTest::qWait(300);
+            if (QScreen* screen = QGuiApplication::primaryScreen())
+                save(screen->grabWindow(0).toImage(), QStringLiteral("guide-press-model-") + QLatin1String(name));
+        }
+        appState.setModelFileState(ModelFileState::Missing);
         guide->close();
         appState.setModelDownloading(true);
         appState.setModelDownloadProgress(0.37);

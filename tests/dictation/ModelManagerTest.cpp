@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTest>
 #include <QThread>
 
@@ -23,6 +24,7 @@
 #include <optional>
 
 Q_DECLARE_METATYPE(LocalHttpServer::Response)
+Q_DECLARE_METATYPE(ModelFileState)
 
 namespace {
 
@@ -48,7 +50,7 @@ struct Fixture {
         info.filename = QStringLiteral("ggml-tiny-test.bin");
         info.url = QUrl(QString::fromStdString(server.url("/tiny/ggml-tiny-test.bin")));
         info.expectedSHA256 = QString::fromStdString(Sha256::ofData(body.toStdString()));
-        info.sizeBytes = 5 * MiB;
+        info.sizeBytes = body.size();
         // The application's start makes the data folder; the store only names it.
         QDir().mkpath(home.dataDirectory());
     }
@@ -97,7 +99,11 @@ Outcome ensure(ModelManager& store, const ModelInfo& info)
 class ModelManagerTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { L10n::install(QLocale(QLocale::English)); }
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale(QLocale::English));
+        L10n::install(QLocale(QLocale::English));
+    }
 
     // A download is told from before its first byte to its end, and its fraction follows the bytes
     // as they arrive (a report at least every 256 KiB, what one read of the transfer brings at
@@ -109,7 +115,7 @@ private slots:
         QTest::addColumn<bool>("upperCaseDigest");
         QTest::addColumn<double>("whole");  // the bytes the fraction is of
         QTest::newRow("withLength") << LocalHttpServer::Response{} << false << false << double(2 * MiB + MiB / 2);
-        // Without a length the catalogue's 5 MiB is the total; the end still reports 1.0.
+        // Without a length the catalogue's size is the total (5 MiB here); the end still reports 1.0.
         LocalHttpServer::Response chunked;
         chunked.chunked = true;
         QTest::newRow("withoutLength") << chunked << false << false << double(5 * MiB);
@@ -133,6 +139,7 @@ private slots:
             f.info.url = QUrl(QString::fromStdString(f.server.url("/resolve/ggml-tiny-test.bin")));
         }
         if (upperCaseDigest) f.info.expectedSHA256 = f.info.expectedSHA256.toUpper();
+        f.info.sizeBytes = qint64(whole);
 
         ModelManager store;
         QCOMPARE(store.modelsDirectory(), f.home.dataDirectory());
@@ -156,7 +163,8 @@ private slots:
         QVERIFY(outcome.progressOnMainThread);
         QCOMPARE(f.dataFolder(), f.checkedModel());
         QVERIFY(QCoro::waitFor(store.modelFileExists(f.info)));
-        QVERIFY(QCoro::waitFor(store.modelFileLooksUsable(f.info)));
+        f.info.sizeBytes = f.body.size();
+        QCOMPARE(QCoro::waitFor(store.modelFileState(f.info)), ModelFileState::Verified);
     }
 
     void failedDownloadLeavesNoFile_data()
@@ -198,21 +206,66 @@ private slots:
         QVERIFY(f.dataFolder().isEmpty());
     }
 
+    // A download cut short is told in the units sizes are shown in, of the whole, in the user's
+    // language: never as a count of bytes.
+    void cutShortDownloadIsToldInSizes_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("en") << "en" << "The model could not be downloaded: the connection closed after 1.0 MB of 2.6 MB. "
+                                       "Check the connection and try again.";
+        QTest::newRow("ru") << "ru" << "Не удалось загрузить модель: соединение прервалось после 1,0 МБ из 2,6 МБ. "
+                                       "Проверьте подключение и попробуйте ещё раз.";
+        QTest::newRow("es") << "es" << "No se pudo descargar el modelo: la conexión se cerró tras 1,0 MB de 2,6 MB. "
+                                       "Compruebe la conexión e inténtelo de nuevo.";
+    }
+    void cutShortDownloadIsToldInSizes()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, told);
+        Fixture f;
+        LocalHttpServer::Response truncated;
+        truncated.closeAfterBytes = MiB + 10;
+        f.serve(truncated);
+        ModelManager store;
+        const Outcome outcome = ensure(store, f.info);
+        QVERIFY(!outcome.result);
+        QCOMPARE(outcome.result.error().shortfall, std::optional(DownloadShortfall{MiB + 10, f.body.size()}));
+
+        const QLocale locale(language);
+        QLocale::setDefault(locale);
+        L10n::install(locale);
+        const auto english = qScopeGuard([] {
+            QLocale::setDefault(QLocale(QLocale::English));
+            L10n::install(QLocale(QLocale::English));
+        });
+        QCOMPARE(outcome.result.error().errorDescription(), told);
+    }
+
+    // What a file found under the model's name is told as before it is hashed, and what its
+    // check then does: one of another size than the catalogue's is not the model; one of that
+    // size is checked, and replaced only when damaged.
     void existingFile_data()
     {
         QTest::addColumn<QByteArray>("existing");
         QTest::addColumn<bool>("withDigest");
+        QTest::addColumn<ModelFileState>("told");
         QTest::addColumn<int>("requests");
         Fixture reference;
-        QTest::newRow("verifiedIsKept") << reference.body << true << 0;
-        QTest::newRow("corruptIsDownloadedAgain") << QByteArray("half a model") << true << 1;
-        QTest::newRow("anyIsKeptWithoutDigest") << QByteArray("half a model") << false << 0;
+        QByteArray damaged = reference.body;
+        damaged.replace(MiB, 256 * 1024, QByteArray(256 * 1024, '\0'));
+        QTest::newRow("verifiedIsKept") << reference.body << true << ModelFileState::Unchecked << 0;
+        QTest::newRow("damagedOfTheRightSizeIsDownloadedAgain") << damaged << true << ModelFileState::Unchecked << 1;
+        QTest::newRow("corruptIsDownloadedAgain") << QByteArray("half a model") << true << ModelFileState::Damaged << 1;
+        QTest::newRow("emptyIsDownloadedAgain") << QByteArray() << true << ModelFileState::Damaged << 1;
+        QTest::newRow("anyIsKeptWithoutDigest") << QByteArray("half a model") << false << ModelFileState::Verified << 0;
     }
 
     void existingFile()
     {
         QFETCH(QByteArray, existing);
         QFETCH(bool, withDigest);
+        QFETCH(ModelFileState, told);
         QFETCH(int, requests);
         Fixture f;
         f.serve({});
@@ -220,8 +273,7 @@ private slots:
         ModelManager store;
         const QString path = store.modelPath(f.info);
         QVERIFY(TestFiles::write(path, existing));
-        // Not checked yet: it is taken without a download unless its check refuses it.
-        QVERIFY(QCoro::waitFor(store.modelFileLooksUsable(f.info)));
+        QCOMPARE(QCoro::waitFor(store.modelFileState(f.info)), told);
 
         Log::Capture log;
         Outcome outcome = ensure(store, f.info);
@@ -230,6 +282,7 @@ private slots:
         QCOMPARE(TestFiles::read(path), requests == 0 ? existing : f.body);
         QCOMPARE(log.contains(QStringLiteral("Existing model failed checksum, re-downloading: tiny-test")), requests == 1);
         QCOMPARE(log.contains(QStringLiteral("Model already exists and verified: tiny-test")), requests == 0);
+        QCOMPARE(QCoro::waitFor(store.modelFileState(f.info)), ModelFileState::Verified);
     }
 
     void failedDownloadKeepsThePresentModel()
@@ -257,7 +310,7 @@ private slots:
 
         // The refusal is remembered: the next attempt does not hash the unchanged file again, and
         // the file is not one to load.
-        QVERIFY(!QCoro::waitFor(store.modelFileLooksUsable(f.info)));
+        QCOMPARE(QCoro::waitFor(store.modelFileState(f.info)), ModelFileState::Damaged);
         Log::Capture log;
         QVERIFY(!ensure(store, f.info).result);
         QVERIFY(!Fixture::hashed(log));

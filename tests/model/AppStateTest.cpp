@@ -160,7 +160,7 @@ private slots:
         QTest::newRow("isModelLoaded") << QByteArray("isModelLoaded") << QVariant(true);
         QTest::newRow("modelDownloadProgress") << QByteArray("modelDownloadProgress") << QVariant(0.1);
         QTest::newRow("isModelDownloading") << QByteArray("isModelDownloading") << QVariant(true);
-        QTest::newRow("isModelOnDisk") << QByteArray("isModelOnDisk") << QVariant(true);
+        QTest::newRow("modelFileState") << QByteArray("modelFileState") << QVariant::fromValue(ModelFileState::Verified);
         QTest::newRow("settings") << QByteArray("settings") << QVariant::fromValue(otherSettings);
         QTest::newRow("llmDownloadProgress") << QByteArray("llmDownloadProgress") << QVariant(1.0);
         QTest::newRow("isLLMDownloading") << QByteArray("isLLMDownloading") << QVariant(true);

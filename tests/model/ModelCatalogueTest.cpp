@@ -18,7 +18,7 @@ private slots:
                  QStringLiteral("http://127.0.0.1:8123/ggerganov/whisper.cpp/resolve/main/ggml-large-v3-turbo.bin"));
         QCOMPARE(model.expectedSHA256.size(), 64);
         QCOMPARE(model.expectedSHA256, model.expectedSHA256.toLower());
-        QCOMPARE(model.sizeBytes, Q_INT64_C(1624000000));
+        QCOMPARE(model.sizeBytes, Q_INT64_C(1624555275));
     }
 
     void catalogueRows_data()

@@ -151,6 +151,9 @@ void LLMModelManagerTest::failedDownloadsLeaveNoFile()
     QVERIFY(!result);
     QCOMPARE(result.error().kind, kind);
     QVERIFY(result.error().detail.contains(model.allFiles()[1].filename));
+    // Cut short: told in sizes, of the part's whole, never as a count of bytes.
+    QCOMPARE(result.error().shortfall.has_value(), truncate);
+    if (truncate) QCOMPARE(*result.error().shortfall, (DownloadShortfall{qint64(m_part2.size() / 2), qint64(m_part2.size())}));
     // The first part completed and stays; nothing of the failed one is in the folder.
     QCOMPARE(folderContents(), QStringList{model.allFiles()[0].filename});
     QVERIFY(!m_store->modelPath(model));

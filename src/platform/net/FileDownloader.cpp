@@ -325,8 +325,13 @@ Result<Downloaded, DownloadError> FileDownloader::download(const Request& reques
     if (transfer.refusedStatus != 0)
         return unexpected(failure(Kind::HttpStatus, "HTTP " + std::to_string(transfer.refusedStatus), transfer.refusedStatus));
     if (transfer.writeFailed) return unexpected(failure(Kind::FileSystem, transfer.file->lastError()));
-    if (code == CURLE_PARTIAL_FILE)
-        return unexpected(failure(Kind::Truncated, "Connection closed after " + std::to_string(transfer.received) + " bytes"));
+    const auto cutShort = [&transfer](std::string detail) {
+        DownloadError error = failure(Kind::Truncated, std::move(detail));
+        error.received = transfer.received;
+        error.total = transfer.total;
+        return unexpected(std::move(error));
+    };
+    if (code == CURLE_PARTIAL_FILE) return cutShort("Connection closed after " + std::to_string(transfer.received) + " bytes");
     if (code != CURLE_OK) {
         // The error buffer says it precisely and often ends with the generic text already.
         const std::string detail = errorText[0] != '\0' ? errorText : curl_easy_strerror(code);
@@ -334,7 +339,7 @@ Result<Downloaded, DownloadError> FileDownloader::download(const Request& reques
     }
     if (!isSuccess(status)) return unexpected(failure(Kind::HttpStatus, "HTTP " + std::to_string(status), status));
     if (transfer.total >= 0 && transfer.received != transfer.total)
-        return unexpected(failure(Kind::Truncated, std::to_string(transfer.received) + " of " + std::to_string(transfer.total) + " bytes arrived"));
+        return cutShort(std::to_string(transfer.received) + " of " + std::to_string(transfer.total) + " bytes arrived");
 
     if (request.onProgress) request.onProgress(transfer.received, transfer.total);
 

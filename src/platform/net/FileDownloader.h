@@ -25,6 +25,9 @@ struct DownloadError {
     Kind kind = Kind::Network;
     long httpStatus = 0;
     std::string detail;  // short English text for logs: the library's message, the status, …
+    // Truncated: the bytes that arrived, and the length the server announced (-1: none).
+    std::int64_t received = 0;
+    std::int64_t total = -1;
 };
 
 const char* toString(DownloadError::Kind kind);

@@ -4,6 +4,7 @@
 #include "windows/common/LabelStyle.h"
 #include "model/AppState.h"
 #include "model/TranscriptionHistoryManager.h"
+#include "base/AppPaths.h"
 #include "base/L10n.h"
 #include "speech/TextToSpeechService.h"
 #include "windows/common/Divider.h"
@@ -11,6 +12,7 @@
 #include "windows/common/WindowPalette.h"
 #include "windows/history/HistoryRowView.h"
 
+#include <QDir>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -51,7 +53,8 @@ HistoryView::HistoryView(AppState& appState, TranscriptionHistoryManager& histor
     m_playbackMonitor.setSingleShot(true);
     connect(&m_playbackMonitor, &QTimer::timeout, this, &HistoryView::monitorPlayback);
     buildLayout();
-    connect(&m_historyManager, &TranscriptionHistoryManager::recordsChanged, this, &HistoryView::refresh);
+    for (auto signal : {&TranscriptionHistoryManager::recordsChanged, &TranscriptionHistoryManager::asideCopiesChanged})
+        connect(&m_historyManager, signal, this, &HistoryView::refresh);
     refresh();
 }
 
@@ -102,6 +105,15 @@ void HistoryView::buildLayout()
     m_error->setContentsMargins(12, 0, 12, 8);
     m_error->hide();
     column->addWidget(m_error);
+    m_asideCopies = new QLabel(L10n::format(QT_TRID_NOOP("history.asideCopies %@"), QDir::toNativeSeparators(AppPaths::dataDirectoryPath())),
+                               this);
+    m_asideCopies->setObjectName(QStringLiteral("historyAsideCopies"));
+    m_asideCopies->setWordWrap(true);
+    m_asideCopies->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_asideCopies->setContentsMargins(12, 0, 12, 8);
+    LabelStyle::fade(m_asideCopies, 0.88, WindowPalette::kSecondaryText);
+    m_asideCopies->hide();
+    column->addWidget(m_asideCopies);
     column->addWidget(new Divider(this));
 
     m_content = new QStackedWidget(this);
@@ -187,8 +199,12 @@ void HistoryView::setSearchText(const QString& text)
 void HistoryView::refresh()
 {
     const bool any = !m_historyManager.records().isEmpty();
+    const bool copies = m_historyManager.hasAsideCopies();
     m_export->setEnabled(any);
-    m_clear->setEnabled(any);
+    // Damaged copies of the history file kept aside hold dictated text too: they are cleared with
+    // the history, also when it is empty, and the window says they are there.
+    m_clear->setEnabled(any || copies);
+    m_asideCopies->setVisible(copies);
     m_count->setText(L10n::text(QT_TRID_NOOP("history.count %lld")).arg(m_historyManager.records().size()));
     rebuildRows();
 }

@@ -104,4 +104,5 @@ private:
     QLabel* m_placeholderIcon = nullptr;
     QLabel* m_count = nullptr;
     QLabel* m_error = nullptr;
+    QLabel* m_asideCopies = nullptr;  // says that damaged copies of the history file are kept
 };

@@ -55,16 +55,45 @@ DownloadModelStepView::DownloadModelStepView(const QString& modelName, const QSt
     setState(OnboardingStepState::idle(), Model{});
 }
 
+namespace {
+
+// What the size line says of the model: what the button will do with it, or what it did.
+const char* sizeLineKey(const DownloadModelStepView::Model& model)
+{
+    if (model.loaded) return QT_TRID_NOOP("onboarding.download.loaded %@");
+    if (model.downloading) return QT_TRID_NOOP("onboarding.download.modelSize %@");
+    switch (model.file) {
+    case ModelFileState::Missing: return QT_TRID_NOOP("onboarding.download.modelSize %@");
+    case ModelFileState::Verified: return QT_TRID_NOOP("onboarding.download.onDisk %@");
+    case ModelFileState::Unchecked: return QT_TRID_NOOP("onboarding.download.unchecked %@");
+    case ModelFileState::Damaged: return QT_TRID_NOOP("onboarding.download.damaged %@");
+    }
+    return "";
+}
+
+const char* buttonKey(ModelFileState file)
+{
+    switch (file) {
+    case ModelFileState::Verified: return QT_TRID_NOOP("onboarding.download.loadButton");
+    case ModelFileState::Unchecked: return QT_TRID_NOOP("onboarding.download.checkButton");
+    case ModelFileState::Missing:
+    case ModelFileState::Damaged: break;
+    }
+    return QT_TRID_NOOP("onboarding.download.button");
+}
+
+}  // namespace
+
 void DownloadModelStepView::setState(const OnboardingStepState& state, const Model& model)
 {
     const bool inProgress = state.kind() == OnboardingStepState::Kind::InProgress;
     const bool isModelLoaded = model.loaded;
+    // A download arrow only where one is to come or under way.
+    const bool downloads = model.downloading || model.file == ModelFileState::Missing || model.file == ModelFileState::Damaged;
+    symbol()->setShape(downloads && !isModelLoaded ? StepSymbol::Shape::ArrowDownCircle : StepSymbol::Shape::ChipCircle);
     symbol()->setAccent(isModelLoaded ? Accent::Green : Accent::Blue);
-    // What the button costs: a file already there is loaded, never downloaded again.
-    m_size->setText(model.onDisk ? L10n::format(QT_TRID_NOOP("onboarding.download.onDisk %@"), m_sizeText)
-                                 : L10n::format(QT_TRID_NOOP("onboarding.download.modelSize %@"), m_sizeText));
-    m_download->setText(L10n::text(model.onDisk ? QT_TRID_NOOP("onboarding.download.loadButton")
-                                                : QT_TRID_NOOP("onboarding.download.button")));
+    m_size->setText(L10n::format(sizeLineKey(model), m_sizeText));
+    m_download->setText(L10n::text(buttonKey(model.file)));
     m_progressGroup->setVisible(inProgress);
     // Without a download under way (a file on disk checked and loaded) the bar only shows work.
     m_progress->setRange(0, model.downloading ? kBarSteps : 0);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/ModelFileState.h"
 #include "model/OnboardingStepState.h"
 #include "windows/onboarding/OnboardingStepView.h"
 
@@ -10,8 +11,10 @@ class StatusRow;
 
 // The recognition model, named with its size: its button has the model checked, downloaded when needed and loaded;
 // while that runs, the download's progress shows; a failure shows as a red row with the reason.
-// A model already on disk is said to be loaded, without a download. Whether the way on is offered
-// depends on the model being loaded alone.
+// The size line, the button and the symbol say what the button will do with the file found under
+// the model's name: load a checked one without a download, check one not checked yet (downloading
+// it again if damaged), replace a damaged or incomplete one; once a download runs, they show the
+// download. Whether the way on is offered depends on the model being loaded alone.
 class DownloadModelStepView final : public OnboardingStepView {
     Q_OBJECT
 public:
@@ -23,7 +26,7 @@ public:
     struct Model {
         double downloadProgress = 0;
         bool downloading = false;  // the bar shows the download's progress; else it only shows work
-        bool onDisk = false;       // its file is there: loaded without a download
+        ModelFileState file = ModelFileState::Missing;
         bool loaded = false;
     };
     void setState(const OnboardingStepState& state, const Model& model);

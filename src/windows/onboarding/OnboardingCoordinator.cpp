@@ -31,8 +31,8 @@ QString logTitle(OnboardingStep step)
 OnboardingCoordinator::OnboardingCoordinator(DictationControl& dictation, AppState& appState, QObject* parent)
     : QObject(parent), m_dictation(dictation), m_appState(appState)
 {
-    // A model kept from an earlier install or copied by hand costs no download: the model step and
-    // a press say so.
+    // A model kept from an earlier install or copied by hand costs no download, unless it is not the
+    // model: the model step and a press say which.
     lookForTheModel();
 }
 
@@ -148,9 +148,9 @@ QCoro::Task<std::optional<QString>> OnboardingCoordinator::downloadModelStep()
 QCoro::Task<> OnboardingCoordinator::lookForTheModel()
 {
     QPointer self(this);
-    auto looking = m_dictation.modelManager().modelFileLooksUsable(modelInfo());
-    const bool onDisk = co_await std::move(looking);
-    if (self) m_appState.setModelOnDisk(onDisk);
+    auto looking = m_dictation.modelManager().modelFileState(modelInfo());
+    const ModelFileState state = co_await std::move(looking);
+    if (self) m_appState.setModelFileState(state);
 }
 
 QString OnboardingCoordinator::byHandHint(const ModelInfo& info) const

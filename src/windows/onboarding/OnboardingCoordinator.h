@@ -64,8 +64,8 @@ private:
     // Verifies the model file (downloading it when missing or damaged) and loads it; the failure's
     // message, or none.
     QCoro::Task<std::optional<QString>> downloadModelStep();
-    // Whether the model's file is in the data folder, to load without a download: told in
-    // AppState (isModelOnDisk), off the GUI thread.
+    // What the data folder holds under the model's name, and so whether the step downloads: told
+    // in AppState (modelFileState), off the GUI thread.
     QCoro::Task<> lookForTheModel();
     // Where the model file may be put by hand when it cannot be downloaded.
     QString byHandHint(const ModelInfo& info) const;

@@ -54,7 +54,7 @@ OnboardingView::OnboardingView(OnboardingCoordinator& coordinator, std::function
     for (auto signal : {&OnboardingCoordinator::stepStateChanged, &OnboardingCoordinator::downloadProgressChanged})
         connect(&m_coordinator, signal, this, &OnboardingView::refresh);
     AppState& appState = m_coordinator.appState();
-    for (auto signal : {&AppState::isModelLoadedChanged, &AppState::isModelDownloadingChanged, &AppState::isModelOnDiskChanged,
+    for (auto signal : {&AppState::isModelLoadedChanged, &AppState::isModelDownloadingChanged, &AppState::modelFileStateChanged,
                         &AppState::pipelineStatusChanged, &AppState::currentTranscriptionChanged})
         connect(&appState, signal, this, &OnboardingView::refresh);
     showStep(false);
@@ -118,7 +118,7 @@ void OnboardingView::refresh()
     } else if (auto* view = qobject_cast<AccessibilityStepView*>(m_stepView)) {
         view->setState(state, m_accessibilityProblem);
     } else if (auto* view = qobject_cast<DownloadModelStepView*>(m_stepView)) {
-        view->setState(state, {m_coordinator.downloadProgress(), appState.isModelDownloading(), appState.isModelOnDisk(),
+        view->setState(state, {m_coordinator.downloadProgress(), appState.isModelDownloading(), appState.modelFileState(),
                                appState.isModelLoaded()});
     } else if (auto* view = qobject_cast<TestTranscriptionStepView*>(m_stepView)) {
         const std::optional<AppError>& error = appState.pipelineStatus().appError();

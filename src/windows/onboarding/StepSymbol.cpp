@@ -80,6 +80,28 @@ void drawArrowDown(QPainter& painter, const QRectF& r)
     painter.drawPath(head);
 }
 
+// A processor: a square with three pins on each side.
+void drawChip(QPainter& painter, const QRectF& r)
+{
+    const double w = r.width();
+    const QPointF c = r.center();
+    const double half = w * 0.17, pin = w * 0.07, spread = w * 0.1;
+    painter.setPen(QPen(Qt::white, w * 0.045, Qt::SolidLine, Qt::RoundCap));
+    for (int i = -1; i <= 1; ++i) {
+        const double along = i * spread;
+        painter.drawLine(QPointF(c.x() + along, c.y() - half - pin), QPointF(c.x() + along, c.y() - half));
+        painter.drawLine(QPointF(c.x() + along, c.y() + half), QPointF(c.x() + along, c.y() + half + pin));
+        painter.drawLine(QPointF(c.x() - half - pin, c.y() + along), QPointF(c.x() - half, c.y() + along));
+        painter.drawLine(QPointF(c.x() + half, c.y() + along), QPointF(c.x() + half + pin, c.y() + along));
+    }
+    painter.setPen(QPen(Qt::white, w * 0.06, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(c.x() - half, c.y() - half, 2 * half, 2 * half), w * 0.04, w * 0.04);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::white);
+    painter.drawRect(QRectF(c.x() - half * 0.4, c.y() - half * 0.4, half * 0.8, half * 0.8));
+}
+
 void drawCheckmark(QPainter& painter, const QRectF& r)
 {
     const double w = r.width();
@@ -116,6 +138,13 @@ StepSymbol::StepSymbol(Shape shape, int size, OnboardingStyle::Accent accent, QW
 {
     setFixedSize(size, size);
     setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void StepSymbol::setShape(Shape shape)
+{
+    if (m_shape == shape) return;
+    m_shape = shape;
+    update();
 }
 
 void StepSymbol::setAccent(OnboardingStyle::Accent accent)
@@ -171,6 +200,10 @@ void StepSymbol::paintEvent(QPaintEvent*)
     case Shape::ArrowDownCircle:
         drawCircle(painter, r, colour);
         drawArrowDown(painter, r);
+        break;
+    case Shape::ChipCircle:
+        drawCircle(painter, r, colour);
+        drawChip(painter, r);
         break;
     case Shape::Waveform: drawBars(painter, r.adjusted(0, r.height() * 0.12, 0, -r.height() * 0.12), colour); break;
     case Shape::CheckmarkCircle:

@@ -16,6 +16,7 @@ public:
         Microphone,
         Keyboard,
         ArrowDownCircle,
+        ChipCircle,  // work done on this computer, nothing fetched
         Waveform,
         CheckmarkCircle,
         ExclamationTriangle,
@@ -24,6 +25,7 @@ public:
     StepSymbol(Shape shape, int size, OnboardingStyle::Accent accent, QWidget* parent = nullptr);
 
     Shape shape() const { return m_shape; }
+    void setShape(Shape shape);
     OnboardingStyle::Accent accent() const { return m_accent; }
     void setAccent(OnboardingStyle::Accent accent);
     // A slow continuous fade in and out, while something is under way.

@@ -123,7 +123,8 @@ GeneralSettingsTab::GeneralSettingsTab(AppState& appState, TranscriptionHistoryM
     column->addStretch(1);
 
     connect(&m_appState, &AppState::settingsChanged, this, &GeneralSettingsTab::refresh);
-    connect(&m_historyManager, &TranscriptionHistoryManager::recordsChanged, this, &GeneralSettingsTab::refreshHistory);
+    for (auto signal : {&TranscriptionHistoryManager::recordsChanged, &TranscriptionHistoryManager::asideCopiesChanged})
+        connect(&m_historyManager, signal, this, &GeneralSettingsTab::refreshHistory);
     refresh();
     refreshHistory();
 }
@@ -183,9 +184,11 @@ void GeneralSettingsTab::refreshHistory()
     const auto count = m_historyManager.records().size();
     m_historyCount->setText(L10n::format(QT_TRID_NOOP("settings.history.count %lld"), count));
     m_viewHistory->setEnabled(count > 0);
-    m_clearHistory->setEnabled(count > 0);
+    // Damaged copies of the history file kept aside are cleared with it, also from an empty history.
+    const bool anything = count > 0 || m_historyManager.hasAsideCopies();
+    m_clearHistory->setEnabled(anything);
     // A confirmation left open while the history emptied elsewhere has nothing left to clear.
-    if (count == 0 && m_clearConfirmation) m_clearConfirmation->reject();
+    if (!anything && m_clearConfirmation) m_clearConfirmation->reject();
 }
 
 void GeneralSettingsTab::confirmClearHistory()

@@ -13,7 +13,6 @@
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QHBoxLayout>
-#include <QLocale>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -233,7 +232,7 @@ TranscriptionSettingsTab::TranscriptionSettingsTab(AppState& appState, Actions a
 
 QString TranscriptionSettingsTab::llmModelText(const LLMModelInfo& model)
 {
-    const QString size = QLocale().formattedDataSize(model.totalSizeBytes(), 1, QLocale::DataSizeSIFormat);
+    const QString size = L10n::dataSize(model.totalSizeBytes());
     return QStringLiteral("%1 (%2)").arg(model.name, size);
 }
 
@@ -254,7 +253,7 @@ void TranscriptionSettingsTab::confirmLLMModelDeletion()
     if (m_deleteConfirmation) return;
     const std::optional<LLMModelInfo> model = LLMModelInfo::find(m_appState.settings().llmModelId);
     if (!model) return;
-    const QString size = QLocale().formattedDataSize(model->totalSizeBytes(), 1, QLocale::DataSizeSIFormat);
+    const QString size = L10n::dataSize(model->totalSizeBytes());
     const QString question = L10n::format(QT_TRID_NOOP("settings.summarization.deleteConfirm %@"), model->name);
     m_deleteConfirmation = openDestructiveConfirmation(
         this, QStringLiteral("llmDelete"), question, question,

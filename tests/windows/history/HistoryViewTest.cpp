@@ -323,33 +323,44 @@ private slots:
         QCOMPARE(TestFiles::read(TranscriptionHistoryManager::historyFileURL()), QByteArray("[]"));
     }
 
-    // Clear's question speaks of the damaged copies of the history file kept aside only while
-    // there are any: those a start found (one it kept aside itself, or earlier ones), until a
-    // clear has removed them.
+    // Clear is offered, and its question speaks of the damaged copies of the history file kept
+    // aside, while there are any: those a start found (one it kept aside itself, or earlier ones),
+    // until a clear has removed them. So is it with no record left, and the window says where the
+    // copies are kept.
     void clearNamesTheDamagedCopiesOnlyWhileThereAreAny_data()
     {
         QTest::addColumn<QByteArray>("file");     // history.json before the start; empty: none
         QTest::addColumn<bool>("earlierCopy");    // a copy an earlier start kept aside
+        QTest::addColumn<bool>("records");        // records are added after the start
         QTest::addColumn<bool>("named");
-        QTest::newRow("none, a sound file") << QByteArray("[]") << false << false;
-        QTest::newRow("none, no file") << QByteArray() << false << false;
-        QTest::newRow("kept aside at this start") << QByteArray("[{\"text\": 1}") << false << true;
-        QTest::newRow("kept aside at an earlier start") << QByteArray() << true << true;
+        QTest::newRow("none, a sound file") << QByteArray("[]") << false << true << false;
+        QTest::newRow("none, no file") << QByteArray() << false << true << false;
+        QTest::newRow("kept aside at this start") << QByteArray("[{\"text\": 1}") << false << true << true;
+        QTest::newRow("kept aside at an earlier start") << QByteArray() << true << true << true;
+        QTest::newRow("kept aside at this start, no record left") << QByteArray("[{\"text\": 1}") << false << false << true;
+        QTest::newRow("kept aside at an earlier start, no record") << QByteArray() << true << false << true;
     }
     void clearNamesTheDamagedCopiesOnlyWhileThereAreAny()
     {
         QFETCH(QByteArray, file);
         QFETCH(bool, earlierCopy);
+        QFETCH(bool, records);
         QFETCH(bool, named);
         const QString path = TranscriptionHistoryManager::historyFileURL();
         if (!file.isEmpty()) QVERIFY(TestFiles::write(path, file));
         if (earlierCopy) QVERIFY(TestFiles::write(path + QStringLiteral(".invalid-20240101T000000Z"), "[{"));
         m_history = std::make_unique<TranscriptionHistoryManager>(TranscriptionHistoryManager::read());
-        addRecords();
+        if (records) addRecords();
         auto view = makeView();
         const QString withCopies = L10n::text("settings.history.clearConfirmQuestion.withCopies");
         const QString without = L10n::text("settings.history.clearConfirmQuestion");
         QVERIFY(withCopies.contains(QStringLiteral("damaged copies")) && !without.contains(QStringLiteral("damaged copies")));
+        QVERIFY(child(*view, "historyClear")->isEnabled());
+        QCOMPARE(child(*view, "historyExport")->isEnabled(), records);
+        QCOMPARE(child(*view, "historyAsideCopies")->isVisible(), named);
+        QCOMPARE(child<QLabel>(*view, "historyAsideCopies")->text(),
+                 QStringLiteral("Damaged copies of the history file are kept in %1. Clear All deletes them with the history.")
+                     .arg(QDir::toNativeSeparators(QFileInfo(path).path())));
 
         QTest::mouseClick(child(*view, "historyClear"), Qt::LeftButton);
         QTRY_VERIFY(view->findChild<QMessageBox*>(QStringLiteral("historyClearConfirmation")));
@@ -358,6 +369,9 @@ private slots:
         QTest::mouseClick(child(*box, "historyClearConfirm"), Qt::LeftButton);
         QTRY_VERIFY(m_history->savesSettled());
         QVERIFY(!QFileInfo(path).dir().entryList({QStringLiteral("history.json.invalid-*")}, QDir::Files).size());
+        // Nothing is left to clear, and nothing is said of copies that are gone.
+        QTRY_VERIFY(!child(*view, "historyClear")->isEnabled());
+        QVERIFY(!child(*view, "historyAsideCopies")->isVisible());
 
         // Gone with the clear: the next one does not speak of them.
         addRecords();

@@ -187,13 +187,21 @@ void renderHistory(AppState& appState, TranscriptionHistoryManager& history, Tex
     // A start that found damaged copies of the history file kept aside: Clear names them.
     TranscriptionHistoryManager withCopies(TranscriptionHistoryManager::Loaded{history.records(), false, true});
     HistoryView copiesView(appState, withCopies, speech);
+    copiesView.resize(500, 500);
     copiesView.show();
+    save(copiesView, QStringLiteral("history-filled-with-copies"));
     copiesView.requestClear();
     QTest::qWait(200);
     if (auto* box = copiesView.findChild<QMessageBox*>(QStringLiteral("historyClearConfirmation"))) {
         save(*box, QStringLiteral("history-clear-confirmation-with-copies"));
         box->reject();
     }
+    // No record left, the copies still there: Clear is offered for them.
+    TranscriptionHistoryManager onlyCopies(TranscriptionHistoryManager::Loaded{{}, false, true});
+    HistoryView onlyCopiesView(appState, onlyCopies, speech);
+    onlyCopiesView.resize(500, 500);
+    onlyCopiesView.show();
+    save(onlyCopiesView, QStringLiteral("history-empty-with-copies"));
 }
 
 void renderAll(AppState& appState, TranscriptionHistoryManager& history)

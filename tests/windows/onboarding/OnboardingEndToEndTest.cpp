@@ -5,12 +5,12 @@
 #include "OnboardingFixture.h"
 
 #include "base/L10n.h"
-#include "dictation/ModelFileRecord.h"
 #include "support/MicFeeder.h"
 #include "support/ScreenAnswers.h"
 #include "support/TestFiles.h"
 #include "windows/onboarding/OnboardingCoordinator.h"
 #include "windows/onboarding/OnboardingWindow.h"
+#include "windows/onboarding/StepSymbol.h"
 
 #include "TestAudio.h"
 
@@ -24,24 +24,24 @@
 #include <memory>
 
 Q_DECLARE_METATYPE(PipelineStatus)
+Q_DECLARE_METATYPE(OnboardingFixture::FileOnDisk)
 
 namespace {
 
 constexpr int kTimeoutMs = 60000;
+
+using FileOnDisk = OnboardingFixture::FileOnDisk;
 
 struct Guide {
     OnboardingFixture f;
     int finished = 0;
     std::unique_ptr<QWidget> window;
 
-    // `modelOnDisk`: the data folder holds the checked model before the guide opens (kept from an
-    // earlier install, or copied by hand).
-    explicit Guide(bool modelOnDisk = false)
+    // `file`: what the data folder holds under the model's name before the guide opens;
+    // `checked`: with the record of its check.
+    explicit Guide(FileOnDisk file = FileOnDisk::None, bool checked = false)
     {
-        if (modelOnDisk) {
-            TestFiles::write(f.modelFile(), f.modelBytes);
-            ModelFileRecord::remember(f.modelFile(), f.modelInfo.expectedSHA256);
-        }
+        f.putModelFile(file, checked);
         AppCoordinator& app = f.makeAppCoordinator();
         window.reset(createOnboardingWindow(*f.appState, app, [this] { ++finished; }));
         window->show();
@@ -165,42 +165,60 @@ private slots:
     }
 
     // A press away from the test step says what the guide still has to do with the model: fetch
-    // it, load the file it found already there, load the file (its bar only busy), or go on
-    // downloading it (from before its first byte). A model found on disk is offered to be loaded,
-    // not downloaded, and is: without a request to the hub.
+    // it, load the checked file it found already there, check a file not checked yet, replace a
+    // file that is not the model (another size, or one whose check failed), load the file (its bar
+    // only busy), or go on downloading it (from before its first byte). The step's button then does
+    // what was said: a checked model loads without a request to the hub; a file found damaged is
+    // replaced by a download, which the step shows as one from its start to its end.
     void aPressBeforeTheGuideIsFinishedSaysWhatIsMissing_data()
     {
-        QTest::addColumn<bool>("onDisk");
+        QTest::addColumn<FileOnDisk>("file");
+        QTest::addColumn<bool>("checked");
         QTest::addColumn<PipelineStatus>("status");
         QTest::addColumn<bool>("downloading");
         QTest::addColumn<double>("progress");
         QTest::addColumn<bool>("loaded");
-        QTest::addColumn<QString>("told");  // the catalogue key: %1 the hotkey, %2 the percentage
+        QTest::addColumn<QString>("told");  // the catalogue key: %1 the hotkey, %2 the percentage or the model's size
+        QTest::addColumn<int>("downloads");  // by the step's button; -1: not pressed
         const PipelineStatus idle = PipelineStatus::idle();
         const PipelineStatus loading = PipelineStatus::loading();
-        QTest::newRow("no model yet") << false << idle << false << 0.0 << false << "notify.guideUnfinished.noModel";
-        QTest::newRow("a model on disk, not loaded yet") << true << idle << false << 0.0 << false << "notify.guideUnfinished.onDisk";
-        QTest::newRow("a model on disk loading") << false << loading << false << 0.0 << false << "notify.guideUnfinished.loading";
-        QTest::newRow("downloading") << false << loading << true << 0.42 << false << "notify.guideUnfinished.downloading";
-        QTest::newRow("downloading, before its first byte") << false << loading << true << 0.0 << false
-                                                            << "notify.guideUnfinished.downloading";
-        QTest::newRow("loaded") << false << idle << false << 0.0 << true << "notify.guideUnfinished.body";
+        const FileOnDisk none = FileOnDisk::None;
+        QTest::newRow("no model yet") << none << false << idle << false << 0.0 << false << "notify.guideUnfinished.noModel" << -1;
+        QTest::newRow("a checked model on disk, not loaded yet") << FileOnDisk::Model << true << idle << false << 0.0 << false
+                                                                 << "notify.guideUnfinished.onDisk" << 0;
+        QTest::newRow("a model on disk, not checked yet") << FileOnDisk::Model << false << idle << false << 0.0 << false
+                                                          << "notify.guideUnfinished.unchecked" << 0;
+        QTest::newRow("a damaged model of the right size") << FileOnDisk::DamagedModel << false << idle << false << 0.0 << false
+                                                           << "notify.guideUnfinished.unchecked" << 1;
+        QTest::newRow("a file of another size") << FileOnDisk::Half << false << idle << false << 0.0 << false
+                                                << "notify.guideUnfinished.damaged" << 1;
+        QTest::newRow("an empty file") << FileOnDisk::Empty << false << idle << false << 0.0 << false
+                                       << "notify.guideUnfinished.damaged" << 1;
+        QTest::newRow("a model on disk loading") << none << false << loading << false << 0.0 << false
+                                                 << "notify.guideUnfinished.loading" << -1;
+        QTest::newRow("downloading") << none << false << loading << true << 0.42 << false << "notify.guideUnfinished.downloading"
+                                     << -1;
+        QTest::newRow("downloading, before its first byte") << none << false << loading << true << 0.0 << false
+                                                            << "notify.guideUnfinished.downloading" << -1;
+        QTest::newRow("loaded") << none << false << idle << false << 0.0 << true << "notify.guideUnfinished.body" << -1;
     }
     void aPressBeforeTheGuideIsFinishedSaysWhatIsMissing()
     {
-        QFETCH(bool, onDisk);
+        QFETCH(FileOnDisk, file);
+        QFETCH(bool, checked);
         QFETCH(PipelineStatus, status);
         QFETCH(bool, downloading);
         QFETCH(double, progress);
         QFETCH(bool, loaded);
         QFETCH(QString, told);
-        Guide g(onDisk);
+        QFETCH(int, downloads);
+        Guide g(file, checked);
         AppCoordinator& app = *g.f.appCoordinator;
         ScreenAnswers answers(*g.f.appState, *g.f.history, app, *g.f.speech);
         app.startHotkey();
         QVERIFY(app.hotkeyManager().isListening());
         // The guide's look at the disk, off the GUI thread, is back.
-        QTRY_COMPARE_WITH_TIMEOUT(g.f.appState->isModelOnDisk(), onDisk, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(file == FileOnDisk::None || g.f.appState->modelFileState() != ModelFileState::Missing, 10000);
         while (g.coordinator()->currentStep() != OnboardingStep::DownloadModel) g.coordinator()->advance();
         g.f.appState->setModelLoaded(loaded);
         g.f.appState->setPipelineStatus(status);
@@ -211,19 +229,33 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(answers.told.size(), 1, 10000);
         const QByteArray key = told.toLatin1();
         const QString combination = app.hotkeyManager().combinationText();
-        QCOMPARE(answers.told.first().second, downloading ? L10n::format(key.constData(), combination, QString::number(int(progress * 100)))
-                                                          : L10n::format(key.constData(), combination));
+        const QString second = downloading ? QString::number(int(progress * 100)) : g.f.modelInfo.sizeText();
+        QCOMPARE(answers.told.first().second, L10n::format(key.constData(), combination, second));
         QCOMPARE(g.status(), status.kind());
-        if (!onDisk) return;
+        if (downloads < 0) return;
 
-        // The step says what its button costs, and the button loads the file as it is.
+        // The step's button does what was said. The hub sends the model slowly, so the step is
+        // seen while a download runs.
+        LocalHttpServer::Response slow;
+        slow.body = g.f.modelBytes.toStdString();
+        slow.pieceSize = 64 * 1024;
+        slow.delayPerPiece = std::chrono::milliseconds(20);
+        g.f.hub.setResponse(OnboardingFixture::kModelPath, slow);
         auto* size = g.window->findChild<QLabel*>(QStringLiteral("downloadModelSize"));
-        QVERIFY2(size->text().startsWith(QStringLiteral("Already on this computer")), qPrintable(size->text()));
-        QCOMPARE(g.window->findChild<QPushButton*>(QStringLiteral("downloadButton"))->text(), QStringLiteral("Load"));
+        const QString downloadLine = QStringLiteral("About %1, downloaded once and checked").arg(g.f.modelInfo.sizeText());
         QVERIFY(g.click("downloadButton"));
+        if (downloads > 0) {
+            QTRY_VERIFY_WITH_TIMEOUT(g.f.appState->isModelDownloading(), kTimeoutMs);
+            QCOMPARE(size->text(), downloadLine);
+            QVERIFY(g.shown("downloadPercent"));
+            QCOMPARE(g.window->findChild<StepSymbol*>(QStringLiteral("downloadStepSymbol"))->shape(), StepSymbol::Shape::ArrowDownCircle);
+        }
         QTRY_VERIFY_WITH_TIMEOUT(g.shown("downloadNextButton"), kTimeoutMs);
         QVERIFY(g.f.appState->isModelLoaded());
-        QCOMPARE(g.f.downloads(), 0);
+        QCOMPARE(g.f.downloads(), downloads);
+        QTRY_COMPARE_WITH_TIMEOUT(g.f.appState->modelFileState(), ModelFileState::Verified, 10000);
+        QCOMPARE(size->text(), QStringLiteral("On this computer (%1), checked and loaded").arg(g.f.modelInfo.sizeText()));
+        QCOMPARE(TestFiles::read(g.f.modelFile()), g.f.modelBytes);
     }
 
     // Closing the window during the test dictation stops it: the microphone is not left open

@@ -1,5 +1,6 @@
 #include "OnboardingFixture.h"
 
+#include "dictation/ModelFileRecord.h"
 #include "platform/crypto/Sha256.h"
 #include "support/SavedSettings.h"
 #include "support/TestFiles.h"
@@ -8,6 +9,8 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 QByteArray OnboardingFixture::scriptedModel()
 {
@@ -62,4 +65,24 @@ UserSettings OnboardingFixture::storedSettings() const
 {
     savedSettingsFile(*appState);
     return AppState().settings();
+}
+
+void OnboardingFixture::putModelFile(FileOnDisk file, bool checked) const
+{
+    QByteArray bytes;
+    switch (file) {
+    case FileOnDisk::None: return;
+    case FileOnDisk::Model: bytes = modelBytes; break;
+    case FileOnDisk::DamagedModel: {
+        constexpr qsizetype kStretch = 256 * 1024;
+        bytes = modelBytes;
+        const qsizetype length = std::min(kStretch, bytes.size() / 2);
+        bytes.replace(bytes.size() / 4, length, QByteArray(length, '\x5a'));
+        break;
+    }
+    case FileOnDisk::Half: bytes = modelBytes.left(modelBytes.size() / 2); break;
+    case FileOnDisk::Empty: break;
+    }
+    if (!TestFiles::write(modelFile(), bytes)) qFatal("cannot write %s", qPrintable(modelFile()));
+    if (checked) ModelFileRecord::remember(modelFile(), QString::fromStdString(Sha256::ofData(bytes.toStdString())));
 }

@@ -49,6 +49,18 @@ struct OnboardingFixture {
     AppCoordinator& makeAppCoordinator();
 
     QString modelFile() const;
+    // What the data folder may hold under the model's name before the guide opens: a file kept
+    // from an earlier install, copied by hand, or cut short.
+    enum class FileOnDisk {
+        None,
+        Model,         // the model's bytes
+        DamagedModel,  // the model's size, 256 KiB of it overwritten
+        Half,          // its first half
+        Empty,
+    };
+    // Puts that file in place; `checked`: with the record a check of it left (its own digest,
+    // which is the model's only for the model's bytes).
+    void putModelFile(FileOnDisk file, bool checked) const;
     int downloads() const { return hub.requestCount(kModelPath); }
     // The settings as the next start would read them.
     // The settings file's record once the saves begun have ended.

@@ -3,6 +3,7 @@
 // Runs against a throw-away data folder with the real dictation coordinator; states are set on the
 // guide and the application state directly, so nothing is recorded or downloaded.
 #include "app/AppCoordinator.h"
+#include "dictation/ModelManagerError.h"
 #include "dictation/PermissionManager.h"
 #include "dictation/RecognitionModel.h"
 #include "platform/session/DesktopSession.h"
@@ -61,19 +62,35 @@ void renderAll(AppState& appState, AppCoordinator& dictation)
 
     guide.advance();
     save(view, QStringLiteral("onboarding-4-download"));
-    qobject_cast<DownloadModelStepView*>(view.currentStepView())->setState(OnboardingStepState::inProgress(), {0.426, true, false, false});
+    qobject_cast<DownloadModelStepView*>(view.currentStepView())->setState(OnboardingStepState::inProgress(), {0.426, true, ModelFileState::Missing, false});
     save(view, QStringLiteral("onboarding-4-download-progress"));
     guide.setStepState(OnboardingStepState::failed(
         L10n::format("modelError.downloadFailed %@", QStringLiteral("HTTP status 503 from 127.0.0.1"))));
     save(view, QStringLiteral("onboarding-4-download-failed"));
-    // A model already on disk: loaded, not downloaded (set once the guide's own look is back).
+    // A download that broke off, said in sizes.
+    ModelManagerError cutShort{ModelManagerError::Kind::DownloadInterrupted, QStringLiteral("Connection closed after 2686976 bytes")};
+    cutShort.shortfall = DownloadShortfall{2'686'976, ModelInfo::defaultModel().sizeBytes};
+    guide.setStepState(OnboardingStepState::failed(cutShort.errorDescription()));
+    save(view, QStringLiteral("onboarding-4-download-cut-short"));
+    // A file under the model's name: checked and loaded as it is, checked first, or replaced (set
+    // once the guide's own look is back).
     guide.setStepState(OnboardingStepState::idle());
     QTest::qWait(300);
-    appState.setModelOnDisk(true);
-    save(view, QStringLiteral("onboarding-4-download-on-disk"));
+    for (auto [file, name] : {std::pair{ModelFileState::Verified, "checked"}, std::pair{ModelFileState::Unchecked, "unchecked"},
+                              std::pair{ModelFileState::Damaged, "damaged"}}) {
+        appState.setModelFileState(file);
+        save(view, QStringLiteral("onboarding-4-download-on-disk-") + QLatin1String(name));
+    }
     guide.setStepState(OnboardingStepState::inProgress());
-    save(view, QStringLiteral("onboarding-4-download-on-disk-loading"));
-    appState.setModelOnDisk(false);
+    appState.setModelFileState(ModelFileState::Unchecked);
+    save(view, QStringLiteral("onboarding-4-download-on-disk-checking"));
+    // The check refused it: the download that replaces it shows as a download.
+    appState.setModelDownloading(true);
+    qobject_cast<DownloadModelStepView*>(view.currentStepView())
+        ->setState(OnboardingStepState::inProgress(), {0.18, true, ModelFileState::Unchecked, false});
+    save(view, QStringLiteral("onboarding-4-download-on-disk-replaced"));
+    appState.setModelDownloading(false);
+    appState.setModelFileState(ModelFileState::Verified);
     guide.setStepState(OnboardingStepState::completed());
     appState.setModelLoaded(true);
     save(view, QStringLiteral("onboarding-4-download-loaded"));

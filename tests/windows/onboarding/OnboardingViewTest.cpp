@@ -8,6 +8,7 @@
 #include "windows/onboarding/OnboardingCoordinator.h"
 #include "windows/onboarding/OnboardingProgressBar.h"
 #include "windows/onboarding/OnboardingView.h"
+#include "windows/onboarding/StepSymbol.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -17,19 +18,27 @@
 
 Q_DECLARE_METATYPE(OnboardingStep)
 Q_DECLARE_METATYPE(OnboardingStepState)
+Q_DECLARE_METATYPE(OnboardingFixture::FileOnDisk)
+Q_DECLARE_METATYPE(ModelFileState)
 
 namespace {
 
 using Accent = OnboardingStyle::Accent;
 
+using FileOnDisk = OnboardingFixture::FileOnDisk;
+
 struct Window {
     OnboardingFixture f;
     AppCoordinator& dictation = f.makeAppCoordinator();
+    bool filePut;  // before the guide, which looks for it as it opens
     OnboardingCoordinator guide{dictation, *f.appState};
     int completions = 0;
     OnboardingView view{guide, [this] { ++completions; }};
 
-    Window() { view.show(); }
+    explicit Window(FileOnDisk file = FileOnDisk::None, bool checked = false) : filePut((f.putModelFile(file, checked), true))
+    {
+        view.show();
+    }
 
     void goTo(OnboardingStep step)
     {
@@ -266,12 +275,61 @@ private slots:
         QCOMPARE(w.text("downloadModelSize"), size);
     }
 
+    // What the step says its button will do with the file found under the model's name, before
+    // anything is hashed: a file of another size than the catalogue's is not the model and is
+    // replaced by a download; one of that size is loaded as it is only while its recorded check
+    // holds, and is checked first otherwise. The download arrow shows only where one is to come.
+    void modelScreenSaysWhatItsButtonDoes_data()
+    {
+        QTest::addColumn<FileOnDisk>("file");
+        QTest::addColumn<bool>("checked");
+        QTest::addColumn<ModelFileState>("found");
+        QTest::addColumn<QString>("sizeLine");  // %1: the model's size
+        QTest::addColumn<QString>("button");
+        const QString download = QStringLiteral("About %1, downloaded once and checked");
+        const QString loads = QStringLiteral("Already on this computer (%1) and checked: it will be loaded without a download");
+        const QString checks = QStringLiteral("On this computer (%1), not checked yet: it will be checked before it is loaded, "
+                                              "and downloaded again if it is damaged");
+        const QString replaces =
+            QStringLiteral("The file on this computer is damaged or incomplete: it will be replaced by a checked copy, a download of about %1");
+        const QString downloadButton = QStringLiteral("Download and Load");
+        QTest::newRow("no file") << FileOnDisk::None << false << ModelFileState::Missing << download << downloadButton;
+        QTest::newRow("right size, checked") << FileOnDisk::Model << true << ModelFileState::Verified << loads << "Load";
+        QTest::newRow("right size, not checked yet") << FileOnDisk::Model << false << ModelFileState::Unchecked << checks
+                                                     << "Check and Load";
+        QTest::newRow("right size, damaged, not checked yet") << FileOnDisk::DamagedModel << false << ModelFileState::Unchecked
+                                                              << checks << "Check and Load";
+        QTest::newRow("right size, damaged, its check failed") << FileOnDisk::DamagedModel << true << ModelFileState::Damaged
+                                                               << replaces << downloadButton;
+        QTest::newRow("wrong size") << FileOnDisk::Half << false << ModelFileState::Damaged << replaces << downloadButton;
+        QTest::newRow("wrong size, its check recorded") << FileOnDisk::Half << true << ModelFileState::Damaged << replaces
+                                                        << downloadButton;
+        QTest::newRow("empty file") << FileOnDisk::Empty << false << ModelFileState::Damaged << replaces << downloadButton;
+    }
+    void modelScreenSaysWhatItsButtonDoes()
+    {
+        QFETCH(FileOnDisk, file);
+        QFETCH(bool, checked);
+        QFETCH(ModelFileState, found);
+        QFETCH(QString, sizeLine);
+        QFETCH(QString, button);
+        Window w(file, checked);
+        w.goTo(OnboardingStep::DownloadModel);
+        // The guide's look at the disk, off the GUI thread, is back.
+        QTRY_COMPARE_WITH_TIMEOUT(w.f.appState->modelFileState(), found, 10000);
+        QCOMPARE(w.text("downloadModelSize"), sizeLine.arg(w.f.modelInfo.sizeText()));
+        QCOMPARE(w.find<QPushButton>("downloadButton")->text(), button);
+        const bool downloads = found == ModelFileState::Missing || found == ModelFileState::Damaged;
+        QCOMPARE(w.find<StepSymbol>("downloadStepSymbol")->shape(),
+                 downloads ? StepSymbol::Shape::ArrowDownCircle : StepSymbol::Shape::ChipCircle);
+    }
+
     // The percentage is the progress cut to a whole number; the bar keeps the fraction.
     void modelProgressShowsWholePercent()
     {
         Window w;
         w.goTo(OnboardingStep::DownloadModel);
-        qobject_cast<DownloadModelStepView*>(w.view.currentStepView())->setState(OnboardingStepState::inProgress(), {0.426, true, false, false});
+        qobject_cast<DownloadModelStepView*>(w.view.currentStepView())->setState(OnboardingStepState::inProgress(), {0.426, true, ModelFileState::Missing, false});
         QCOMPARE(w.text("downloadPercent"), QStringLiteral("42%"));
         auto* bar = w.find<QProgressBar>("downloadProgress");
         QCOMPARE(double(bar->value()) / bar->maximum(), 0.426);

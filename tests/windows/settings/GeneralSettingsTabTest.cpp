@@ -7,11 +7,13 @@
 #include "platform/autostart/AutostartEntry.h"
 #include "platform/session/DesktopSession.h"
 #include "base/L10n.h"
+#include "support/TestFiles.h"
 #include "windows/settings/GeneralSettingsTab.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -117,6 +119,27 @@ private slots:
         QVERIFY(child<QPushButton>("historyClearAll")->isEnabled());
         QTest::mouseClick(child<QPushButton>("historyView"), Qt::LeftButton);
         QCOMPARE(m_opened, QStringList{QStringLiteral("history")});
+    }
+
+    // Damaged copies of the history file kept aside are cleared with it: Clear is offered for them
+    // alone, until they are gone.
+    void clearIsOfferedForDamagedCopiesAlone()
+    {
+        const QString path = TranscriptionHistoryManager::historyFileURL();
+        QVERIFY(TestFiles::write(path + QStringLiteral(".invalid-20240101T000000Z"), "[{"));
+        m_tab.reset();
+        m_history = std::make_unique<TranscriptionHistoryManager>(TranscriptionHistoryManager::read());
+        m_tab = std::make_unique<GeneralSettingsTab>(*m_state, *m_history, *m_autostart, m_hotkeys, [](const QString&) {});
+        m_tab->show();
+        QVERIFY(!child<QPushButton>("historyView")->isEnabled());
+        QVERIFY(child<QPushButton>("historyClearAll")->isEnabled());
+        QTest::mouseClick(child<QPushButton>("historyClearAll"), Qt::LeftButton);
+        QMessageBox* box = m_tab->findChild<QMessageBox*>(QStringLiteral("clearHistoryConfirmation"));
+        QVERIFY(box);
+        QCOMPARE(box->text(), L10n::text("settings.history.clearConfirmQuestion.withCopies"));
+        QTest::mouseClick(box->findChild<QPushButton*>(QStringLiteral("clearHistoryConfirm")), Qt::LeftButton);
+        QTRY_VERIFY(!child<QPushButton>("historyClearAll")->isEnabled());
+        QVERIFY(QDir(QFileInfo(path).path()).entryList({QStringLiteral("history.json.invalid-*")}, QDir::Files).isEmpty());
     }
 
     void clearingAsksFirst_data()
