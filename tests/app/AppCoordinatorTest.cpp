@@ -789,7 +789,10 @@ private slots:
             if (during == QLatin1String("final pass")) {
                 f.coordinator->handleHotkey();
                 QCOMPARE(f.status(), PipelineStatus::Kind::Retranscribing);
-                QTest::qWait(300);  // as a logout soon after the stop
+                // As a logout soon after the stop: once the final pass is under way, before its
+                // text comes back (a tiny model on an idle machine needs only milliseconds).
+                QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Starting retranscription")), kTimeoutMs);
+                QCOMPARE(f.status(), PipelineStatus::Kind::Retranscribing);
                 quit();
             } else {
                 QObject::connect(&f.coordinator->textInserter(), &TextInserter::keystrokeSent, f.coordinator.get(), quit,
