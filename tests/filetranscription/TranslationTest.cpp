@@ -96,7 +96,9 @@ private slots:
     }
 
     // Without the model on disk Translate and Summarize are answered at once, then say which model
-    // is missing, once its folder has been looked at off the main thread, and start nothing.
+    // is missing, once its folder has been looked at off the main thread, and start nothing. On an
+    // idle machine the look may be back before the click's call returns: then the click has
+    // already ended with the missing model named.
     void missingModelOffersTheDownload()
     {
         CoordinatorRig rig;
@@ -105,14 +107,16 @@ private slots:
         const QUuid id = rig.at(0).id();
         setTarget(rig, QStringLiteral("de"));
         const std::optional<QString> missing(QStringLiteral("Qwen 3 4B"));
+        QSignalSpy missingChanges(rig.coordinator.get(), &FileTranscriptionCoordinator::missingLanguageModelChanged);
         rig.coordinator->translate(id);
-        QVERIFY(rig.coordinator->file(id)->isTranslating);
+        QVERIFY(rig.coordinator->file(id)->isTranslating || rig.coordinator->missingLanguageModel() == missing);
         QTRY_COMPARE_WITH_TIMEOUT(rig.coordinator->missingLanguageModel(), missing, 10000);
         QVERIFY(!rig.coordinator->file(id)->isTranslating);
         rig.coordinator->summarize(id, kModelId);
-        QVERIFY(rig.coordinator->file(id)->isSummarizing);
-        QVERIFY(!rig.coordinator->missingLanguageModel());
-        QTRY_COMPARE_WITH_TIMEOUT(rig.coordinator->missingLanguageModel(), missing, 10000);
+        QVERIFY(rig.coordinator->file(id)->isSummarizing || rig.coordinator->missingLanguageModel() == missing);
+        // The earlier answer was taken back at the click, then given again by the look.
+        QTRY_COMPARE_WITH_TIMEOUT(missingChanges.count(), 3, 10000);
+        QCOMPARE(rig.coordinator->missingLanguageModel(), missing);
         QVERIFY(!rig.coordinator->file(id)->isSummarizing);
         QVERIFY(!rig.coordinator->actionError());
         QVERIFY(!rig.server.isRunning());
