@@ -263,7 +263,9 @@ private slots:
         setTarget(rig, target);
 
         rig.coordinator->translate(id);
-        QCOMPARE(rig.coordinator->file(id)->isTranslating, !refused);
+        // A translation that goes on may already have ended with the model missing: its look can
+        // be back before the call returns.
+        QCOMPARE(rig.coordinator->file(id)->isTranslating || rig.coordinator->missingLanguageModel(), !refused);
         if (refused) {
             QCOMPARE(rig.coordinator->actionError(),
                      std::optional<QString>(QStringLiteral("The text is already in English, the language it would be "
