@@ -24,6 +24,7 @@
 #include "WhisperModelWriter.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -372,14 +373,30 @@ constexpr QPoint kPlay(294, 405);
 constexpr QPoint kSummarize(388, 405);
 constexpr QPoint kTranslate(473, 405);
 
+// Gives the launcher window the keyboard focus. A window of the process without a title of its own
+// (a tooltip, a menu) carries the application's name as its title too, and may close between the
+// search and the focus: the pointer leaves the windows first, so no tooltip stays up, and the focus
+// goes to the launcher once it is the only visible window of that name.
+bool focusLauncher(const AppProcess& app)
+{
+    if (runTool(QStringLiteral("xdotool"), {"mousemove", "1279", "0"}).exitCode != 0) return false;
+    const QStringList search{"search", "--onlyvisible", "--pid", QString::number(app.pid()), "--name", "^Parlanscribe$"};
+    QDeadlineTimer deadline(30000);
+    while (!deadline.hasExpired()) {
+        const QStringList found = QString::fromUtf8(runTool(QStringLiteral("xdotool"), search).output).split(u'\n', Qt::SkipEmptyParts);
+        if (found.size() == 1 && runTool(QStringLiteral("xdotool"), {"windowfocus", "--sync", found.front()}).exitCode == 0) return true;
+        QTest::qWait(200);
+    }
+    return false;
+}
+
 // Opens the file transcription window from the launcher's menu (no tray here), adds `media` through
 // the window's file panel and starts its transcription, all with the keyboard and the mouse as a
 // user would.
 void transcribeFileThroughTheWindow(AppProcess& app, const QString& media)
 {
     const QString pid = QString::number(app.pid());
-    const QStringList launcher{"search", "--all", "--sync", "--onlyvisible", "--pid", pid, "--name", "^Parlanscribe$", "windowfocus", "--sync"};
-    QCOMPARE(runTool(QStringLiteral("xdotool"), launcher).exitCode, 0);
+    QVERIFY(focusLauncher(app));
     // The launcher's menu, from its bottom: Quit, Settings (the update check is off here), Dictionary,
     // Text to Speech, Transcribe File.
     QVERIFY(pressKey(QStringLiteral("space")));
@@ -457,9 +474,7 @@ void useWithTheDataFolderDead(AppProcess& app, const TempHome& home, StallingSha
         QVERIFY2(app.waitForLog(QStringLiteral("Translation failed: The folder ") + home.dataDirectory(), 60000), qPrintable(app.log().right(3000)));
         // The text-to-speech window, from the launcher's menu (fourth from its bottom), says where
         // the neural voice stands.
-        const QStringList launcher{"search", "--all", "--sync", "--onlyvisible", "--pid", QString::number(app.pid()), "--name", "^Parlanscribe$",
-                                   "windowfocus", "--sync"};
-        QCOMPARE(runTool(QStringLiteral("xdotool"), launcher).exitCode, 0);
+        QVERIFY(focusLauncher(app));
         QVERIFY(pressKey(QStringLiteral("space")));
         QTest::qWait(500);
         for (int up = 0; up < 4; ++up) QVERIFY(pressKey(QStringLiteral("Up")));

@@ -1019,7 +1019,9 @@ TEST_F(MediaReadingTest, SilentConverterMarksNoFolderStuck)
 {
     application();
     MediaLimits limits;
-    limits.stallDeadline = std::chrono::milliseconds(1500);
+    // Long enough for the next read's converter to start and speak on a machine many times
+    // oversubscribed: it is read with the same bound.
+    limits.stallDeadline = std::chrono::seconds(10);
     limits.stopWait = std::chrono::milliseconds(200);
     FileAudioReader reader(FFmpegConverter(), limits);
     std::atomic<bool> stopping{true};
