@@ -346,6 +346,15 @@ QStringList visibleWindowsOf(const AppProcess& app)
     return QString::fromUtf8(found.output).split(u'\n', Qt::SkipEmptyParts);
 }
 
+// The titles of the visible windows of the process, a line each: what the user would see.
+QString visibleWindowNames(const AppProcess& app)
+{
+    QString names = QStringLiteral("Visible windows:\n");
+    for (const QString& id : visibleWindowsOf(app))
+        names += QString::fromUtf8(runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), id}).output);
+    return names;
+}
+
 // Whether some process holds an exclusive lock on the file.
 bool lockedElsewhere(const QString& path)
 {
@@ -375,12 +384,11 @@ constexpr QPoint kTranslate(473, 405);
 
 // Gives the launcher window the keyboard focus. A window of the process without a title of its own
 // (a tooltip, a menu) carries the application's name as its title too, and may close between the
-// search and the focus: the pointer leaves the windows first, so no tooltip stays up, and the focus
-// goes to the launcher once it is the only visible window of that name.
+// search and the focus: the focus goes to the launcher once it is the only visible window of that
+// name (a tooltip closes by itself within seconds).
 bool focusLauncher(const AppProcess& app)
 {
-    if (runTool(QStringLiteral("xdotool"), {"mousemove", "1279", "0"}).exitCode != 0) return false;
-    const QStringList search{"search", "--onlyvisible", "--pid", QString::number(app.pid()), "--name", "^Parlanscribe$"};
+    const QStringList search{"search", "--all", "--onlyvisible", "--pid", QString::number(app.pid()), "--name", "^Parlanscribe$"};
     QDeadlineTimer deadline(30000);
     while (!deadline.hasExpired()) {
         const QStringList found = QString::fromUtf8(runTool(QStringLiteral("xdotool"), search).output).split(u'\n', Qt::SkipEmptyParts);
@@ -412,8 +420,17 @@ void transcribeFileThroughTheWindow(AppProcess& app, const QString& media)
     QCOMPARE(runTool(QStringLiteral("xdotool"), panel).exitCode, 0);
     QTest::qWait(500);
     QCOMPARE(runTool(QStringLiteral("xdotool"), {"type", "--delay", "5", media}).exitCode, 0);
-    QVERIFY(pressKey(QStringLiteral("Return")));
-    QVERIFY2(app.waitForLog(QStringLiteral("Added file: ") + QFileInfo(media).fileName(), 20000), qPrintable(app.log().right(3000)));
+    // The completion list the panel opens under the typed path, late on a busy machine, may take a
+    // Return for itself: while the panel stays open, Return is pressed again.
+    const QString added = QStringLiteral("Added file: ") + QFileInfo(media).fileName();
+    const QStringList panelShown{"search", "--all", "--onlyvisible", "--pid", pid, "--name", "^Add Media Files$"};
+    for (int press = 0; press < 3 && !app.log().contains(added); ++press) {
+        if (press > 0 && runTool(QStringLiteral("xdotool"), panelShown).output.isEmpty()) break;
+        if (press > 0) QCOMPARE(runTool(QStringLiteral("xdotool"), panel).exitCode, 0);
+        QVERIFY(pressKey(QStringLiteral("Return")));
+        app.waitForLog(added, 20000);
+    }
+    QVERIFY2(app.log().contains(added), qPrintable(visibleWindowNames(app) + app.log().right(3000)));
     // Transcribe, at the right end of the window's bottom bar. On a busy machine a click can reach
     // the window before the closing panel has left that spot: one that started nothing is made again.
     const QStringList transcribe{"search", "--all", "--sync", "--onlyvisible", "--pid", pid, "--name", "^Transcribe Files$",
