@@ -138,7 +138,8 @@ private slots:
         QVERIFY(ownByXclip("copied before"));
         if (!primary.isEmpty()) {
             QCOMPARE(xclip({QStringLiteral("-i")}, primary, QStringLiteral("primary")).exitCode, 0);
-            QCOMPARE(primaryData(), primary);
+            // xclip's child takes the selection after xclip itself has ended.
+            QTRY_COMPARE_WITH_TIMEOUT(primaryData(), primary, 10000);
         }
         TerminalProcess terminal(program);
         QVERIFY(terminal.start());
