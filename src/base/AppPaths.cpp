@@ -10,7 +10,7 @@
 #include <deque>
 #include <filesystem>
 #include <string>
-#include <system_error>
+#include <vector>
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
@@ -23,16 +23,36 @@
 
 namespace AppPaths {
 
+namespace {
+
+// Makes one folder, the user's alone: the umask can only take from the mode mkdir is given, so
+// whatever it took (the owner's own rights under an unusual one) is given back.
+bool makeOwnFolder(const char* path)
+{
+    if (::mkdir(path, 0700) != 0) return false;
+    struct stat made {};
+    if (::stat(path, &made) == 0 && (made.st_mode & 07777) != 0700) ::chmod(path, 0700);
+    return true;
+}
+
+}  // namespace
+
 bool makePrivateFolder(const QString& dir)
 {
-    std::error_code made;
-    std::filesystem::create_directories(QFile::encodeName(QFileInfo(dir).absolutePath()).toStdString(), made);
-    if (made) {
-        errno = made.value();
-        return false;
+    const std::filesystem::path folder = QFile::encodeName(QDir::cleanPath(QFileInfo(dir).absoluteFilePath())).toStdString();
+    // Those missing on the way are made from the top down, each the user's alone: made with the
+    // umask's mode (0777 under umask 000), any of them would let others swap the folder below.
+    std::vector<std::filesystem::path> missing;
+    for (std::filesystem::path above = folder.parent_path(); above != above.parent_path(); above = above.parent_path()) {
+        struct stat st {};
+        if (::stat(above.c_str(), &st) == 0) break;
+        if (errno != ENOENT) return false;
+        missing.push_back(above);
     }
-    const QByteArray path = QFile::encodeName(dir);
-    if (::mkdir(path.constData(), 0700) == 0) return true;
+    for (auto made = missing.rbegin(); made != missing.rend(); ++made)
+        if (!makeOwnFolder(made->c_str()) && errno != EEXIST) return false;
+    const QByteArray path = QByteArray::fromStdString(folder.string());
+    if (makeOwnFolder(path.constData())) return true;
     if (errno != EEXIST) return false;
     struct stat st {};
     if (::stat(path.constData(), &st) != 0) return false;

@@ -1307,7 +1307,8 @@ private slots:
     // screen; the start ends once the message is closed, before it tries the lock, the settings or
     // a model, each of which would fail on its own. The program runs with an ordinary user's
     // rights (root writes anywhere); a link to a folder of one's own, and a folder in a sticky one
-    // such as /tmp, are no refusal.
+    // such as /tmp, are no refusal. One made by the start, with the folder above it, is the user's
+    // alone whatever the umask.
     void unusableDataFolderIsNamedAndTheStartEnds_data()
     {
         QTest::addColumn<QString>("kind");
@@ -1340,6 +1341,9 @@ private slots:
                                                           << QStringLiteral("Other users may change a folder above the data folder");
         // Each entry of a sticky folder is its owner's alone, as in /tmp.
         QTest::newRow("in a sticky folder open to all: no refusal") << "above sticky" << QString() << QString() << QString() << QString();
+        // Made with the folder above it, the user's alone whatever the umask.
+        QTest::newRow("missing with its parent, under umask 000: no refusal") << "umask 000" << QString() << QString() << QString()
+                                                                              << QString();
     }
     void unusableDataFolderIsNamedAndTheStartEnds()
     {
@@ -1362,6 +1366,7 @@ private slots:
         }
         // The folder that holds the data folder, for the rows about it.
         const QString above = home.filePath(QStringLiteral("data"));
+        if (kind == QLatin1String("umask 000")) QVERIFY(QDir().rmdir(above));
         if (kind.startsWith(QLatin1String("above"))) {
             QVERIFY(QDir().mkpath(above));
             QVERIFY(::chmod(QFile::encodeName(above).constData(), kind == QLatin1String("above sticky") ? 01777 : 0777) == 0);
@@ -1382,10 +1387,19 @@ private slots:
             return QDir(path).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
         };
 
-        AppProcess app(home, {}, env, &withoutRootsFileRights);
+        const bool openUmask = kind == QLatin1String("umask 000");
+        AppProcess app(home, {}, env, [openUmask] {
+            withoutRootsFileRights();
+            if (openUmask) ::umask(0);
+        });
         if (title.isEmpty()) {
             QVERIFY2(app.waitForLog(QStringLiteral("started."), 60000), qPrintable(app.log()));
             QVERIFY(QFileInfo(folder).isSymLink() == kind.startsWith(QLatin1String("link")) && !isEmpty(target));
+            for (const QString& made : openUmask ? QStringList{above, folder} : QStringList()) {
+                struct stat info {};
+                QVERIFY(::stat(QFile::encodeName(made).constData(), &info) == 0);
+                QCOMPARE(info.st_mode & 07777, mode_t(0700));
+            }
             QVERIFY2(app.terminate(), qPrintable(app.log().right(2000)));
             return;
         }

@@ -487,6 +487,41 @@ private slots:
         if (exposure) QCOMPARE(exposure->folder, QFileInfo(folder).canonicalFilePath());
     }
 
+    // The data folder and the folders missing on the way to it are the user's alone whatever the
+    // umask (even one that takes the owner's own rights), so the next start finds nothing another
+    // user could swap; a folder that was there keeps its mode.
+    void dataFolderAndTheFoldersMadeForItArePrivate_data()
+    {
+        QTest::addColumn<int>("mask");
+        QTest::newRow("umask 000") << 0;
+        QTest::newRow("umask 022") << 022;
+        QTest::newRow("umask 277") << 0277;
+    }
+    void dataFolderAndTheFoldersMadeForItArePrivate()
+    {
+        QFETCH(int, mask);
+        QTemporaryDir dir;
+        QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
+        const QString dataHome = dir.filePath(QStringLiteral("a/b/share"));
+        const std::optional<QByteArray> previousHome =
+            qEnvironmentVariableIsSet("XDG_DATA_HOME") ? std::optional(qgetenv("XDG_DATA_HOME")) : std::nullopt;
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
+        const auto restore = qScopeGuard([&] {
+            if (previousHome) qputenv("XDG_DATA_HOME", *previousHome);
+            else qunsetenv("XDG_DATA_HOME");
+        });
+        QCOMPARE(AppPaths::dataDirectoryPath(), dataHome + QStringLiteral("/Parlanscribe"));
+
+        const mode_t previousMask = ::umask(mode_t(mask));
+        const std::optional<AppPaths::DataFolderRefusal> refused = AppPaths::prepareDataDirectory();
+        ::umask(previousMask);
+        QVERIFY(!refused);
+        for (const QString& made : {QStringLiteral("a"), QStringLiteral("a/b"), QStringLiteral("a/b/share"), QStringLiteral("a/b/share/Parlanscribe")})
+            QVERIFY2(modeOf(dir.filePath(made)) == 0700, qPrintable(made + QStringLiteral(": %1").arg(modeOf(dir.filePath(made)), 0, 8)));
+        QCOMPARE(int(modeOf(dir.path())), 0755);
+        QVERIFY(!AppPaths::prepareDataDirectory());  // the next start
+    }
+
     // While it is written the new file has no name in the folder, so nothing of it can be left
     // there; another writer reaches it through its path. Dropped uncommitted, it leaves nothing.
     void pendingFileHasNoNameUntilCommitted()
