@@ -10,6 +10,20 @@ namespace {
 
 constexpr int kAnswerWaitMs = 30000;  // a loaded machine starts a server in well under a second
 
+// What the server and the tools that talk to it start with: this process's own, without a session
+// bus or an X display to reach. A server that reaches a session bus takes a name there that a
+// second one cannot have, and with a display libdbus starts one bus per display for any program
+// that names none (where dbus-x11 is installed): two servers on the test display would then meet
+// there, and the second would end.
+QProcessEnvironment isolated(const QString& runtime)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "WAYLAND_DISPLAY"}) environment.remove(QString::fromLatin1(name));
+    // Where libdbus also looks for a session bus.
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    return environment;
+}
+
 }  // namespace
 
 PrivateSoundServer::PrivateSoundServer()
@@ -24,10 +38,8 @@ bool PrivateSoundServer::launch(Microphone microphone)
 {
     const QString socket = m_dir.filePath(QStringLiteral("native"));
     const QString fifo = m_dir.filePath(QStringLiteral("mic.fifo"));
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = isolated(m_dir.path());
     environment.remove(QStringLiteral("PULSE_SERVER"));
-    // The shared server holds its name on the session bus; a second one that asks for it ends.
-    environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     environment.insert(QStringLiteral("HOME"), m_dir.path());
     environment.insert(QStringLiteral("PULSE_RUNTIME_PATH"), m_dir.filePath(QStringLiteral("runtime")));
     m_server.setProcessEnvironment(environment);
@@ -115,7 +127,8 @@ int PrivateSoundServer::streams(const QString& kind) const
 bool PrivateSoundServer::pactl(const QStringList& arguments, QByteArray* output) const
 {
     QProcess tool;
-    tool.start(QStringLiteral("pactl"), arguments);  // PULSE_SERVER names this server by now
+    tool.setProcessEnvironment(isolated(m_dir.path()));  // whose PULSE_SERVER names this server by now
+    tool.start(QStringLiteral("pactl"), arguments);
     if (!tool.waitForFinished(kAnswerWaitMs)) {
         tool.kill();
         tool.waitForFinished();

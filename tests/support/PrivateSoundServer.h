@@ -15,7 +15,8 @@
 // at the end). The application's connection goes to the server the environment names when it is
 // made: make this before the first capture or playback. A test may stop the server (a sound
 // server that does not answer) without touching the server other tests share. The server dies
-// with the test process.
+// with the test process. It reaches no session bus and no X display, so any number of them run
+// at once, on any desktop.
 class PrivateSoundServer final {
 public:
     PrivateSoundServer();
