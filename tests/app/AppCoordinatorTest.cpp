@@ -1892,6 +1892,43 @@ private slots:
         QVERIFY2(m_sound->startAgain(), qPrintable(m_sound->log()));
     }
 
+    // With no microphone the sound server makes the speaker's monitor its default input, which is
+    // no microphone either: the start's check, the guide's step and each press say there is none,
+    // as with no input at all, in the user's language, and what the speaker plays is never
+    // recorded.
+    void speakersMonitorIsNoMicrophone()
+    {
+        Fixture f(InsertionMode::CopyOnly);
+        QVERIFY(m_sound->kill());
+        QVERIFY2(m_sound->startAgain(PrivateSoundServer::Microphone::Missing), qPrintable(m_sound->log()));
+        const auto microphoneBack = qScopeGuard([this] {
+            m_sound->kill();
+            m_sound->startAgain();
+        });
+        QCOMPARE(m_sound->defaultSource(), QByteArray("test_speaker.monitor"));
+        ScreenAnswers answers(*f.appState, *f.history, *f.coordinator, f.speech);
+        const Log::Capture log;
+        const AppError unavailable(AppError::Kind::MicrophoneUnavailable);
+
+        QCoro::waitFor(f.coordinator->setup());
+        QVERIFY(f.appState->isModelLoaded());
+        QCOMPARE(f.appState->pipelineStatus(), PipelineStatus::error(unavailable));
+        QVERIFY(!QCoro::waitFor(f.coordinator->permissionManager().requestMicrophoneAccess()));
+        for (int press = 1; press <= 2; ++press) {
+            f.coordinator->handleHotkey();
+            QTRY_COMPARE_WITH_TIMEOUT(answers.told.size(), press, kTimeoutMs);
+            QCOMPARE(answers.told.last(), qMakePair(L10n::text("notify.startRefused.title"), unavailable.errorDescription()));
+            QCOMPARE(f.appState->pipelineStatus(), PipelineStatus::error(unavailable));
+        }
+        // Looked up four times, opened never.
+        const QStringList refused = log.lines().filter(QStringLiteral("Capture did not start:"));
+        QCOMPARE(refused.size(), 4);
+        for (const QString& line : refused) QVERIFY2(line.endsWith(QStringLiteral(" is a speaker's monitor, not a microphone")), qPrintable(line));
+        QVERIFY(!log.contains(QStringLiteral("Capturing from")));
+        QCOMPARE(m_sound->recordingStreams(), 0);
+        QVERIFY(f.history->records().isEmpty());
+    }
+
     // Speech the server refuses or cuts ends and is told as the speaker being unavailable, whether
     // the server dies while it speaks or does not answer when it starts (told within the bound of
     // an opening); once the server answers again, speech plays.

@@ -1555,10 +1555,10 @@ private slots:
         QVERIFY2(app.terminate(), qPrintable(app.log().right(2000)));
     }
 
-    // The sound server killed, started again without its microphone (its FIFO left behind, as
-    // after any crash of a server with such a source), two dictations, killed again, then the
-    // quit: each dictation and the press after the last kill are told, the application lives
-    // throughout, and the quit ends it cleanly.
+    // The sound server killed, started again without its microphone (as after a crash of a server
+    // with a pipe source, whose FIFO is left behind), two presses, killed again, then the quit:
+    // each press is told, the speaker's monitor (then the server's default input) is never
+    // recorded, the application lives throughout, and the quit ends it cleanly.
     void soundServerLostAgainAndAgainLeavesTheApplicationWhole()
     {
         PrivateSoundServer sound;  // this test's alone, and the program's through the environment
@@ -1572,21 +1572,19 @@ private slots:
 
         QVERIFY(sound.kill());
         QVERIFY2(sound.startAgain(PrivateSoundServer::Microphone::Missing), qPrintable(sound.log()));
-        const QString told = QStringLiteral("shown in the menu's place:");
-        for (int dictation = 1; dictation <= 2; ++dictation) {
-            const qsizetype capturing = app.log().count(QStringLiteral("Capturing from"));
+        QCOMPARE(sound.defaultSource(), QByteArray("test_speaker.monitor"));
+        const QString refused = QStringLiteral("shown in the menu's place: Dictation did not start");
+        const qsizetype capturing = app.log().count(QStringLiteral("Capturing from"));
+        for (int press = 1; press <= 2; ++press) {
             QVERIFY(pressKey(QStringLiteral("ctrl+shift+space")));
-            QTRY_VERIFY2_WITH_TIMEOUT(app.log().count(QStringLiteral("Capturing from")) > capturing, qPrintable(app.log().right(3000)), 60000);
-            QVERIFY(pressKey(QStringLiteral("ctrl+shift+space")));
-            // The server's default input is now the speaker's monitor, which hears nothing.
-            QTRY_VERIFY2_WITH_TIMEOUT(app.log().count(told + QStringLiteral(" Nothing was heard")) == dictation,
-                                      qPrintable(app.log().right(3000)), 60000);
+            QTRY_VERIFY2_WITH_TIMEOUT(app.log().count(refused) == press, qPrintable(app.log().right(3000)), 60000);
+            QCOMPARE(app.log().count(QStringLiteral("is a speaker's monitor, not a microphone")), press);
         }
+        QCOMPARE(app.log().count(QStringLiteral("Capturing from")), capturing);
         QVERIFY(sound.kill());
         QVERIFY2(app.waitForLog(QStringLiteral("The connection to the sound server ended"), 60000), qPrintable(app.log().right(3000)));
         QVERIFY(pressKey(QStringLiteral("ctrl+shift+space")));
-        QTRY_VERIFY2_WITH_TIMEOUT(app.log().count(told + QStringLiteral(" Dictation did not start")) == 1,
-                                  qPrintable(app.log().right(3000)), 60000);
+        QTRY_VERIFY2_WITH_TIMEOUT(app.log().count(refused) == 3, qPrintable(app.log().right(3000)), 60000);
         QVERIFY(app.running());
         QVERIFY2(app.terminate(), qPrintable(app.log().right(3000)));
     }

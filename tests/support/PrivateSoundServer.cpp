@@ -47,20 +47,23 @@ bool PrivateSoundServer::launch(Microphone microphone)
     m_server.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     m_server.setProcessChannelMode(QProcess::MergedChannels);
     m_server.setStandardOutputFile(m_dir.filePath(QStringLiteral("server.log")), QIODevice::Append);
-    m_server.start(QStringLiteral("pulseaudio"),
-                   {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
-                    QStringLiteral("--disallow-exit=no"), QStringLiteral("-L"),
-                    QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=") + socket, QStringLiteral("-L"),
-                    QStringLiteral("module-pipe-source source_name=test_mic file=%1 format=float32le rate=16000 channels=1").arg(fifo),
-                    QStringLiteral("-L"), QStringLiteral("module-null-sink sink_name=test_speaker"), QStringLiteral("-L"),
-                    QStringLiteral("module-always-sink")});
+    QStringList arguments{QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
+                          QStringLiteral("--disallow-exit=no"), QStringLiteral("-L"),
+                          QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=") + socket};
+    if (microphone == Microphone::Back)
+        arguments << QStringLiteral("-L")
+                  << QStringLiteral("module-pipe-source source_name=test_mic file=%1 format=float32le rate=16000 channels=1").arg(fifo);
+    arguments << QStringLiteral("-L") << QStringLiteral("module-null-sink sink_name=test_speaker") << QStringLiteral("-L")
+              << QStringLiteral("module-always-sink");
+    m_server.start(QStringLiteral("pulseaudio"), arguments);
     if (!m_server.waitForStarted(kAnswerWaitMs)) return false;
     bool answers = false;
     for (int waited = 0; waited < kAnswerWaitMs && !answers; waited += 50) {
         answers = pactl({QStringLiteral("info")});
         if (!answers) QThread::msleep(50);
     }
-    // The null speaker's monitor is a source too: the FIFO is the microphone.
+    // The null speaker's monitor is a source too: the FIFO is the microphone. Without it the
+    // monitor is the server's default input, as on a desktop with no microphone.
     return answers
            && (microphone == Microphone::Missing || pactl({QStringLiteral("set-default-source"), QStringLiteral("test_mic")}))
            && pactl({QStringLiteral("set-default-sink"), QStringLiteral("test_speaker")});
@@ -115,6 +118,12 @@ int PrivateSoundServer::recordingStreams() const
 int PrivateSoundServer::playbackStreams() const
 {
     return streams(QStringLiteral("sink-inputs"));
+}
+
+QByteArray PrivateSoundServer::defaultSource() const
+{
+    QByteArray output;
+    return pactl({QStringLiteral("get-default-source")}, &output) ? output.trimmed() : QByteArray();
 }
 
 int PrivateSoundServer::streams(const QString& kind) const

@@ -32,15 +32,17 @@ public:
     bool stall();
     bool resume();
     // The server goes away (SIGKILL, as a user restarting the sound service does), and is started
-    // again at the same address; true once it answers. A killed server leaves its microphone's
-    // FIFO behind, on which a new one cannot make its microphone (as after any crash of a server
-    // with such a source): Missing keeps it so, Back removes the FIFO first.
+    // again at the same address; true once it answers. Missing starts it without its microphone
+    // (as after a crash of a server with a pipe source, whose FIFO left behind stops the new one
+    // from making it): the speaker's monitor is then its only input, and its default.
     enum class Microphone { Back, Missing };
     bool kill();
     bool startAgain(Microphone microphone = Microphone::Back);
     // Recording and playback streams the server has open now; -1 when it does not answer.
     int recordingStreams() const;
     int playbackStreams() const;
+    // The name of the server's default input; empty when it does not answer.
+    QByteArray defaultSource() const;
 
 private:
     // Starts the server and waits until it answers, with the microphone (unless it is missing) and

@@ -86,6 +86,14 @@ struct SourceLookup {
             lookup->failed(SoundServerLink::failureOf(context));
             return;
         }
+        if (info->monitor_of_sink != PA_INVALID_INDEX) {
+            // What a speaker plays is not the user's voice: with no microphone the server makes a
+            // speaker's monitor its default input, and that is no microphone either.
+            lookup->failed(Failure{PA_ERR_NOENTITY,
+                                   QStringLiteral("%1 is a speaker's monitor, not a microphone").arg(QString::fromUtf8(info->description)),
+                                   false});
+            return;
+        }
         AudioCapture::InputDevice device;
         device.id = QByteArray(info->name);
         device.description = QString::fromUtf8(info->description);

@@ -22,7 +22,8 @@
 // input up and open it; opened() awaits the answer, within kAnswerWait. stop() closes the way to
 // the sink at once and has the link's thread disconnect the stream, which lets go of the input.
 // A stream the server ends (the server gone, the input removed) ends the capture with the
-// server's reason: before it opened, as opened()'s answer; after, as lost()'s.
+// server's reason: before it opened, as opened()'s answer; after, as lost()'s. A speaker's
+// monitor is never recorded: an input that is one counts as none (NoInputDevice) and is not opened.
 //
 // start(), opened(), lost() and stop() are called on one thread with an event loop (the main
 // thread); the sink runs on the link's thread. After stop() returns the sink is never called

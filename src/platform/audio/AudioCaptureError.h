@@ -5,7 +5,8 @@
 // Why the microphone capture could not start, or why the sound server ended it.
 struct AudioCaptureError {
     enum class Kind {
-        NoInputDevice,     // no such input on the server (none at all, or the one asked for is gone)
+        NoInputDevice,     // no such input on the server (none at all, the one asked for is gone, or
+                           // a speaker's monitor)
         ConverterFailed,   // the converter to 16 kHz mono float could not be made
         StartFailed,       // the server refused the input (access denied…), or the capture was stopped first
         NotAnswering,      // the server did not open the input in time
