@@ -1930,28 +1930,32 @@ private slots:
     }
 
     // Speech the server refuses or cuts ends and is told as the speaker being unavailable, whether
-    // the server dies while it speaks or does not answer when it starts (told within the bound of
-    // an opening); once the server answers again, speech plays.
+    // the server dies while it speaks, stops answering while it speaks (told once it has taken
+    // nothing for the bound), or does not answer when it starts (told within the bound of an
+    // opening); once the server answers again, speech plays.
     void soundServerLostUnderSpeechIsTold_data()
     {
         QTest::addColumn<bool>("killed");
+        QTest::addColumn<bool>("whileItSpeaks");
         // First: the process's first speech, whose set-up waits on the server too.
-        QTest::newRow("not answering when it starts") << false;
-        QTest::newRow("killed while it speaks") << true;
+        QTest::newRow("not answering when it starts") << false << false;
+        QTest::newRow("killed while it speaks") << true << true;
+        QTest::newRow("not answering while it speaks") << false << true;
     }
     void soundServerLostUnderSpeechIsTold()
     {
         QFETCH(bool, killed);
+        QFETCH(bool, whileItSpeaks);
         Fixture f(InsertionMode::CopyOnly, false, {}, /*withModel=*/false);
         ScreenAnswers answers(*f.appState, *f.history, *f.coordinator, f.speech);
         const QString text = QStringLiteral("This sentence is read aloud for a good while, one word after the other. ").repeated(8);
         const auto heard = [&f] { return f.speech.highlightRange().has_value(); };
         auto resume = qScopeGuard([this] { m_sound->resume(); });
-        if (killed) {
+        if (whileItSpeaks) {
             f.speech.speakWithSystemVoice(text, QStringLiteral("en"), UserSettings());
             QTRY_VERIFY_WITH_TIMEOUT(heard(), kTimeoutMs);
             QCOMPARE(m_sound->playbackStreams(), 1);
-            QVERIFY(m_sound->kill());
+            QVERIFY(killed ? m_sound->kill() : m_sound->stall());
         } else {
             QVERIFY(m_sound->stall());
             f.speech.speakWithSystemVoice(text, QStringLiteral("en"), UserSettings());

@@ -3,6 +3,8 @@
 #include "ScriptedSpeechModel.h"
 #include "platform/audio/PulseAudioOutput.h"
 #include "base/L10n.h"
+#include "base/Log.h"
+#include "platform/synth/EspeakSynthesizer.h"
 #include "platform/synth/RecordingSpeechSynthesizer.h"
 #include "speech/TextToSpeechService.h"
 #include "support/PrivateSoundServer.h"
@@ -67,6 +69,17 @@ class TextToSpeechServiceTest : public QObject {
         TestFiles::writeModelFiles(tokenizer, {"config.json", "model.safetensors"});
     }
 
+    // The neural engine over the scripted model, loaded through the gate.
+    std::unique_ptr<Qwen3TTSEngine> scriptedEngine() const
+    {
+        return std::make_unique<Qwen3TTSEngine>([gate = m_gate](const std::function<void(double)>&, const std::atomic<bool>&)
+                                                    -> Result<std::shared_ptr<Qwen3SpeechModel>, std::string> {
+            std::unique_lock lock(gate->mutex);
+            gate->changed.wait(lock, [&] { return gate->open; });
+            return std::shared_ptr<Qwen3SpeechModel>(gate->model);
+        });
+    }
+
 private slots:
     void initTestCase()
     {
@@ -81,19 +94,13 @@ private slots:
         m_home = std::make_unique<TempHome>();
         qputenv("QWEN3_CACHE_DIR", m_home->filePath(QStringLiteral("models")).toUtf8());
         m_gate = std::make_shared<GatedLoader>();
-        auto gate = m_gate;
         auto system = std::make_unique<SystemTTSEngine>([this](SpeechSynthesizer::Callbacks callbacks) {
             auto synth = std::make_unique<RecordingSpeechSynthesizer>(std::move(callbacks));
             synth->installed = {SpeechVoice{"gmw/en-US", "English (America)", "en-us"}};
             m_synth = synth.get();
             return synth;
         });
-        auto engine = std::make_unique<Qwen3TTSEngine>([gate](const std::function<void(double)>&, const std::atomic<bool>&) -> Result<std::shared_ptr<Qwen3SpeechModel>, std::string> {
-            std::unique_lock lock(gate->mutex);
-            gate->changed.wait(lock, [&] { return gate->open; });
-            return std::shared_ptr<Qwen3SpeechModel>(gate->model);
-        });
-        m_service = std::make_unique<TextToSpeechService>(std::move(system), std::move(engine), std::make_unique<PulseAudioOutput>());
+        m_service = std::make_unique<TextToSpeechService>(std::move(system), scriptedEngine(), std::make_unique<PulseAudioOutput>());
     }
 
     void cleanup()
@@ -174,6 +181,65 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(playing.size(), 2, 60000);  // began, and ended by itself
         QVERIFY(!m_service->isQwen3Playing());
         QCOMPARE(failed.size(), 1);
+    }
+
+    // A server that stops answering mid-speech (its stream open and partly taken) ends the speech
+    // of either voice once it has taken nothing for the bound, and says so; a stop meanwhile ends
+    // it at once, and is no failure. Once the server answers again, what was given up is closed
+    // and speech plays.
+    void speechTheServerStopsTakingEndsAndIsTold_data()
+    {
+        QTest::addColumn<bool>("neuralVoice");
+        QTest::addColumn<bool>("stopped");
+        QTest::newRow("system voice, waited out") << false << false;
+        QTest::newRow("system voice, stopped") << false << true;
+        QTest::newRow("neural voice, waited out") << true << false;
+        QTest::newRow("neural voice, stopped") << true << true;
+    }
+    void speechTheServerStopsTakingEndsAndIsTold()
+    {
+        QFETCH(bool, neuralVoice);
+        QFETCH(bool, stopped);
+        // The system voice is libespeak-ng's here: both voices play through an output of their own.
+        PulseAudioOutput* output = nullptr;
+        auto system = std::make_unique<SystemTTSEngine>([&output](SpeechSynthesizer::Callbacks callbacks) -> std::unique_ptr<SpeechSynthesizer> {
+            auto speaker = std::make_unique<PulseAudioOutput>();
+            output = speaker.get();
+            return std::make_unique<EspeakSynthesizer>(std::move(speaker), std::move(callbacks));
+        });
+        auto player = std::make_unique<PulseAudioOutput>();
+        if (neuralVoice) output = player.get();
+        TextToSpeechService service(std::move(system), scriptedEngine(), std::move(player));
+        QVERIFY(QCoro::waitFor(service.qwen3Engine().loadModel()));
+        m_gate->model->seconds = 30;
+        const QString text = QStringLiteral("This sentence is read aloud for a good while, one word after the other. ").repeated(8);
+        const UserSettings settings = neuralVoice ? neural() : UserSettings();
+        QSignalSpy failed(&service, &TextToSpeechService::outputFailed);
+        const Log::Capture log;
+        auto resume = qScopeGuard([this] { m_sound->resume(); });
+
+        service.speak(text, QStringLiteral("en"), settings);
+        QTRY_VERIFY_WITH_TIMEOUT(output->deliveredSamples() > 0, 60000);
+        QVERIFY(m_sound->stall());
+        if (stopped) {
+            service.stopAll();
+            QVERIFY(!service.isPlaying());
+            QTest::qWait(PulseAudioOutput::kAnswerWaitMs + 1000);  // past the bound
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 60000);
+            QVERIFY(!service.isPlaying());
+            QVERIFY(log.contains(QStringLiteral("The sound server took nothing of the output for 5 s")));
+        }
+        QCOMPARE(failed.size(), stopped ? 0 : 1);
+
+        resume.dismiss();
+        QVERIFY(m_sound->resume());
+        QTRY_COMPARE_WITH_TIMEOUT(m_sound->playbackStreams(), 0, 60000);
+        service.speak(text, QStringLiteral("en"), settings);
+        QTRY_VERIFY_WITH_TIMEOUT(output->deliveredSamples() > 0, 60000);
+        service.stopAll();
+        QTRY_COMPARE_WITH_TIMEOUT(m_sound->playbackStreams(), 0, 60000);
+        QCOMPARE(failed.size(), stopped ? 0 : 1);
     }
 
     void stopDuringLoadingChangesNothingAfterwards()

@@ -27,6 +27,7 @@ constexpr int kBufferMs = 120;
 // After the last sample went to the server, playback has surely ended once this much more than
 // its buffer has passed, even if its clock never says so (an output whose clock stands still).
 constexpr std::chrono::milliseconds kDrainGrace{250};
+constexpr std::chrono::milliseconds kAnswerWait{PulseAudioOutput::kAnswerWaitMs};
 }  // namespace
 
 // What the owner and the link's thread share; it lives as long as either needs it. `queue` is
@@ -66,6 +67,8 @@ struct PulseAudioOutput::Shared : std::enable_shared_from_this<PulseAudioOutput:
     qint64 sent = 0;  // samples handed to the server
     Clock::time_point openedAt;
     std::optional<Clock::time_point> lastWrite;
+    // Since when samples have waited and the server has taken none of them.
+    std::optional<Clock::time_point> owedSince;
     std::unique_ptr<SoundServerLink::Timer> tick;  // made with the first stream
     std::shared_ptr<Shared> self;  // while a stream of it runs: what its callbacks and timer reach
 
@@ -101,18 +104,24 @@ struct PulseAudioOutput::Shared : std::enable_shared_from_this<PulseAudioOutput:
                 letGo();
                 return;
             }
-            if (!ready && Clock::now() - openedAt > std::chrono::milliseconds(kOpenWaitMs)) {
+            const Clock::time_point now = Clock::now();
+            if (!ready && now - openedAt > kAnswerWait) {
                 lock.unlock();
-                return fail(current, QStringLiteral("The sound server did not open the output within %1 s").arg(kOpenWaitMs / 1000.0));
+                return fail(current, QStringLiteral("The sound server did not open the output within %1 s").arg(kAnswerWaitMs / 1000.0));
             }
             if (ready) {
                 if (queue.paused != corked) {
                     corked = queue.paused;
                     if (pa_operation* operation = pa_stream_cork(stream, corked ? 1 : 0, nullptr, nullptr)) pa_operation_unref(operation);
                     // What the server held when it stopped still has to play.
-                    if (!corked && lastWrite) lastWrite = Clock::now();
+                    if (!corked && lastWrite) lastWrite = now;
+                    owedSince.reset();  // a corked stream asks for nothing
                 }
-                if (!corked) hand(queue);
+                if (!corked) hand(queue, now);
+                if (owedSince && now - *owedSince > kAnswerWait) {
+                    lock.unlock();
+                    return fail(current, QStringLiteral("The sound server took nothing of the output for %1 s").arg(kAnswerWaitMs / 1000.0));
+                }
                 const qint64 played = playedSamples(queue);
                 while (!queue.markers.empty() && queue.markers.front().position <= played) {
                     due.push_back(std::move(queue.markers.front().marker));
@@ -127,18 +136,21 @@ struct PulseAudioOutput::Shared : std::enable_shared_from_this<PulseAudioOutput:
         for (Marker& marker : due) marker();
     }
 
-    // Hands the server what it takes now; called with `mutex` held.
-    void hand(Queue& held)
+    // Hands the server what it takes now, and notes since when it has taken nothing of what
+    // waits; called with `mutex` held.
+    void hand(Queue& held, Clock::time_point now)
     {
         const std::size_t room = pa_stream_writable_size(stream);
-        if (room == static_cast<std::size_t>(-1)) return;
-        const std::size_t count = std::min(room / sizeof(qint16), held.pending.size());
+        const std::size_t count = room == static_cast<std::size_t>(-1) ? 0 : std::min(room / sizeof(qint16), held.pending.size());
         if (count > 0 && pa_stream_write(stream, held.pending.data(), count * sizeof(qint16), nullptr, 0, PA_SEEK_RELATIVE) == 0) {
             held.pending.erase(held.pending.begin(), held.pending.begin() + static_cast<std::ptrdiff_t>(count));
             sent += static_cast<qint64>(count);
-            lastWrite = Clock::now();
+            lastWrite = now;
             triggered = false;
+            owedSince.reset();
         }
+        if (held.pending.empty()) owedSince.reset();
+        else if (!owedSince) owedSince = now;
         // The server starts playing once its buffer is full: the tail of what is said starts now.
         if (held.pending.empty() && !held.markers.empty() && !std::exchange(triggered, true))
             if (pa_operation* operation = pa_stream_trigger(stream, nullptr, nullptr)) pa_operation_unref(operation);
@@ -165,6 +177,7 @@ struct PulseAudioOutput::Shared : std::enable_shared_from_this<PulseAudioOutput:
         triggered = false;
         sent = 0;
         lastWrite.reset();
+        owedSince.reset();
         self = shared_from_this();
         if (!tick) tick = std::make_unique<SoundServerLink::Timer>([this] { sync(); });
         tick->start(kTick);  // also the bound of the opening
