@@ -5,6 +5,7 @@
 
 #include "base/L10n.h"
 #include "base/Log.h"
+#include "support/PrivateSoundServer.h"
 #include "support/TestFiles.h"
 #include "windows/onboarding/OnboardingCoordinator.h"
 
@@ -12,6 +13,7 @@
 
 #include <QCoroTask>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -36,6 +38,9 @@ private slots:
     {
         L10n::install(QLocale(QLocale::English));
         QVERIFY2(qEnvironmentVariableIsSet("PARLANSCRIBE_TEST_MIC_FIFO"), "run under scripts/test-services");
+        // Made before the first capture connects to one: a test takes its microphone away.
+        m_sound = std::make_unique<PrivateSoundServer>();
+        QVERIFY2(m_sound->isRunning(), qPrintable(m_sound->log()));
     }
 
     // Each advance clears the step state before the step changes, in raw-value order; past the
@@ -67,29 +72,42 @@ private slots:
     }
 
     // The actions of the steps that ask nothing of the network, on the test display and with the
-    // test microphone; a Wayland session leaves the hotkey and paste step waiting.
+    // test microphone; a Wayland session leaves the hotkey and paste step waiting, and a sound
+    // server whose only input is the speaker's monitor has no microphone.
     void stepActions_data()
     {
         QTest::addColumn<OnboardingStep>("step");
         QTest::addColumn<QByteArray>("wayland");
+        QTest::addColumn<bool>("microphone");
         QTest::addColumn<Kind>("expected");
-        QTest::newRow("welcome") << OnboardingStep::Welcome << QByteArray() << Kind::Completed;
-        QTest::newRow("microphone present") << OnboardingStep::Microphone << QByteArray() << Kind::Completed;
-        QTest::newRow("X11 with XTest") << OnboardingStep::Accessibility << QByteArray() << Kind::Completed;
-        QTest::newRow("Wayland session") << OnboardingStep::Accessibility << QByteArray("wayland-0") << Kind::InProgress;
-        QTest::newRow("test step") << OnboardingStep::TestTranscription << QByteArray() << Kind::Completed;
+        QTest::newRow("welcome") << OnboardingStep::Welcome << QByteArray() << true << Kind::Completed;
+        QTest::newRow("microphone present") << OnboardingStep::Microphone << QByteArray() << true << Kind::Completed;
+        QTest::newRow("only the speaker's monitor") << OnboardingStep::Microphone << QByteArray() << false << Kind::Failed;
+        QTest::newRow("X11 with XTest") << OnboardingStep::Accessibility << QByteArray() << true << Kind::Completed;
+        QTest::newRow("Wayland session") << OnboardingStep::Accessibility << QByteArray("wayland-0") << true << Kind::InProgress;
+        QTest::newRow("test step") << OnboardingStep::TestTranscription << QByteArray() << true << Kind::Completed;
     }
     void stepActions()
     {
         QFETCH(OnboardingStep, step);
         QFETCH(QByteArray, wayland);
+        QFETCH(bool, microphone);
         QFETCH(Kind, expected);
         ScopedEnv session("WAYLAND_DISPLAY", wayland);
+        if (!microphone) {
+            QVERIFY(m_sound->kill());
+            QVERIFY2(m_sound->startAgain(PrivateSoundServer::Microphone::Missing), qPrintable(m_sound->log()));
+            QCOMPARE(m_sound->defaultSource(), QByteArray("test_speaker.monitor"));
+        }
+        const auto microphoneBack = qScopeGuard([&] {
+            if (!microphone && m_sound->kill()) m_sound->startAgain();
+        });
         OnboardingFixture f;
         OnboardingCoordinator guide(f.makeAppCoordinator(), *f.appState);
         goTo(guide, step);
         QCoro::waitFor(guide.performCurrentStep());
         QCOMPARE(guide.stepState().kind(), expected);
+        if (expected == Kind::Failed) QCOMPARE(guide.stepState(), OnboardingStepState::failed(L10n::text("onboarding.microphone.denied")));
     }
 
     // Completion records the flag in the settings file; running it again saves again.
@@ -271,6 +289,9 @@ private slots:
         QCOMPARE(guide.stepState(), OnboardingStepState::idle());
         QVERIFY(QFile::exists(f.modelFile()));
     }
+
+private:
+    std::unique_ptr<PrivateSoundServer> m_sound;
 };
 
 QTEST_MAIN(OnboardingCoordinatorTest)
