@@ -553,7 +553,7 @@ private slots:
     {
         AppCoordinator::Managers managers;
         managers.textInserter = std::make_unique<TextInserter>(createUnavailablePasteKeystroke(PasteError::NoSyntheticInput),
-                                                                createBlindUserInputWatch());
+                                                                createBlindUserInputWatch(), createBlindSelectionRequestWatch());
         Fixture f(InsertionMode::AutoInsert, false, std::move(managers));
         QVERIFY(f.loadModel());
         f.watchStatuses();
@@ -602,6 +602,12 @@ private slots:
                                         << "a window of this program has the keyboard focus";
         QTest::newRow("terminal pasting PRIMARY") << PasteError::NoPrimarySelection << english << "primary selection"
                                                   << "the PRIMARY selection cannot be set";
+        QTest::newRow("window never asked") << PasteError::NotTaken << english << "never asked for the text"
+                                            << "the focused window did not ask for the text";
+        QTest::newRow("clipboard changed first") << PasteError::ReplacedBeforeTaken << english << "when the clipboard changed"
+                                                 << "the clipboard changed before the focused window asked for the text";
+        QTest::newRow("window never asked, Russian") << PasteError::NotTaken << russian << "так и не запросило"
+                                                     << "the focused window did not ask for the text";
         QTest::newRow("no focused window, Russian") << PasteError::NoFocusedWindow << russian << "ни одно окно приложения"
                                                     << "no application's window has the keyboard focus";
         QTest::newRow("our own window, Russian") << PasteError::OwnWindowFocused << russian << "окно Parlanscribe"
@@ -616,7 +622,8 @@ private slots:
         L10n::install(locale);
         const auto english = qScopeGuard([] { L10n::install(QLocale(QLocale::English)); });
         AppCoordinator::Managers managers;
-        managers.textInserter = std::make_unique<TextInserter>(createUnavailablePasteKeystroke(error), createBlindUserInputWatch());
+        managers.textInserter = std::make_unique<TextInserter>(createUnavailablePasteKeystroke(error), createBlindUserInputWatch(),
+                                                                createBlindSelectionRequestWatch());
         Fixture f(InsertionMode::InsertOnButton, false, std::move(managers), false);
         f.appState->setConfirmedText(QStringLiteral("hello world"));
         const Log::Capture log;
@@ -857,7 +864,7 @@ private slots:
         // Plain text, which a clipboard manager keeps once the process is gone; a paste under way
         // gives nothing back over it, not even once its target has fetched the text.
         if (during == QLatin1String("paste")) QTRY_COMPARE_WITH_TIMEOUT(window.text(), text, kTimeoutMs);
-        QTest::qWait(int(TextInserter::kReadPollInterval.count()) + 200);
+        QTest::qWait(int(TextInserter::kPollInterval.count()) + 200);
         QCOMPARE(QGuiApplication::clipboard()->text().trimmed(), text);
         QVERIFY(!QGuiApplication::clipboard()->mimeData()->hasFormat(QStringLiteral("x-kde-passwordManagerHint")));
         QVERIFY(!log.contains(QStringLiteral("Previous clipboard contents restored")));
