@@ -67,14 +67,14 @@ public:
     static constexpr std::chrono::milliseconds kModifierPollInterval{20};
     // The previous contents go back no sooner than this after the keystroke, and only once the
     // focused application has asked for nothing for kQuietAfterRequest after its first request
-    // for the text. Chromium asks two or three times per paste, within milliseconds when idle
-    // and up to ?? ms apart beside 50 busy processes.
+    // for the text. Chromium makes 17 requests per paste, two of them for the text: within 20 ms
+    // when idle, and at most 200 ms from the first to the last beside 50 busy processes.
     static constexpr std::chrono::milliseconds kMinimumHold{150};
     static constexpr std::chrono::milliseconds kQuietAfterRequest{1000};
     // A window that has not asked for the text by then does not take pastes (or is hung): the
     // caller is told. One that has asked gets the previous contents back by then even if it goes
-    // on asking. Idle, Chromium, Firefox and Qt asked within 20 ms; beside 50 busy processes,
-    // within ?? ms.
+    // on asking. Idle, Chromium, Firefox and GTK asked within 20 ms, and beside 50 busy
+    // processes Chromium within 60 ms; a Qt line edit beside 24 took more than 500 ms.
     static constexpr std::chrono::milliseconds kTakeTimeout{15000};
     static constexpr std::chrono::milliseconds kPollInterval{10};
 

@@ -928,6 +928,37 @@ private slots:
         QCOMPARE(f.status(), PipelineStatus::Kind::Idle);
     }
 
+    // A dictation that follows while the window of the one before has not taken its text (it
+    // never will, here) is pasted at once, not after that paste's bound: its own window gets it,
+    // the user learns that the first window took nothing, and the clipboard gets back what it held
+    // before the first. Held, the first would end on its own bound, as not taken.
+    void nextDictationIsPastedWhileTheWindowBeforeHasNotTakenItsText()
+    {
+        Fixture f(InsertionMode::AutoInsert);
+        QVERIFY(f.loadModel());
+        QCOMPARE(runTool(QStringLiteral("xclip"), {"-selection", "clipboard", "-i"}, "copied before").exitCode, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::clipboard()->text(), QStringLiteral("copied before"), 10000);
+        TargetWindowProcess second;
+        QVERIFY(second.start());
+        TargetWindowProcess first({QStringLiteral("--never")}, TargetWindowProcess::Program::PasteWindow);
+        QVERIFY(first.start());  // and takes the focus
+        QSignalSpy failed(f.coordinator.get(), &AppCoordinator::pasteFailed);
+        QSignalSpy finished(f.coordinator.get(), &AppCoordinator::dictationFinished);
+
+        QVERIFY(f.record(1.5));
+        QVERIFY(first.waitFor(QStringLiteral("KEY Ctrl+V"), kTimeoutMs));
+        QCOMPARE(runTool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("Parlanscribe test target"),
+                                                      QStringLiteral("windowfocus"), QStringLiteral("--sync")}).exitCode, 0);
+        QVERIFY(f.record(1.5));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, kTimeoutMs);
+        QCOMPARE(f.history->records().size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(second.text(), f.history->records().first().text, kTimeoutMs);
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed.first().first().value<PasteError>(), PasteError::ReplacedBeforeTaken);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("copied before"));
+        QCOMPARE(first.lines(QStringLiteral("GOT ")), QStringList{});
+    }
+
     // The stop shows the final pass at once (its progress and Skip in the panel), even while the
     // live chunk in flight is still ending; a press then skips the pass, and the live text is kept.
     void stopShowsTheFinalPassAtOnceAndAPressThenSkips()
