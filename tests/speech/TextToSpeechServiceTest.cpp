@@ -88,7 +88,7 @@ private slots:
             m_synth = synth.get();
             return synth;
         });
-        auto engine = std::make_unique<Qwen3TTSEngine>([gate](const std::function<void(double)>&, const std::atomic<bool>&) -> Result<std::shared_ptr<Qwen3SpeechModel>, std::string> {
+        auto engine = std::make_unique<Qwen3TTSEngine>([gate](const std::function<void(double)>&, const std::atomic<bool>&) -> Result<std::shared_ptr<Qwen3SpeechModel>, Qwen3LoadError> {
             std::unique_lock lock(gate->mutex);
             gate->changed.wait(lock, [&] { return gate->open; });
             return std::shared_ptr<Qwen3SpeechModel>(gate->model);

@@ -64,12 +64,16 @@ void renderAll(AppState& appState, AppCoordinator& dictation)
     save(view, QStringLiteral("onboarding-4-download"));
     qobject_cast<DownloadModelStepView*>(view.currentStepView())->setState(OnboardingStepState::inProgress(), {0.426, true, ModelFileState::Missing, false});
     save(view, QStringLiteral("onboarding-4-download-progress"));
+    const QString folder = dictation.modelManager().modelsDirectory();
+    const qint64 size = ModelInfo::defaultModel().sizeBytes;
     guide.setStepState(OnboardingStepState::failed(
-        L10n::format("modelError.downloadFailed %@", QStringLiteral("HTTP status 503 from 127.0.0.1"))));
+        ModelManagerError{ModelManagerError::Kind::DownloadFailed, folder,
+                          DownloadError{DownloadError::Kind::HttpStatus, 503, "HTTP 503", 0, -1, "huggingface.co"}, size}
+            .errorDescription()));
     save(view, QStringLiteral("onboarding-4-download-failed"));
     // A download that broke off, said in sizes.
-    ModelManagerError cutShort{ModelManagerError::Kind::DownloadInterrupted, QStringLiteral("Connection closed after 2686976 bytes")};
-    cutShort.shortfall = DownloadShortfall{2'686'976, ModelInfo::defaultModel().sizeBytes};
+    const ModelManagerError cutShort{ModelManagerError::Kind::DownloadFailed, folder,
+                                     DownloadError{DownloadError::Kind::Truncated, 0, "Connection closed", 2'686'976, -1, "huggingface.co"}, size};
     guide.setStepState(OnboardingStepState::failed(cutShort.errorDescription()));
     save(view, QStringLiteral("onboarding-4-download-cut-short"));
     // A file under the model's name: checked and loaded as it is, checked first, or replaced (set

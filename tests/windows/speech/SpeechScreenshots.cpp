@@ -45,7 +45,7 @@ void renderAll(AppState& appState)
     model->steps = 400;
     // While `hold` is raised a load stays at 45.6 % until it is cancelled.
     auto hold = std::make_shared<std::atomic<bool>>(false);
-    auto neural = std::make_unique<Qwen3TTSEngine>([model, hold](const std::function<void(double)>& progress, const std::atomic<bool>& cancel) -> Result<std::shared_ptr<Qwen3SpeechModel>, std::string> {
+    auto neural = std::make_unique<Qwen3TTSEngine>([model, hold](const std::function<void(double)>& progress, const std::atomic<bool>& cancel) -> Result<std::shared_ptr<Qwen3SpeechModel>, Qwen3LoadError> {
         progress(0.456);
         while (*hold && !cancel) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return std::shared_ptr<Qwen3SpeechModel>(model);
