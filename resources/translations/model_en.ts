@@ -27,6 +27,10 @@
             <source>download.cutShort %@ %@</source>
             <translation>the connection closed after %1 of %2. Check the connection and try again.</translation>
         </message>
+        <message id="download.cutShortAfter %@">
+            <source>download.cutShortAfter %@</source>
+            <translation>the connection closed after %1. Check the connection and try again.</translation>
+        </message>
         <message id="download.diskFull %@ %@">
             <source>download.diskFull %@ %@</source>
             <translation>there is not enough free space on the disk of %1 (the file needs %2). Free some space, then try again.</translation>
@@ -38,6 +42,10 @@
         <message id="download.hostNotFound %@">
             <source>download.hostNotFound %@</source>
             <translation>the server name %1 could not be found. Check that this computer is online, then try again.</translation>
+        </message>
+        <message id="download.noSpace %@">
+            <source>download.noSpace %@</source>
+            <translation>there is not enough free space on the disk of %1. Free some space, then try again.</translation>
         </message>
         <message id="download.notFound %@ %@">
             <source>download.notFound %@ %@</source>

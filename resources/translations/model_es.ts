@@ -27,6 +27,10 @@
             <source>download.cutShort %@ %@</source>
             <translation>la conexión se cerró tras %1 de %2. Compruebe la conexión e inténtelo de nuevo.</translation>
         </message>
+        <message id="download.cutShortAfter %@">
+            <source>download.cutShortAfter %@</source>
+            <translation>la conexión se cerró tras %1. Compruebe la conexión e inténtelo de nuevo.</translation>
+        </message>
         <message id="download.diskFull %@ %@">
             <source>download.diskFull %@ %@</source>
             <translation>no hay espacio libre suficiente en el disco de %1 (el archivo necesita %2). Libere espacio e inténtelo de nuevo.</translation>
@@ -38,6 +42,10 @@
         <message id="download.hostNotFound %@">
             <source>download.hostNotFound %@</source>
             <translation>no se encontró el servidor %1. Compruebe que el equipo está conectado a internet e inténtelo de nuevo.</translation>
+        </message>
+        <message id="download.noSpace %@">
+            <source>download.noSpace %@</source>
+            <translation>no hay espacio libre suficiente en el disco de %1. Libere espacio e inténtelo de nuevo.</translation>
         </message>
         <message id="download.notFound %@ %@">
             <source>download.notFound %@ %@</source>

@@ -27,6 +27,10 @@
             <source>download.cutShort %@ %@</source>
             <translation>соединение прервалось после %1 из %2. Проверьте подключение и попробуйте ещё раз.</translation>
         </message>
+        <message id="download.cutShortAfter %@">
+            <source>download.cutShortAfter %@</source>
+            <translation>соединение прервалось после %1. Проверьте подключение и попробуйте ещё раз.</translation>
+        </message>
         <message id="download.diskFull %@ %@">
             <source>download.diskFull %@ %@</source>
             <translation>на диске с папкой %1 не хватает места (файлу нужно %2). Освободите место и попробуйте ещё раз.</translation>
@@ -38,6 +42,10 @@
         <message id="download.hostNotFound %@">
             <source>download.hostNotFound %@</source>
             <translation>не удалось найти сервер %1. Проверьте, что компьютер подключён к интернету, и попробуйте ещё раз.</translation>
+        </message>
+        <message id="download.noSpace %@">
+            <source>download.noSpace %@</source>
+            <translation>на диске с папкой %1 не хватает места. Освободите место и попробуйте ещё раз.</translation>
         </message>
         <message id="download.notFound %@ %@">
             <source>download.notFound %@ %@</source>

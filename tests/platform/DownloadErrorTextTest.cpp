@@ -6,6 +6,7 @@
 #include "base/L10n.h"
 #include "base/Log.h"
 #include "dictation/ModelManager.h"
+#include "platform/net/DownloadErrorText.h"
 #include "summarization/LLMModelManager.h"
 #include "support/LocalHttpServer.h"
 #include "support/TempHome.h"
@@ -184,6 +185,8 @@ private slots:
     void initTestCase()
     {
         m_mounts = std::make_unique<PrivateMounts>();
+        // Texts and the sizes in them in English, whatever the desktop's language.
+        QLocale::setDefault(QLocale(QLocale::English));
         L10n::install(QLocale(QLocale::English));
     }
 
@@ -329,6 +332,20 @@ private slots:
             QCOMPARE(recognitionResult.error().errorDescription(), told(dataFolder, {}));
             QCOMPARE(languageResult.error().errorDescription(), told(languageFolder, QStringLiteral("language.gguf: ")));
         }
+    }
+
+    // A size nobody knows (no length announced, none in the catalogue) is left out, never told as
+    // zero.
+    void unknownSizesAreLeftOut()
+    {
+        DownloadError cut{DownloadError::Kind::Truncated, 0, "closed", 589'824, -1, "hub.example"};
+        QCOMPARE(downloadErrorText(cut, QStringLiteral("/data"), 0),
+                 QStringLiteral("the connection closed after 589.8 kB. Check the connection and try again."));
+        QCOMPARE(downloadErrorText(cut, QStringLiteral("/data"), 8'000'000),
+                 QStringLiteral("the connection closed after 589.8 kB of 8.0 MB. Check the connection and try again."));
+        const DownloadError full{DownloadError::Kind::DiskFull, 0, "full", 0, -1, "hub.example", ENOSPC};
+        QCOMPARE(downloadErrorText(full, QStringLiteral("/data"), 0),
+                 QStringLiteral("there is not enough free space on the disk of /data. Free some space, then try again."));
     }
 
 private:

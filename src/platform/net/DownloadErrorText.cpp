@@ -32,12 +32,16 @@ QString downloadErrorText(const DownloadError& error, const QString& folder, qin
     case Kind::HttpStatus: return L10n::format(statusKey(error.httpStatus), host, QString::number(error.httpStatus));
     case Kind::Truncated: {
         const qint64 total = error.total >= 0 ? error.total : expectedSize;
+        if (total <= 0) return L10n::format(QT_TRID_NOOP("download.cutShortAfter %@"), L10n::dataSize(error.received));
         return L10n::format(QT_TRID_NOOP("download.cutShort %@ %@"), L10n::dataSize(error.received), L10n::dataSize(total));
     }
     case Kind::ChecksumMismatch:
     case Kind::Rejected: return L10n::format(QT_TRID_NOOP("download.notTheFile %@"), host);
-    case Kind::DiskFull:
-        return L10n::format(QT_TRID_NOOP("download.diskFull %@ %@"), where, L10n::dataSize(error.total >= 0 ? error.total : expectedSize));
+    case Kind::DiskFull: {
+        const qint64 needed = error.total >= 0 ? error.total : expectedSize;
+        if (needed <= 0) return L10n::format(QT_TRID_NOOP("download.noSpace %@"), where);
+        return L10n::format(QT_TRID_NOOP("download.diskFull %@ %@"), where, L10n::dataSize(needed));
+    }
     case Kind::FileSystem:
         // No system error: the file's temporary is held by another download.
         if (error.systemError == 0) return L10n::format(QT_TRID_NOOP("download.busy %@"), where);
