@@ -27,7 +27,10 @@ bool PrivateSoundServer::launch(Microphone microphone)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("PULSE_SERVER"));
     // The shared server holds its name on the session bus; a second one that asks for it ends.
+    // Without a bus address libdbus starts one per X display (dbus-x11), where two tests' servers
+    // would meet again: no display either.
     environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    environment.remove(QStringLiteral("DISPLAY"));
     environment.insert(QStringLiteral("HOME"), m_dir.path());
     environment.insert(QStringLiteral("PULSE_RUNTIME_PATH"), m_dir.filePath(QStringLiteral("runtime")));
     m_server.setProcessEnvironment(environment);
