@@ -193,7 +193,8 @@ bool Bench::prepare()
     m_keystroke = keystroke.get();
     AppCoordinator::Managers managers;
     managers.textInserter = std::make_unique<TextInserter>(
-        std::move(keystroke), m_session->createUserInputWatch(combinationOf(m_appState->settings().hotkey)));
+        std::move(keystroke), m_session->createUserInputWatch(combinationOf(m_appState->settings().hotkey)),
+        m_session->createSelectionRequestWatch());
     m_coordinator = std::make_unique<AppCoordinator>(*m_appState, *m_history, *m_speech, m_recognitionModel, *m_session,
                                                      std::move(managers));
 
@@ -380,10 +381,11 @@ void Bench::printStopTable()
     const double waits = double(TextInserter::kSettleDelay.count());
     std::printf("\nStopping press -> text in the target window (median ms of the runs; each column its own median)\n");
     std::printf("fixed waits of the paste path: settle %lld ms before the keystroke; modifier release: a check every %lld ms, "
-                "up to %lld ms, only while a modifier is held (none is here: 0 ms); restore once the target has fetched the text "
-                "(a check every %lld ms; it delays the return to idle, not the text)\n",
+                "up to %lld ms, only while a modifier is held (none is here: 0 ms); restore once the focused application has fetched the text "
+                "and asked nothing more for %lld ms (a check every %lld ms; it delays the return to idle, not the text)\n",
                 (long long)TextInserter::kSettleDelay.count(), (long long)TextInserter::kModifierPollInterval.count(),
-                (long long)TextInserter::kModifierReleaseTimeout.count(), (long long)TextInserter::kReadPollInterval.count());
+                (long long)TextInserter::kModifierReleaseTimeout.count(), (long long)TextInserter::kQuietAfterRequest.count(),
+                (long long)TextInserter::kPollInterval.count());
     std::printf("recognition = live tail (chunk in flight + last chunk) + final pass; rest = total - capture stop - "
                 "recognition - fixed waits (goal <= 150 ms); clipboard: what it held before the paste (empty, or a PNG "
                 "served by another program)\n\n");

@@ -39,9 +39,17 @@
             <source>paste.error.noSyntheticInput</source>
             <translation>Cannot paste: the X server does not accept synthetic key presses (XTEST). The text is on the clipboard.</translation>
         </message>
+        <message id="paste.error.notTaken">
+            <source>paste.error.notTaken</source>
+            <translation>Not pasted: the window with the keyboard focus never asked for the text (it may have no text field, or not be answering). The text is on the clipboard: paste it by hand.</translation>
+        </message>
         <message id="paste.error.ownWindowFocused">
             <source>paste.error.ownWindowFocused</source>
             <translation>Cannot paste: the keyboard focus was on a Parlanscribe window, not on another application's. The text is on the clipboard.</translation>
+        </message>
+        <message id="paste.error.replacedBeforeTaken">
+            <source>paste.error.replacedBeforeTaken</source>
+            <translation>Not pasted: the window with the keyboard focus had not asked for the text yet when the clipboard changed (a copy, or the next dictation's paste).</translation>
         </message>
         <message id="paste.error.waylandSession">
             <source>paste.error.waylandSession</source>

@@ -39,9 +39,17 @@
             <source>paste.error.noSyntheticInput</source>
             <translation>No se pudo pegar: el servidor X no acepta pulsaciones de teclas simuladas (XTEST). El texto está en el portapapeles.</translation>
         </message>
+        <message id="paste.error.notTaken">
+            <source>paste.error.notTaken</source>
+            <translation>No se pegó: la ventana con el foco del teclado nunca pidió el texto (quizá no tenga un campo de texto o no responda). El texto está en el portapapeles: péguelo a mano.</translation>
+        </message>
         <message id="paste.error.ownWindowFocused">
             <source>paste.error.ownWindowFocused</source>
             <translation>No se pudo pegar: el foco del teclado estaba en una ventana de Parlanscribe, no en la de otra aplicación. El texto está en el portapapeles.</translation>
+        </message>
+        <message id="paste.error.replacedBeforeTaken">
+            <source>paste.error.replacedBeforeTaken</source>
+            <translation>No se pegó: la ventana con el foco del teclado aún no había pedido el texto cuando cambió el portapapeles (una copia o el pegado del dictado siguiente).</translation>
         </message>
         <message id="paste.error.waylandSession">
             <source>paste.error.waylandSession</source>

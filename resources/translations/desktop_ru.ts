@@ -39,9 +39,17 @@
             <source>paste.error.noSyntheticInput</source>
             <translation>Вставить не удалось: X-сервер не принимает искусственные нажатия клавиш (XTEST). Текст в буфере обмена.</translation>
         </message>
+        <message id="paste.error.notTaken">
+            <source>paste.error.notTaken</source>
+            <translation>Текст не вставлен: окно, принимающее ввод с клавиатуры, так и не запросило его (возможно, в нём нет поля ввода или оно не отвечает). Текст в буфере обмена: вставьте его вручную.</translation>
+        </message>
         <message id="paste.error.ownWindowFocused">
             <source>paste.error.ownWindowFocused</source>
             <translation>Вставить не удалось: ввод с клавиатуры принимало окно Parlanscribe, а не другого приложения. Текст в буфере обмена.</translation>
+        </message>
+        <message id="paste.error.replacedBeforeTaken">
+            <source>paste.error.replacedBeforeTaken</source>
+            <translation>Текст не вставлен: окно, принимающее ввод с клавиатуры, ещё не запросило его, когда буфер обмена изменился (новое копирование или вставка следующей диктовки).</translation>
         </message>
         <message id="paste.error.waylandSession">
             <source>paste.error.waylandSession</source>

@@ -44,7 +44,8 @@ AppCoordinator::AppCoordinator(AppState& appState, TranscriptionHistoryManager& 
       m_textInserter(managers.textInserter ? std::move(managers.textInserter)
                                            : std::make_unique<TextInserter>(
                                                  session.createPasteKeystroke(),
-                                                 session.createUserInputWatch(combinationOf(appState.settings().hotkey)))),
+                                                 session.createUserInputWatch(combinationOf(appState.settings().hotkey)),
+                                                 session.createSelectionRequestWatch())),
       m_modelManager(managers.modelManager ? std::move(managers.modelManager) : std::make_unique<ModelManager>()),
       m_hotkeyManager(managers.hotkeyManager ? std::move(managers.hotkeyManager)
                                              : std::make_unique<HotkeyManager>(appState.settings().hotkey, session)),
@@ -593,14 +594,15 @@ QCoro::Task<> AppCoordinator::finishTranscription(DictationPtr dictation)
     if (dictation->state >= Dictation::State::Final) co_return;  // one finish per dictation
     dictation->state = Dictation::State::Final;
     emit dictationsAdvanced();
-    // Texts are kept and pasted in the order the dictations were made. Waiting, the dictation
-    // leaves the panel: its text is final. A quit keeps every text at once.
+    // Texts are kept and pasted in the order the dictations were made; a paste goes once the
+    // earlier one's keystroke is out, not held while that window takes its text. Waiting, the
+    // dictation leaves the panel: its text is final. A quit keeps every text at once.
     // Resumed from the event loop, never inside the emission that woke it: the emitter (another
     // dictation's finish, a quit's keeping) ends its own step first.
     Wakeup advanced;
     advanced.wakeOn(this, &AppCoordinator::dictationsAdvanced);
     advanced.wakeOn(this, &QObject::destroyed);
-    while (!m_keeping && !m_finishing.empty() && m_finishing.front() != dictation) {
+    while (!m_keeping && earlierStillToSend(dictation)) {
         if (m_current == dictation) release(m_appState.settings().insertionMode);
         auto waiting = advanced.wait();
         co_await std::move(waiting);
@@ -610,12 +612,26 @@ QCoro::Task<> AppCoordinator::finishTranscription(DictationPtr dictation)
     const InsertionMode mode = m_keeping ? InsertionMode::CopyOnly : m_appState.settings().insertionMode;
     const QString text = dictation->text;
     if (keepText(*dictation, mode)) {
-        auto paste = pasteText(text);
+        std::function<void()> sent = [self, dictation] {
+            if (!self || dictation->state != Dictation::State::Pasting) return;
+            dictation->state = Dictation::State::Delivering;
+            emit self->dictationsAdvanced();
+        };
+        auto paste = pasteText(text, std::move(sent));
         co_await std::move(paste);
         if (!self) co_return;
     }
     markDone(dictation);
     emit dictationFinished();
+}
+
+bool AppCoordinator::earlierStillToSend(const DictationPtr& dictation) const
+{
+    for (const DictationPtr& earlier : m_finishing) {
+        if (earlier == dictation) return false;
+        if (earlier->state < Dictation::State::Delivering) return true;
+    }
+    return false;
 }
 
 bool AppCoordinator::keepText(Dictation& dictation, InsertionMode mode)
@@ -673,12 +689,12 @@ QCoro::Task<> AppCoordinator::insertText()
     if (pasted && m_dictation == dictation) settle();
 }
 
-QCoro::Task<bool> AppCoordinator::pasteText(QString text)
+QCoro::Task<bool> AppCoordinator::pasteText(QString text, std::function<void()> onKeystrokeSent)
 {
     QPointer self(this);
     const quint64 dictation = m_dictation;
     m_pasting = text;  // a quit meanwhile leaves it on the clipboard
-    auto insertion = m_textInserter->insertText(text);
+    auto insertion = m_textInserter->insertText(text, std::move(onKeystrokeSent));
     auto pasted = co_await std::move(insertion);
     if (!self) co_return false;
     if (m_pasting == text) m_pasting.reset();

@@ -197,6 +197,7 @@ private:
             Completing,  // the stretches the live text lacks recognised (also after Skip)
             Final,       // its text is final: it waits for the dictations before it
             Pasting,     // in the history; its paste (or copy) under way
+            Delivering,  // its paste keystroke sent: the window takes the text, the next paste may go
             Done,        // handled, cancelled or kept by a quit
         };
         quint64 id = 0;  // m_dictation at its start
@@ -250,7 +251,10 @@ private:
     // is gone.
     QCoro::Task<bool> removeKeptRecording(QString path);
     // True when the text was pasted; a failure is in the status and told through pasteFailed.
-    QCoro::Task<bool> pasteText(QString text);
+    // `onKeystrokeSent` runs once the keystroke has gone out.
+    QCoro::Task<bool> pasteText(QString text, std::function<void()> onKeystrokeSent = {});
+    // Whether a dictation made before `dictation` has still to send its paste, or to be handled.
+    bool earlierStillToSend(const DictationPtr& dictation) const;
     static void teardownCapture(Dictation& dictation);
     void fail(const AppError& error);
     // The hotkey's own press, made at `pressedAt`: the toggle once the first-run guide is finished.
@@ -276,7 +280,7 @@ private:
     // The dictation that owns the status: recording, stopping or in its final pass.
     DictationPtr m_current;
     // Every dictation stopped and not yet done, in the order they were made (the current one
-    // among them once stopped): each text is kept and pasted in this order.
+    // among them once stopped): each text is kept and its paste sent in this order.
     std::deque<DictationPtr> m_finishing;
     // Kept recordings are written, read and removed here: the data folder may stop answering.
     AbandonableExecutor m_keptFiles{std::chrono::milliseconds(0)};

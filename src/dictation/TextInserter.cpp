@@ -14,29 +14,36 @@
 Q_LOGGING_CATEGORY(lcTextInserter, "com.parlanscribe.TextInserter")
 
 TextInserter::TextInserter(std::unique_ptr<PasteKeystroke> keystroke, std::unique_ptr<UserInputWatch> userInput,
-                           QObject* parent)
-    : QObject(parent), m_keystroke(std::move(keystroke)), m_userInput(std::move(userInput))
+                           std::unique_ptr<SelectionRequestWatch> requests, QObject* parent)
+    : QObject(parent), m_keystroke(std::move(keystroke)), m_userInput(std::move(userInput)),
+      m_requests(std::move(requests))
 {
 }
 
 TextInserter::~TextInserter() = default;
 
-QCoro::Task<Result<void, PasteError>> TextInserter::insertText(QString text)
+QCoro::Task<Result<void, PasteError>> TextInserter::insertText(QString text, std::function<void()> onKeystrokeSent)
 {
+    using Requests = SelectionRequestWatch::Requests;
     if (text.isEmpty()) co_return Result<void, PasteError>{};
 
     QPointer<TextInserter> self(this);  // checked after every wait: the owner may go away meanwhile
-    // One paste at a time: a second one would save the first one's text as what to give back.
-    while (m_borrowing) {
+    // One keystroke at a time, in call order: a later paste's write before this one's keystroke
+    // would have it paste the later text.
+    const quint64 call = m_called++;
+    while (m_sent != call) {
         co_await QCoro::sleepFor(kModifierPollInterval);
         if (!self) co_return Result<void, PasteError>{};
     }
-    m_borrowing = true;
-    const auto giveBack = qScopeGuard([self] {
-        if (self) self->m_borrowing = false;
+    bool sending = true;
+    const auto letTheNextSend = qScopeGuard([self, &sending] {
+        if (self && sending) ++self->m_sent;
     });
     const quint64 kept = m_keptAt;
-    const ClipboardSnapshot previous = m_clipboard.snapshot();
+    const quint64 paste = ++m_pastes;  // an earlier paste still waiting leaves the giving back to this one
+    // While an earlier paste's text is still ours on the clipboard, what it held before that goes back.
+    if (!m_borrowed) m_borrowed = Borrowed{m_clipboard.snapshot(), std::nullopt};
+    else if (!m_clipboard.holdsLastWrite()) m_borrowed->clipboard = m_clipboard.snapshot();
     m_clipboard.writeConcealed(text);
     qCInfo(lcTextInserter).noquote() << "Text written to clipboard:" << Log::redacted(text);
 
@@ -45,39 +52,66 @@ QCoro::Task<Result<void, PasteError>> TextInserter::insertText(QString text)
     co_await waitForModifierRelease();
     if (!self) co_return Result<void, PasteError>{};
 
-    std::optional<ClipboardSnapshot> previousPrimary;  // set when PRIMARY is borrowed too
-    const Result<void, PasteError> sent = sendPasteKeystroke(text, previousPrimary);
+    const Result<ClipboardManager::Selection, PasteError> sent = sendPasteKeystroke(text);
     if (!sent) {
         // Leave the text where the user can paste it by hand rather than putting the old
         // contents back over it.
         qCWarning(lcTextInserter) << "Paste keystroke not sent:" << toString(sent.error())
                                   << "- the text stays on the clipboard.";
-        co_return sent;
+        if (m_pastes == paste) m_borrowed.reset();
+        co_return unexpected(sent.error());
     }
-    // The keystroke went out on this thread: no application can have fetched the text since.
-    ClipboardManager& pasted = previousPrimary ? m_primary : m_clipboard;
-    const quint64 readsBefore = pasted.readsOfLastWrite();
+    sending = false;
+    ++m_sent;
     emit keystrokeSent();
+    if (onKeystrokeSent) onKeystrokeSent();
+    if (!self) co_return Result<void, PasteError>{};
 
-    // Giving the previous contents back before the target has fetched the text would paste those
-    // instead, and on a busy machine the target may take seconds to ask.
-    QElapsedTimer waited;
-    waited.start();
-    do {
-        co_await QCoro::sleepFor(kReadPollInterval);
+    // Giving the previous contents back before the window has fetched the text would paste those
+    // instead; on a busy machine it may take seconds to ask, and it may ask more than once.
+    ClipboardManager& pasted = *sent == ClipboardManager::Selection::Primary ? m_primary : m_clipboard;
+    QElapsedTimer sinceKeystroke;
+    sinceKeystroke.start();
+    while (true) {
+        co_await QCoro::sleepFor(kPollInterval);
         if (!self || m_keptAt != kept) co_return Result<void, PasteError>{};
-    } while (pasted.holdsLastWrite() && pasted.readsOfLastWrite() == readsBefore
-             && !waited.hasExpired(kReadTimeout.count()));
-    if (pasted.readsOfLastWrite() == readsBefore)
-        qCInfo(lcTextInserter) << "The focused window did not fetch the text within" << kReadTimeout.count() << "ms.";
-
-    restore(m_clipboard, previous, "clipboard");
-    if (previousPrimary) restore(m_primary, *previousPrimary, "PRIMARY selection");
+        // Read before the next paste follows its own window, which it does only after its settle.
+        const Requests requests = m_requests->requests();
+        const bool asked = requests.forText > 0;
+        if (m_pastes != paste) {
+            if (asked) co_return Result<void, PasteError>{};
+            qCWarning(lcTextInserter) << "The next paste or copy came before the focused window asked for the text.";
+            co_return unexpected(PasteError::ReplacedBeforeTaken);
+        }
+        if (!pasted.holdsLastWrite()) {
+            qCInfo(lcTextInserter) << "The selection changed since the paste; previous contents not restored.";
+            m_borrowed.reset();
+            if (asked) co_return Result<void, PasteError>{};
+            co_return unexpected(PasteError::ReplacedBeforeTaken);
+        }
+        if (asked) {
+            // One that keeps asking (polls the clipboard) has long had the text by kTakeTimeout.
+            const auto quiet = SelectionRequestWatch::Clock::now() - *requests.last;
+            if (sinceKeystroke.elapsed() >= kMinimumHold.count()
+                && (quiet >= kQuietAfterRequest || sinceKeystroke.hasExpired(kTakeTimeout.count())))
+                break;
+        } else if (sinceKeystroke.hasExpired(kTakeTimeout.count())) {
+            qCWarning(lcTextInserter) << "The focused window did not ask for the text within" << kTakeTimeout.count()
+                                      << "ms; it stays on the clipboard.";
+            m_borrowed.reset();
+            co_return unexpected(PasteError::NotTaken);
+        }
+    }
+    const Requests requests = m_requests->requests();
+    qCInfo(lcTextInserter).nospace() << "The focused window took the text (" << requests.forText << " requests; "
+                                     << requests.fromOthers << " by other clients left out).";
+    const Borrowed borrowed = *std::exchange(m_borrowed, std::nullopt);
+    restore(m_clipboard, borrowed.clipboard, "clipboard");
+    if (borrowed.primary) restore(m_primary, *borrowed.primary, "PRIMARY selection");
     co_return Result<void, PasteError>{};
 }
 
-Result<void, PasteError> TextInserter::sendPasteKeystroke(const QString& text,
-                                                          std::optional<ClipboardSnapshot>& previousPrimary)
+Result<ClipboardManager::Selection, PasteError> TextInserter::sendPasteKeystroke(const QString& text)
 {
     // Asked just before the keystroke: the user may have moved on during the waits.
     const Result<FocusedWindow, PasteError> target = m_keystroke->focusedWindow();
@@ -86,21 +120,23 @@ Result<void, PasteError> TextInserter::sendPasteKeystroke(const QString& text,
     // Unless someone else took the clipboard meanwhile: their contents are what gets pasted then.
     if (pasted != text && m_clipboard.holdsLastWrite()) m_clipboard.writeConcealed(pasted);
     const PasteKey key = pasteKeyFor(target->windowClass);
+    auto selection = ClipboardManager::Selection::Clipboard;
     if (key == PasteKey::ShiftInsert) {
         if (!m_primary.isAvailable()) return unexpected(PasteError::NoPrimarySelection);
-        previousPrimary = m_primary.snapshot();
+        if (!m_borrowed->primary || !m_primary.holdsLastWrite()) m_borrowed->primary = m_primary.snapshot();
         m_primary.writeConcealed(pasted);
+        selection = ClipboardManager::Selection::Primary;
     }
     const QString& className = target->windowClass.className;
     qCInfo(lcTextInserter).noquote() << "Simulating" << toString(key) << "paste into"
                                      << (className.isEmpty() ? QStringLiteral("a window without a class") : className)
                                      << (pasted != text ? "after a blank" : "");
+    m_requests->follow(selection, target->application != 0 ? target->application : target->id);
     Result<void, PasteError> sent = m_keystroke->send(key);
-    if (sent) {
-        m_lastPaste = LastPaste{target->id, !pasted.back().isSpace()};
-        m_userInput->restart();  // after the keystroke, which the server has taken by now
-    }
-    return sent;
+    if (!sent) return unexpected(sent.error());
+    m_lastPaste = LastPaste{target->id, !pasted.back().isSpace()};
+    m_userInput->restart();  // after the keystroke, which the server has taken by now
+    return selection;
 }
 
 QString TextInserter::separatedFromPrevious(const QString& text, std::uint64_t window)
@@ -125,8 +161,16 @@ void TextInserter::restore(ClipboardManager& selection, const ClipboardSnapshot&
 void TextInserter::copyToClipboard(const QString& text)
 {
     if (text.isEmpty()) return;
+    ++m_pastes;
+    m_borrowed.reset();
     m_clipboard.writeText(text);
     qCInfo(lcTextInserter).noquote() << "Text copied to clipboard (copyOnly mode):" << Log::redacted(text);
+}
+
+void TextInserter::keepSelections()
+{
+    ++m_keptAt;
+    m_borrowed.reset();
 }
 
 QCoro::Task<void> TextInserter::waitForModifierRelease()

@@ -4,6 +4,7 @@
 #include "base/Result.h"
 #include "platform/session/PasteError.h"
 #include "platform/session/PasteKeystroke.h"
+#include "platform/session/SelectionRequestWatch.h"
 #include "platform/session/UserInputWatch.h"
 
 #include <QCoroTask>
@@ -12,36 +13,51 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
 // Puts a finished dictation into the application that has the keyboard focus: borrows the
 // clipboard (text marked as concealed), sends the paste keystroke that application understands
 // (Ctrl+V; in terminals Ctrl+Shift+V, or Shift+Insert with the PRIMARY selection borrowed too),
-// then gives each borrowed selection back its previous contents, every format, unless someone
-// wrote to it in the meantime. A dictation pasted into the window that took the previous one
-// follows it after a blank, as typed text would, unless the user has typed or clicked since
-// (a Return, a move of the cursor, text of their own). Main thread only; the selections are
-// served from this thread's event loop, which the waits leave free.
+// then gives each borrowed selection back its previous contents, every format, once that
+// application has taken the text, unless someone wrote to it in the meantime. A dictation pasted
+// into the window that took the previous one follows it after a blank, as typed text would,
+// unless the user has typed or clicked since (a Return, a move of the cursor, text of their own).
+// Main thread only; the selections are served from this thread's event loop, which the waits
+// leave free.
+//
+// On X11 the owner hands the text over only when asked, and everyone may ask: a clipboard
+// manager or a virtual machine's clipboard sync at each change of owner, the target several
+// times per paste (Chromium does). So the previous contents go back only after the focused
+// application itself has asked for the text and then stayed quiet for kQuietAfterRequest; a
+// window that never asks within kTakeTimeout is told to the caller, and the text stays on the
+// clipboard for the user to paste by hand.
 class TextInserter final : public QObject {
     Q_OBJECT
 public:
-    // Sends the keystroke through `keystroke` (DesktopSession::createPasteKeystroke(), or a test's)
-    // and learns of the user's input between two pastes from `userInput`.
+    // Sends the keystroke through `keystroke` (DesktopSession::createPasteKeystroke(), or a test's),
+    // learns of the user's input between two pastes from `userInput` and of who fetches the text
+    // from `requests`.
     TextInserter(std::unique_ptr<PasteKeystroke> keystroke, std::unique_ptr<UserInputWatch> userInput,
-                 QObject* parent = nullptr);
+                 std::unique_ptr<SelectionRequestWatch> requests, QObject* parent = nullptr);
     ~TextInserter() override;
 
     // Pastes text into the focused window. Empty text does nothing and succeeds. When no paste
-    // keystroke can be sent, or none would reach a window, the text stays on the clipboard, so
-    // the user can paste it by hand, and the reason is returned.
-    QCoro::Task<Result<void, PasteError>> insertText(QString text);
+    // keystroke can be sent, or none would reach a window, or the window does not take the text,
+    // the text stays on the clipboard, so the user can paste it by hand, and the reason is
+    // returned. Keystrokes go out one at a time, in the order of the calls; a paste whose window
+    // is still taking its text does not hold up the next one, which takes over the giving back
+    // of what the clipboard held before the first. `onKeystrokeSent` runs once the keystroke has
+    // gone out.
+    QCoro::Task<Result<void, PasteError>> insertText(QString text, std::function<void()> onKeystrokeSent = {});
 
-    // Puts text on the clipboard as plain text and leaves it there. Empty text does nothing.
+    // Puts text on the clipboard as plain text and leaves it there: a paste still waiting gives
+    // nothing back over it. Empty text does nothing.
     void copyToClipboard(const QString& text);
     // The paste under way, if any, gives nothing back: what is on the selections stays there (the
     // application is quitting, and the text must outlive the paste).
-    void keepSelections() { ++m_keptAt; }
+    void keepSelections();
 
     // Between writing the clipboard and the keystroke.
     static constexpr std::chrono::milliseconds kSettleDelay{100};
@@ -49,12 +65,18 @@ public:
     // before sending the paste keystroke anyway, and how often to look.
     static constexpr std::chrono::milliseconds kModifierReleaseTimeout{1000};
     static constexpr std::chrono::milliseconds kModifierPollInterval{20};
-    // X11 hands clipboard data over only when the target asks for it, after it has handled the
-    // keystroke: the previous contents go back once it has asked, or after kReadTimeout when it
-    // never does (a window that takes no paste). Idle, a Qt line edit in another process asked
-    // within 40 ms; beside 24 busy processes, one took more than 500 ms.
-    static constexpr std::chrono::milliseconds kReadTimeout{5000};
-    static constexpr std::chrono::milliseconds kReadPollInterval{10};
+    // The previous contents go back no sooner than this after the keystroke, and only once the
+    // focused application has asked for nothing for kQuietAfterRequest after its first request
+    // for the text. Chromium makes 17 requests per paste, two of them for the text: within 20 ms
+    // when idle, and at most 200 ms from the first to the last beside 50 busy processes.
+    static constexpr std::chrono::milliseconds kMinimumHold{150};
+    static constexpr std::chrono::milliseconds kQuietAfterRequest{1000};
+    // A window that has not asked for the text by then does not take pastes (or is hung): the
+    // caller is told. One that has asked gets the previous contents back by then even if it goes
+    // on asking. Idle, Chromium, Firefox and GTK asked within 20 ms, and beside 50 busy
+    // processes Chromium within 60 ms; a Qt line edit beside 24 took more than 500 ms.
+    static constexpr std::chrono::milliseconds kTakeTimeout{15000};
+    static constexpr std::chrono::milliseconds kPollInterval{10};
 
 signals:
     // The paste keystroke has gone to the focused window; what remains is the clipboard restore.
@@ -63,9 +85,9 @@ signals:
 private:
     QCoro::Task<void> waitForModifierRelease();
     // Picks the keystroke for the focused window, puts the blank before text that the previous
-    // paste calls for, borrows PRIMARY when that keystroke pastes it (its previous contents go to
-    // previousPrimary), and sends it.
-    Result<void, PasteError> sendPasteKeystroke(const QString& text, std::optional<ClipboardSnapshot>& previousPrimary);
+    // paste calls for, borrows PRIMARY when that keystroke pastes it, follows the requests for the
+    // selection pasted and sends the keystroke; gives that selection.
+    Result<ClipboardManager::Selection, PasteError> sendPasteKeystroke(const QString& text);
     // text as pasted into window: after a blank when the previous paste went to that window and
     // ended in a non-blank, the user has neither typed nor clicked since, and text starts with a
     // letter or digit.
@@ -77,12 +99,21 @@ private:
     ClipboardManager m_primary{ClipboardManager::Selection::Primary};
     std::unique_ptr<PasteKeystroke> m_keystroke;
     std::unique_ptr<UserInputWatch> m_userInput;
+    std::unique_ptr<SelectionRequestWatch> m_requests;
 
     struct LastPaste {
         std::uint64_t window = 0;
         bool endedInNonBlank = false;
     };
     std::optional<LastPaste> m_lastPaste;  // none before the first paste
-    bool m_borrowing = false;  // a paste holds the selections until it gives them back
-    quint64 m_keptAt = 0;      // bumped by keepSelections()
+    // What the selections held before the pastes that borrowed them, until it goes back.
+    struct Borrowed {
+        ClipboardSnapshot clipboard;
+        std::optional<ClipboardSnapshot> primary;  // when a paste borrowed PRIMARY too
+    };
+    std::optional<Borrowed> m_borrowed;
+    quint64 m_pastes = 0;     // bumped by each paste and copy: an earlier paste's wait ends
+    quint64 m_called = 0;     // insertText calls so far
+    quint64 m_sent = 0;       // calls that have sent their keystroke (or failed to): the next may send
+    quint64 m_keptAt = 0;     // bumped by keepSelections()
 };

@@ -553,7 +553,7 @@ private slots:
     {
         AppCoordinator::Managers managers;
         managers.textInserter = std::make_unique<TextInserter>(createUnavailablePasteKeystroke(PasteError::NoSyntheticInput),
-                                                                createBlindUserInputWatch());
+                                                                createBlindUserInputWatch(), createBlindSelectionRequestWatch());
         Fixture f(InsertionMode::AutoInsert, false, std::move(managers));
         QVERIFY(f.loadModel());
         f.watchStatuses();
@@ -602,6 +602,12 @@ private slots:
                                         << "a window of this program has the keyboard focus";
         QTest::newRow("terminal pasting PRIMARY") << PasteError::NoPrimarySelection << english << "primary selection"
                                                   << "the PRIMARY selection cannot be set";
+        QTest::newRow("window never asked") << PasteError::NotTaken << english << "never asked for the text"
+                                            << "the focused window did not ask for the text";
+        QTest::newRow("clipboard changed first") << PasteError::ReplacedBeforeTaken << english << "when the clipboard changed"
+                                                 << "the clipboard changed before the focused window asked for the text";
+        QTest::newRow("window never asked, Russian") << PasteError::NotTaken << russian << "так и не запросило"
+                                                     << "the focused window did not ask for the text";
         QTest::newRow("no focused window, Russian") << PasteError::NoFocusedWindow << russian << "ни одно окно приложения"
                                                     << "no application's window has the keyboard focus";
         QTest::newRow("our own window, Russian") << PasteError::OwnWindowFocused << russian << "окно Parlanscribe"
@@ -616,7 +622,8 @@ private slots:
         L10n::install(locale);
         const auto english = qScopeGuard([] { L10n::install(QLocale(QLocale::English)); });
         AppCoordinator::Managers managers;
-        managers.textInserter = std::make_unique<TextInserter>(createUnavailablePasteKeystroke(error), createBlindUserInputWatch());
+        managers.textInserter = std::make_unique<TextInserter>(createUnavailablePasteKeystroke(error), createBlindUserInputWatch(),
+                                                                createBlindSelectionRequestWatch());
         Fixture f(InsertionMode::InsertOnButton, false, std::move(managers), false);
         f.appState->setConfirmedText(QStringLiteral("hello world"));
         const Log::Capture log;
@@ -857,7 +864,7 @@ private slots:
         // Plain text, which a clipboard manager keeps once the process is gone; a paste under way
         // gives nothing back over it, not even once its target has fetched the text.
         if (during == QLatin1String("paste")) QTRY_COMPARE_WITH_TIMEOUT(window.text(), text, kTimeoutMs);
-        QTest::qWait(int(TextInserter::kReadPollInterval.count()) + 200);
+        QTest::qWait(int(TextInserter::kPollInterval.count()) + 200);
         QCOMPARE(QGuiApplication::clipboard()->text().trimmed(), text);
         QVERIFY(!QGuiApplication::clipboard()->mimeData()->hasFormat(QStringLiteral("x-kde-passwordManagerHint")));
         QVERIFY(!log.contains(QStringLiteral("Previous clipboard contents restored")));
@@ -919,6 +926,37 @@ private slots:
                                      && f.status() != PipelineStatus::Kind::Transcribing, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, kTimeoutMs);
         QCOMPARE(f.status(), PipelineStatus::Kind::Idle);
+    }
+
+    // A dictation that follows while the window of the one before has not taken its text (it
+    // never will, here) is pasted at once, not after that paste's bound: its own window gets it,
+    // the user learns that the first window took nothing, and the clipboard gets back what it held
+    // before the first. Held, the first would end on its own bound, as not taken.
+    void nextDictationIsPastedWhileTheWindowBeforeHasNotTakenItsText()
+    {
+        Fixture f(InsertionMode::AutoInsert);
+        QVERIFY(f.loadModel());
+        QCOMPARE(runTool(QStringLiteral("xclip"), {"-selection", "clipboard", "-i"}, "copied before").exitCode, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::clipboard()->text(), QStringLiteral("copied before"), 10000);
+        TargetWindowProcess second;
+        QVERIFY(second.start());
+        TargetWindowProcess first({QStringLiteral("--never")}, TargetWindowProcess::Program::PasteWindow);
+        QVERIFY(first.start());  // and takes the focus
+        QSignalSpy failed(f.coordinator.get(), &AppCoordinator::pasteFailed);
+        QSignalSpy finished(f.coordinator.get(), &AppCoordinator::dictationFinished);
+
+        QVERIFY(f.record(1.5));
+        QVERIFY(first.waitFor(QStringLiteral("KEY Ctrl+V"), kTimeoutMs));
+        QCOMPARE(runTool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("Parlanscribe test target"),
+                                                      QStringLiteral("windowfocus"), QStringLiteral("--sync")}).exitCode, 0);
+        QVERIFY(f.record(1.5));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, kTimeoutMs);
+        QCOMPARE(f.history->records().size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(second.text(), f.history->records().first().text, kTimeoutMs);
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed.first().first().value<PasteError>(), PasteError::ReplacedBeforeTaken);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("copied before"));
+        QCOMPARE(first.lines(QStringLiteral("GOT ")), QStringList{});
     }
 
     // The stop shows the final pass at once (its progress and Skip in the panel), even while the

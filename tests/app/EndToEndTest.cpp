@@ -13,6 +13,7 @@
 #include "support/StallingShare.h"
 #include "support/TempHome.h"
 #include "support/TestFiles.h"
+#include "BrowserProcess.h"
 #include "GuiPinger.h"
 #include "HelperFocusWindow.h"
 #include "TargetWindowFormats.h"
@@ -37,6 +38,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTest>
+#include <QUrl>
 #include <QUuid>
 
 #include <algorithm>
@@ -63,6 +65,16 @@ QByteArray selectionData(const QString& selection, const QString& format)
 {
     const ToolResult read = runTool(QStringLiteral("xclip"), {"-selection", selection, "-t", format, "-o"});
     return read.exitCode == 0 ? read.output : QByteArrayLiteral("<not available>");
+}
+
+// The texts of the history file's records, newest first; none while it is not there.
+QStringList historyTexts(const TempHome& home)
+{
+    QFile file(QDir(home.dataDirectory()).filePath("history.json"));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    QStringList texts;
+    for (const QJsonValue& record : QJsonDocument::fromJson(file.readAll()).array()) texts << record.toObject().value("text").toString();
+    return texts;
 }
 
 // settings.json as a user who finished onboarding and wants the text pasted would have it.
@@ -286,7 +298,7 @@ private:
 };
 
 // Waits until the application is ready, then dictates two seconds of sound between two presses
-// of the hotkey; beforeStop runs just before the second press.
+// of the hotkey; beforeStop runs just before the second press. Also for a later dictation.
 void dictate(AppProcess& app, const std::function<void()>& beforeStop = {})
 {
     QVERIFY2(app.waitForLog(QStringLiteral("Model loaded successfully"), 60000), qPrintable(app.log()));
@@ -294,8 +306,9 @@ void dictate(AppProcess& app, const std::function<void()>& beforeStop = {})
 
     MicFeeder mic(TestAudio::tone(2.0));
     QVERIFY(mic.isOpen());
+    const qsizetype captures = app.log().count(QStringLiteral("Capturing from"));
     QCOMPARE(runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+shift+space")}).exitCode, 0);
-    QVERIFY2(app.waitForLog(QStringLiteral("Capturing from"), 10000), qPrintable(app.log()));
+    QTRY_VERIFY2_WITH_TIMEOUT(app.log().count(QStringLiteral("Capturing from")) > captures, qPrintable(app.log().right(3000)), 60000);
     QTRY_VERIFY_WITH_TIMEOUT(mic.finished(), 10000);
     if (beforeStop) beforeStop();
     QCOMPARE(runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+shift+space")}).exitCode, 0);
@@ -522,66 +535,132 @@ private slots:
         AppProcess::printLogsOnFatalMessages();
     }
 
+    // Two dictations into the focused field of each kind of application users paste into: Qt, GTK,
+    // both browser engines (Chromium's is every Electron application's too; it asks for the text
+    // more than once per paste) and terminals (xterm pastes PRIMARY). The field holds both, the
+    // second after a blank, exactly as the history has them; the hotkey never reached it; and the
+    // clipboard and the PRIMARY selection hold what they held before.
     void hotkeyDictationPastesIntoTheFocusedWindow_data()
     {
-        QTest::addColumn<QString>("terminal");  // empty: the Qt line edit has the focus
-        QTest::newRow("Qt line edit") << QString();
+        QTest::addColumn<QString>("target");  // "qt", "gtk", "chromium", "firefox", or a terminal's program
+        QTest::newRow("Qt line edit") << QStringLiteral("qt");
+        QTest::newRow("GTK entry") << QStringLiteral("gtk");
+        QTest::newRow("Chromium textarea") << QStringLiteral("chromium");
+        QTest::newRow("Firefox ESR textarea") << QStringLiteral("firefox");
         QTest::newRow("xterm") << QStringLiteral("xterm");
         QTest::newRow("lxterminal (VTE)") << QStringLiteral("lxterminal");
     }
     void hotkeyDictationPastesIntoTheFocusedWindow()
     {
-        QFETCH(QString, terminal);
+        QFETCH(QString, target);
         TempHome home;
         QVERIFY(prepareDictationHome(home));
 
         // The Qt window owns the clipboard with several formats; another client owns PRIMARY.
-        TargetWindowProcess target({QStringLiteral("--own-clipboard")});
-        QVERIFY(target.start());
+        TargetWindowProcess owner({QStringLiteral("--own-clipboard")});
+        QVERIFY(owner.start());
         QCOMPARE(runTool(QStringLiteral("xclip"), {"-selection", "primary", "-i"}, "selected before").exitCode, 0);
-        std::unique_ptr<TerminalProcess> terminalWindow;
-        if (!terminal.isEmpty()) {
-            terminalWindow = std::make_unique<TerminalProcess>(terminal);
-            QVERIFY(terminalWindow->start());  // and takes the focus from the Qt window
+        QTRY_COMPARE_WITH_TIMEOUT(selectionData(QStringLiteral("primary"), QStringLiteral("UTF8_STRING")), QByteArray("selected before"), 10000);
+        // The field that takes the focus from it, and how to read it.
+        std::function<QString()> field = [&] { return owner.text(); };
+        std::optional<TargetWindowProcess> gtk;
+        std::optional<BrowserProcess> browser;
+        std::optional<TerminalProcess> terminal;
+        if (target == QLatin1String("gtk")) {
+            QVERIFY(gtk.emplace(QStringList{}, TargetWindowProcess::Program::GtkField).start());
+            field = [&] { return gtk->text(); };
+        } else if (target == QLatin1String("chromium") || target == QLatin1String("firefox")) {
+            browser.emplace(target == QLatin1String("chromium") ? BrowserProcess::Kind::Chromium : BrowserProcess::Kind::Firefox);
+            QVERIFY2(browser->start(), qPrintable(browser->output()));
+            field = [&] { return browser->text(); };
+        } else if (target != QLatin1String("qt")) {
+            QVERIFY(terminal.emplace(target).start());
+            field = [&] { return QString::fromUtf8(terminal->received()); };
         }
 
         AppProcess app(home);
-        dictate(app);
-        if (QTest::currentTestFailed()) return;
-
-        // One history record, and it is exactly what was pasted.
-        const QString historyPath = QDir(home.dataDirectory()).filePath("history.json");
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(historyPath), 60000);
-        QFile historyFile(historyPath);
-        QVERIFY(historyFile.open(QIODevice::ReadOnly));
-        const QJsonArray history = QJsonDocument::fromJson(historyFile.readAll()).array();
-        QCOMPARE(history.size(), 1);
-        const QString recorded = history.first().toObject().value("text").toString();
-        QVERIFY2(recorded.contains(QStringLiteral("ello world"), Qt::CaseInsensitive), qPrintable(recorded));
-        QCOMPARE(history.first().toObject().value("source").toString(), QStringLiteral("microphone"));
-
-        if (terminalWindow) {
-            // Byte for byte: no ^V or other control character came with the text. The Qt window
-            // that lost the focus got nothing.
-            QVERIFY2(terminalWindow->waitForReceived(recorded.toUtf8().size(), 10000),
-                     qPrintable(QString::fromLatin1(terminalWindow->received().toPercentEncoding()) + '\n' + app.log()));
-            QCOMPARE(terminalWindow->received(), recorded.toUtf8());
-            QCOMPARE(target.text(), QString());
-        } else {
-            // The text arrives in the target window; the hotkey itself never did.
-            QTRY_COMPARE_WITH_TIMEOUT(target.text(), recorded, 10000);
-            QVERIFY(!target.keys().contains(QStringLiteral("Ctrl+Shift+Space")));
+        QStringList texts;  // as the history has them, oldest first
+        for (int dictation = 1; dictation <= 2; ++dictation) {
+            dictate(app);
+            if (QTest::currentTestFailed()) return;
+            QTRY_COMPARE_WITH_TIMEOUT(historyTexts(home).size(), dictation, 60000);
+            texts = historyTexts(home);
+            std::reverse(texts.begin(), texts.end());
+            QVERIFY2(texts.last().contains(QStringLiteral("ello world"), Qt::CaseInsensitive), qPrintable(texts.last()));
+            // One after the other, the second after a blank, as typed sentences.
+            QTRY_COMPARE_WITH_TIMEOUT(field(), texts.join(u' '), 60000);
         }
+        QFile historyFile(QDir(home.dataDirectory()).filePath("history.json"));
+        QVERIFY(historyFile.open(QIODevice::ReadOnly));
+        for (const QJsonValue& record : QJsonDocument::fromJson(historyFile.readAll()).array())
+            QCOMPARE(record.toObject().value("source").toString(), QStringLiteral("microphone"));
+        if (terminal) {
+            // Byte for byte: no ^V or other control character came with the text.
+            QVERIFY(terminal->waitForReceived(texts.join(u' ').toUtf8().size()));
+            QCOMPARE(terminal->received(), texts.join(u' ').toUtf8());
+        }
+        if (target == QLatin1String("qt")) QVERIFY(!owner.keys().contains(QStringLiteral("Ctrl+Shift+Space")));
+        else QCOMPARE(owner.text(), QString());  // the window that lost the focus got nothing
 
-        // Once the paste has been read, the clipboard holds the window's formats again and
+        // Once each paste has been taken, the clipboard holds the window's formats again and
         // PRIMARY what the other client had selected.
-        QTRY_VERIFY_WITH_TIMEOUT(app.log().contains(QStringLiteral("Previous clipboard contents restored")), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(app.log().count(QStringLiteral("Previous clipboard contents restored")), 2, 60000);
         for (const auto& [format, data] : TargetWindowFormats::sample())
             QCOMPARE(selectionData(QStringLiteral("clipboard"), format), data);
         QCOMPARE(selectionData(QStringLiteral("primary"), QStringLiteral("UTF8_STRING")), QByteArray("selected before"));
 
         // The log never carries the dictated words.
         QVERIFY(!app.log().contains(QStringLiteral("ello world"), Qt::CaseInsensitive));
+        QVERIFY2(app.terminate(), qPrintable(app.log().right(2000)));
+    }
+
+    // Clipboard readers beside a window that asks for the paste 1.5 s after its Ctrl+V, as a busy
+    // one does: a clipboard manager reading 300 ms after each change of owner, a clipboard sync
+    // reading every 100 ms. Their reads take nothing for the window: it gets the dictation, and
+    // the clipboard its previous contents afterwards. A window that never asks: the user is told,
+    // and the dictation waits on the clipboard.
+    void pasteWaitsForTheWindowThatTakesIt_data()
+    {
+        QTest::addColumn<QStringList>("reader");
+        QTest::addColumn<QStringList>("window");
+        QTest::newRow("reader 300 ms after each change of owner") << QStringList{"--after-change", "300"} << QStringList{"--ask-after", "1500"};
+        QTest::newRow("reader every 100 ms") << QStringList{"--every", "100"} << QStringList{"--ask-after", "1500"};
+        QTest::newRow("window never asks") << QStringList{"--every", "100"} << QStringList{"--never"};
+    }
+    void pasteWaitsForTheWindowThatTakesIt()
+    {
+        QFETCH(QStringList, reader);
+        QFETCH(QStringList, window);
+        const bool never = window.contains(QStringLiteral("--never"));
+        TempHome home;
+        QVERIFY(prepareDictationHome(home));
+        QCOMPARE(runTool(QStringLiteral("xclip"), {"-selection", "clipboard", "-i"}, "copied before").exitCode, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(selectionData(QStringLiteral("clipboard"), QStringLiteral("UTF8_STRING")), QByteArray("copied before"), 10000);
+        TargetWindowProcess readerProcess(reader, TargetWindowProcess::Program::ClipboardReader);
+        QVERIFY(readerProcess.start());
+        TargetWindowProcess target(window, TargetWindowProcess::Program::PasteWindow);
+        QVERIFY(target.start());
+
+        AppProcess app(home);
+        dictate(app);
+        if (QTest::currentTestFailed()) return;
+        QTRY_COMPARE_WITH_TIMEOUT(historyTexts(home).size(), 1, 60000);
+        const QString text = historyTexts(home).first();
+        QVERIFY(target.waitFor(QStringLiteral("KEY Ctrl+V"), 60000));
+        if (never) {
+            QVERIFY2(app.waitForLog(QStringLiteral("Paste failed: the focused window did not ask for the text"), 120000),
+                     qPrintable(app.log().right(3000)));
+            QVERIFY2(app.waitForLog(QStringLiteral("shown in the menu's place: The dictation was not pasted"), 60000),
+                     qPrintable(app.log().right(3000)));
+            QCOMPARE(QString::fromUtf8(selectionData(QStringLiteral("clipboard"), QStringLiteral("UTF8_STRING"))), text);
+            QCOMPARE(target.lines(QStringLiteral("GOT ")), QStringList{});
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(target.text(), text, 60000);
+            QTRY_VERIFY_WITH_TIMEOUT(app.log().contains(QStringLiteral("Previous clipboard contents restored")), 60000);
+            QCOMPARE(selectionData(QStringLiteral("clipboard"), QStringLiteral("UTF8_STRING")), QByteArray("copied before"));
+        }
+        // The reader read all along, the dictation among what it got.
+        QVERIFY(readerProcess.lines(QStringLiteral("READ ")).contains(QString::fromLatin1(QUrl::toPercentEncoding(text))));
         QVERIFY2(app.terminate(), qPrintable(app.log().right(2000)));
     }
 

@@ -239,6 +239,12 @@ int main(int argc, char** argv)
         saveWidget(*extra.launcherWindow(), QStringLiteral("launcher-") + QLatin1String(name));
         saveMenu(*menuView.menu(), QStringLiteral("menu-") + QLatin1String(name));
     }
+    // A window that never took the text, as the status line and the notification say it.
+    appState.setPipelineStatus(PipelineStatus::error(AppError::pasteFailed(localisationKey(PasteError::NotTaken))));
+    extra.showMessage(L10n::text("notify.pasteFailed.title"),
+                      L10n::format("notify.pasteFailed.body", L10n::text(localisationKey(PasteError::NotTaken))), false);
+    saveWidget(*extra.launcherWindow(), QStringLiteral("launcher-paste-not-taken"));
+    saveMenu(*menuView.menu(), QStringLiteral("menu-paste-not-taken"));
 
     // The hotkey held by another application, as the status line and the notification say it.
     appState.setPipelineStatus(

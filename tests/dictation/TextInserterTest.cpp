@@ -17,6 +17,7 @@
 #include <QSet>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <QWindow>
 
 #include <optional>
@@ -38,6 +39,11 @@ private:
     const std::unique_ptr<DesktopSession> m_session = createDesktopSession();
     // The watch on the user's input, with the default hotkey (Ctrl+Shift+Space) as the application's.
     std::unique_ptr<UserInputWatch> watch() const { return m_session->createUserInputWatch(HotkeyCombination{}); }
+    // An inserter as the application makes it for the test display's session.
+    std::unique_ptr<TextInserter> newInserter() const
+    {
+        return std::make_unique<TextInserter>(m_session->createPasteKeystroke(), watch(), m_session->createSelectionRequestWatch());
+    }
     static bool xdotool(const QStringList& arguments) { return runTool(QStringLiteral("xdotool"), arguments).exitCode == 0; }
     static ToolResult xclip(const QStringList& arguments, const QByteArray& input = {},
                             const QString& selection = QStringLiteral("clipboard"))
@@ -107,8 +113,8 @@ private slots:
         QVERIFY(window.start());
 
         Log::Capture log;
-        TextInserter inserter(m_session->createPasteKeystroke(), watch());
-        const auto inserted = QCoro::waitFor(inserter.insertText(QStringLiteral("dictated words")));
+        const std::unique_ptr<TextInserter> inserter = newInserter();
+        const auto inserted = QCoro::waitFor(inserter->insertText(QStringLiteral("dictated words")));
         QVERIFY(inserted.has_value());
         QTRY_COMPARE_WITH_TIMEOUT(window.text(), QStringLiteral("dictated words"), kPasteArrives);
 
@@ -145,8 +151,8 @@ private slots:
         QVERIFY(terminal.start());
 
         const QString text = QStringLiteral("Dictated wörds, 42 of them.");
-        TextInserter inserter(m_session->createPasteKeystroke(), watch());
-        QVERIFY(QCoro::waitFor(inserter.insertText(text)).has_value());
+        const std::unique_ptr<TextInserter> inserter = newInserter();
+        QVERIFY(QCoro::waitFor(inserter->insertText(text)).has_value());
         QVERIFY2(terminal.waitForReceived(text.toUtf8().size()), terminal.received().toPercentEncoding().constData());
         QCOMPARE(terminal.received(), text.toUtf8());
 
@@ -186,8 +192,8 @@ private slots:
                 QVERIFY(xdotool({QStringLiteral("mousemove"), QStringLiteral("200"), QStringLiteral("200")}));
             }
         }
-        TextInserter inserter(m_session->createPasteKeystroke(), watch());
-        const auto inserted = QCoro::waitFor(inserter.insertText(QStringLiteral("dictated words")));
+        const std::unique_ptr<TextInserter> inserter = newInserter();
+        const auto inserted = QCoro::waitFor(inserter->insertText(QStringLiteral("dictated words")));
         QVERIFY(!inserted);
         QCOMPARE(inserted.error(), focus.startsWith(QLatin1String("own")) ? PasteError::OwnWindowFocused : PasteError::NoFocusedWindow);
         QCOMPARE(clipboardData(QStringLiteral("UTF8_STRING")), QByteArray("dictated words"));
@@ -212,15 +218,15 @@ private slots:
         QFETCH(QString, together);
         TargetWindowProcess window;
         QVERIFY(window.start());
-        TextInserter inserter(m_session->createPasteKeystroke(), watch());
-        QVERIFY(QCoro::waitFor(inserter.insertText(first)).has_value());
+        const std::unique_ptr<TextInserter> inserter = newInserter();
+        QVERIFY(QCoro::waitFor(inserter->insertText(first)).has_value());
         QTRY_COMPARE_WITH_TIMEOUT(window.text(), first, kPasteArrives);
-        QVERIFY(QCoro::waitFor(inserter.insertText(second)).has_value());
+        QVERIFY(QCoro::waitFor(inserter->insertText(second)).has_value());
         QTRY_COMPARE_WITH_TIMEOUT(window.text(), together, kPasteArrives);
 
         TargetWindowProcess other;  // takes the focus
         QVERIFY(other.start());
-        QVERIFY(QCoro::waitFor(inserter.insertText(second)).has_value());
+        QVERIFY(QCoro::waitFor(inserter->insertText(second)).has_value());
         QTRY_COMPARE_WITH_TIMEOUT(other.text(), second, kPasteArrives);
         QCOMPARE(window.text(), together);
     }
@@ -266,11 +272,11 @@ private slots:
             QVERIFY(QTest::qWaitForWindowExposed(&own));
             QVERIFY(xdotool({QStringLiteral("mousemove"), QStringLiteral("700"), QStringLiteral("450")}));
         }
-        TextInserter inserter(m_session->createPasteKeystroke(), watch());
-        QVERIFY(QCoro::waitFor(inserter.insertText(QStringLiteral("text one"))).has_value());
+        const std::unique_ptr<TextInserter> inserter = newInserter();
+        QVERIFY(QCoro::waitFor(inserter->insertText(QStringLiteral("text one"))).has_value());
         QTRY_COMPARE_WITH_TIMEOUT(window.text(), QStringLiteral("text one"), kPasteArrives);
         if (!between.isEmpty()) QVERIFY(xdotool(between));
-        QVERIFY(QCoro::waitFor(inserter.insertText(QStringLiteral("text two"))).has_value());
+        QVERIFY(QCoro::waitFor(inserter->insertText(QStringLiteral("text two"))).has_value());
         QTRY_COMPARE_WITH_TIMEOUT(window.text(), together, kPasteArrives);
     }
 
@@ -281,55 +287,139 @@ private slots:
         // wait before the restore.
         TargetWindowProcess window({QStringLiteral("--copy-on-paste"), QStringLiteral("copied meanwhile")});
         QVERIFY(window.start());
-        TextInserter inserter(m_session->createPasteKeystroke(), watch());
-        QVERIFY(QCoro::waitFor(inserter.insertText(QStringLiteral("dictated words"))).has_value());
+        const std::unique_ptr<TextInserter> inserter = newInserter();
+        QVERIFY(QCoro::waitFor(inserter->insertText(QStringLiteral("dictated words"))).has_value());
         QVERIFY(window.waitFor(QStringLiteral("COPIED"), kPasteArrives));
         QCOMPARE(window.text(), QStringLiteral("dictated words"));
         QCOMPARE(clipboardData(QStringLiteral("UTF8_STRING")), QByteArray("copied meanwhile"));
     }
 
-    // On a busy machine the target may ask for the text long after the keystroke: the previous
-    // contents wait for that, or they would be pasted instead; a target that never asks gets them
-    // back after a bound.
-    void previousContentsWaitForTheTargetToFetch_data()
+    // The previous contents go back only once the focused application has taken the text: on a
+    // busy machine it may ask long after the keystroke, it may ask more than once (Chromium does),
+    // and other clients read the clipboard meanwhile, as clipboard managers and clipboard syncs
+    // do at each change of owner or on a timer; their reads take nothing for the window. The same
+    // holds for PRIMARY in a terminal. Every answer the window gets is the dictation.
+    void previousContentsWaitForTheFocusedApplication_data()
     {
-        QTest::addColumn<int>("stoppedMs");  // how long the target is held after the keystroke; -1: until the end
-        QTest::newRow("fetches 1.5 s after the keystroke") << 1500;
-        QTest::newRow("never fetches") << -1;
+        QTest::addColumn<QStringList>("window");  // the paste window's arguments; empty: the Qt window, held 1.5 s
+        QTest::addColumn<QStringList>("reader");  // a clipboard reader's arguments; empty: none
+        QTest::newRow("asks 1.5 s after its Ctrl+V") << QStringList{"--ask-after", "1500"} << QStringList{};
+        QTest::newRow("asks at once and again 0.6 s later") << QStringList{"--ask-after", "0,600"} << QStringList{};
+        QTest::newRow("Qt window held 1.5 s after the keystroke") << QStringList{} << QStringList{};
+        QTest::newRow("reader 300 ms after each change of owner") << QStringList{"--ask-after", "1500"}
+                                                                  << QStringList{"--after-change", "300"};
+        QTest::newRow("reader every 100 ms") << QStringList{"--ask-after", "1500"} << QStringList{"--every", "100"};
+        QTest::newRow("terminal pasting PRIMARY, asks 1.5 s after") << QStringList{"--class", "URxvt", "--ask-after", "1500"}
+                                                                     << QStringList{"--every", "100"};
     }
-    void previousContentsWaitForTheTargetToFetch()
+    void previousContentsWaitForTheFocusedApplication()
     {
-        QFETCH(int, stoppedMs);
+        QFETCH(QStringList, window);
+        QFETCH(QStringList, reader);
         QVERIFY(ownByXclip("copied before"));
-        TargetWindowProcess window;
-        QVERIFY(window.start());
-        const auto pid = pid_t(window.processId());
-        const auto resume = qScopeGuard([pid] { ::kill(pid, SIGCONT); });
-        Log::Capture log;
-        TextInserter inserter(m_session->createPasteKeystroke(), watch());
-        QObject::connect(&inserter, &TextInserter::keystrokeSent, [&] {
-            ::kill(pid, SIGSTOP);
-            if (stoppedMs >= 0) QTimer::singleShot(stoppedMs, [pid] { ::kill(pid, SIGCONT); });
-        });
-        QVERIFY(QCoro::waitFor(inserter.insertText(QStringLiteral("dictated words"))).has_value());
-        QCOMPARE(clipboardData(QStringLiteral("UTF8_STRING")), QByteArray("copied before"));
-        const bool timedOut = log.contains(QStringLiteral("did not fetch the text"));
-        if (stoppedMs < 0) {
-            QVERIFY(timedOut);
-            return;
+        const bool primary = window.contains(QStringLiteral("URxvt"));
+        if (primary) {
+            QCOMPARE(xclip({QStringLiteral("-i")}, "selected before", QStringLiteral("primary")).exitCode, 0);
+            QTRY_COMPARE_WITH_TIMEOUT(primaryData(), QByteArray("selected before"), 10000);
         }
-        QVERIFY(!timedOut);
-        QTRY_COMPARE_WITH_TIMEOUT(window.text(), QStringLiteral("dictated words"), kPasteArrives);
+        std::optional<TargetWindowProcess> readerProcess;
+        if (!reader.isEmpty()) QVERIFY(readerProcess.emplace(reader, TargetWindowProcess::Program::ClipboardReader).start());
+        TargetWindowProcess target(window, window.isEmpty() ? TargetWindowProcess::Program::QtWindow
+                                                           : TargetWindowProcess::Program::PasteWindow);
+        QVERIFY(target.start());
+        const auto pid = pid_t(target.processId());
+        const auto resume = qScopeGuard([pid] { ::kill(pid, SIGCONT); });
+        const std::unique_ptr<TextInserter> inserter = newInserter();
+        if (window.isEmpty()) {
+            QObject::connect(inserter.get(), &TextInserter::keystrokeSent, [pid] {
+                ::kill(pid, SIGSTOP);
+                QTimer::singleShot(1500, [pid] { ::kill(pid, SIGCONT); });
+            });
+        }
+        Log::Capture log;
+        const auto inserted = QCoro::waitFor(inserter->insertText(QStringLiteral("dictated words")));
+        QVERIFY2(inserted.has_value(), toString(inserted.error()));
+        QTRY_COMPARE_WITH_TIMEOUT(target.text(), QStringLiteral("dictated words"), kPasteArrives);
+        for (const QString& answer : target.lines(QStringLiteral("GOT ")))
+            QCOMPARE(QUrl::fromPercentEncoding(answer.section(u' ', 1).toLatin1()), QStringLiteral("dictated words"));
+        QCOMPARE(target.lines(QStringLiteral("GOT ")).size(), window.isEmpty() ? 0 : int(window.last().count(u',')) + 1);
+        QCOMPARE(clipboardData(QStringLiteral("UTF8_STRING")), QByteArray("copied before"));
+        if (primary) QCOMPARE(primaryData(), QByteArray("selected before"));
+        // The readers were there and read.
+        if (readerProcess) QTRY_VERIFY_WITH_TIMEOUT(!readerProcess->lines(QStringLiteral("READ ")).isEmpty(), kPasteArrives);
+    }
+
+    // A window that never asks for the text (it takes no paste, or hangs), while another client
+    // reads the clipboard all along: the caller learns that the window did not take it, and the
+    // text stays on the clipboard, still concealed, for the user to paste by hand.
+    void windowThatNeverAsksIsToldAndTheTextStays()
+    {
+        QVERIFY(ownByXclip("copied before"));
+        TargetWindowProcess reader({QStringLiteral("--every"), QStringLiteral("100")}, TargetWindowProcess::Program::ClipboardReader);
+        QVERIFY(reader.start());
+        TargetWindowProcess target({QStringLiteral("--never")}, TargetWindowProcess::Program::PasteWindow);
+        QVERIFY(target.start());
+        const std::unique_ptr<TextInserter> inserter = newInserter();
+        const auto inserted = QCoro::waitFor(inserter->insertText(QStringLiteral("dictated words")));
+        QVERIFY(!inserted);
+        QCOMPARE(inserted.error(), PasteError::NotTaken);
+        QCOMPARE(target.keys(), QStringList{QStringLiteral("Ctrl+V")});
+        QCOMPARE(target.lines(QStringLiteral("LISTED")).size(), 1);  // it looked at the formats, and took none
+        QCOMPARE(clipboardData(QStringLiteral("UTF8_STRING")), QByteArray("dictated words"));
+        QCOMPARE(clipboardData(QStringLiteral("x-kde-passwordManagerHint")), QByteArray("secret"));
+        QVERIFY(reader.lines(QStringLiteral("READ ")).contains(QStringLiteral("dictated%20words")));
+    }
+
+    // A paste that follows while the one before waits for its window is not held by that wait: it
+    // goes at once, and what goes back at its end is what the clipboard held before the first. The
+    // first is done then: taken if its window had asked, else told as not taken.
+    void nextPasteIsNotHeldByTheWaitOfTheOneBefore_data()
+    {
+        QTest::addColumn<QStringList>("first");  // the first paste window's arguments
+        QTest::addColumn<bool>("firstTaken");
+        QTest::newRow("first window never asks") << QStringList{"--never"} << false;
+        // It asks every 0.4 s for 10 s: the first paste is still waiting for quiet when the next goes.
+        QStringList everyFewTenths;
+        for (int ms = 0; ms <= 10000; ms += 400) everyFewTenths << QString::number(ms);
+        QTest::newRow("first window asked, not yet quiet") << QStringList{"--ask-after", everyFewTenths.join(u',')} << true;
+    }
+    void nextPasteIsNotHeldByTheWaitOfTheOneBefore()
+    {
+        QFETCH(QStringList, first);
+        QFETCH(bool, firstTaken);
+        QVERIFY(ownByXclip("copied before"));
+        TargetWindowProcess second;
+        QVERIFY(second.start());
+        TargetWindowProcess firstWindow(first, TargetWindowProcess::Program::PasteWindow);
+        QVERIFY(firstWindow.start());  // and takes the focus
+        const std::unique_ptr<TextInserter> inserter = newInserter();
+        Log::Capture log;
+        std::optional<Result<void, PasteError>> firstResult;
+        auto firstPaste = [&]() -> QCoro::Task<> { firstResult = co_await inserter->insertText(QStringLiteral("first words")); };
+        auto running = firstPaste();
+        if (firstTaken) QVERIFY(firstWindow.waitFor(QStringLiteral("GOT "), kPasteArrives));
+        else QVERIFY(firstWindow.waitFor(QStringLiteral("KEY "), kPasteArrives));
+        QVERIFY(!firstResult);
+        QCOMPARE(runTool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("Parlanscribe test target"),
+                                                      QStringLiteral("windowfocus"), QStringLiteral("--sync")}).exitCode, 0);
+        const auto inserted = QCoro::waitFor(inserter->insertText(QStringLiteral("second words")));
+        QVERIFY2(inserted.has_value(), toString(inserted.error()));
+        QVERIFY(firstResult.has_value());
+        QCOMPARE(firstResult->has_value(), firstTaken);
+        if (!firstTaken) QCOMPARE(firstResult->error(), PasteError::ReplacedBeforeTaken);
+        QTRY_COMPARE_WITH_TIMEOUT(second.text(), QStringLiteral("second words"), kPasteArrives);
+        QCOMPARE(clipboardData(QStringLiteral("UTF8_STRING")), QByteArray("copied before"));
+        QCOMPARE(log.lines().filter(QStringLiteral("Previous clipboard contents restored")).size(), 1);
     }
 
     void waitsForHeldModifiersBeforePasting()
     {
         TargetWindowProcess window;
         QVERIFY(window.start());
-        TextInserter inserter(m_session->createPasteKeystroke(), watch());
+        const std::unique_ptr<TextInserter> inserter = newInserter();
         // The user is still on Shift from the hotkey: Ctrl+Shift+V would not paste.
         QCOMPARE(runTool(QStringLiteral("xdotool"), {QStringLiteral("keydown"), QStringLiteral("shift")}).exitCode, 0);
-        auto insertion = inserter.insertText(QStringLiteral("dictated words"));
+        auto insertion = inserter->insertText(QStringLiteral("dictated words"));
         QTest::qWait(300);
         QCOMPARE(runTool(QStringLiteral("xdotool"), {QStringLiteral("keyup"), QStringLiteral("shift")}).exitCode, 0);
         QVERIFY(QCoro::waitFor(std::move(insertion)).has_value());
@@ -340,7 +430,8 @@ private slots:
     {
         QVERIFY(ownByXclip("copied before"));
         qputenv("WAYLAND_DISPLAY", "wayland-0");  // no synthetic paste in such a session
-        TextInserter inserter(createDesktopSession()->createPasteKeystroke(), createBlindUserInputWatch());
+        TextInserter inserter(createDesktopSession()->createPasteKeystroke(), createBlindUserInputWatch(),
+                              createBlindSelectionRequestWatch());
         qunsetenv("WAYLAND_DISPLAY");
         const auto inserted = QCoro::waitFor(inserter.insertText(QStringLiteral("dictated words")));
         QVERIFY(!inserted);
@@ -353,8 +444,8 @@ private slots:
     void copyOnlyLeavesPlainText()
     {
         QVERIFY(ownByXclip("copied before"));
-        TextInserter inserter(m_session->createPasteKeystroke(), watch());
-        inserter.copyToClipboard(QStringLiteral("dictated words"));
+        const std::unique_ptr<TextInserter> inserter = newInserter();
+        inserter->copyToClipboard(QStringLiteral("dictated words"));
         QCOMPARE(clipboardData(QStringLiteral("UTF8_STRING")), QByteArray("dictated words"));
         QVERIFY(!clipboardTargets().contains(QStringLiteral("x-kde-passwordManagerHint")));
     }
@@ -364,9 +455,9 @@ private slots:
         QVERIFY(ownByXclip("copied before"));
         TargetWindowProcess window;
         QVERIFY(window.start());
-        TextInserter inserter(m_session->createPasteKeystroke(), watch());
-        inserter.copyToClipboard(QString());
-        QVERIFY(QCoro::waitFor(inserter.insertText(QString())).has_value());
+        const std::unique_ptr<TextInserter> inserter = newInserter();
+        inserter->copyToClipboard(QString());
+        QVERIFY(QCoro::waitFor(inserter->insertText(QString())).has_value());
         QVERIFY(!QGuiApplication::clipboard()->ownsClipboard());
         QCOMPARE(clipboardData(QStringLiteral("UTF8_STRING")), QByteArray("copied before"));
         QVERIFY(!window.waitFor(QStringLiteral("TEXT "), 300));

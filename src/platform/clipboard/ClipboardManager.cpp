@@ -5,23 +5,6 @@
 #include <QMimeData>
 #include <QStringList>
 
-// Counts the fetches of its contents. The marker is left out: a clipboard manager asks for it only
-// to learn that it should not keep the text.
-class ClipboardManager::CountedMimeData final : public QMimeData {
-public:
-    quint64 reads() const { return m_reads; }
-
-protected:
-    QVariant retrieveData(const QString& format, QMetaType type) const override
-    {
-        if (format != QLatin1String(kConcealedFormat)) ++m_reads;
-        return QMimeData::retrieveData(format, type);
-    }
-
-private:
-    mutable quint64 m_reads = 0;
-};
-
 ClipboardManager::ClipboardManager(Selection selection)
     : m_clipboard(QGuiApplication::clipboard()), m_selection(selection)
 {
@@ -71,7 +54,7 @@ ClipboardSnapshot ClipboardManager::snapshot() const
 
 void ClipboardManager::writeConcealed(const QString& text)
 {
-    auto* data = new CountedMimeData;
+    auto* data = new QMimeData;
     data->setText(text);
     data->setData(QString::fromLatin1(kConcealedFormat), QByteArrayLiteral("secret"));
     write(data);
@@ -79,7 +62,7 @@ void ClipboardManager::writeConcealed(const QString& text)
 
 void ClipboardManager::writeText(const QString& text)
 {
-    auto* data = new CountedMimeData;
+    auto* data = new QMimeData;
     data->setText(text);
     write(data);
 }
@@ -91,7 +74,7 @@ void ClipboardManager::restore(const ClipboardSnapshot& snapshot)
         m_lastWrite.clear();
         return;
     }
-    auto* data = new CountedMimeData;
+    auto* data = new QMimeData;
     for (const auto& [format, bytes] : snapshot.formats) data->setData(format, bytes);
     write(data);
 }
@@ -101,12 +84,7 @@ bool ClipboardManager::holdsLastWrite() const
     return !m_lastWrite.isNull() && (m_selection == Selection::Clipboard ? m_clipboard->ownsClipboard() : m_clipboard->ownsSelection()) && m_clipboard->mimeData(modeOf(m_selection)) == m_lastWrite;
 }
 
-quint64 ClipboardManager::readsOfLastWrite() const
-{
-    return m_lastWrite ? m_lastWrite->reads() : 0;
-}
-
-void ClipboardManager::write(CountedMimeData* data)
+void ClipboardManager::write(QMimeData* data)
 {
     m_clipboard->setMimeData(data, modeOf(m_selection));  // takes ownership
     m_lastWrite = data;

@@ -35,18 +35,13 @@ public:
     // Whether the clipboard still holds what this object wrote last: false once anyone, another
     // application or this one, has written since.
     bool holdsLastWrite() const;
-    // How often an application (this one too) has fetched the contents this object wrote last, the
-    // concealment marker aside: on X11 the owner hands them over only on request, so a paste's
-    // target has its text once this grows. 0 once they are gone.
-    quint64 readsOfLastWrite() const;
 
     static constexpr const char* kConcealedFormat = "x-kde-passwordManagerHint";
 
 private:
-    class CountedMimeData;
-    void write(CountedMimeData* data);
+    void write(QMimeData* data);
 
     QClipboard* m_clipboard;
     Selection m_selection;
-    QPointer<CountedMimeData> m_lastWrite;  // the clipboard deletes it once replaced
+    QPointer<QMimeData> m_lastWrite;  // the clipboard deletes it once replaced
 };

@@ -3,6 +3,7 @@
 #include "platform/session/HotkeyCombination.h"
 #include "platform/session/HotkeyListener.h"
 #include "platform/session/PasteKeystroke.h"
+#include "platform/session/SelectionRequestWatch.h"
 #include "platform/session/UserInputWatch.h"
 
 #include <QString>
@@ -38,6 +39,9 @@ public:
     // The watch on the user's own input between two pastes; presses of `hotkey` do not count. Where
     // the session cannot tell, one that never sees any.
     virtual std::unique_ptr<UserInputWatch> createUserInputWatch(const HotkeyCombination& hotkey) const = 0;
+    // The watch on who asks for the selections a paste borrows; where the session cannot tell, one
+    // that never sees a request. Needs the QGuiApplication.
+    virtual std::unique_ptr<SelectionRequestWatch> createSelectionRequestWatch() const = 0;
     // Whether the hotkey and synthetic paste can reach other applications; asked afresh on every
     // call (a display may come and go).
     virtual InputAccessProblem inputAccessProblem() const = 0;

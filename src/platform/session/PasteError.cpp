@@ -12,6 +12,8 @@ const char* localisationKey(PasteError error)
     case PasteError::NoFocusedWindow: return QT_TRID_NOOP("paste.error.noFocusedWindow");
     case PasteError::OwnWindowFocused: return QT_TRID_NOOP("paste.error.ownWindowFocused");
     case PasteError::NoPrimarySelection: return QT_TRID_NOOP("paste.error.noPrimarySelection");
+    case PasteError::NotTaken: return QT_TRID_NOOP("paste.error.notTaken");
+    case PasteError::ReplacedBeforeTaken: return QT_TRID_NOOP("paste.error.replacedBeforeTaken");
     }
     return "";
 }
@@ -26,6 +28,8 @@ const char* toString(PasteError error)
     case PasteError::NoFocusedWindow: return "no application's window has the keyboard focus";
     case PasteError::OwnWindowFocused: return "a window of this program has the keyboard focus";
     case PasteError::NoPrimarySelection: return "the PRIMARY selection cannot be set";
+    case PasteError::NotTaken: return "the focused window did not ask for the text";
+    case PasteError::ReplacedBeforeTaken: return "the clipboard changed before the focused window asked for the text";
     }
     return "";
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-// Why a synthetic paste keystroke could not be sent.
+// Why a paste did not reach the focused window: the keystroke could not be sent, or the window
+// did not take the text.
 enum class PasteError {
     NoDisplay,           // no X display reachable
     WaylandSession,      // synthetic X11 input would reach X11 windows only
@@ -9,6 +10,8 @@ enum class PasteError {
     NoFocusedWindow,     // no application's window has the keyboard focus: a keystroke would reach nobody
     OwnWindowFocused,    // a window of this program has the keyboard focus (the launcher, a search box)
     NoPrimarySelection,  // the focused terminal pastes the PRIMARY selection, which cannot be set here
+    NotTaken,            // the keystroke went out, and the window never asked for the text; it stays on the clipboard
+    ReplacedBeforeTaken, // the clipboard changed (a copy, the next paste) before the window asked for the text
 };
 
 const char* localisationKey(PasteError error);

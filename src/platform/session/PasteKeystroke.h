@@ -28,10 +28,13 @@ struct WindowClass {
 };
 
 // The window a keystroke would reach: an id that tells it from every other window while it
-// exists (the X window id), and what its top level calls itself.
+// exists (the X window id), and what its top level calls itself. `application` is that top level,
+// the application's own window (not a window manager's frame around it): the application fetches
+// a paste through the connection that made it.
 struct FocusedWindow {
     std::uint64_t id = 0;
     WindowClass windowClass;
+    std::uint64_t application = 0;
 };
 
 // Sends a paste keystroke to whatever window has the keyboard focus.

@@ -14,3 +14,8 @@ std::unique_ptr<UserInputWatch> WaylandDesktopSession::createUserInputWatch(cons
 {
     return createBlindUserInputWatch();
 }
+
+std::unique_ptr<SelectionRequestWatch> WaylandDesktopSession::createSelectionRequestWatch() const
+{
+    return createBlindSelectionRequestWatch();
+}

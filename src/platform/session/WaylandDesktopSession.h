@@ -11,5 +11,6 @@ public:
     std::unique_ptr<HotkeyListener> createHotkeyListener() const override;
     std::unique_ptr<PasteKeystroke> createPasteKeystroke() const override;
     std::unique_ptr<UserInputWatch> createUserInputWatch(const HotkeyCombination& hotkey) const override;
+    std::unique_ptr<SelectionRequestWatch> createSelectionRequestWatch() const override;
     InputAccessProblem inputAccessProblem() const override { return InputAccessProblem::WaylandSession; }
 };

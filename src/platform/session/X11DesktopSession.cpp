@@ -2,6 +2,7 @@
 
 #include "platform/x11/X11HotkeyListener.h"
 #include "platform/x11/X11PasteKeystroke.h"
+#include "platform/x11/X11SelectionRequestWatch.h"
 #include "platform/x11/X11UserInputWatch.h"
 #include "platform/x11/XcbPointers.h"
 
@@ -31,4 +32,9 @@ InputAccessProblem X11DesktopSession::inputAccessProblem() const
 std::unique_ptr<UserInputWatch> X11DesktopSession::createUserInputWatch(const HotkeyCombination& hotkey) const
 {
     return std::make_unique<X11UserInputWatch>(hotkey);
+}
+
+std::unique_ptr<SelectionRequestWatch> X11DesktopSession::createSelectionRequestWatch() const
+{
+    return std::make_unique<X11SelectionRequestWatch>();
 }

@@ -154,16 +154,16 @@ Result<FocusedWindow, PasteError> X11PasteKeystroke::focusedWindow()
     // The focus may sit on a child window of the application; WM_CLASS is on its top level.
     std::vector<xcb_window_t> ancestry;  // the focused window and its parents, the root left out
     for (xcb_window_t w = window; w != XCB_NONE && w != root; w = parentOf(c, w)) {
-        if (auto found = wmClass(c, w)) return ofAnotherProcess(c, w, FocusedWindow{window, *found});
+        if (auto found = wmClass(c, w)) return ofAnotherProcess(c, w, FocusedWindow{window, *found, w});
         ancestry.push_back(w);
     }
     // Without a class it is an application's window only when the window manager names it (or a
     // window inside it: a reparenting window manager may focus its own frame) as active.
     if (const xcb_window_t active = activeWindow(c, root); active != XCB_NONE) {
-        if (std::ranges::find(ancestry, active) != ancestry.end()) return FocusedWindow{window, {}};
+        if (std::ranges::find(ancestry, active) != ancestry.end()) return FocusedWindow{window, {}, active};
         for (xcb_window_t w = active; w != XCB_NONE && w != root; w = parentOf(c, w))
             if (w == window)
-                return ofAnotherProcess(c, active, FocusedWindow{window, wmClass(c, active).value_or(WindowClass{})});
+                return ofAnotherProcess(c, active, FocusedWindow{window, wmClass(c, active).value_or(WindowClass{}), active});
     }
     // Such as the window manager's own helper window, which holds the focus while every window
     // is minimised: a paste there would reach nobody.

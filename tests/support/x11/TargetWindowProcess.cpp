@@ -13,8 +13,8 @@
 #include <ctime>
 #include <optional>
 
-TargetWindowProcess::TargetWindowProcess(QStringList arguments)
-    : m_arguments(std::move(arguments))
+TargetWindowProcess::TargetWindowProcess(QStringList arguments, Program program)
+    : m_arguments(std::move(arguments)), m_program(program)
 {
     QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] { readLines(); });
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -31,7 +31,11 @@ TargetWindowProcess::~TargetWindowProcess()
 
 bool TargetWindowProcess::start()
 {
-    m_process.start(QStringLiteral(PARLANSCRIBE_TARGET_WINDOW), m_arguments);
+    static const QString programs[] = {
+        QStringLiteral(PARLANSCRIBE_TARGET_WINDOW), QStringLiteral(PARLANSCRIBE_PASTE_WINDOW),
+        QStringLiteral(PARLANSCRIBE_GTK_FIELD), QStringLiteral(PARLANSCRIBE_CLIPBOARD_READER),
+    };
+    m_process.start(programs[int(m_program)], m_arguments);
     // A Qt process showing its window takes seconds on a loaded machine.
     if (!m_process.waitForStarted(30000)) return false;
     return waitFor(QStringLiteral("READY"), 60000).has_value();
@@ -59,12 +63,12 @@ std::optional<QString> TargetWindowProcess::waitFor(const QString& prefix, int t
     return found;
 }
 
-QStringList TargetWindowProcess::keys() const
+QStringList TargetWindowProcess::lines(const QString& prefix) const
 {
-    QStringList keys;
+    QStringList found;
     for (const QString& line : m_lines)
-        if (line.startsWith(QLatin1String("KEY "))) keys.append(line.mid(4));
-    return keys;
+        if (line.startsWith(prefix)) found.append(line.mid(prefix.size()));
+    return found;
 }
 
 void TargetWindowProcess::readLines()

@@ -7,22 +7,32 @@
 #include <cstdint>
 #include <optional>
 
-// Runs the test target window (TargetWindow.cpp) and follows what it reports. Waiting spins the
-// event loop, so this process keeps serving its own clipboard meanwhile.
+// Runs one of the test's X11 programs and follows what it reports: the Qt target window
+// (TargetWindow.cpp) unless another is named. Waiting spins the event loop, so this process keeps
+// serving its own clipboard meanwhile.
 class TargetWindowProcess final {
 public:
-    explicit TargetWindowProcess(QStringList arguments = {});
+    enum class Program {
+        QtWindow,         // TargetWindow.cpp: a Qt line edit
+        PasteWindow,      // PasteWindow.cpp: asks for a paste with the test's timing
+        GtkField,         // GtkField.cpp: a GTK 3 entry
+        ClipboardReader,  // ClipboardReader.cpp: no window; reads the clipboard as clipboard managers do
+    };
+    explicit TargetWindowProcess(QStringList arguments = {}, Program program = Program::QtWindow);
     ~TargetWindowProcess();  // ends the process
     TargetWindowProcess(const TargetWindowProcess&) = delete;
     TargetWindowProcess& operator=(const TargetWindowProcess&) = delete;
 
-    // Starts it and waits until its line edit has the keyboard focus.
+    // Starts it and waits until it reports READY: its field has the keyboard focus (a reader
+    // watches).
     bool start();
     // Waits for a reported line that starts with prefix, counting from the first line not yet
     // consumed by an earlier wait; gives its remainder.
     std::optional<QString> waitFor(const QString& prefix, int timeoutMs = 5000);
     // Every KEY line so far.
-    QStringList keys() const;
+    QStringList keys() const { return lines(QStringLiteral("KEY ")); }
+    // The remainder of every line so far that starts with prefix.
+    QStringList lines(const QString& prefix) const;
     // The line edit's text as last reported, and when (CLOCK_MONOTONIC, µs).
     QString text() const { return m_text; }
     qint64 processId() const { return m_process.processId(); }
@@ -32,6 +42,7 @@ private:
     void readLines();
 
     QStringList m_arguments;
+    Program m_program;
     QProcess m_process;
     QStringList m_lines;
     qsizetype m_consumed = 0;

@@ -1,0 +1,217 @@
+// A window in a process of its own that takes pastes as a toolkit does, with the timing a test
+// gives it: on its paste keystroke it asks the selection's owner for its list of formats
+// (TARGETS) at once, then for UTF8_STRING after each of the given delays, all from a requestor
+// window of its own (as toolkits do), and puts the last answer into its one-line field. Ctrl+V
+// and Ctrl+Shift+V paste the clipboard, Shift+Insert the PRIMARY selection. Reports on stdout,
+// one line each:
+//   READY                        mapped, with the keyboard focus
+//   KEY <combination>            a paste keystroke arrived ("Ctrl+V", "Shift+Insert")
+//   LISTED                       the owner answered the request for its formats
+//   GOT <ms> <text>              an answer, this long after its keystroke, percent-encoded (empty
+//                                when the owner refused or there was none)
+//   TEXT <monotonic µs> <text>   the field after a paste, percent-encoded, as TargetWindow reports
+// Arguments: --ask-after MS[,MS…] (default 0), --never (asks for the formats only), --class NAME (the class of
+// its WM_CLASS, "PasteWindow" by default; a terminal's name gets a terminal's paste keystroke).
+#include <X11/keysym.h>
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+
+#include <poll.h>
+
+#include <chrono>
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long long monotonicMicroseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
+std::string percentEncoded(const std::string& text)
+{
+    std::string encoded;
+    for (const unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+            encoded += char(c);
+        } else {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", c);
+            encoded += hex;
+        }
+    }
+    return encoded;
+}
+
+void report(const std::string& line)
+{
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+xcb_atom_t atom(xcb_connection_t* c, const char* name)
+{
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return result;
+}
+
+// One request of a paste, due at `at`.
+struct Ask {
+    Clock::time_point at;
+    xcb_atom_t selection;
+    xcb_atom_t target;
+    xcb_timestamp_t time;
+    Clock::time_point keystroke;
+    bool last;  // its answer goes into the field
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<int> delays{0};
+    bool never = false;
+    std::string className = "PasteWindow";
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--never") {
+            never = true;
+        } else if (arg == "--class" && i + 1 < argc) {
+            className = argv[++i];
+        } else if (arg == "--ask-after" && i + 1 < argc) {
+            delays.clear();
+            for (char* part = std::strtok(argv[++i], ","); part; part = std::strtok(nullptr, ",")) delays.push_back(std::atoi(part));
+        }
+    }
+
+    int screenNumber = 0;
+    xcb_connection_t* c = xcb_connect(nullptr, &screenNumber);
+    if (xcb_connection_has_error(c)) return 1;
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c));
+    for (int i = 0; i < screenNumber; ++i) xcb_screen_next(&screens);
+    const xcb_screen_t* screen = screens.data;
+    const xcb_atom_t clipboard = atom(c, "CLIPBOARD");
+    const xcb_atom_t utf8 = atom(c, "UTF8_STRING");
+    const xcb_atom_t targets = atom(c, "TARGETS");
+    const xcb_atom_t property = atom(c, "PARLANSCRIBE_PASTE");
+
+    const xcb_window_t window = xcb_generate_id(c);
+    const std::uint32_t values[] = {screen->white_pixel,
+                                    XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_FOCUS_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 100, 100, 400, 60, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+    const std::string title = "Parlanscribe test paste window";
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, std::uint32_t(title.size()), title.data());
+    const std::string wmClass = std::string("pastewindow") + '\0' + className + '\0';
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, std::uint32_t(wmClass.size()), wmClass.data());
+    // Toolkits receive selections on a window of their own, not on the one that has the focus.
+    const xcb_window_t requestor = xcb_generate_id(c);
+    const std::uint32_t requestorMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, requestor, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &requestorMask);
+    xcb_map_window(c, window);
+    xcb_flush(c);
+
+    xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(c);
+    std::deque<Ask> asks;
+    bool awaiting = false;  // a request is out
+    Ask current{};
+    std::string field;
+    bool ready = false;
+
+    while (true) {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
+            switch (event->response_type & 0x7f) {
+            case XCB_MAP_NOTIFY:
+                // No window manager on the test display: the window takes the focus itself.
+                xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME);
+                break;
+            case XCB_FOCUS_IN:
+                if (!ready && reinterpret_cast<xcb_focus_in_event_t*>(event)->event == window) {
+                    ready = true;
+                    report("READY");
+                }
+                break;
+            case XCB_KEY_PRESS: {
+                const auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
+                const xcb_keysym_t keysym = xcb_key_symbols_get_keysym(symbols, key->detail, 0);
+                const bool control = key->state & XCB_MOD_MASK_CONTROL;
+                const bool shift = key->state & XCB_MOD_MASK_SHIFT;
+                xcb_atom_t selection = XCB_ATOM_NONE;
+                if ((keysym == XK_v || keysym == XK_V) && control) {
+                    selection = clipboard;
+                    report(shift ? "KEY Ctrl+Shift+V" : "KEY Ctrl+V");
+                } else if (keysym == XK_Insert && shift && !control) {
+                    selection = XCB_ATOM_PRIMARY;
+                    report("KEY Shift+Insert");
+                }
+                if (selection == XCB_ATOM_NONE) break;
+                const Clock::time_point now = Clock::now();
+                asks.push_back({now, selection, targets, key->time, now, false});
+                if (never) break;
+                for (std::size_t i = 0; i < delays.size(); ++i)
+                    asks.push_back({now + std::chrono::milliseconds(delays[i]), selection, utf8, key->time, now, i + 1 == delays.size()});
+                break;
+            }
+            case XCB_SELECTION_NOTIFY: {
+                const auto* notify = reinterpret_cast<xcb_selection_notify_event_t*>(event);
+                std::string text;
+                if (notify->property != XCB_ATOM_NONE) {
+                    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+                        c, xcb_get_property(c, 1, requestor, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 20), nullptr);
+                    if (reply) text.assign(static_cast<const char*>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply));
+                    std::free(reply);
+                }
+                awaiting = false;
+                if (current.target == targets) {
+                    report("LISTED");
+                    break;
+                }
+                const auto after = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - current.keystroke);
+                report("GOT " + std::to_string(after.count()) + " " + percentEncoded(text));
+                if (current.last) {
+                    field += text;
+                    report("TEXT " + std::to_string(monotonicMicroseconds()) + " " + percentEncoded(field));
+                }
+                break;
+            }
+            default:
+                break;
+            }
+            std::free(event);
+        }
+        if (xcb_connection_has_error(c)) return 1;
+
+        int timeout = -1;
+        if (!awaiting && !asks.empty()) {
+            const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(asks.front().at - Clock::now()).count();
+            if (wait <= 0) {
+                current = asks.front();
+                asks.pop_front();
+                xcb_convert_selection(c, requestor, current.selection, current.target, property, current.time);
+                awaiting = true;
+                timeout = 0;
+            } else {
+                timeout = int(wait);
+            }
+        }
+        xcb_flush(c);
+        if (timeout == 0) continue;
+        pollfd descriptor{xcb_get_file_descriptor(c), POLLIN, 0};
+        ::poll(&descriptor, 1, timeout);
+    }
+}
