@@ -29,15 +29,15 @@
         </message>
         <message id="modelError.downloadFailed %@">
             <source>modelError.downloadFailed %@</source>
-            <translation>The model download failed: %1.</translation>
-        </message>
-        <message id="modelError.downloadInterrupted %@">
-            <source>modelError.downloadInterrupted %@</source>
-            <translation>The model could not be downloaded: %1. Check the connection and try again.</translation>
+            <translation>The model could not be downloaded: %1</translation>
         </message>
         <message id="modelError.fileNotExpected %@ %@">
             <source>modelError.fileNotExpected %@ %@</source>
             <translation>The file %1 is damaged or is not the expected model, and a fresh copy could not be downloaded: %2</translation>
+        </message>
+        <message id="modelError.folderUnusable %@">
+            <source>modelError.folderUnusable %@</source>
+            <translation>The model's folder %1 could not be made or written, or it does not answer.</translation>
         </message>
         <message id="modelError.noModelAvailable">
             <source>modelError.noModelAvailable</source>

@@ -29,15 +29,15 @@
         </message>
         <message id="modelError.downloadFailed %@">
             <source>modelError.downloadFailed %@</source>
-            <translation>La descarga del modelo falló: %1.</translation>
-        </message>
-        <message id="modelError.downloadInterrupted %@">
-            <source>modelError.downloadInterrupted %@</source>
-            <translation>No se pudo descargar el modelo: %1. Compruebe la conexión e inténtelo de nuevo.</translation>
+            <translation>No se pudo descargar el modelo: %1</translation>
         </message>
         <message id="modelError.fileNotExpected %@ %@">
             <source>modelError.fileNotExpected %@ %@</source>
             <translation>El archivo %1 está dañado o no es el modelo esperado, y no se pudo descargar una copia nueva: %2</translation>
+        </message>
+        <message id="modelError.folderUnusable %@">
+            <source>modelError.folderUnusable %@</source>
+            <translation>La carpeta del modelo %1 no se pudo crear ni escribir, o no responde.</translation>
         </message>
         <message id="modelError.noModelAvailable">
             <source>modelError.noModelAvailable</source>

@@ -29,15 +29,15 @@
         </message>
         <message id="modelError.downloadFailed %@">
             <source>modelError.downloadFailed %@</source>
-            <translation>Не удалось загрузить модель: %1.</translation>
-        </message>
-        <message id="modelError.downloadInterrupted %@">
-            <source>modelError.downloadInterrupted %@</source>
-            <translation>Не удалось загрузить модель: %1. Проверьте подключение и попробуйте ещё раз.</translation>
+            <translation>Не удалось загрузить модель: %1</translation>
         </message>
         <message id="modelError.fileNotExpected %@ %@">
             <source>modelError.fileNotExpected %@ %@</source>
             <translation>Файл %1 повреждён или не является нужной моделью, а скачать новую копию не удалось: %2</translation>
+        </message>
+        <message id="modelError.folderUnusable %@">
+            <source>modelError.folderUnusable %@</source>
+            <translation>Папку модели %1 не удалось создать или записать, или она не отвечает.</translation>
         </message>
         <message id="modelError.noModelAvailable">
             <source>modelError.noModelAvailable</source>

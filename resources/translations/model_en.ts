@@ -3,9 +3,69 @@
 <TS version="2.1" language="en">
     <context>
         <name />
+        <message id="download.busy %@">
+            <source>download.busy %@</source>
+            <translation>another download is writing the same file in %1. Try again once it has ended.</translation>
+        </message>
+        <message id="download.cannotConnect %@">
+            <source>download.cannotConnect %@</source>
+            <translation>no connection to %1 could be made. Check that this computer is online and that no firewall blocks the connection, then try again.</translation>
+        </message>
+        <message id="download.cannotWrite %@ %@">
+            <source>download.cannotWrite %@ %@</source>
+            <translation>the file could not be written in %1 (%2). Check that this folder can be written to.</translation>
+        </message>
+        <message id="download.certificate %@">
+            <source>download.certificate %@</source>
+            <translation>the secure connection to %1 could not be verified. A network that intercepts secure connections (a sign-in page in a hotel or an office) or a wrong date and time on this computer causes this: sign in to the network or correct the clock, then try again.</translation>
+        </message>
+        <message id="download.connectionLost %@">
+            <source>download.connectionLost %@</source>
+            <translation>the connection to %1 broke off. Check the connection and try again.</translation>
+        </message>
         <message id="download.cutShort %@ %@">
             <source>download.cutShort %@ %@</source>
-            <translation>the connection closed after %1 of %2</translation>
+            <translation>the connection closed after %1 of %2. Check the connection and try again.</translation>
+        </message>
+        <message id="download.cutShortAfter %@">
+            <source>download.cutShortAfter %@</source>
+            <translation>the connection closed after %1. Check the connection and try again.</translation>
+        </message>
+        <message id="download.diskFull %@ %@">
+            <source>download.diskFull %@ %@</source>
+            <translation>there is not enough free space on the disk of %1 (the file needs %2). Free some space, then try again.</translation>
+        </message>
+        <message id="download.failed %@">
+            <source>download.failed %@</source>
+            <translation>the transfer from %1 failed. Check the connection and try again.</translation>
+        </message>
+        <message id="download.hostNotFound %@">
+            <source>download.hostNotFound %@</source>
+            <translation>the server name %1 could not be found. Check that this computer is online, then try again.</translation>
+        </message>
+        <message id="download.noSpace %@">
+            <source>download.noSpace %@</source>
+            <translation>there is not enough free space on the disk of %1. Free some space, then try again.</translation>
+        </message>
+        <message id="download.notFound %@ %@">
+            <source>download.notFound %@ %@</source>
+            <translation>%1 does not have the file (HTTP %2). Parlanscribe may need an update.</translation>
+        </message>
+        <message id="download.notTheFile %@">
+            <source>download.notTheFile %@</source>
+            <translation>what %1 sent is not the expected file. Try again later.</translation>
+        </message>
+        <message id="download.refused %@ %@">
+            <source>download.refused %@ %@</source>
+            <translation>%1 refused the download (HTTP %2). Try again later.</translation>
+        </message>
+        <message id="download.serverBusy %@ %@">
+            <source>download.serverBusy %@ %@</source>
+            <translation>%1 is busy or has a problem (HTTP %2). Try again in a few minutes.</translation>
+        </message>
+        <message id="download.timedOut %@">
+            <source>download.timedOut %@</source>
+            <translation>%1 stopped answering. Check the connection and try again.</translation>
         </message>
         <message id="error.accessibilityDenied">
             <source>error.accessibilityDenied</source>

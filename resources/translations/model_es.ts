@@ -3,9 +3,69 @@
 <TS version="2.1" language="es">
     <context>
         <name />
+        <message id="download.busy %@">
+            <source>download.busy %@</source>
+            <translation>otra descarga está escribiendo el mismo archivo en %1. Inténtelo de nuevo cuando termine.</translation>
+        </message>
+        <message id="download.cannotConnect %@">
+            <source>download.cannotConnect %@</source>
+            <translation>no se pudo conectar con %1. Compruebe que el equipo está conectado a internet y que ningún cortafuegos bloquea la conexión, e inténtelo de nuevo.</translation>
+        </message>
+        <message id="download.cannotWrite %@ %@">
+            <source>download.cannotWrite %@ %@</source>
+            <translation>no se pudo escribir el archivo en %1 (%2). Compruebe que se puede escribir en esa carpeta.</translation>
+        </message>
+        <message id="download.certificate %@">
+            <source>download.certificate %@</source>
+            <translation>no se pudo verificar la conexión segura con %1. Ocurre en redes que interceptan las conexiones seguras (la página de acceso de un hotel o una oficina) o si la fecha y la hora del equipo son incorrectas: inicie sesión en la red o corrija el reloj e inténtelo de nuevo.</translation>
+        </message>
+        <message id="download.connectionLost %@">
+            <source>download.connectionLost %@</source>
+            <translation>la conexión con %1 se cortó. Compruebe la conexión e inténtelo de nuevo.</translation>
+        </message>
         <message id="download.cutShort %@ %@">
             <source>download.cutShort %@ %@</source>
-            <translation>la conexión se cerró tras %1 de %2</translation>
+            <translation>la conexión se cerró tras %1 de %2. Compruebe la conexión e inténtelo de nuevo.</translation>
+        </message>
+        <message id="download.cutShortAfter %@">
+            <source>download.cutShortAfter %@</source>
+            <translation>la conexión se cerró tras %1. Compruebe la conexión e inténtelo de nuevo.</translation>
+        </message>
+        <message id="download.diskFull %@ %@">
+            <source>download.diskFull %@ %@</source>
+            <translation>no hay espacio libre suficiente en el disco de %1 (el archivo necesita %2). Libere espacio e inténtelo de nuevo.</translation>
+        </message>
+        <message id="download.failed %@">
+            <source>download.failed %@</source>
+            <translation>la descarga desde %1 falló. Compruebe la conexión e inténtelo de nuevo.</translation>
+        </message>
+        <message id="download.hostNotFound %@">
+            <source>download.hostNotFound %@</source>
+            <translation>no se encontró el servidor %1. Compruebe que el equipo está conectado a internet e inténtelo de nuevo.</translation>
+        </message>
+        <message id="download.noSpace %@">
+            <source>download.noSpace %@</source>
+            <translation>no hay espacio libre suficiente en el disco de %1. Libere espacio e inténtelo de nuevo.</translation>
+        </message>
+        <message id="download.notFound %@ %@">
+            <source>download.notFound %@ %@</source>
+            <translation>%1 no tiene el archivo (HTTP %2). Puede que Parlanscribe necesite una actualización.</translation>
+        </message>
+        <message id="download.notTheFile %@">
+            <source>download.notTheFile %@</source>
+            <translation>lo que envió %1 no es el archivo esperado. Inténtelo más tarde.</translation>
+        </message>
+        <message id="download.refused %@ %@">
+            <source>download.refused %@ %@</source>
+            <translation>%1 rechazó la descarga (HTTP %2). Inténtelo más tarde.</translation>
+        </message>
+        <message id="download.serverBusy %@ %@">
+            <source>download.serverBusy %@ %@</source>
+            <translation>%1 está saturado o tiene un problema (HTTP %2). Inténtelo de nuevo dentro de unos minutos.</translation>
+        </message>
+        <message id="download.timedOut %@">
+            <source>download.timedOut %@</source>
+            <translation>%1 dejó de responder. Compruebe la conexión e inténtelo de nuevo.</translation>
         </message>
         <message id="error.accessibilityDenied">
             <source>error.accessibilityDenied</source>

@@ -3,9 +3,69 @@
 <TS version="2.1" language="ru">
     <context>
         <name />
+        <message id="download.busy %@">
+            <source>download.busy %@</source>
+            <translation>этот же файл в %1 сейчас записывает другая загрузка. Попробуйте ещё раз, когда она закончится.</translation>
+        </message>
+        <message id="download.cannotConnect %@">
+            <source>download.cannotConnect %@</source>
+            <translation>не удалось подключиться к %1. Проверьте, что компьютер подключён к интернету и брандмауэр не блокирует соединение, и попробуйте ещё раз.</translation>
+        </message>
+        <message id="download.cannotWrite %@ %@">
+            <source>download.cannotWrite %@ %@</source>
+            <translation>не удалось записать файл в %1 (%2). Проверьте, что в эту папку можно записывать.</translation>
+        </message>
+        <message id="download.certificate %@">
+            <source>download.certificate %@</source>
+            <translation>не удалось проверить защищённое соединение с %1. Так бывает в сетях, которые перехватывают защищённые соединения (страница входа в гостинице или в офисе), или когда на компьютере неверные дата и время: войдите в сеть или исправьте часы и попробуйте ещё раз.</translation>
+        </message>
+        <message id="download.connectionLost %@">
+            <source>download.connectionLost %@</source>
+            <translation>соединение с %1 оборвалось. Проверьте подключение и попробуйте ещё раз.</translation>
+        </message>
         <message id="download.cutShort %@ %@">
             <source>download.cutShort %@ %@</source>
-            <translation>соединение прервалось после %1 из %2</translation>
+            <translation>соединение прервалось после %1 из %2. Проверьте подключение и попробуйте ещё раз.</translation>
+        </message>
+        <message id="download.cutShortAfter %@">
+            <source>download.cutShortAfter %@</source>
+            <translation>соединение прервалось после %1. Проверьте подключение и попробуйте ещё раз.</translation>
+        </message>
+        <message id="download.diskFull %@ %@">
+            <source>download.diskFull %@ %@</source>
+            <translation>на диске с папкой %1 не хватает места (файлу нужно %2). Освободите место и попробуйте ещё раз.</translation>
+        </message>
+        <message id="download.failed %@">
+            <source>download.failed %@</source>
+            <translation>загрузка с %1 не удалась. Проверьте подключение и попробуйте ещё раз.</translation>
+        </message>
+        <message id="download.hostNotFound %@">
+            <source>download.hostNotFound %@</source>
+            <translation>не удалось найти сервер %1. Проверьте, что компьютер подключён к интернету, и попробуйте ещё раз.</translation>
+        </message>
+        <message id="download.noSpace %@">
+            <source>download.noSpace %@</source>
+            <translation>на диске с папкой %1 не хватает места. Освободите место и попробуйте ещё раз.</translation>
+        </message>
+        <message id="download.notFound %@ %@">
+            <source>download.notFound %@ %@</source>
+            <translation>на %1 нет этого файла (HTTP %2). Возможно, Parlanscribe нужно обновить.</translation>
+        </message>
+        <message id="download.notTheFile %@">
+            <source>download.notTheFile %@</source>
+            <translation>%1 прислал не тот файл. Попробуйте позже.</translation>
+        </message>
+        <message id="download.refused %@ %@">
+            <source>download.refused %@ %@</source>
+            <translation>%1 отказал в загрузке (HTTP %2). Попробуйте позже.</translation>
+        </message>
+        <message id="download.serverBusy %@ %@">
+            <source>download.serverBusy %@ %@</source>
+            <translation>%1 перегружен или неисправен (HTTP %2). Попробуйте через несколько минут.</translation>
+        </message>
+        <message id="download.timedOut %@">
+            <source>download.timedOut %@</source>
+            <translation>%1 перестал отвечать. Проверьте подключение и попробуйте ещё раз.</translation>
         </message>
         <message id="error.accessibilityDenied">
             <source>error.accessibilityDenied</source>

@@ -7,6 +7,10 @@
             <source>qwen3tts.error.cancelled</source>
             <translation>Speech generation was cancelled.</translation>
         </message>
+        <message id="qwen3tts.error.downloadFailed %@">
+            <source>qwen3tts.error.downloadFailed %@</source>
+            <translation>The neural voice could not be downloaded: %1</translation>
+        </message>
         <message id="qwen3tts.error.emptyText">
             <source>qwen3tts.error.emptyText</source>
             <translation>There is no text to speak.</translation>

@@ -7,6 +7,10 @@
             <source>qwen3tts.error.cancelled</source>
             <translation>Se canceló la generación de voz.</translation>
         </message>
+        <message id="qwen3tts.error.downloadFailed %@">
+            <source>qwen3tts.error.downloadFailed %@</source>
+            <translation>No se pudo descargar la voz neuronal: %1</translation>
+        </message>
         <message id="qwen3tts.error.emptyText">
             <source>qwen3tts.error.emptyText</source>
             <translation>No hay texto que leer.</translation>

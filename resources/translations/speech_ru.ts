@@ -7,6 +7,10 @@
             <source>qwen3tts.error.cancelled</source>
             <translation>Синтез речи отменён.</translation>
         </message>
+        <message id="qwen3tts.error.downloadFailed %@">
+            <source>qwen3tts.error.downloadFailed %@</source>
+            <translation>Не удалось загрузить нейронный голос: %1</translation>
+        </message>
         <message id="qwen3tts.error.emptyText">
             <source>qwen3tts.error.emptyText</source>
             <translation>Нет текста для озвучивания.</translation>

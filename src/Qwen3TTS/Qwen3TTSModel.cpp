@@ -138,7 +138,7 @@ Result<std::unique_ptr<Qwen3TTSModel>, ModelLoadError> Qwen3TTSModel::fromPretra
         report("Downloading TTS model weights...", 0.1);
         auto done = HuggingFaceDownloader::downloadWeights(modelRepo, *modelFolder, tokenizerFiles,
                                                            [&](double f) { report("Downloading TTS model...", 0.1 + 0.3 * f); }, cancel);
-        if (!done) return unexpected(ModelLoadError{done.error().errorDescription()});
+        if (!done) return unexpected(ModelLoadError{done.error().errorDescription(), done.error()});
     }
     auto tokenizerFolder = HuggingFaceDownloader::cacheDirectory(tokenizerRepo, kCacheFolder);
     if (!tokenizerFolder) return unexpected(ModelLoadError{tokenizerFolder.error().errorDescription()});
@@ -146,7 +146,7 @@ Result<std::unique_ptr<Qwen3TTSModel>, ModelLoadError> Qwen3TTSModel::fromPretra
         report("Downloading speech tokenizer...", 0.4);
         auto done = HuggingFaceDownloader::downloadWeights(tokenizerRepo, *tokenizerFolder, {},
                                                            [&](double f) { report("Downloading speech tokenizer...", 0.4 + 0.2 * f); }, cancel);
-        if (!done) return unexpected(ModelLoadError{done.error().errorDescription()});
+        if (!done) return unexpected(ModelLoadError{done.error().errorDescription(), done.error()});
     }
     if (cancel && cancel->load()) return unexpected(ModelLoadError{"Cancelled before loading"});
     return fromFolders(*modelFolder, *tokenizerFolder, config, progress, threads);

@@ -4,6 +4,7 @@
 #include "Qwen3TTS/Qwen3TTSConfig.h"
 #include "Qwen3TTS/SpeechTokenizerDecoder.h"
 #include "Qwen3TTS/TokenSampler.h"
+#include "modelsupport/HuggingFaceDownloader.h"
 #include "modelsupport/Qwen3Tokenizer.h"
 
 #include <atomic>
@@ -31,6 +32,8 @@ struct TTSError {
 // Why a model could not be loaded: the download's, the tokenizer's or the weights' own text.
 struct ModelLoadError {
     std::string message;
+    // A failed download: what the downloader said, for a screen to tell in its user's language.
+    std::optional<HuggingFaceDownloader::DownloadError> download = std::nullopt;
     std::string errorDescription() const { return message; }
 };
 

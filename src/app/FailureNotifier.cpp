@@ -199,6 +199,6 @@ void FailureNotifier::notifyKeptDictationNotSetAside(const QString& path, const 
     const QFileInfo file(path);
     m_notifier.notify("notify.keptUnrecognised.title",
                       L10n::format("notify.keptNotSetAside.body", file.fileName(), QDir::toNativeSeparators(file.path()),
-                                   error.isEmpty() ? L10n::text("notify.keptNotSetAside.noAnswer") : error),
+                                   error.isEmpty() ? L10n::text("notify.keptNotSetAside.noAnswer") : L10n::localisedSystemTexts(error)),
                       UserNotifier::Urgency::Critical);
 }

@@ -196,7 +196,8 @@ void notifyInstanceLock(const ParlanscribeApp& parlanscribe, const SingleInstanc
 {
     const QString lock = QString::fromLatin1(kLockName);
     const QString body = instance.keptAsideAs() ? L10n::format("notify.instanceLock.keptAside", lock, folder, *instance.keptAsideAs())
-                                                : L10n::format("notify.instanceLock.unguarded", lock, folder, instance.unguardedReason());
+                                                : L10n::format("notify.instanceLock.unguarded", lock, folder,
+                                                               L10n::localisedSystemTexts(instance.unguardedReason()));
     parlanscribe.notifier()->notify("notify.instanceLock.title", body, UserNotifier::Urgency::Critical);
 }
 

@@ -1,5 +1,6 @@
 #include "base/AtomicFile.h"
 
+#include "base/EnglishMessages.h"
 #include "base/TemporaryRecord.h"
 
 #include <cerrno>
@@ -18,7 +19,7 @@ namespace {
 
 std::string failure(const std::filesystem::path& path, int error)
 {
-    return path.filename().string() + ": " + std::strerror(error);
+    return path.filename().string() + ": " + englishErrorText(error);
 }
 
 std::filesystem::path folderOf(const std::filesystem::path& path)

@@ -1,11 +1,15 @@
 #include "base/L10n.h"
 
+#include "base/EnglishMessages.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QLibraryInfo>
 #include <QLoggingCategory>
 #include <QTranslator>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -66,7 +70,30 @@ void loadQtLanguage(const QString& language)
 QString dataSize(qint64 bytes)
 {
     // Decimal, as the model hub lists its files.
-    return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
+    const QLocale locale = t_english ? QLocale(QLocale::English) : QLocale();
+    return locale.formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
+}
+
+QString systemErrorText(int error)
+{
+    if (t_english) return QString::fromStdString(englishErrorText(error));
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QString localisedSystemTexts(QString detail)
+{
+    if (t_english || detail.isEmpty()) return detail;
+    // The longest first: "No such device" must not take the start of "No such device or address".
+    static const std::vector<std::pair<QString, int>> english = [] {
+        std::vector<std::pair<QString, int>> texts;
+        for (int error = 1; error < 256; ++error)
+            if (const char* text = ::strerrordesc_np(error)) texts.emplace_back(QString::fromLatin1(text), error);
+        std::stable_sort(texts.begin(), texts.end(), [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
+        return texts;
+    }();
+    for (const auto& [text, error] : english)
+        if (detail.contains(text)) detail.replace(text, systemErrorText(error));
+    return detail;
 }
 
 void install(const QLocale& locale)

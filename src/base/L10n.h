@@ -17,11 +17,20 @@ void install(const QLocale& locale = QLocale());
 QString text(const char* key);
 
 // A size as every window shows one: decimal units with one decimal ("1.6 GB", "2.7 MB"), in the
-// default locale's numbers and unit names.
+// default locale's numbers and unit names (English ones inside an EnglishScope).
 QString dataSize(qint64 bytes);
 
-// Log lines are English whatever the desktop's language: while one is alive, text() on this
-// thread answers from the English catalogue alone.
+// What the errno value `error` means, in the desktop's language as the C library says it
+// (English inside an EnglishScope).
+QString systemErrorText(int error);
+
+// Error details are made for the log, with the C library's texts in English (englishErrorText);
+// where one reaches the screen, those texts read in the desktop's language instead (as they are
+// inside an EnglishScope).
+QString localisedSystemTexts(QString detail);
+
+// Log lines are English whatever the desktop's language: while one is alive, text(), dataSize()
+// and systemErrorText() on this thread answer in English alone.
 class EnglishScope {
 public:
     EnglishScope();

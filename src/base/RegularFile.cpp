@@ -1,13 +1,16 @@
 #include "base/RegularFile.h"
+#include "base/EnglishMessages.h"
 #include "base/RegularFileOpen.h"
 
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace RegularFile {
 
@@ -18,17 +21,24 @@ Result<QByteArray, ReadError> read(const QString& path, std::optional<qint64> ma
     Result<FileDescriptor, OpenError> opened = open(QFile::encodeName(path).toStdString(), O_RDONLY, links);
     if (!opened) {
         if (opened.error().notAFile()) return unexpected(ReadError{ReadError::Kind::NotAFile, name});
-        return unreadable(QString::fromLocal8Bit(std::strerror(opened.error().error)));
+        return unreadable(QString::fromStdString(englishErrorText(opened.error().error)));
     }
     struct stat info {};
     ::fstat(opened->get(), &info);
-    QFile file;
-    file.open(opened->release(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
     // One byte past the limit tells a file that grew while it was read.
     const bool tooLarge = maxBytes && info.st_size > *maxBytes;
-    const QByteArray bytes = tooLarge ? QByteArray() : maxBytes ? file.read(*maxBytes + 1) : file.readAll();
-    if (tooLarge || (maxBytes && bytes.size() > *maxBytes)) return unexpected(ReadError{ReadError::Kind::TooLarge, name});
-    if (file.error() != QFileDevice::NoError) return unreadable(file.errorString());
+    if (tooLarge) return unexpected(ReadError{ReadError::Kind::TooLarge, name});
+    const qint64 limit = maxBytes ? *maxBytes + 1 : std::numeric_limits<qint64>::max();
+    QByteArray bytes;
+    char buffer[64 * 1024];
+    while (bytes.size() < limit) {
+        const ssize_t n = ::read(opened->get(), buffer, std::size_t(std::min<qint64>(sizeof buffer, limit - bytes.size())));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return unreadable(QString::fromStdString(englishErrorText(errno)));
+        if (n == 0) break;
+        bytes.append(buffer, n);
+    }
+    if (maxBytes && bytes.size() > *maxBytes) return unexpected(ReadError{ReadError::Kind::TooLarge, name});
     return bytes;
 }
 

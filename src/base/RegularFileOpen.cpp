@@ -1,5 +1,7 @@
 #include "base/RegularFileOpen.h"
 
+#include "base/EnglishMessages.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -10,7 +12,7 @@ namespace RegularFile {
 
 std::string OpenError::reason() const
 {
-    return notAFile() ? std::string("not a regular file") : std::string(std::strerror(error));
+    return notAFile() ? std::string("not a regular file") : englishErrorText(error);
 }
 
 Result<FileDescriptor, OpenError> open(const std::filesystem::path& path, int flags, Links links, mode_t mode)

@@ -1,4 +1,5 @@
 #include "base/TemporaryRecord.h"
+#include "base/EnglishMessages.h"
 #include "base/FileDescriptor.h"
 
 #include <algorithm>
@@ -243,15 +244,15 @@ int openRecord(const std::filesystem::path& file, int extraFlags, std::string& r
     const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | extraFlags, 0600);
     if (fd < 0) {
         // Out of descriptors or memory says nothing about the file: it stays where it is.
-        if (errno != EMFILE && errno != ENFILE && errno != ENOMEM && errno != EINTR) reason = std::strerror(errno);
+        if (errno != EMFILE && errno != ENFILE && errno != ENOMEM && errno != EINTR) reason = englishErrorText(errno);
         return -1;
     }
     struct stat info {};
-    if (::fstat(fd, &info) != 0) reason = std::strerror(errno);
+    if (::fstat(fd, &info) != 0) reason = englishErrorText(errno);
     else if (!S_ISREG(info.st_mode)) reason = "not a regular file";
     else if (info.st_uid != ::geteuid()) reason = "not the user's own";
     else if (static_cast<std::uint64_t>(info.st_size) > TemporaryRecord::kMaxBytes) reason = "larger than " + std::to_string(TemporaryRecord::kMaxBytes) + " bytes";
-    else if (::fcntl(fd, F_SETFL, O_RDWR | O_APPEND) != 0) reason = std::strerror(errno);
+    else if (::fcntl(fd, F_SETFL, O_RDWR | O_APPEND) != 0) reason = englishErrorText(errno);
     if (reason.empty()) return fd;
     ::close(fd);
     return -1;
@@ -280,7 +281,7 @@ TemporaryRecord::TemporaryRecord(const std::filesystem::path& recordFile)
     int fd = openRecord(recordFile, 0, m_setAside);
     std::string recorded;
     if (fd >= 0) {
-        if (!readBounded(fd, recorded)) m_setAside = std::strerror(errno);
+        if (!readBounded(fd, recorded)) m_setAside = englishErrorText(errno);
         else if (recorded.size() > kMaxBytes) m_setAside = "larger than " + std::to_string(kMaxBytes) + " bytes";
         std::unordered_map<std::string_view, std::size_t> byPath;
         for (std::size_t at = 0; m_setAside.empty() && at < recorded.size();) {

@@ -1,6 +1,7 @@
 #include "dictation/KeptRecording.h"
 
 #include "base/AppPaths.h"
+#include "base/EnglishMessages.h"
 #include "base/RegularFile.h"
 #include "modelsupport/WAVWriter.h"
 
@@ -152,7 +153,7 @@ const QRegularExpression& besidePattern()
 QString whyNotOurs(const QString& folder)
 {
     struct stat info {};
-    if (::lstat(QFile::encodeName(folder).constData(), &info) != 0) return QString::fromLocal8Bit(std::strerror(errno));
+    if (::lstat(QFile::encodeName(folder).constData(), &info) != 0) return QString::fromStdString(englishErrorText(errno));
     if (S_ISLNK(info.st_mode)) return QStringLiteral("a link stands in its place");
     if (!S_ISDIR(info.st_mode)) return QStringLiteral("something else than a folder stands in its place");
     return QStringLiteral("it is another user's");
@@ -182,7 +183,7 @@ Result<QString, QString> KeptRecording::write(const QString& dataFolder, const s
                              .arg(spokenAt.toMSecsSinceEpoch())
                              .arg(language.value_or(QStringLiteral("auto")));
     if (!namePattern().match(name).hasMatch()) return unexpected(name + QStringLiteral(": not a name of ours"));
-    if (!AppPaths::makePrivateFolder(folder)) return unexpected(QStringLiteral("kept-dictations: ") + QString::fromLocal8Bit(std::strerror(errno)));
+    if (!AppPaths::makePrivateFolder(folder)) return unexpected(QStringLiteral("kept-dictations: ") + QString::fromStdString(englishErrorText(errno)));
     QString into = folder;
     QString note;
     if (!folderIsOurs(folder)) {
@@ -192,7 +193,7 @@ Result<QString, QString> KeptRecording::write(const QString& dataFolder, const s
         QByteArray pattern = QFile::encodeName(QDir(dataFolder).filePath(QStringLiteral("kept-dictations-XXXXXX")));
         if (!::mkdtemp(pattern.data()))
             return unexpected(QStringLiteral("kept-dictations: %1; no folder of our own could be made beside it: %2")
-                                  .arg(why, QString::fromLocal8Bit(std::strerror(errno))));
+                                  .arg(why, QString::fromStdString(englishErrorText(errno))));
         into = QFile::decodeName(pattern);
         note = QStringLiteral(" (kept-dictations: %1)").arg(why);
     }
@@ -269,7 +270,7 @@ Result<QString, QString> KeptRecording::setAside(const QString& path)
         error = errno;
         if (error != EEXIST) break;
     }
-    return unexpected(file.fileName() + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error)));
+    return unexpected(file.fileName() + QStringLiteral(": ") + QString::fromStdString(englishErrorText(error)));
 }
 
 bool KeptRecording::remove(const QString& path)

@@ -17,9 +17,9 @@ Q_LOGGING_CATEGORY(lcModelManager, "com.parlanscribe.ModelManager")
 
 namespace {
 
-ModelManagerError downloadFailed(QString detail)
+ModelManagerError folderUnusable(const QString& folder)
 {
-    return ModelManagerError{ModelManagerError::Kind::DownloadFailed, std::move(detail)};
+    return ModelManagerError{ModelManagerError::Kind::FolderUnusable, folder};
 }
 
 }  // namespace
@@ -75,11 +75,12 @@ QCoro::Task<ModelFileState> ModelManager::modelFileState(ModelInfo info)
 QCoro::Task<Result<QString, ModelManagerError>> ModelManager::ensureModel(ModelInfo info, ProgressHandler onProgress)
 {
     // Nothing of the store is used after the wait: it may be gone by then.
+    const QString folder = m_shared->modelsDirectory;
     auto ensuring = m_executor.run([shared = m_shared, info = std::move(info), onProgress = std::move(onProgress)] {
         return ensureModelBlocking(*shared, info, onProgress);
     });
     std::optional<Result<QString, ModelManagerError>> ensured = co_await std::move(ensuring);
-    if (!ensured) co_return unexpected(downloadFailed(QStringLiteral("the model's folder did not answer")));
+    if (!ensured) co_return unexpected(folderUnusable(folder));
     co_return std::move(*ensured);
 }
 
@@ -115,8 +116,10 @@ Result<QString, ModelManagerError> ModelManager::ensureModelBlocking(Shared& sha
                                                                      const ProgressHandler& onProgress)
 {
     const QString& folder = shared.modelsDirectory;
-    if (!AppPaths::makePrivateFolder(folder))
-        return unexpected(downloadFailed(QStringLiteral("Cannot create the folder %1").arg(QFileInfo(folder).fileName())));
+    if (!AppPaths::makePrivateFolder(folder)) {
+        qCCritical(lcModelManager).noquote() << "Cannot create the folder" << QFileInfo(folder).fileName();
+        return unexpected(folderUnusable(folder));
+    }
     const QString destination = QDir(folder).filePath(info.filename);
     const QString expected = info.expectedSHA256.toLower();
 
@@ -163,13 +166,11 @@ Result<QString, ModelManagerError> ModelManager::ensureModelBlocking(Shared& sha
                                              << "): " << QString::fromStdString(error.detail);
         ModelManagerError failure = error.kind == DownloadError::Kind::ChecksumMismatch
             ? ModelManagerError{ModelManagerError::Kind::ChecksumMismatch, info.name}
-            : downloadFailed(QString::fromStdString(error.detail));
-        if (isWorthRetrying(error)) failure.kind = ModelManagerError::Kind::DownloadInterrupted;
-        if (error.kind == DownloadError::Kind::Truncated) failure.shortfall = DownloadShortfall::of(error.received, error.total, sizeBytes);
+            : ModelManagerError{ModelManagerError::Kind::DownloadFailed, folder, error, sizeBytes};
         // The file the user has is what failed first: say so, not only that the network did.
         if (refused)
-            failure = ModelManagerError{ModelManagerError::Kind::FileNotExpected, QDir::toNativeSeparators(destination),
-                                        failure.errorDescription()};
+            failure = ModelManagerError{ModelManagerError::Kind::FileNotExpected, QDir::toNativeSeparators(destination), std::nullopt, 0,
+                                        std::make_shared<const ModelManagerError>(std::move(failure))};
         return unexpected(std::move(failure));
     }
     if (!expected.isEmpty()) ModelFileRecord::remember(destination, QString::fromStdString(downloaded->sha256));

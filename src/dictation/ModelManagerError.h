@@ -1,29 +1,31 @@
 #pragma once
 
-#include "model/DownloadShortfall.h"
+#include "platform/net/FileDownloader.h"
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 // Why the recognition model could not be made available.
 struct ModelManagerError {
     enum class Kind {
         ChecksumMismatch,  // detail: the model's name
-        DownloadFailed,    // detail: what failed (HTTP status, file system), in English
-        DownloadInterrupted,  // detail: as above; a later attempt may well succeed (network, busy server)
+        DownloadFailed,    // download: why; detail: the models folder
+        FolderUnusable,    // detail: the models folder, which could not be made or did not answer
         NoModelAvailable,
-        // detail: the file's path; cause: why no verified copy could replace it (a description).
-        // The file in the data folder failed its check and stays where it is.
+        // detail: the file's path; replacement: why no verified copy could replace it. The file in
+        // the data folder failed its check and stays where it is.
         FileNotExpected,
     };
     Kind kind = Kind::DownloadFailed;
     QString detail;
-    QString cause = {};
-    // A download that broke off (DownloadInterrupted): told in place of `detail`.
-    std::optional<DownloadShortfall> shortfall = std::nullopt;
+    // DownloadFailed: the transfer's failure, and the model's size from the catalogue.
+    std::optional<DownloadError> download = std::nullopt;
+    qint64 expectedSize = 0;
+    std::shared_ptr<const ModelManagerError> replacement = nullptr;
 
-    // The catalogue text with `detail` put in for the kinds that carry it.
+    // The catalogue text with the values put in; in English inside an L10n::EnglishScope.
     QString errorDescription() const;
 };
 

@@ -2,6 +2,7 @@
 
 #include <QCoroNetworkReply>
 #include <QLoggingCategory>
+#include <QMetaEnum>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -89,7 +90,9 @@ QCoro::Task<UpdateCheckResult> UpdateManager::check()
         qCWarning(lcUpdate) << "The release feed is larger than" << kMaxFeedBytes << "bytes.";
         result = unexpected(UpdateError::malformedFeed);
     } else if (reply->error() != QNetworkReply::NoError || status != 200) {
-        qCWarning(lcUpdate) << "Update check failed:" << reply->errorString() << "status" << status;
+        // Qt's own text is in the desktop's language; the log names the error.
+        qCWarning(lcUpdate) << "Update check failed:" << QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(reply->error())
+                            << "status" << status;
     } else if (auto release = ReleaseFeed::parse(reply->readAll()); !release) {
         qCWarning(lcUpdate) << "The release feed does not describe a release.";
         result = unexpected(release.error());

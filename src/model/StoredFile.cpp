@@ -1,6 +1,7 @@
 #include "model/StoredFile.h"
 
 #include "base/FileDescriptor.h"
+#include "base/L10n.h"
 #include "base/RegularFile.h"
 #include "base/RegularFileOpen.h"
 #include "base/TemporaryRecord.h"
@@ -43,7 +44,7 @@ Result<void, QString> writeAtomically(const QString& path, const QByteArray& byt
 QString reasonOf(const QString& error)
 {
     const qsizetype colon = error.indexOf(QStringLiteral(": "));
-    return colon < 0 ? error : error.mid(colon + 2);
+    return L10n::localisedSystemTexts(colon < 0 ? error : error.mid(colon + 2));
 }
 
 int removeStaleTemporaries(const QString& path)

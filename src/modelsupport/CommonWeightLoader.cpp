@@ -1,5 +1,7 @@
 #include "modelsupport/CommonWeightLoader.h"
 
+#include "base/EnglishMessages.h"
+
 #include <algorithm>
 #include <array>
 #include <span>
@@ -32,7 +34,7 @@ Result<WeightMap, WeightLoadingError> loadAllSafetensors(const std::filesystem::
     for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
         if (it->path().extension() == ".safetensors") files.push_back(it->path());
     if (error)
-        return unexpected(WeightLoadingError{WeightLoadingError::Kind::UnreadableFile, folder.string() + ": " + error.message()});
+        return unexpected(WeightLoadingError{WeightLoadingError::Kind::UnreadableFile, folder.string() + ": " + englishErrorText(error.value())});
     if (files.empty()) return unexpected(WeightLoadingError{WeightLoadingError::Kind::NoWeightsFound, folder.string()});
     std::sort(files.begin(), files.end());
 

@@ -1,6 +1,7 @@
 #include "modelsupport/HuggingFaceDownloader.h"
 
 #include "modelsupport/SafetensorsFile.h"
+#include "base/EnglishMessages.h"
 #include "base/RegularFileOpen.h"
 #include "platform/net/FileDownloader.h"
 #include "platform/net/HubAnswer.h"
@@ -191,7 +192,7 @@ Result<fs::path, DownloadError> cacheDirectory(const std::string& modelId, const
     std::error_code error;
     fs::create_directories(folder, error);
     if (error || !fs::is_directory(folder))
-        return unexpected(DownloadError{DownloadError::Kind::FileSystem, folder.string() + ": " + (error ? error.message() : "not a folder")});
+        return unexpected(DownloadError{DownloadError::Kind::FileSystem, folder.string() + ": " + (error ? englishErrorText(error.value()) : "not a folder")});
     return folder;
 }
 
@@ -270,7 +271,7 @@ Result<void, DownloadError> downloadFile(const std::string& url, const fs::path&
         if (downloaded) return {};
         if (downloaded.error().kind == ::DownloadError::Kind::Cancelled || raised(cancel))
             return unexpected(DownloadError{DownloadError::Kind::Cancelled, fileName});
-        const DownloadError error{DownloadError::Kind::FailedToDownload, fileName + " (" + describe(downloaded.error()) + ")"};
+        const DownloadError error{DownloadError::Kind::FailedToDownload, fileName + " (" + describe(downloaded.error()) + ")", downloaded.error()};
         if (attempt == kAttempts) return unexpected(error);
         std::printf("[Download] Retry %d/%d for %s: %s\n", attempt, kAttempts, fileName.c_str(), error.errorDescription().c_str());
         std::fflush(stdout);

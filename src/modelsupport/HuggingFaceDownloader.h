@@ -1,11 +1,13 @@
 #pragma once
 
 #include "base/Result.h"
+#include "platform/net/FileDownloader.h"
 
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +30,9 @@ struct DownloadError {
     };
     Kind kind = Kind::FailedToDownload;
     std::string payload;
+    // FailedToDownload: why the last attempt's transfer failed, for the screen to tell in the
+    // user's language (the payload is English).
+    std::optional<::DownloadError> transfer = std::nullopt;
 
     std::string errorDescription() const;
 };

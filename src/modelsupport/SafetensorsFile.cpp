@@ -1,5 +1,6 @@
 #include "modelsupport/SafetensorsFile.h"
 
+#include "base/EnglishMessages.h"
 #include "base/RegularFileOpen.h"
 
 #include <nlohmann/json.hpp>
@@ -111,12 +112,12 @@ Result<std::shared_ptr<const MappedFile>, WeightLoadingError> MappedFile::open(c
     const Result<FileDescriptor, RegularFile::OpenError> file = RegularFile::open(path, O_RDONLY);
     if (!file) return unexpected(corrupt(path, file.error().reason()));
     struct stat st {};
-    if (::fstat(file->get(), &st) != 0) return unexpected(corrupt(path, std::strerror(errno)));
+    if (::fstat(file->get(), &st) != 0) return unexpected(corrupt(path, englishErrorText(errno)));
     const auto size = static_cast<std::size_t>(st.st_size);
     if (size == 0) return unexpected(corrupt(path, "empty file"));
     void* addr = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file->get(), 0);
     const int mapError = errno;  // the mapping keeps the file open once the descriptor is closed
-    if (addr == MAP_FAILED) return unexpected(corrupt(path, std::strerror(mapError)));
+    if (addr == MAP_FAILED) return unexpected(corrupt(path, englishErrorText(mapError)));
     return std::shared_ptr<const MappedFile>(new MappedFile(static_cast<const std::byte*>(addr), size));
 }
 

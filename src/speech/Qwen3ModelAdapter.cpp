@@ -35,14 +35,22 @@ SamplingConfig Qwen3ModelAdapter::samplingConfig(const Sampling& sampling)
 Qwen3ModelLoader qwen3ModelLoader(Qwen3TTSConfig config, int threads)
 {
     return [config = std::move(config), threads](const std::function<void(double)>& progress, const std::atomic<bool>& cancel)
-               -> Result<std::shared_ptr<Qwen3SpeechModel>, std::string> {
+               -> Result<std::shared_ptr<Qwen3SpeechModel>, Qwen3LoadError> {
         auto loaded = Qwen3TTSModel::fromPretrained(
             Qwen3TTSEngine::kModelRepository, Qwen3TTSEngine::kTokenizerRepository,
             [&progress](const std::string&, double fraction) {
                 if (progress) progress(fraction);
             },
             threads, config, &cancel);
-        if (!loaded) return unexpected(loaded.error().errorDescription());
+        if (!loaded) {
+            const ModelLoadError& error = loaded.error();
+            Qwen3LoadError failure{error.errorDescription()};
+            if (error.download && error.download->transfer) {
+                failure.download = error.download->transfer;
+                failure.folder = HuggingFaceDownloader::cacheRoot(Qwen3TTSEngine::kCacheFolder).string();
+            }
+            return unexpected(std::move(failure));
+        }
         return std::shared_ptr<Qwen3SpeechModel>(std::make_shared<Qwen3ModelAdapter>(std::move(loaded).value()));
     };
 }

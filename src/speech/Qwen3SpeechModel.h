@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Result.h"
+#include "speech/Qwen3LoadError.h"
 
 #include <atomic>
 #include <functional>
@@ -39,6 +40,5 @@ public:
 
 // Fetches whatever is missing and loads the model, on the calling thread (a worker), reporting
 // fractions 0 … 1. Once `cancel` is raised it should end soon (a download within about a second).
-// The error is a text for the user.
-using Qwen3ModelLoader = std::function<Result<std::shared_ptr<Qwen3SpeechModel>, std::string>(
+using Qwen3ModelLoader = std::function<Result<std::shared_ptr<Qwen3SpeechModel>, Qwen3LoadError>(
     const std::function<void(double)>& progress, const std::atomic<bool>& cancel)>;

@@ -82,9 +82,9 @@ QCoro::Task<Result<void, Qwen3TTSEngine::LoadError>> Qwen3TTSEngine::loadModel()
             if (self) self->setDownloadProgress(fraction);
         }, Qt::QueuedConnection);
     };
-    QFuture<Result<std::shared_ptr<Qwen3SpeechModel>, std::string>> loading = QtConcurrent::run(m_loadPool.get(), [loader, progress, cancel]()
-        -> Result<std::shared_ptr<Qwen3SpeechModel>, std::string> {
-        if (!loader) return unexpected(L10n::text(QT_TRID_NOOP("qwen3tts.error.modelUnavailable")).toStdString());
+    QFuture<Result<std::shared_ptr<Qwen3SpeechModel>, Qwen3LoadError>> loading = QtConcurrent::run(m_loadPool.get(), [loader, progress, cancel]()
+        -> Result<std::shared_ptr<Qwen3SpeechModel>, Qwen3LoadError> {
+        if (!loader) return unexpected(Qwen3LoadError{"This build has no neural voice model.", std::nullopt, {}, true});
         auto loaded = loader(progress, cancel.raised());
         if (loaded && *loaded && !cancel.isCancelled()) (*loaded)->warmUp();
         return loaded;
@@ -99,12 +99,14 @@ QCoro::Task<Result<void, Qwen3TTSEngine::LoadError>> Qwen3TTSEngine::loadModel()
         co_return unexpected(LoadError{QString(), true});
     }
     if (!loaded || !*loaded) {
-        const QString message = loaded ? QStringLiteral("The model loader returned nothing.") : QString::fromStdString(loaded.error());
+        const Qwen3LoadError failure = loaded ? Qwen3LoadError{"The model loader returned nothing."} : loaded.error();
+        const QString message = failure.errorDescription();
         setDownloading(false);
         setError(message);
-        qCCritical(lcQwen3TTSEngine).noquote() << "Failed to load Qwen3-TTS:" << message;
+        // The loader's English words, the transfer's own among them.
+        qCCritical(lcQwen3TTSEngine).noquote() << "Failed to load Qwen3-TTS:" << QString::fromStdString(failure.message);
         lookForModel();  // what the load left on disk
-        co_return unexpected(LoadError{message});
+        co_return unexpected(LoadError{message, false, QString::fromStdString(failure.message)});
     }
     m_model = std::move(*loaded);
     emit modelChanged();

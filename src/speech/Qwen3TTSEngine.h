@@ -58,6 +58,7 @@ public:
     struct LoadError {
         QString message;
         bool cancelled = false;
+        QString logged = {};  // the same in English, for the log
     };
 
     // How long teardown waits for a load it has cancelled. A download stops within about a

@@ -110,7 +110,7 @@ QCoro::Task<> TextToSpeechService::runQwen3Speech(QString text, std::optional<QS
         if (!self) co_return;
         if (!loaded) {
             if (loaded.error().cancelled) qCInfo(lcTextToSpeechService) << "Qwen3 speak cancelled";
-            else failed(loaded.error().message);
+            else failed(loaded.error().logged);
             co_return;
         }
     }
@@ -126,6 +126,7 @@ QCoro::Task<> TextToSpeechService::runQwen3Speech(QString text, std::optional<QS
             if (m_qwen3Generation == generation) setGenerating(m_qwen3Engine->isGenerating());
             qCInfo(lcTextToSpeechService) << "Qwen3 speak cancelled";
         } else {
+            const L10n::EnglishScope english;
             failed(errorDescription(speech.error()));
         }
         co_return;

@@ -1,5 +1,6 @@
 #include "summarization/GgufFileCheck.h"
 
+#include "base/EnglishMessages.h"
 #include "base/RegularFileOpen.h"
 
 #include <QFile>
@@ -33,7 +34,7 @@ std::optional<QString> ggufFileProblem(const QString& path)
     if (::pread(file->get(), magic, sizeof magic, 0) != sizeof magic || std::memcmp(magic, "GGUF", sizeof magic) != 0)
         return QStringLiteral("not a GGUF file");
     struct stat info {};
-    if (::fstat(file->get(), &info) != 0) return QStringLiteral("cannot be read (%1)").arg(QString::fromLocal8Bit(std::strerror(errno)));
+    if (::fstat(file->get(), &info) != 0) return QStringLiteral("cannot be read (%1)").arg(QString::fromStdString(englishErrorText(errno)));
     const qint64 size = info.st_size;
 
     const gguf_init_params params{/*no_alloc=*/true, /*ctx=*/nullptr};

@@ -1,5 +1,6 @@
 #include "summarization/LLMDownloadHandlers.h"
 
+#include "base/L10n.h"
 #include "model/AppState.h"
 #include "summarization/LLMModelManager.h"
 #include "summarization/LlamaServerManager.h"
@@ -66,9 +67,8 @@ QCoro::Task<> LLMDownloadHandlers::runDownload(LLMModelInfo model, CancellationT
     } else if (result.error().isCancelled()) {
         qCInfo(lcLLMDownloads) << "LLM download cancelled";
     } else {
-        const QString description = result.error().errorDescription();
-        m_appState.setLLMDownloadError(description);
-        qCCritical(lcLLMDownloads).noquote() << "LLM download failed:" << description;
+        m_appState.setLLMDownloadError(result.error().errorDescription());
+        qCCritical(lcLLMDownloads).noquote() << "LLM download failed:" << L10n::logText(result.error());
     }
     emit downloadFinished();
 }
@@ -105,9 +105,8 @@ QCoro::Task<> LLMDownloadHandlers::runDelete(LLMModelInfo model)
     if (result) {
         qCInfo(lcLLMDownloads).noquote() << "LLM model deleted:" << model.name;
     } else {
-        const QString description = result.error().errorDescription();
-        m_appState.setLLMDownloadError(description);
-        qCCritical(lcLLMDownloads).noquote() << "LLM model delete failed:" << description;
+        m_appState.setLLMDownloadError(result.error().errorDescription());
+        qCCritical(lcLLMDownloads).noquote() << "LLM model delete failed:" << L10n::logText(result.error());
     }
     // A deletion that failed half-way leaves some files: the disk tells what is left.
     auto looking = lookAtTheDisk();

@@ -4,6 +4,7 @@
 #include "platform/net/FileDownloader.h"
 #include "platform/net/HubAnswer.h"
 #include "base/AppPaths.h"
+#include "base/EnglishMessages.h"
 #include "summarization/GgufFileCheck.h"
 
 #include <QDir>
@@ -12,7 +13,9 @@
 #include <QLoggingCategory>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <filesystem>
 
 Q_LOGGING_CATEGORY(lcLLMModelManager, "com.parlanscribe.LLMModelManager")
 
@@ -118,8 +121,10 @@ Result<QString, LLMModelManagerError> LLMModelManager::downloadBlocking(const Do
     using Kind = LLMModelManagerError::Kind;
     const LLMModelInfo& model = job.model;
     const QDir dir(m_modelsDirectory);
-    if (!AppPaths::makePrivateFolder(m_modelsDirectory))
-        return unexpected(managerError(Kind::DownloadFailed, QStringLiteral("Cannot create the folder %1").arg(dir.dirName())));
+    if (!AppPaths::makePrivateFolder(m_modelsDirectory)) {
+        qCCritical(lcLLMModelManager).noquote() << "Cannot create the folder" << dir.dirName();
+        return unexpected(managerError(Kind::FolderUnusable, m_modelsDirectory));
+    }
     // What an interrupted download left goes first, whichever file it was writing.
     if (auto cleared = removeLeftoverParts(m_modelsDirectory, model); !cleared) return unexpected(std::move(cleared).error());
 
@@ -185,10 +190,7 @@ Result<QString, LLMModelManagerError> LLMModelManager::downloadBlocking(const Do
                 removeAllFiles(model);
                 return unexpected(managerError(Kind::ChecksumMismatch, model.name));
             }
-            const Kind kind = isWorthRetrying(error) ? Kind::DownloadInterrupted : Kind::DownloadFailed;
-            if (error.kind == DownloadError::Kind::Truncated)
-                return unexpected(LLMModelManagerError{kind, file.filename, DownloadShortfall::of(error.received, error.total, catalogueSize)});
-            return unexpected(managerError(kind, QStringLiteral("%1: %2").arg(file.filename, QString::fromStdString(error.detail))));
+            return unexpected(LLMModelManagerError{Kind::DownloadFailed, file.filename, error, m_modelsDirectory, catalogueSize});
         }
         if (index == 0 && !expectedDigest.empty()) mainVerified = true;
         done += file.sizeBytes;
@@ -215,9 +217,10 @@ Result<void, LLMModelManagerError> LLMModelManager::removeLeftoverParts(const QS
     const QDir dir(directory);
     for (const LLMModelFile& file : model.allFiles()) {
         auto removed = FileDownloader::removeLeftoverPart(dir.filePath(file.filename).toStdString());
-        if (!removed)
-            return unexpected(managerError(LLMModelManagerError::Kind::DownloadFailed,
-                                           QStringLiteral("%1: %2").arg(file.filename, QString::fromStdString(removed.error().detail))));
+        if (!removed) {
+            qCCritical(lcLLMModelManager).noquote() << "Cannot clear what an earlier download left:" << QString::fromStdString(removed.error().detail);
+            return unexpected(LLMModelManagerError{LLMModelManagerError::Kind::DownloadFailed, file.filename, removed.error(), directory, file.sizeBytes});
+        }
     }
     return {};
 }
@@ -234,14 +237,18 @@ QCoro::Task<Result<void, LLMModelManagerError>> LLMModelManager::deleteModel(LLM
         const QDir dir(directory);
         const QList<LLMModelFile> files = model.allFiles();
         for (const LLMModelFile& file : files) {
-            QFile existing(dir.filePath(file.filename));
-            if (!existing.exists()) continue;
-            if (!existing.remove())
-                return unexpected(managerError(LLMModelManagerError::Kind::DeleteFailed,
-                                               QStringLiteral("%1: %2").arg(file.filename, existing.errorString())));
+            std::error_code error;
+            std::filesystem::remove(QFile::encodeName(dir.filePath(file.filename)).toStdString(), error);
+            if (error) {
+                qCCritical(lcLLMModelManager).noquote() << "Cannot remove" << file.filename << "-" << QString::fromStdString(englishErrorText(error.value()));
+                return unexpected(LLMModelManagerError{LLMModelManagerError::Kind::DeleteFailed, file.filename, std::nullopt, {}, 0, error.value()});
+            }
         }
-        if (auto cleared = removeLeftoverParts(directory, model); !cleared)
-            return unexpected(managerError(LLMModelManagerError::Kind::DeleteFailed, cleared.error().detail));
+        if (auto cleared = removeLeftoverParts(directory, model); !cleared) {
+            const LLMModelManagerError& failure = cleared.error();
+            return unexpected(LLMModelManagerError{LLMModelManagerError::Kind::DeleteFailed, failure.detail, std::nullopt, {}, 0,
+                                                   failure.download && failure.download->systemError ? failure.download->systemError : EBUSY});
+        }
         qCInfo(lcLLMModelManager).noquote() << QStringLiteral("Deleted LLM model: %1 (%2 file(s))").arg(model.name).arg(files.size());
         return {};
     });

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/DownloadShortfall.h"
+#include "platform/net/FileDownloader.h"
 
 #include <QString>
 
@@ -10,17 +10,21 @@
 struct LLMModelManagerError {
     enum class Kind {
         ChecksumMismatch,  // detail: the model's name
-        DownloadFailed,    // detail: what failed (HTTP status, short body, disk), in English
-        DownloadInterrupted,  // detail: as above; a later attempt may well succeed (network, busy server)
-        DeleteFailed,      // detail: the file and the reason
+        DownloadFailed,    // detail: the file's name; download: why
+        FolderUnusable,    // detail: the models folder, which could not be made
+        DeleteFailed,      // detail: the file's name; systemError: why
         Cancelled,
     };
     Kind kind = Kind::DownloadFailed;
     QString detail;
-    // A download that broke off (DownloadInterrupted): told after `detail`, the file's name.
-    std::optional<DownloadShortfall> shortfall = std::nullopt;
+    // DownloadFailed: the transfer's failure, the folder it wrote to, and the file's catalogue size.
+    std::optional<DownloadError> download = std::nullopt;
+    QString folder = {};
+    qint64 expectedSize = 0;
+    int systemError = 0;  // DeleteFailed: the errno of the failed removal
 
     bool isCancelled() const { return kind == Kind::Cancelled; }
+    // The catalogue text with the values put in; in English inside an L10n::EnglishScope.
     QString errorDescription() const;
 };
 

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QMetaEnum>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
@@ -254,7 +255,9 @@ QCoro::Task<Result<void, LlamaServerError>> LlamaServerManager::launchAndWait(QS
     if (!self) co_return failed(Kind::Cancelled);
     if (!process || process->state() != QProcess::Running) {
         const QString reason = *ending ? **ending
-                               : process ? process->errorString()
+                               // Qt's own text would be in the desktop's language; this goes to the log too.
+                               : process ? QStringLiteral("The process could not be started (%1)")
+                                               .arg(QLatin1String(QMetaEnum::fromType<QProcess::ProcessError>().valueToKey(process->error())))
                                          : QStringLiteral("The process is gone");
         if (process) {
             process->disconnect(this);

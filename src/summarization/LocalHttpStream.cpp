@@ -1,6 +1,7 @@
 #include "summarization/LocalHttpStream.h"
 
 #include <QLocalSocket>
+#include <QMetaEnum>
 
 #include <algorithm>
 
@@ -34,7 +35,10 @@ LocalHttpStream::LocalHttpStream(Request request, CancellationToken cancel)
     QObject::connect(socket, &QLocalSocket::readyRead, socket, [this] { m_quiet.restart(); });
     QObject::connect(socket, &QLocalSocket::disconnected, socket, [this] { m_disconnected = true; });
     QObject::connect(socket, &QLocalSocket::errorOccurred, socket, [this](QLocalSocket::LocalSocketError error) {
-        if (error != QLocalSocket::PeerClosedError && m_socketError.isEmpty()) m_socketError = m_socket->errorString();
+        // Named, not Qt's own text: that is in the desktop's language, and this goes to the log too.
+        if (error != QLocalSocket::PeerClosedError && m_socketError.isEmpty())
+            m_socketError = QStringLiteral("The connection to the server failed (%1)")
+                                .arg(QLatin1String(QMetaEnum::fromType<QAbstractSocket::SocketError>().valueToKey(int(error))));
         m_disconnected = true;
     });
     QObject::connect(socket, &QLocalSocket::connected, socket, [this] {

@@ -1661,7 +1661,8 @@ private slots:
         Fixture f(InsertionMode::CopyOnly, false, {}, /*withModel=*/false);
         f.coordinator->setModelInfo(hub.info);
         QCoro::waitFor(f.coordinator->loadModel());
-        const AppError failed = AppError::modelUnavailable(QStringLiteral("The model download failed: HTTP 404."));
+        const AppError failed = AppError::modelUnavailable(
+            QStringLiteral("The model could not be downloaded: 127.0.0.1 does not have the file (HTTP 404). Parlanscribe may need an update."));
         QCOMPARE(f.appState->pipelineStatus(), PipelineStatus::error(failed));
         QVERIFY(!f.appState->isModelLoaded());
 

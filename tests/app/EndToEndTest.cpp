@@ -5,6 +5,7 @@
 // clipboard and the PRIMARY selection must hold what they held before.
 #include "dictation/ModelFileRecord.h"
 #include "model/ModelInfo.h"
+#include "support/CompiledLocale.h"
 #include "support/LocalHttpServer.h"
 #include "support/MicFeeder.h"
 #include "support/PrivateSoundServer.h"
@@ -847,28 +848,59 @@ private slots:
         QVERIFY2(app.terminate(), qPrintable(app.log().right(2000)));
     }
 
-    // A model that can't be had is told once, and each press of the hotkey without one says why
-    // nothing records. Under a Russian desktop the log still names both in English.
-    void missingModelIsToldAndEachStartSaysWhy()
+    // What cannot be had (the model, the sound server) is told, and each press of the hotkey that
+    // cannot record says why. Under a Russian desktop, whose C library and libpulse speak Russian
+    // too, the log still names all of it in English.
+    void failuresAreLoggedInEnglishUnderARussianDesktop_data()
     {
+        QTest::addColumn<bool>("soundServerRefuses");
+        QTest::addColumn<QString>("ready");  // logged once the start has met the failure
+        QTest::addColumn<QString>("cause");  // logged again at each press
+        QTest::newRow("model missing") << false << QStringLiteral("shown in the menu's place: Speech model unavailable")
+                                       << QStringLiteral("shown in the menu's place: Dictation did not start");
+        QTest::newRow("sound server refusing") << true << QStringLiteral("Model loaded successfully")
+                                               << QStringLiteral("No connection to the sound server: Connection refused");
+    }
+    void failuresAreLoggedInEnglishUnderARussianDesktop()
+    {
+        QFETCH(bool, soundServerRefuses);
+        QFETCH(QString, ready);
+        QFETCH(QString, cause);
+        const QString locales = compiledLocaleFolder(QStringLiteral("ru_RU.UTF-8"));
+        if (locales.isEmpty()) QSKIP("no Russian locale could be compiled (localedef, package locales)");
         TempHome home;
-        QVERIFY(writeSettings(home));  // the model download fails at once
+        // The model download fails at once without a model; with it, the dictation set-up loads it.
+        QVERIFY(soundServerRefuses ? prepareDictationHome(home) : writeSettings(home));
         QProcessEnvironment russian = QProcessEnvironment::systemEnvironment();
+        russian.insert(QStringLiteral("LOCPATH"), locales);
         russian.insert(QStringLiteral("LC_ALL"), QStringLiteral("ru_RU.UTF-8"));
         russian.insert(QStringLiteral("LANGUAGE"), QStringLiteral("ru"));
+        if (soundServerRefuses) {
+            // Nothing listens there: the server refuses, as one that is not running does.
+            russian.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + home.filePath(QStringLiteral("no-sound-server")));
+            // The desktop really speaks Russian: libpulse's own tool says the refusal so.
+            QProcess probe;
+            probe.setProcessEnvironment(russian);
+            probe.start(QStringLiteral("pactl"), {QStringLiteral("info")});
+            QVERIFY(probe.waitForFinished(30000));
+            const QString said = QString::fromUtf8(probe.readAllStandardError() + probe.readAllStandardOutput());
+            QVERIFY2(said.contains(QStringLiteral("Соединение отвергнуто")), qPrintable(said));
+        }
         AppProcess app(home, {}, russian);
-        const QString modelTold = QStringLiteral("shown in the menu's place: Speech model unavailable");
-        QVERIFY2(app.waitForLog(modelTold, 30000), qPrintable(app.log()));
+        QVERIFY2(app.waitForLog(ready, 60000), qPrintable(app.log()));
         QVERIFY2(app.waitForLog(QStringLiteral("Hotkey manager started"), 10000), qPrintable(app.log()));
 
         const QString startTold = QStringLiteral("shown in the menu's place: Dictation did not start");
         for (int press = 1; press <= 2; ++press) {
             QCOMPARE(runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+shift+space")}).exitCode, 0);
-            QTRY_COMPARE_WITH_TIMEOUT(app.log().count(startTold), press, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(app.log().count(startTold), press, 30000);
+            QVERIFY2(app.log().count(cause) >= press, qPrintable(app.log()));
         }
-        QCOMPARE(app.log().count(modelTold), 1);
-        // The failed download is logged once, in English only: no line repeats it translated.
-        QCOMPARE(app.log().count(QStringLiteral("Model loading failed")), 1);
+        if (!soundServerRefuses) {
+            QCOMPARE(app.log().count(ready), 1);
+            // The failed download is logged once, in English only: no line repeats it translated.
+            QCOMPARE(app.log().count(QStringLiteral("Model loading failed")), 1);
+        }
         const QRegularExpressionMatch cyrillic = QRegularExpression(QStringLiteral(".*\\p{Cyrillic}.*")).match(app.log());
         QVERIFY2(!cyrillic.hasMatch(), qPrintable(cyrillic.captured()));
         QVERIFY2(app.terminate(), qPrintable(app.log().right(2000)));

@@ -2,6 +2,7 @@
 //   parlanscribe-screenshots OUTPUT_DIR [LANGUAGE]
 // Runs against a throw-away data folder, so the user's settings and history are never touched.
 
+#include "dictation/ModelManagerError.h"
 #include "app/AppCoordinator.h"
 #include "app/AppDelegate.h"
 #include "app/FailureNotifier.h"
@@ -217,13 +218,18 @@ int main(int argc, char** argv)
     saveWidget(*extra.launcherWindow(), QStringLiteral("launcher-downloading"));
     saveMenu(*menuView.menu(), QStringLiteral("menu-downloading"));
     appState.setModelDownloading(false);
-    appState.setPipelineStatus(PipelineStatus::error(AppError::modelUnavailable(
-        L10n::format("modelError.downloadFailed %@", QStringLiteral("Couldn't connect to server")))));
+    const QString folder = QStringLiteral("/home/user/.local/share/Parlanscribe");
+    const auto downloadFailed = [&folder](DownloadError::Kind kind, long status) {
+        return ModelManagerError{ModelManagerError::Kind::DownloadFailed, folder,
+                                 DownloadError{kind, status, "as curl says it", 0, -1, "huggingface.co"}, 0};
+    };
+    appState.setPipelineStatus(PipelineStatus::error(
+        AppError::modelUnavailable(downloadFailed(DownloadError::Kind::CannotConnect, 0).errorDescription())));
     saveWidget(*extra.launcherWindow(), QStringLiteral("launcher-error"));
     saveMenu(*menuView.menu(), QStringLiteral("menu-error"));
-    appState.setPipelineStatus(PipelineStatus::error(AppError::modelUnavailable(
-        L10n::format("modelError.fileNotExpected %@ %@", QStringLiteral("/home/user/.local/share/Parlanscribe/ggml-tiny.bin"),
-                     L10n::format("modelError.downloadFailed %@", QStringLiteral("HTTP 503"))))));
+    const ModelManagerError damaged{ModelManagerError::Kind::FileNotExpected, folder + QStringLiteral("/ggml-tiny.bin"), std::nullopt, 0,
+                                    std::make_shared<const ModelManagerError>(downloadFailed(DownloadError::Kind::HttpStatus, 503))};
+    appState.setPipelineStatus(PipelineStatus::error(AppError::modelUnavailable(damaged.errorDescription())));
     saveMenu(*menuView.menu(), QStringLiteral("menu-model-damaged"));
 
     // A paste that could not be sent, as the status line says why.

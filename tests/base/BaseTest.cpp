@@ -9,8 +9,11 @@
 #include "base/LeftoverSweep.h"
 #include "base/TemporaryRecord.h"
 #include "base/TextCounts.h"
+#include "base/EnglishMessages.h"
 #include "base/L10n.h"
 #include "base/Log.h"
+#include "support/CompiledLocale.h"
+#include "support/ScopedEnv.h"
 #include "support/StandardErrorCapture.h"
 
 #include <QCoroTask>
@@ -20,12 +23,16 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
+#include <cerrno>
+#include <clocale>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
@@ -184,6 +191,45 @@ private slots:
             QCOMPARE(L10n::text("no.such.key"), QStringLiteral("no.such.key"));
         }
         L10n::install(QLocale(QLocale::English));
+    }
+
+    // The C library's reasons follow the desktop's language (Russian here, compiled for the test);
+    // error details and log lines keep them English, and a detail shown on screen reads Russian.
+    void systemReasonsStayEnglishForTheLog()
+    {
+        const QString locales = compiledLocaleFolder(QStringLiteral("ru_RU.UTF-8"));
+        if (locales.isEmpty()) QSKIP("no Russian locale could be compiled (localedef, package locales)");
+        const ScopedEnv path("LOCPATH", QFile::encodeName(locales));
+        const ScopedEnv language("LANGUAGE", "ru");
+        const std::string previous = std::setlocale(LC_MESSAGES, nullptr);
+        QVERIFY(std::setlocale(LC_MESSAGES, "ru_RU.UTF-8"));
+        QLocale::setDefault(QLocale(QLocale::Russian));
+        L10n::install(QLocale(QLocale::Russian));
+        const auto restore = qScopeGuard([&previous] {
+            std::setlocale(LC_MESSAGES, previous.c_str());
+            QLocale::setDefault(QLocale(QLocale::English));
+            L10n::install(QLocale(QLocale::English));
+        });
+        const QString full = QStringLiteral("No space left on device");
+        const QString russian = QString::fromLocal8Bit(std::strerror(ENOSPC));
+        QVERIFY2(russian.contains(QRegularExpression(QStringLiteral("\\p{Cyrillic}"))), qPrintable(russian));
+
+        QCOMPARE(QString::fromStdString(englishErrorText(ENOSPC)), full);
+        {
+            const EnglishMessages english;  // libraries asked here answer in English
+            QCOMPARE(QString::fromLocal8Bit(std::strerror(ENOSPC)), full);
+        }
+        QCOMPARE(L10n::systemErrorText(ENOSPC), russian);
+        QCOMPARE(L10n::localisedSystemTexts(QStringLiteral("history.json: ") + full), QStringLiteral("history.json: ") + russian);
+        // The longer text wins: "No such device" is not the start of "No such device or address".
+        QCOMPARE(L10n::localisedSystemTexts(QString::fromStdString(englishErrorText(ENXIO))), QString::fromLocal8Bit(std::strerror(ENXIO)));
+        QCOMPARE(L10n::dataSize(589'824), QStringLiteral("589,8 кБ"));
+        {
+            const L10n::EnglishScope english;
+            QCOMPARE(L10n::systemErrorText(ENOSPC), full);
+            QCOMPARE(L10n::localisedSystemTexts(QStringLiteral("history.json: ") + full), QStringLiteral("history.json: ") + full);
+            QCOMPARE(L10n::dataSize(589'824), QStringLiteral("589.8 kB"));
+        }
     }
 
     void serialExecutorRunsJobsInOrderOffTheCallingThread()

@@ -172,20 +172,21 @@ private slots:
         QTest::addColumn<LocalHttpServer::Response>("response");
         QTest::addColumn<bool>("wrongDigest");
         QTest::addColumn<ModelManagerError::Kind>("kind");
-        QTest::addColumn<QString>("detail");
+        QTest::addColumn<int>("transfer");  // the transfer's DownloadError::Kind, -1: none
+        QTest::addColumn<int>("status");
         LocalHttpServer::Response notFound;
         notFound.status = 404;
         notFound.body = "<html>Repository not found</html>";
-        QTest::newRow("notFound") << notFound << false << ModelManagerError::Kind::DownloadFailed << QStringLiteral("HTTP 404");
+        const int httpStatus = int(DownloadError::Kind::HttpStatus);
+        QTest::newRow("notFound") << notFound << false << ModelManagerError::Kind::DownloadFailed << httpStatus << 404;
         LocalHttpServer::Response serverError = notFound;
         serverError.status = 500;
-        // A failing server or a broken connection may well do better later: only those say to try again.
-        QTest::newRow("serverError") << serverError << false << ModelManagerError::Kind::DownloadInterrupted << QStringLiteral("HTTP 500");
+        QTest::newRow("serverError") << serverError << false << ModelManagerError::Kind::DownloadFailed << httpStatus << 500;
         LocalHttpServer::Response truncated;
         truncated.closeAfterBytes = MiB + 10;
-        QTest::newRow("truncated") << truncated << false << ModelManagerError::Kind::DownloadInterrupted << QString();
-        QTest::newRow("wrongDigest") << LocalHttpServer::Response{} << true << ModelManagerError::Kind::ChecksumMismatch
-                                     << QStringLiteral("tiny-test");
+        QTest::newRow("truncated") << truncated << false << ModelManagerError::Kind::DownloadFailed
+                                   << int(DownloadError::Kind::Truncated) << 0;
+        QTest::newRow("wrongDigest") << LocalHttpServer::Response{} << true << ModelManagerError::Kind::ChecksumMismatch << -1 << 0;
     }
 
     void failedDownloadLeavesNoFile()
@@ -193,7 +194,8 @@ private slots:
         QFETCH(LocalHttpServer::Response, response);
         QFETCH(bool, wrongDigest);
         QFETCH(ModelManagerError::Kind, kind);
-        QFETCH(QString, detail);
+        QFETCH(int, transfer);
+        QFETCH(int, status);
         Fixture f;
         f.serve(response);
         if (wrongDigest) f.info.expectedSHA256 = QString::fromStdString(Sha256::ofData("another model"));
@@ -201,8 +203,15 @@ private slots:
         ModelManager store;
         Outcome outcome = ensure(store, f.info);
         QVERIFY(!outcome.result);
-        QCOMPARE(outcome.result.error().kind, kind);
-        if (!detail.isEmpty()) QCOMPARE(outcome.result.error().detail, detail);
+        const ModelManagerError& error = outcome.result.error();
+        QCOMPARE(error.kind, kind);
+        QCOMPARE(error.download.has_value(), transfer >= 0);
+        if (error.download) {
+            QCOMPARE(int(error.download->kind), transfer);
+            QCOMPARE(error.download->httpStatus, long(status));
+        } else {
+            QCOMPARE(error.detail, QStringLiteral("tiny-test"));
+        }
         QVERIFY(f.dataFolder().isEmpty());
     }
 
@@ -230,7 +239,9 @@ private slots:
         ModelManager store;
         const Outcome outcome = ensure(store, f.info);
         QVERIFY(!outcome.result);
-        QCOMPARE(outcome.result.error().shortfall, std::optional(DownloadShortfall{MiB + 10, f.body.size()}));
+        QVERIFY(outcome.result.error().download);
+        QCOMPARE(outcome.result.error().download->received, MiB + 10);
+        QCOMPARE(outcome.result.error().download->total, f.body.size());
 
         const QLocale locale(language);
         QLocale::setDefault(locale);
@@ -305,7 +316,8 @@ private slots:
         QCOMPARE(outcome.result.error().detail, path);
         const QString message = outcome.result.error().errorDescription();
         QVERIFY2(message.startsWith(QStringLiteral("The file %1 is damaged or is not the expected model").arg(path))
-                     && message.endsWith(QStringLiteral("The model could not be downloaded: HTTP 503. Check the connection and try again.")),
+                     && message.endsWith(QStringLiteral("The model could not be downloaded: 127.0.0.1 is busy or has a problem (HTTP 503). "
+                                                        "Try again in a few minutes.")),
                  qPrintable(message));
 
         // The refusal is remembered: the next attempt does not hash the unchanged file again, and
@@ -422,12 +434,16 @@ private slots:
         const ModelManagerError mismatch{ModelManagerError::Kind::ChecksumMismatch, QStringLiteral("large-v3-turbo")};
         QVERIFY(mismatch.errorDescription().contains(QStringLiteral("large-v3-turbo")));
         QVERIFY(!mismatch.errorDescription().startsWith(QStringLiteral("modelError.")));
-        const ModelManagerError failed{ModelManagerError::Kind::DownloadFailed, QStringLiteral("HTTP 404")};
+        const auto answered = [](long status) {
+            return ModelManagerError{ModelManagerError::Kind::DownloadFailed, QStringLiteral("/data"),
+                                     DownloadError{DownloadError::Kind::HttpStatus, status, "HTTP", 0, -1, "hub.example"}, 0};
+        };
+        const ModelManagerError failed = answered(404);
         QVERIFY(failed.errorDescription().contains(QStringLiteral("HTTP 404")));
         // Trying again is suggested only where it can help.
-        const ModelManagerError interrupted{ModelManagerError::Kind::DownloadInterrupted, QStringLiteral("HTTP 503")};
+        const ModelManagerError interrupted = answered(503);
         QVERIFY(interrupted.errorDescription().contains(QStringLiteral("HTTP 503")));
-        QVERIFY(interrupted.errorDescription().contains(QStringLiteral("try again")));
+        QVERIFY(interrupted.errorDescription().contains(QStringLiteral("Try again")));
         for (const ModelManagerError& final : {failed, mismatch})
             QVERIFY2(!final.errorDescription().contains(QStringLiteral("again"), Qt::CaseInsensitive),
                      qPrintable(final.errorDescription()));

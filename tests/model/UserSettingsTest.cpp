@@ -1,6 +1,7 @@
 #include "model/UserSettings.h"
 #include "base/L10n.h"
 #include "base/Log.h"
+#include "support/CompiledLocale.h"
 #include "support/FileSizeLimit.h"
 #include "support/TempHome.h"
 #include "support/TestFiles.h"
@@ -11,9 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QScopeGuard>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <clocale>
@@ -70,7 +69,7 @@ class DecimalCommaNumbers final {
 public:
     DecimalCommaNumbers() : m_previous(std::setlocale(LC_NUMERIC, nullptr)), m_previousPath(qgetenv("LOCPATH"))
     {
-        qputenv("LOCPATH", QFile::encodeName(folder().path()));
+        qputenv("LOCPATH", QFile::encodeName(compiledLocaleFolder(QStringLiteral("ru_RU.UTF-8"))));
         m_active = std::setlocale(LC_NUMERIC, "ru_RU.UTF-8") && *std::localeconv()->decimal_point == ',';
     }
     ~DecimalCommaNumbers()
@@ -83,17 +82,6 @@ public:
     bool active() const { return m_active; }
 
 private:
-    // Compiled once per run: localedef takes seconds.
-    static const QTemporaryDir& folder()
-    {
-        static const QTemporaryDir made = [] {
-            QTemporaryDir folder;
-            QProcess::execute(QStringLiteral("localedef"), {QStringLiteral("-i"), QStringLiteral("ru_RU"), QStringLiteral("-f"),
-                                                            QStringLiteral("UTF-8"), folder.filePath(QStringLiteral("ru_RU.UTF-8"))});
-            return folder;
-        }();
-        return made;
-    }
     std::string m_previous;
     QByteArray m_previousPath;
     bool m_active = false;

@@ -14,6 +14,8 @@
 
 namespace fs = std::filesystem;
 using namespace HuggingFaceDownloader;
+// The downloader's own error, not the transfer's beneath it.
+using HubError = HuggingFaceDownloader::DownloadError;
 
 namespace {
 
@@ -165,7 +167,7 @@ TEST(CacheDirectoryTest, FolderThatCannotBeCreatedIsAnError)
     ScopedEnv cache("QWEN3_CACHE_DIR", (temp.path() / "file").string());
     auto folder = cacheDirectory("a/b", "qwen3-speech");
     ASSERT_FALSE(folder);
-    EXPECT_EQ(folder.error().kind, DownloadError::Kind::FileSystem);
+    EXPECT_EQ(folder.error().kind, HubError::Kind::FileSystem);
 }
 
 // A model hub on 127.0.0.1 serving one repository.
@@ -177,7 +179,7 @@ protected:
     void serve(const std::string& file, std::string body) { m_server.setBody(path(file), std::move(body)); }
     int requests(const std::string& file) const { return m_server.requestCount(path(file)); }
 
-    Result<void, DownloadError> download(const std::vector<std::string>& extras = {})
+    Result<void, HubError> download(const std::vector<std::string>& extras = {})
     {
         return downloadWeights("org/repo", m_folder.path(), extras, [this](double f) { m_progress.push_back(f); });
     }
@@ -263,7 +265,7 @@ TEST_F(HubTest, UnsafeNamesFromTheIndexAreRefusedBeforeAnythingIsWritten)
 
     auto extra = download({"dir/file.bin"});
     ASSERT_FALSE(extra);
-    EXPECT_EQ(extra.error().kind, DownloadError::Kind::InvalidRemoteFileName);
+    EXPECT_EQ(extra.error().kind, HubError::Kind::InvalidRemoteFileName);
 }
 
 TEST_F(HubTest, ProgressCountsFilesAndSplitsTheOneInFlight)
@@ -303,7 +305,7 @@ TEST_P(UnsafeIndexTest, IsNeverStored)
     for (int call = 0; call < 2; ++call) {
         auto result = download();
         ASSERT_FALSE(result);
-        EXPECT_EQ(result.error().kind, DownloadError::Kind::InvalidRemoteFileName);
+        EXPECT_EQ(result.error().kind, HubError::Kind::InvalidRemoteFileName);
         EXPECT_LE(result.error().payload.size(), kMaxRemoteFileName + 3);
         EXPECT_FALSE(fs::exists(m_folder.path() / "model.safetensors.index.json"));
         EXPECT_FALSE(weightsExist(m_folder.path()));
@@ -431,7 +433,7 @@ TEST_P(HubCancelTest, StopsWithoutRetryAndLeavesNothingOfTheFile)
     canceller.join();
 
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().kind, DownloadError::Kind::Cancelled);
+    EXPECT_EQ(result.error().kind, HubError::Kind::Cancelled);
     EXPECT_EQ(result.error().errorDescription(), "Download cancelled: model.safetensors");
     EXPECT_EQ(requests("model.safetensors"), 1);
     EXPECT_EQ(entries(m_folder.path()), std::vector<std::string>{"config.json"});

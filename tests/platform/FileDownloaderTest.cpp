@@ -245,7 +245,7 @@ TEST_F(DownloadFixture, CancelWhileTheServerStalls)
     EXPECT_TRUE(folderEntries().empty());
 }
 
-TEST_F(DownloadFixture, SilentServerTimesOutAsNetworkFailure)
+TEST_F(DownloadFixture, SilentServerTimesOut)
 {
     LocalHttpServer::Response response;
     response.body = pattern(1024);
@@ -256,7 +256,8 @@ TEST_F(DownloadFixture, SilentServerTimesOutAsNetworkFailure)
     r.inactivityTimeout = std::chrono::seconds(1);
     auto result = FileDownloader().download(r);
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().kind, Kind::Network) << result.error().detail;
+    EXPECT_EQ(result.error().kind, Kind::TimedOut) << result.error().detail;
+    EXPECT_EQ(result.error().host, "127.0.0.1");
     EXPECT_TRUE(folderEntries().empty());
 }
 
@@ -269,7 +270,8 @@ TEST_F(DownloadFixture, ConnectionFailureIsSaidOnceAndWorthRetrying)
     auto result = FileDownloader().download(r);
     ASSERT_FALSE(result);
     const std::string& detail = result.error().detail;
-    EXPECT_EQ(result.error().kind, Kind::Network) << detail;
+    EXPECT_EQ(result.error().kind, Kind::CannotConnect) << detail;
+    EXPECT_EQ(result.error().host, "127.0.0.1");
     EXPECT_NE(detail.find("127.0.0.1"), std::string::npos) << detail;
     const std::string generic = "Couldn't connect to server";
     const size_t first = detail.find(generic);
@@ -278,9 +280,11 @@ TEST_F(DownloadFixture, ConnectionFailureIsSaidOnceAndWorthRetrying)
 
     for (const auto& [status, worth] : {std::pair{404L, false}, {403L, false}, {429L, true}, {503L, true}})
         EXPECT_EQ(isWorthRetrying(DownloadError{Kind::HttpStatus, status, "HTTP"}), worth) << status;
-    for (Kind kind : {Kind::ChecksumMismatch, Kind::Rejected, Kind::FileSystem, Kind::Cancelled})
+    // A certificate, a full disk or the file itself fail the same way a second later.
+    for (Kind kind : {Kind::Certificate, Kind::ChecksumMismatch, Kind::Rejected, Kind::DiskFull, Kind::FileSystem, Kind::Cancelled})
         EXPECT_FALSE(isWorthRetrying(DownloadError{kind, 0, ""})) << toString(kind);
-    EXPECT_TRUE(isWorthRetrying(DownloadError{Kind::Truncated, 0, ""}));
+    for (Kind kind : {Kind::Network, Kind::HostNotFound, Kind::TimedOut, Kind::ConnectionLost, Kind::Truncated})
+        EXPECT_TRUE(isWorthRetrying(DownloadError{kind, 0, ""})) << toString(kind);
 }
 
 TEST_F(DownloadFixture, FileSystemFailures)

@@ -3,12 +3,15 @@
 // download reaching the engine's error.
 #include "Qwen3TTS/Qwen3TTSModel.h"
 #include "TinySpeechModel.h"
+#include "base/L10n.h"
+#include "base/Log.h"
 #include "modelsupport/HuggingFaceDownloader.h"
 #include "speech/Qwen3ModelAdapter.h"
 #include "speech/Qwen3TTSEngine.h"
 #include "support/LocalHttpServer.h"
 
 #include <QCoroTask>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QTest>
@@ -121,16 +124,50 @@ private slots:
         QVERIFY(!engine.isGenerating());
     }
 
+    // A failed download is the engine's error, in the user's language with what to do; the
+    // transfer's own words stay in the log.
+    void failedDownloadBecomesTheEnginesError_data()
+    {
+        QTest::addColumn<QString>("hub");  // empty: the test's hub, which answers 404
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("told");
+        const QString refusing = QStringLiteral("http://127.0.0.1:1");  // nothing listens there
+        QTest::newRow("404, en") << QString() << "en"
+            << "The neural voice could not be downloaded: 127.0.0.1 does not have the file (HTTP 404). Parlanscribe may need an update.";
+        QTest::newRow("404, ru") << QString() << "ru"
+            << "Не удалось загрузить нейронный голос: на 127.0.0.1 нет этого файла (HTTP 404). Возможно, Parlanscribe нужно обновить.";
+        QTest::newRow("404, es") << QString() << "es"
+            << "No se pudo descargar la voz neuronal: 127.0.0.1 no tiene el archivo (HTTP 404). Puede que Parlanscribe necesite una actualización.";
+        QTest::newRow("refused, en") << refusing << "en"
+            << "The neural voice could not be downloaded: no connection to 127.0.0.1 could be made. Check that this computer is online "
+               "and that no firewall blocks the connection, then try again.";
+        QTest::newRow("refused, ru") << refusing << "ru"
+            << "Не удалось загрузить нейронный голос: не удалось подключиться к 127.0.0.1. Проверьте, что компьютер подключён к "
+               "интернету и брандмауэр не блокирует соединение, и попробуйте ещё раз.";
+        QTest::newRow("refused, es") << refusing << "es"
+            << "No se pudo descargar la voz neuronal: no se pudo conectar con 127.0.0.1. Compruebe que el equipo está conectado a "
+               "internet y que ningún cortafuegos bloquea la conexión, e inténtelo de nuevo.";
+    }
     void failedDownloadBecomesTheEnginesError()
     {
+        QFETCH(QString, hub);
+        QFETCH(QString, language);
+        QFETCH(QString, told);
         QTemporaryDir empty;
         qputenv("QWEN3_CACHE_DIR", empty.path().toUtf8());
+        if (!hub.isEmpty()) qputenv("PARLANSCRIBE_HUB_URL", hub.toUtf8());
+        L10n::install(QLocale(language));
+        const auto restore = qScopeGuard([this] {
+            L10n::install(QLocale(QLocale::English));
+            qputenv("QWEN3_CACHE_DIR", m_cache.path().toUtf8());
+            qputenv("PARLANSCRIBE_HUB_URL", QByteArray::fromStdString(m_hub.baseUrl()));
+        });
+        Log::Capture log;
         Qwen3TTSEngine engine(qwen3ModelLoader(TinySpeechModel::config(), 2));
         const auto loaded = QCoro::waitFor(engine.loadModel());
-        qputenv("QWEN3_CACHE_DIR", m_cache.path().toUtf8());
         QVERIFY(!loaded);
-        QVERIFY(engine.error());
-        QVERIFY2(engine.error()->contains(QStringLiteral("404")), qPrintable(*engine.error()));
+        QCOMPARE(engine.error(), std::optional<QString>(told));
+        QVERIFY2(log.contains(QStringLiteral("Failed to load Qwen3-TTS: Failed to download: config.json (")), qPrintable(log.lines().join('\n')));
         QVERIFY(!engine.isModelLoaded());
         QVERIFY(!engine.isDownloading());
     }

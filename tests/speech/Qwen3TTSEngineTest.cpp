@@ -15,7 +15,7 @@ namespace {
 
 Qwen3ModelLoader loaderOf(std::shared_ptr<ScriptedSpeechModel> model)
 {
-    return [model](const std::function<void(double)>& progress, const std::atomic<bool>&) -> Result<std::shared_ptr<Qwen3SpeechModel>, std::string> {
+    return [model](const std::function<void(double)>& progress, const std::atomic<bool>&) -> Result<std::shared_ptr<Qwen3SpeechModel>, Qwen3LoadError> {
         progress(0.5);
         return std::shared_ptr<Qwen3SpeechModel>(model);
     };
@@ -146,9 +146,9 @@ private slots:
     void failedLoadKeepsTheError()
     {
         int attempts = 0;
-        Qwen3TTSEngine engine([&attempts](const std::function<void(double)>&, const std::atomic<bool>&) -> Result<std::shared_ptr<Qwen3SpeechModel>, std::string> {
+        Qwen3TTSEngine engine([&attempts](const std::function<void(double)>&, const std::atomic<bool>&) -> Result<std::shared_ptr<Qwen3SpeechModel>, Qwen3LoadError> {
             ++attempts;
-            return unexpected(std::string("config.json (HTTP 404)"));
+            return unexpected(Qwen3LoadError{"config.json (HTTP 404)"});
         });
         QVERIFY(!QCoro::waitFor(engine.loadModel()));
         QCOMPARE(engine.error(), std::optional<QString>(QStringLiteral("config.json (HTTP 404)")));

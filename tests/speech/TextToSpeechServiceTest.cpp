@@ -73,7 +73,7 @@ class TextToSpeechServiceTest : public QObject {
     std::unique_ptr<Qwen3TTSEngine> scriptedEngine() const
     {
         return std::make_unique<Qwen3TTSEngine>([gate = m_gate](const std::function<void(double)>&, const std::atomic<bool>&)
-                                                    -> Result<std::shared_ptr<Qwen3SpeechModel>, std::string> {
+                                                    -> Result<std::shared_ptr<Qwen3SpeechModel>, Qwen3LoadError> {
             std::unique_lock lock(gate->mutex);
             gate->changed.wait(lock, [&] { return gate->open; });
             return std::shared_ptr<Qwen3SpeechModel>(gate->model);

@@ -129,18 +129,17 @@ void LLMModelManagerTest::failedDownloadsLeaveNoFile_data()
 {
     QTest::addColumn<int>("status");
     QTest::addColumn<bool>("truncate");
-    // Only a failing server or a broken transfer may do better on another attempt.
-    QTest::addColumn<LLMModelManagerError::Kind>("kind");
-    QTest::newRow("404") << 404 << false << LLMModelManagerError::Kind::DownloadFailed;
-    QTest::newRow("500") << 500 << false << LLMModelManagerError::Kind::DownloadInterrupted;
-    QTest::newRow("body shorter than announced") << 200 << true << LLMModelManagerError::Kind::DownloadInterrupted;
+    QTest::addColumn<int>("transfer");  // the transfer's DownloadError::Kind
+    QTest::newRow("404") << 404 << false << int(DownloadError::Kind::HttpStatus);
+    QTest::newRow("500") << 500 << false << int(DownloadError::Kind::HttpStatus);
+    QTest::newRow("body shorter than announced") << 200 << true << int(DownloadError::Kind::Truncated);
 }
 
 void LLMModelManagerTest::failedDownloadsLeaveNoFile()
 {
     QFETCH(int, status);
     QFETCH(bool, truncate);
-    QFETCH(LLMModelManagerError::Kind, kind);
+    QFETCH(int, transfer);
     const LLMModelInfo model = sharded();
     LocalHttpServer::Response response;
     response.status = status;
@@ -149,11 +148,16 @@ void LLMModelManagerTest::failedDownloadsLeaveNoFile()
     m_server->setResponse(model.allFiles()[1].url.path().toStdString(), response);
     const auto result = download(model);
     QVERIFY(!result);
-    QCOMPARE(result.error().kind, kind);
-    QVERIFY(result.error().detail.contains(model.allFiles()[1].filename));
+    QCOMPARE(result.error().kind, LLMModelManagerError::Kind::DownloadFailed);
+    QCOMPARE(result.error().detail, model.allFiles()[1].filename);
+    QVERIFY(result.error().download);
+    QCOMPARE(int(result.error().download->kind), transfer);
+    QCOMPARE(result.error().download->httpStatus, truncate ? 0L : long(status));
     // Cut short: told in sizes, of the part's whole, never as a count of bytes.
-    QCOMPARE(result.error().shortfall.has_value(), truncate);
-    if (truncate) QCOMPARE(*result.error().shortfall, (DownloadShortfall{qint64(m_part2.size() / 2), qint64(m_part2.size())}));
+    if (truncate) {
+        QCOMPARE(result.error().download->received, qint64(m_part2.size() / 2));
+        QCOMPARE(result.error().download->total, qint64(m_part2.size()));
+    }
     // The first part completed and stays; nothing of the failed one is in the folder.
     QCOMPARE(folderContents(), QStringList{model.allFiles()[0].filename});
     QVERIFY(!m_store->modelPath(model));
@@ -259,7 +263,8 @@ void LLMModelManagerTest::refusesAnswersThatCannotBeTheFile()
     const auto result = download(model);
     QVERIFY(!result);
     QCOMPARE(result.error().kind, LLMModelManagerError::Kind::DownloadFailed);
-    QVERIFY2(result.error().detail.startsWith(model.allFiles()[1].filename), qPrintable(result.error().detail));
+    QCOMPARE(result.error().detail, model.allFiles()[1].filename);
+    QVERIFY(result.error().download && result.error().download->kind == DownloadError::Kind::Rejected);
     // The completed first part stays; nothing of the refused one reaches the folder.
     QCOMPARE(folderContents(), QStringList{model.allFiles()[0].filename});
     QVERIFY(!m_store->modelPath(model));

@@ -1,11 +1,40 @@
 #include "LocalHttpServer.h"
 
+#include "base/UniqueCPtr.h"
+
 #include <httplib.h>
+#include <openssl/evp.h>
+#include <openssl/x509.h>
 
 #include <algorithm>
 #include <stdexcept>
 
-LocalHttpServer::LocalHttpServer() : m_server(std::make_unique<httplib::Server>())
+namespace {
+
+// A server of our own on TLS, with a fresh self-signed certificate for 127.0.0.1.
+std::unique_ptr<httplib::Server> selfSignedServer()
+{
+    UniqueCPtr<EVP_PKEY, EVP_PKEY_free> key(EVP_EC_gen("P-256"));
+    UniqueCPtr<X509, X509_free> certificate(X509_new());
+    if (!key || !certificate) throw std::runtime_error("LocalHttpServer: cannot make a key and certificate");
+    ASN1_INTEGER_set(X509_get_serialNumber(certificate.get()), 1);
+    X509_gmtime_adj(X509_getm_notBefore(certificate.get()), -60);
+    X509_gmtime_adj(X509_getm_notAfter(certificate.get()), 24 * 3600);
+    X509_set_pubkey(certificate.get(), key.get());
+    X509_NAME* name = X509_get_subject_name(certificate.get());
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+    X509_set_issuer_name(certificate.get(), name);
+    if (X509_sign(certificate.get(), key.get(), EVP_sha256()) == 0) throw std::runtime_error("LocalHttpServer: cannot sign");
+    // The server's context takes its own references.
+    auto server = std::make_unique<httplib::SSLServer>(certificate.get(), key.get());
+    if (!server->is_valid()) throw std::runtime_error("LocalHttpServer: TLS context not usable");
+    return server;
+}
+
+}  // namespace
+
+LocalHttpServer::LocalHttpServer(Scheme scheme)
+    : m_scheme(scheme), m_server(scheme == Scheme::Https ? selfSignedServer() : std::make_unique<httplib::Server>())
 {
     // Short keep-alive so that a client holding its connection open does not delay shutdown.
     m_server->set_keep_alive_timeout(1);
@@ -102,7 +131,7 @@ void LocalHttpServer::setBody(const std::string& path, std::string body)
 
 std::string LocalHttpServer::baseUrl() const
 {
-    return "http://127.0.0.1:" + std::to_string(m_port);
+    return (m_scheme == Scheme::Https ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(m_port);
 }
 
 int LocalHttpServer::requestCount(const std::string& path) const

@@ -18,8 +18,13 @@ class Server;
 // An HTTP server on 127.0.0.1 for tests, standing in for the model hub. It listens on a free port
 // from construction to destruction and serves GET requests from its own thread; paths without a
 // configured response answer 404. Qt-free. All members are thread-safe.
+//
+// With Scheme::Https it speaks TLS with a certificate it makes for itself, which nothing trusts:
+// a client that checks certificates refuses it, as it would a network that intercepts them.
 class LocalHttpServer final {
 public:
+    enum class Scheme { Http, Https };
+
     struct Response {
         int status = 200;
         std::string body;
@@ -38,7 +43,7 @@ public:
         std::map<std::string, std::string> headers;
     };
 
-    LocalHttpServer();
+    explicit LocalHttpServer(Scheme scheme = Scheme::Http);
     ~LocalHttpServer();
     LocalHttpServer(const LocalHttpServer&) = delete;
     LocalHttpServer& operator=(const LocalHttpServer&) = delete;
@@ -49,12 +54,13 @@ public:
     void setBody(const std::string& path, std::string body);
 
     int port() const { return m_port; }
-    std::string baseUrl() const;                  // "http://127.0.0.1:<port>", no trailing slash
+    std::string baseUrl() const;                  // "http://127.0.0.1:<port>" (or https), no trailing slash
     std::string url(const std::string& path) const { return baseUrl() + path; }
     // GET requests received for `path` so far, whether configured or not.
     int requestCount(const std::string& path) const;
 
 private:
+    Scheme m_scheme;
     std::unique_ptr<httplib::Server> m_server;
     int m_port = 0;
     std::thread m_thread;

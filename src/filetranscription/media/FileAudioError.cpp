@@ -58,7 +58,8 @@ bool FileAudioError::isFinal() const
 QString FileAudioError::errorDescription() const
 {
     switch (kind) {
-    case Kind::ReadFailed: return L10n::format(QT_TRID_NOOP("fileAudio.error.readFailed %@"), detail);
+    case Kind::ReadFailed:
+        return L10n::format(QT_TRID_NOOP("fileAudio.error.readFailed %@"), systemError ? L10n::systemErrorText(systemError) : L10n::localisedSystemTexts(detail));
     case Kind::RequiresFFmpeg: return L10n::format(QT_TRID_NOOP("fileAudio.error.requiresFFmpeg %@"), detail);
     case Kind::FileNotFound: return L10n::text(QT_TRID_NOOP("fileAudio.error.notFound"));
     case Kind::UnsupportedFormat: return L10n::text(QT_TRID_NOOP("fileAudio.error.unsupportedFormat"));

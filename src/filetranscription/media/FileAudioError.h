@@ -9,7 +9,7 @@
 // error of the sound-track extractor or the ffmpeg converter it passed on.
 struct FileAudioError {
     enum class Kind {
-        ReadFailed,          // detail: the message
+        ReadFailed,          // detail: the message, or systemError
         RequiresFFmpeg,      // detail: the file's extension in upper case ("MKV")
         FileNotFound,
         UnsupportedFormat,
@@ -32,6 +32,7 @@ struct FileAudioError {
     };
     Kind kind = Kind::ReadFailed;
     QString detail;
+    int systemError = 0;  // ReadFailed: the errno of a failed call, told in the reader's language
     VideoAudioError video;
     FFmpegError ffmpeg;
 

@@ -215,7 +215,11 @@ Result<Checked, FileAudioError> check(const std::filesystem::path& file)
     extension = extension.toLower();
     const auto format = fromString<AudioFileFormat>(extension);
     if (!format) return failure(Kind::UnsupportedFormat);
-    if (opened->fd < 0) return failure(Kind::ReadFailed, QString::fromLocal8Bit(std::strerror(openError)));
+    if (opened->fd < 0) {
+        FileAudioError error;
+        error.systemError = openError;
+        return unexpected(std::move(error));
+    }
     struct stat status {};
     if (::fstat(opened->fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         qCCritical(lcFileAudioReader).noquote() << QStringLiteral("Refusing %1: not a regular file").arg(fileName(file));

@@ -1,5 +1,6 @@
 #include "filetranscription/media/VideoAudioExtractor.h"
 
+#include "base/EnglishMessages.h"
 #include "filetranscription/media/MonoResampler.h"
 #include "filetranscription/media/StuckFileSystems.h"
 #include "platform/audio/LibavLog.h"
@@ -40,6 +41,8 @@ void freePacket(AVPacket* packet) { av_packet_free(&packet); }
 QString averror(int code)
 {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    // The C library's texts of system errors, in English: these details are logged.
+    const EnglishMessages english;
     av_strerror(code, text, sizeof text);
     return QString::fromUtf8(text);
 }

@@ -1,5 +1,6 @@
 #include "platform/audio/M4AExport.h"
 
+#include "base/EnglishMessages.h"
 #include "platform/audio/LibavLog.h"
 #include "base/AtomicFile.h"
 #include "base/UniqueCPtr.h"
@@ -35,6 +36,8 @@ void closeOutput(AVFormatContext* context)
 std::string averror(int code)
 {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    // The C library's texts of system errors, in English: these details are logged.
+    const EnglishMessages english;
     av_strerror(code, text, sizeof text);
     return text;
 }

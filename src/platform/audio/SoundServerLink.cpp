@@ -1,5 +1,7 @@
 #include "platform/audio/SoundServerLink.h"
 
+#include "base/EnglishMessages.h"
+
 #include <pulse/context.h>
 #include <pulse/error.h>
 #include <pulse/proplist.h>
@@ -186,7 +188,11 @@ SoundServerLink::Failure SoundServerLink::failureOf(const pa_context* context)
     const int error = pa_context_errno(context);
     Failure failure;
     failure.error = error;
-    failure.reason = QString::fromUtf8(pa_strerror(error));
+    {
+        // libpulse translates its texts into the desktop's language; the log reads English.
+        const EnglishMessages english;
+        failure.reason = QString::fromUtf8(pa_strerror(error));
+    }
     // A stream of a connection that ended fails with it: the connection's state says so first.
     failure.serverGone = pa_context_get_state(context) != PA_CONTEXT_READY || error == PA_ERR_CONNECTIONREFUSED
                          || error == PA_ERR_CONNECTIONTERMINATED;

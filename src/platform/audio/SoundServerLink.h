@@ -23,7 +23,7 @@ namespace SoundServerLink {
 // Why the server could not be had, or ended a stream.
 struct Failure {
     int error = 0;            // libpulse's PA_ERR_…
-    QString reason;           // its text (libpulse's, in the C library's language): for logs
+    QString reason;           // its text (libpulse's, in English whatever the desktop's language): for logs
     bool serverGone = false;  // no connection: the server is not running, or it went away
 };
 

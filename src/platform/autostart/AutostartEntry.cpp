@@ -1,6 +1,7 @@
 #include "platform/autostart/AutostartEntry.h"
 
 #include "base/AtomicFile.h"
+#include "base/EnglishMessages.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,9 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <cerrno>
+
+#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcAutostartEntry, "com.parlanscribe.AutostartEntry")
 
@@ -116,10 +120,10 @@ Result<void, AutostartError> XdgAutostartEntry::setEnabled(bool enabled)
     }
     const QFileInfo info(file);
     if (!info.exists() && !info.isSymLink()) return {};
-    QFile entry(file);
-    if (!entry.remove()) {
-        qCWarning(lcAutostartEntry).noquote() << "Removing the autostart entry failed:" << entry.errorString();
-        return unexpected(AutostartError{AutostartError::Kind::RemoveFailed, info.fileName() + QStringLiteral(": ") + entry.errorString()});
+    if (::unlink(QFile::encodeName(file).constData()) != 0) {
+        const QString reason = QString::fromStdString(englishErrorText(errno));
+        qCWarning(lcAutostartEntry).noquote() << "Removing the autostart entry failed:" << reason;
+        return unexpected(AutostartError{AutostartError::Kind::RemoveFailed, info.fileName() + QStringLiteral(": ") + reason});
     }
     qCInfo(lcAutostartEntry).noquote() << "Autostart entry removed:" << info.fileName();
     return {};

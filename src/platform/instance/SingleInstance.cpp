@@ -1,10 +1,12 @@
 #include "platform/instance/SingleInstance.h"
 
+#include "base/EnglishMessages.h"
 #include "base/RegularFileOpen.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QMetaEnum>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
@@ -43,6 +45,12 @@ QString socketPathFor(const QString& lockPath)
 }
 
 // What stands in the lock's place when the failure is that it is no regular file.
+// Qt's own texts are in the desktop's language; the log names the error instead.
+const char* socketErrorName(QAbstractSocket::SocketError error)
+{
+    return QMetaEnum::fromType<QAbstractSocket::SocketError>().valueToKey(error);
+}
+
 std::optional<QString> standInFor(const RegularFile::OpenError& error)
 {
     if (error.notAFile()) return QStringLiteral("not a regular file");
@@ -111,7 +119,7 @@ SingleInstance::Role SingleInstance::openAndLock()
         const int error = errno;
         ::close(fd);
         if (error == EWOULDBLOCK) return Role::Secondary;
-        m_unguardedReason = QString::fromLocal8Bit(std::strerror(error));
+        m_unguardedReason = QString::fromStdString(englishErrorText(error));
         qCWarning(lcSingleInstance).noquote() << "Cannot take the instance lock:" << m_unguardedReason << "- running without it.";
         return Role::Unguarded;
     }
@@ -143,7 +151,7 @@ void SingleInstance::listen()
         if (m_relistening)
             m_relistenTimer.start();  // told once already
         else
-            qCWarning(lcSingleInstance).noquote() << "Later starts cannot reach this instance:" << m_server->errorString();
+            qCWarning(lcSingleInstance).noquote() << "Later starts cannot reach this instance:" << socketErrorName(m_server->serverError());
         return;
     }
     if (m_relistening) qCInfo(lcSingleInstance) << "Later starts can reach this instance again.";
@@ -155,7 +163,7 @@ bool SingleInstance::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_server && event->type() == QEvent::ChildRemoved && m_listening
         && (!m_server->isListening() || !QFileInfo::exists(m_socketPath))) {
-        qCWarning(lcSingleInstance).noquote() << "The instance socket closed:" << m_server->errorString()
+        qCWarning(lcSingleInstance).noquote() << "The instance socket closed:" << socketErrorName(m_server->serverError())
                                               << "- listening again shortly.";
         m_listening = false;
         m_relistening = true;
@@ -204,7 +212,7 @@ std::optional<QString> SingleInstance::keepAside() const
         if (::renameat2(AT_FDCWD, path.constData(), AT_FDCWD, QFile::encodeName(target).constData(), RENAME_NOREPLACE) == 0)
             return QFileInfo(target).fileName();
         if (errno != EEXIST) {
-            qCWarning(lcSingleInstance).noquote() << "Cannot move the instance lock aside:" << std::strerror(errno);
+            qCWarning(lcSingleInstance).noquote() << "Cannot move the instance lock aside:" << QString::fromStdString(englishErrorText(errno));
             return std::nullopt;
         }
     }

@@ -1,5 +1,6 @@
 #include "platform/net/FileDownloader.h"
 
+#include "base/EnglishMessages.h"
 #include "base/RegularFileOpen.h"
 #include "base/UniqueCPtr.h"
 #include "platform/crypto/Sha256.h"
@@ -29,9 +30,55 @@ DownloadError failure(DownloadError::Kind kind, std::string detail, long httpSta
     return DownloadError{kind, httpStatus, std::move(detail)};
 }
 
-std::string systemError(const char* what, const std::filesystem::path& path, int error)
+// A failed call on the file: a full disk is told as such, anything else with the system's reason.
+DownloadError fileFailure(const char* what, const std::filesystem::path& path, int error)
 {
-    return std::string(what) + " " + path.filename().string() + ": " + std::strerror(error);
+    const bool full = error == ENOSPC || error == EDQUOT;
+    DownloadError failed = failure(full ? DownloadError::Kind::DiskFull : DownloadError::Kind::FileSystem,
+                                   std::string(what) + " " + path.filename().string() + ": " + englishErrorText(error));
+    failed.systemError = error;
+    return failed;
+}
+
+// What a failed transfer means for the user; curl's own words stay in the detail.
+DownloadError::Kind kindOf(CURLcode code)
+{
+    using Kind = DownloadError::Kind;
+    switch (code) {
+    case CURLE_COULDNT_CONNECT: return Kind::CannotConnect;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY: return Kind::HostNotFound;
+    case CURLE_OPERATION_TIMEDOUT: return Kind::TimedOut;
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM: return Kind::ConnectionLost;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_USE_SSL_FAILED: return Kind::Certificate;
+    default: return Kind::Network;
+    }
+}
+
+// The host part of `url`; empty when it has none.
+std::string hostOf(const char* url)
+{
+    UniqueCPtr<CURLU, curl_url_cleanup> parsed(curl_url());
+    char* host = nullptr;
+    if (!url || !parsed || curl_url_set(parsed.get(), CURLUPART_URL, url, 0) != CURLUE_OK
+        || curl_url_get(parsed.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK || !host)
+        return {};
+    std::string text = host;
+    curl_free(host);
+    return text;
 }
 
 bool isSuccess(long status) { return status >= 200 && status <= 299; }
@@ -55,14 +102,13 @@ public:
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
         if (fd < 0) {
             const int error = errno;
-            return unexpected(failure(DownloadError::Kind::FileSystem,
-                error == EEXIST ? busy(path) : systemError("Cannot create", path, error)));
+            return unexpected(error == EEXIST ? failure(DownloadError::Kind::FileSystem, busy(path)) : fileFailure("Cannot create", path, error));
         }
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             // Another download created it in the moment since the stale one was removed.
             const int error = errno;
             ::close(fd);
-            return unexpected(failure(DownloadError::Kind::FileSystem, error == EWOULDBLOCK ? busy(path) : systemError("Cannot lock", path, error)));
+            return unexpected(error == EWOULDBLOCK ? failure(DownloadError::Kind::FileSystem, busy(path)) : fileFailure("Cannot lock", path, error));
         }
         return std::unique_ptr<PartFile>(new PartFile(std::move(path), fd));
     }
@@ -81,15 +127,15 @@ public:
         return m_buffer.size() < kWriteBufferSize || flush();
     }
 
-    std::string lastError() const { return systemError("Cannot write", m_path, m_errno); }
+    DownloadError lastError() const { return fileFailure("Cannot write", m_path, m_errno); }
 
     const std::filesystem::path& path() const { return m_path; }
 
     // Writes out what is buffered and syncs it, so that the file can be read whole.
     Result<void, DownloadError> complete()
     {
-        if (!flush()) return unexpected(failure(DownloadError::Kind::FileSystem, lastError()));
-        if (::fsync(m_fd) != 0) return unexpected(failure(DownloadError::Kind::FileSystem, systemError("Cannot sync", m_path, errno)));
+        if (!flush()) return unexpected(lastError());
+        if (::fsync(m_fd) != 0) return unexpected(fileFailure("Cannot sync", m_path, errno));
         return {};
     }
 
@@ -99,7 +145,7 @@ public:
     {
         if (auto completed = complete(); !completed) return completed;
         if (::rename(m_path.c_str(), destination.c_str()) != 0)
-            return unexpected(failure(DownloadError::Kind::FileSystem, systemError("Cannot move into place", destination, errno)));
+            return unexpected(fileFailure("Cannot move into place", destination, errno));
         m_committed = true;
         return {};
     }
@@ -117,7 +163,7 @@ public:
             }
         }
         if (::unlink(path.c_str()) != 0 && errno != ENOENT)
-            return unexpected(failure(DownloadError::Kind::FileSystem, systemError("Cannot remove the stale", path, errno)));
+            return unexpected(fileFailure("Cannot remove the stale", path, errno));
         return {};
     }
 
@@ -235,10 +281,16 @@ const char* toString(DownloadError::Kind kind)
 {
     switch (kind) {
     case DownloadError::Kind::Network: return "network";
+    case DownloadError::Kind::CannotConnect: return "cannotConnect";
+    case DownloadError::Kind::HostNotFound: return "hostNotFound";
+    case DownloadError::Kind::TimedOut: return "timedOut";
+    case DownloadError::Kind::ConnectionLost: return "connectionLost";
+    case DownloadError::Kind::Certificate: return "certificate";
     case DownloadError::Kind::HttpStatus: return "httpStatus";
     case DownloadError::Kind::Truncated: return "truncated";
     case DownloadError::Kind::ChecksumMismatch: return "checksumMismatch";
     case DownloadError::Kind::Rejected: return "rejected";
+    case DownloadError::Kind::DiskFull: return "diskFull";
     case DownloadError::Kind::FileSystem: return "fileSystem";
     case DownloadError::Kind::Cancelled: return "cancelled";
     }
@@ -249,11 +301,17 @@ bool isWorthRetrying(const DownloadError& error)
 {
     switch (error.kind) {
     case DownloadError::Kind::Network:
+    case DownloadError::Kind::CannotConnect:
+    case DownloadError::Kind::HostNotFound:
+    case DownloadError::Kind::TimedOut:
+    case DownloadError::Kind::ConnectionLost:
     case DownloadError::Kind::Truncated: return true;
     case DownloadError::Kind::HttpStatus:
         return error.httpStatus == 408 || error.httpStatus == 429 || error.httpStatus >= 500;
+    case DownloadError::Kind::Certificate:  // a certificate is not trusted a second later either
     case DownloadError::Kind::ChecksumMismatch:
     case DownloadError::Kind::Rejected:
+    case DownloadError::Kind::DiskFull:
     case DownloadError::Kind::FileSystem:
     case DownloadError::Kind::Cancelled: return false;
     }
@@ -279,7 +337,11 @@ Result<Downloaded, DownloadError> FileDownloader::download(const Request& reques
 
     initialiseCurlOnce();
     UniqueCPtr<CURL, curl_easy_cleanup> curl(curl_easy_init());
-    if (!curl) return unexpected(failure(Kind::Network, "Cannot create a transfer"));
+    if (!curl) {
+        DownloadError error = failure(Kind::Network, "Cannot create a transfer");
+        error.host = hostOf(request.url.c_str());
+        return unexpected(std::move(error));
+    }
 
     auto file = PartFile::create(partPath(request.destination), request.fileMode);
     if (!file) return unexpected(std::move(file).error());
@@ -313,31 +375,50 @@ Result<Downloaded, DownloadError> FileDownloader::download(const Request& reques
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
 
-    const CURLcode code = curl_easy_perform(c);
+    CURLcode code = CURLE_OK;
+    {
+        // curl words socket errors with the C library's strerror: the detail is for the log.
+        const EnglishMessages english;
+        code = curl_easy_perform(c);
+    }
     long status = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
     if (transfer.total < 0) {  // an empty body never reached onData
         curl_off_t length = -1;
         if (curl_easy_getinfo(c, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0) transfer.total = length;
     }
+    // Where the transfer last went (after redirects).
+    char* lastUrl = nullptr;
+    curl_easy_getinfo(c, CURLINFO_EFFECTIVE_URL, &lastUrl);
+    const std::string host = hostOf(lastUrl ? lastUrl : request.url.c_str());
+    // Every failure from here on names the server it came from.
+    const auto failed = [&host](DownloadError error) {
+        error.host = host;
+        return unexpected(std::move(error));
+    };
 
-    if (transfer.cancelled || transfer.cancelRequested()) return unexpected(failure(Kind::Cancelled, "Cancelled"));
+    if (transfer.cancelled || transfer.cancelRequested()) return failed(failure(Kind::Cancelled, "Cancelled"));
     if (transfer.refusedStatus != 0)
-        return unexpected(failure(Kind::HttpStatus, "HTTP " + std::to_string(transfer.refusedStatus), transfer.refusedStatus));
-    if (transfer.writeFailed) return unexpected(failure(Kind::FileSystem, transfer.file->lastError()));
-    const auto cutShort = [&transfer](std::string detail) {
+        return failed(failure(Kind::HttpStatus, "HTTP " + std::to_string(transfer.refusedStatus), transfer.refusedStatus));
+    if (transfer.writeFailed) {
+        DownloadError error = transfer.file->lastError();
+        error.received = transfer.received;
+        error.total = transfer.total;
+        return failed(std::move(error));
+    }
+    const auto cutShort = [&transfer, &failed](std::string detail) {
         DownloadError error = failure(Kind::Truncated, std::move(detail));
         error.received = transfer.received;
         error.total = transfer.total;
-        return unexpected(std::move(error));
+        return failed(std::move(error));
     };
     if (code == CURLE_PARTIAL_FILE) return cutShort("Connection closed after " + std::to_string(transfer.received) + " bytes");
     if (code != CURLE_OK) {
         // The error buffer says it precisely and often ends with the generic text already.
         const std::string detail = errorText[0] != '\0' ? errorText : curl_easy_strerror(code);
-        return unexpected(failure(Kind::Network, detail));
+        return failed(failure(kindOf(code), detail));
     }
-    if (!isSuccess(status)) return unexpected(failure(Kind::HttpStatus, "HTTP " + std::to_string(status), status));
+    if (!isSuccess(status)) return failed(failure(Kind::HttpStatus, "HTTP " + std::to_string(status), status));
     if (transfer.total >= 0 && transfer.received != transfer.total)
         return cutShort(std::to_string(transfer.received) + " of " + std::to_string(transfer.total) + " bytes arrived");
 
@@ -345,12 +426,12 @@ Result<Downloaded, DownloadError> FileDownloader::download(const Request& reques
 
     Downloaded result{transfer.received, transfer.digest.finishHex(), status, std::move(transfer.headers)};
     if (!request.expectedSha256.empty() && result.sha256 != lowerCase(request.expectedSha256))
-        return unexpected(failure(Kind::ChecksumMismatch, "Expected SHA-256 " + lowerCase(request.expectedSha256) + ", got " + result.sha256));
+        return failed(failure(Kind::ChecksumMismatch, "Expected SHA-256 " + lowerCase(request.expectedSha256) + ", got " + result.sha256));
     if (request.verify) {
-        if (auto completed = transfer.file->complete(); !completed) return unexpected(std::move(completed).error());
-        if (std::optional<std::string> reason = request.verify(transfer.file->path(), result)) return unexpected(failure(Kind::Rejected, *reason));
+        if (auto completed = transfer.file->complete(); !completed) return failed(std::move(completed).error());
+        if (std::optional<std::string> reason = request.verify(transfer.file->path(), result)) return failed(failure(Kind::Rejected, *reason));
     }
-    if (transfer.cancelRequested()) return unexpected(failure(Kind::Cancelled, "Cancelled"));
-    if (auto committed = transfer.file->commitTo(request.destination); !committed) return unexpected(std::move(committed).error());
+    if (transfer.cancelRequested()) return failed(failure(Kind::Cancelled, "Cancelled"));
+    if (auto committed = transfer.file->commitTo(request.destination); !committed) return failed(std::move(committed).error());
     return result;
 }

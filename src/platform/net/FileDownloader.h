@@ -11,23 +11,35 @@
 #include <optional>
 #include <string>
 
-// Why a download failed.
+// Why a download failed. `detail` is for the log: the transfer library's own words, in English;
+// what the user is told comes from the kind and the fields below (see DownloadErrorText.h).
 struct DownloadError {
     enum class Kind {
-        Network,           // no connection, DNS, TLS, inactivity timeout, too many redirects
+        Network,           // another failure of the transfer (too many redirects, a redirect elsewhere…)
+        CannotConnect,     // nothing took the connection at the server's address (refused, unreachable)
+        HostNotFound,      // the server's name did not resolve
+        TimedOut,          // nothing arrived for the inactivity bound, connecting included
+        ConnectionLost,    // the connection broke off (reset, a failed send or receive, no answer)
+        Certificate,       // the secure connection failed: its certificate is not trusted, or the handshake
         HttpStatus,        // the final answer was not 2xx; `httpStatus` holds it
         Truncated,         // fewer bytes arrived than the server announced
         ChecksumMismatch,  // the body's SHA-256 differs from the expected one
         Rejected,          // the caller's check refused the body (an error page, a cut-off file)
+        DiskFull,          // the file system of the destination has no room left (or the quota is used)
         FileSystem,        // the temporary file could not be written or moved into place
         Cancelled,         // the caller's cancel flag was raised
     };
     Kind kind = Kind::Network;
     long httpStatus = 0;
     std::string detail;  // short English text for logs: the library's message, the status, …
-    // Truncated: the bytes that arrived, and the length the server announced (-1: none).
+    // Truncated, DiskFull: the bytes that arrived, and the length the server announced (-1: none).
     std::int64_t received = 0;
     std::int64_t total = -1;
+    // The server the failing request went to (after redirects); empty before any request.
+    std::string host = {};
+    // DiskFull, FileSystem: the errno of the failed call, told in the user's language; 0 for a
+    // temporary file another download holds.
+    int systemError = 0;
 };
 
 const char* toString(DownloadError::Kind kind);

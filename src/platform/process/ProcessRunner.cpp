@@ -1,5 +1,6 @@
 #include "platform/process/ProcessRunner.h"
 
+#include "base/EnglishMessages.h"
 #include "platform/process/ChildSpawner.h"
 #include "platform/process/ChildStart.h"
 #include "base/FileDescriptor.h"
@@ -45,7 +46,7 @@ bool makePipe(Pipe& pipe)
 
 Unexpected<ProcessError> launchError(int code, const std::string& what)
 {
-    return unexpected(ProcessError{ProcessError::Kind::LaunchFailed, code, what + ": " + std::strerror(code), {}});
+    return unexpected(ProcessError{ProcessError::Kind::LaunchFailed, code, what + ": " + englishErrorText(code), {}});
 }
 
 // Moves a descriptor above the numbers the child's descriptors get, so that placing them never

@@ -21,6 +21,6 @@ QString DictionaryError::errorDescription() const
     switch (kind) {
     case Kind::NotADictionary: return text;
     case Kind::TooLarge: return text.arg(detail).arg(DictionaryEditor::kMaxImportBytes / (1024 * 1024));
-    default: return text.arg(detail);
+    default: return text.arg(L10n::localisedSystemTexts(detail));
     }
 }

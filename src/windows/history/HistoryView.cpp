@@ -349,7 +349,7 @@ QCoro::Task<> HistoryView::writeExport(ExportFormat format, QString path)
     auto writing = format == ExportFormat::Json ? m_historyManager.exportJSON(path) : m_historyManager.exportText(path);
     const Result<void, QString> written = co_await std::move(writing);
     if (!self) co_return;
-    if (!written) showError(L10n::text(QT_TRID_NOOP("history.exportFailed %1")).arg(written.error()));
+    if (!written) showError(L10n::text(QT_TRID_NOOP("history.exportFailed %1")).arg(L10n::localisedSystemTexts(written.error())));
     else m_error->hide();
 }
 

@@ -102,8 +102,8 @@ void DownloadModelStepView::setState(const OnboardingStepState& state, const Mod
     m_percent->setText(L10n::format(QT_TRID_NOOP("%lld%"), qlonglong(std::trunc(model.downloadProgress * 100))));
     const bool failed = state.kind() == OnboardingStepState::Kind::Failed;
     m_failure->setVisible(failed);
-    // A failure says what to fetch and where to put it, size included; the window's height is
-    // fixed, so the size line makes room for it.
+    // A failure says what to fetch and where to put it, size included: the size line would only
+    // repeat it.
     m_size->setVisible(!failed);
     m_failure->setText(state.message());
     m_completed->setVisible(isModelLoaded);

@@ -124,7 +124,6 @@ QCoro::Task<> OnboardingCoordinator::performCurrentStep()
 QCoro::Task<std::optional<QString>> OnboardingCoordinator::downloadModelStep()
 {
     QPointer self(this);
-    const ModelInfo info = modelInfo();
     // A retried download starts from nothing, as the status line's does.
     setDownloadProgress(0);
     ModelManager::ProgressHandler onProgress = [self](double fraction) {
@@ -140,9 +139,7 @@ QCoro::Task<std::optional<QString>> OnboardingCoordinator::downloadModelStep()
     if (m_appState.isModelLoaded()) co_return std::nullopt;
     // A load that failed says why in the application state; the guide shows it rather than
     // offering the same button again without a word.
-    const AppError error = m_appState.lastError().value_or(AppError(AppError::Kind::ModelNotLoaded));
-    if (error.kind() != AppError::Kind::ModelUnavailable) co_return error.errorDescription();
-    co_return error.errorDescription() + QLatin1Char('\n') + byHandHint(info);
+    co_return failureText(m_appState.lastError().value_or(AppError(AppError::Kind::ModelNotLoaded)));
 }
 
 QCoro::Task<> OnboardingCoordinator::lookForTheModel()
@@ -153,11 +150,14 @@ QCoro::Task<> OnboardingCoordinator::lookForTheModel()
     if (self) m_appState.setModelFileState(state);
 }
 
-QString OnboardingCoordinator::byHandHint(const ModelInfo& info) const
+QString OnboardingCoordinator::failureText(const AppError& error) const
 {
+    if (error.kind() != AppError::Kind::ModelUnavailable) return error.errorDescription();
     // Without the network the file can come another way; say which file, how big, and where.
-    return L10n::format(QT_TRID_NOOP("onboarding.download.byHand %@ %@ %@"), info.filename, info.sizeText(),
-                        QDir::toNativeSeparators(m_dictation.modelManager().modelsDirectory()));
+    const ModelInfo info = modelInfo();
+    return error.errorDescription() + QLatin1Char('\n')
+           + L10n::format(QT_TRID_NOOP("onboarding.download.byHand %@ %@ %@"), info.filename, info.sizeText(),
+                          QDir::toNativeSeparators(m_dictation.modelManager().modelsDirectory()));
 }
 
 void OnboardingCoordinator::finish()

@@ -11,6 +11,7 @@
 
 #include <optional>
 
+class AppError;
 class AppState;
 
 // Drives the first-run guide: six steps in a fixed order (welcome, microphone, hotkey and paste,
@@ -55,6 +56,10 @@ public:
     // Stops the test dictation while it records; its text is finished as any dictation's is.
     void stopTestRecording();
 
+    // What the model step says of a model that could not be loaded: `error`, and where a file that
+    // could not be had may be put by hand.
+    QString failureText(const AppError& error) const;
+
 signals:
     void currentStepChanged();
     void stepStateChanged();
@@ -67,8 +72,6 @@ private:
     // What the data folder holds under the model's name, and so whether the step downloads: told
     // in AppState (modelFileState), off the GUI thread.
     QCoro::Task<> lookForTheModel();
-    // Where the model file may be put by hand when it cannot be downloaded.
-    QString byHandHint(const ModelInfo& info) const;
     void finish();
     void setDownloadProgress(double progress);
     void reportGuideView();

@@ -17,7 +17,11 @@
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -45,10 +49,17 @@ OnboardingView::OnboardingView(OnboardingCoordinator& coordinator, std::function
     column->setSpacing(0);
     m_progressBar = new OnboardingProgressBar(this);
     column->addWidget(m_progressBar);
-    column->addWidget(new Divider(this));
-    m_stepArea = new QVBoxLayout;
-    m_stepArea->setContentsMargins(0, 0, 0, 0);
-    column->addLayout(m_stepArea, 1);
+    m_divider = new Divider(this);
+    column->addWidget(m_divider);
+    // Scrolls only where the window cannot grow enough for the screen: every line stays reachable.
+    m_stepArea = new QScrollArea(this);
+    m_stepArea->setObjectName(QStringLiteral("onboardingStepArea"));
+    m_stepArea->setFrameShape(QFrame::NoFrame);
+    m_stepArea->setWidgetResizable(true);
+    m_stepArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_stepArea->setBackgroundRole(QPalette::Window);
+    m_stepArea->viewport()->setAutoFillBackground(false);
+    column->addWidget(m_stepArea, 1);
 
     connect(&m_coordinator, &OnboardingCoordinator::currentStepChanged, this, [this] { showStep(true); });
     for (auto signal : {&OnboardingCoordinator::stepStateChanged, &OnboardingCoordinator::downloadProgressChanged})
@@ -65,9 +76,10 @@ void OnboardingView::showStep(bool animated)
     if (m_stepView) {
         // Usually called from a button of the screen that goes: it may only be deleted once that
         // click has been handled. Out of the window at once, so nothing finds it meanwhile.
-        m_stepView->hide();
-        m_stepView->setParent(nullptr);
-        m_stepView->deleteLater();
+        QWidget* old = m_stepArea->takeWidget();
+        old->hide();
+        old->setParent(nullptr);
+        old->deleteLater();
         m_stepView = nullptr;
     }
     OnboardingCoordinator* coordinator = &m_coordinator;
@@ -90,7 +102,7 @@ void OnboardingView::showStep(bool animated)
         break;
     case OnboardingStep::Complete: m_stepView = new CompleteStepView(stepTask, this); break;
     }
-    m_stepArea->addWidget(m_stepView);
+    m_stepArea->setWidget(m_stepView);
     m_stepView->show();  // at once, not on the layout's next pass: the screen is there when the step is
     m_progressBar->setCurrentStep(m_coordinator.currentStep());
     refresh();
@@ -124,7 +136,38 @@ void OnboardingView::refresh()
         const std::optional<AppError>& error = appState.pipelineStatus().appError();
         view->setState(appState.isActive(), appState.currentTranscription(), error ? error->errorDescription() : QString());
     }
+    fitToContent();
     focusMainButton();
+}
+
+void OnboardingView::fitToContent()
+{
+    // What the dots and the divider take (the divider's height is fixed, with no hint).
+    const auto heightOf = [](const QWidget* widget) { return std::max(widget->sizeHint().height(), widget->minimumHeight()); };
+    const int header = heightOf(m_progressBar) + heightOf(m_divider);
+    // The nested layouts keep the heights they had at their last pass until the next one: asked
+    // now, they must forget them.
+    for (QLayout* layout : m_stepView->findChildren<QLayout*>()) layout->invalidate();
+    const int content = m_stepView->hasHeightForWidth() ? m_stepView->heightForWidth(kWidth) : m_stepView->sizeHint().height();
+    // The scroll area would otherwise take the wrapped texts' minimum hints (laid out at their
+    // narrowest) for the screen's height and scroll what fits.
+    m_stepView->setMinimumHeight(content);
+    int height = std::max(kHeight, header + content);
+    const QScreen* shownOn = screen();
+    if (!shownOn) {
+        setFixedHeight(height);
+        return;
+    }
+    // The frame (title bar) counts against the screen's room too.
+    const QRect area = shownOn->availableGeometry();
+    const int frame = isVisible() ? frameGeometry().height() - this->height() : 0;
+    height = std::min(height, area.height() - frame);
+    if (height == this->height()) return;
+    setFixedHeight(height);
+    // Grown downwards: moved up as far as it now reaches past the bottom of the screen.
+    if (!isVisible()) return;
+    const int overhang = frameGeometry().top() + frame + height - 1 - area.bottom();
+    if (overhang > 0) move(x(), std::max(area.top(), y() - overhang));
 }
 
 void OnboardingView::focusMainButton()

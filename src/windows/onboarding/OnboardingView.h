@@ -9,12 +9,15 @@
 class OnboardingCoordinator;
 class OnboardingProgressBar;
 class OnboardingStepView;
-class QVBoxLayout;
+class QScrollArea;
 
 // The first-run window's content: the step dots, a divider and the current step's screen. It
 // hands each screen the values it shows from the guide and the application state, and turns the
 // screens' buttons into the guide's actions. Closing the window stops a test dictation that still
 // records; finishing the last step runs it and then `onComplete`.
+//
+// The window is kWidth wide and kHeight tall, taller where a screen needs it (a long failure with
+// its hint), as far as the screen's room goes; a screen taller still scrolls.
 //
 // Main thread only. The guide must outlive the view.
 class OnboardingView final : public QWidget {
@@ -28,6 +31,9 @@ public:
     static constexpr int kWidth = 520;
     static constexpr int kHeight = 420;
 
+    // Where the step's screen shows: every line of it is in view here unless it scrolls.
+    QScrollArea* stepArea() const { return m_stepArea; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -37,6 +43,7 @@ protected:
 private:
     void showStep(bool animated);
     void refresh();
+    void fitToContent();
     void focusMainButton();
     // Runs the current step's action in a task of its own; the completion screen's then ends the
     // guide. The task runs to its end even when the window closes meanwhile.
@@ -46,7 +53,8 @@ private:
     OnboardingCoordinator& m_coordinator;
     std::function<void()> m_onComplete;
     OnboardingProgressBar* m_progressBar;
-    QVBoxLayout* m_stepArea;
+    QWidget* m_divider;
+    QScrollArea* m_stepArea;
     OnboardingStepView* m_stepView = nullptr;
     PermissionManager::AccessibilityProblem m_accessibilityProblem = PermissionManager::AccessibilityProblem::None;
 };

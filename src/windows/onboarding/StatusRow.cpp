@@ -36,6 +36,9 @@ void StatusRow::setText(const QString& text)
     m_label->setText(text);
     // A wrapping label would otherwise break even a short text over two lines.
     m_label->setFixedWidth(std::min(m_label->fontMetrics().horizontalAdvance(text) + 2, kMaxTextWidth));
+    // The screen's layout may ask the row's height before the row's own layout pass (the window
+    // fits its height to the screen's): the height it kept for the row goes now.
+    updateGeometry();
 }
 
 QString StatusRow::text() const

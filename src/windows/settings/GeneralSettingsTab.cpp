@@ -158,7 +158,7 @@ void GeneralSettingsTab::setLaunchAtLogin(bool on)
     if (!changed) {
         qCWarning(lcGeneralSettingsTab) << "Launch at login change failed.";
         m_loginItemError = L10n::format(QT_TRID_NOOP("settings.launchAtLogin.error %@"),
-                                        L10n::format(localisationKey(changed.error()), changed.error().detail));
+                                        L10n::format(localisationKey(changed.error()), L10n::localisedSystemTexts(changed.error().detail)));
         // The switch shows the stored value again.
         refresh();
         return;

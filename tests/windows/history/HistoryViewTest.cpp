@@ -116,7 +116,7 @@ private slots:
         m_model = std::make_shared<ScriptedSpeechModel>();
         m_model->speakers = {"aiden"};
         auto neural = std::make_unique<Qwen3TTSEngine>(
-            [model = m_model](const std::function<void(double)>&, const std::atomic<bool>&) -> Result<std::shared_ptr<Qwen3SpeechModel>, std::string> {
+            [model = m_model](const std::function<void(double)>&, const std::atomic<bool>&) -> Result<std::shared_ptr<Qwen3SpeechModel>, Qwen3LoadError> {
                 return std::shared_ptr<Qwen3SpeechModel>(model);
             });
         m_speech = std::make_unique<TextToSpeechService>(std::move(system), std::move(neural), std::make_unique<PulseAudioOutput>());

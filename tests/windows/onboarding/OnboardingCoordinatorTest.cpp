@@ -148,7 +148,8 @@ private slots:
         QTest::newRow("verified: kept") << model << 200 << Kind::Completed << 0 << 0.0 << QString();
         QTest::newRow("damaged: fetched again") << QByteArray(model.size(), 'x') << 200 << Kind::Completed << 1 << 1.0 << QString();
         QTest::newRow("missing, hub fails") << QByteArray() << 503 << Kind::Failed << 1 << 0.0
-                                            << QStringLiteral("The model could not be downloaded: HTTP 503. Check the connection");
+                                            << QStringLiteral("The model could not be downloaded: 127.0.0.1 is busy or has a problem "
+                                                              "(HTTP 503). Try again in a few minutes.");
         QTest::newRow("damaged, hub fails") << QByteArray("not a model") << 404 << Kind::Failed << 1 << 0.0 << refused;
     }
     void modelStep()

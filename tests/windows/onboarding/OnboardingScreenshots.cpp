@@ -64,14 +64,29 @@ void renderAll(AppState& appState, AppCoordinator& dictation)
     save(view, QStringLiteral("onboarding-4-download"));
     qobject_cast<DownloadModelStepView*>(view.currentStepView())->setState(OnboardingStepState::inProgress(), {0.426, true, ModelFileState::Missing, false});
     save(view, QStringLiteral("onboarding-4-download-progress"));
+    const QString folder = dictation.modelManager().modelsDirectory();
+    const qint64 size = ModelInfo::defaultModel().sizeBytes;
     guide.setStepState(OnboardingStepState::failed(
-        L10n::format("modelError.downloadFailed %@", QStringLiteral("HTTP status 503 from 127.0.0.1"))));
+        ModelManagerError{ModelManagerError::Kind::DownloadFailed, folder,
+                          DownloadError{DownloadError::Kind::HttpStatus, 503, "HTTP 503", 0, -1, "huggingface.co"}, size}
+            .errorDescription()));
     save(view, QStringLiteral("onboarding-4-download-failed"));
     // A download that broke off, said in sizes.
-    ModelManagerError cutShort{ModelManagerError::Kind::DownloadInterrupted, QStringLiteral("Connection closed after 2686976 bytes")};
-    cutShort.shortfall = DownloadShortfall{2'686'976, ModelInfo::defaultModel().sizeBytes};
+    const ModelManagerError cutShort{ModelManagerError::Kind::DownloadFailed, folder,
+                                     DownloadError{DownloadError::Kind::Truncated, 0, "Connection closed", 2'686'976, -1, "huggingface.co"}, size};
     guide.setStepState(OnboardingStepState::failed(cutShort.errorDescription()));
     save(view, QStringLiteral("onboarding-4-download-cut-short"));
+    // The longest the step shows: the file refused, no copy over an untrusted connection, and
+    // where to put one by hand; then the disk full of the damaged-file case.
+    for (auto [kind, name] : {std::pair{DownloadError::Kind::Certificate, "longest"}, std::pair{DownloadError::Kind::DiskFull, "disk-full"}}) {
+        const ModelManagerError missing{ModelManagerError::Kind::DownloadFailed, folder,
+                                        DownloadError{kind, 0, "as curl says it", 0, -1, "huggingface.co", ENOSPC}, size};
+        const ModelManagerError refused{ModelManagerError::Kind::FileNotExpected,
+                                        dictation.modelManager().modelPath(ModelInfo::defaultModel()), std::nullopt, 0,
+                                        std::make_shared<const ModelManagerError>(missing)};
+        guide.setStepState(OnboardingStepState::failed(guide.failureText(AppError::modelUnavailable(refused.errorDescription()))));
+        save(view, QStringLiteral("onboarding-4-download-failed-") + QLatin1String(name));
+    }
     // A file under the model's name: checked and loaded as it is, checked first, or replaced (set
     // once the guide's own look is back).
     guide.setStepState(OnboardingStepState::idle());

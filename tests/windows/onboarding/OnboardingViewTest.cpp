@@ -4,6 +4,9 @@
 #include "OnboardingFixture.h"
 
 #include "base/L10n.h"
+#include "dictation/ModelManager.h"
+#include "dictation/ModelManagerError.h"
+#include "model/AppError.h"
 #include "windows/onboarding/DownloadModelStepView.h"
 #include "windows/onboarding/OnboardingCoordinator.h"
 #include "windows/onboarding/OnboardingProgressBar.h"
@@ -14,6 +17,10 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 Q_DECLARE_METATYPE(OnboardingStep)
@@ -333,6 +340,61 @@ private slots:
         QCOMPARE(w.text("downloadPercent"), QStringLiteral("42%"));
         auto* bar = w.find<QProgressBar>("downloadProgress");
         QCOMPARE(double(bar->value()) / bar->maximum(), 0.426);
+    }
+
+    // Every failure the model step can show is read whole in each language, the longest included
+    // (a file refused, no copy to be had over an untrusted connection, and where to put one by
+    // hand, with the data folder's path twice): the window grows for it, every line of the text
+    // and the button under it in view, nothing to scroll, and the window on the screen.
+    void modelFailuresShowWhole_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("en") << "en";
+        QTest::newRow("ru") << "ru";
+        QTest::newRow("es") << "es";
+    }
+    void modelFailuresShowWhole()
+    {
+        QFETCH(QString, language);
+        const QLocale locale(language);
+        QLocale::setDefault(locale);
+        L10n::install(locale);
+        const auto english = qScopeGuard([] {
+            QLocale::setDefault(QLocale(QLocale::English));
+            L10n::install(QLocale(QLocale::English));
+        });
+        Window w;
+        w.goTo(OnboardingStep::DownloadModel);
+        const QString folder = w.dictation.modelManager().modelsDirectory();
+        QStringList failures;
+        for (int kind = 0; kind <= int(DownloadError::Kind::FileSystem); ++kind) {
+            const DownloadError cause{DownloadError::Kind(kind), 503, "the library's words", 589'824, 8'000'000, "huggingface.co", ENOSPC};
+            const ModelManagerError missing{ModelManagerError::Kind::DownloadFailed, folder, cause, w.f.modelInfo.sizeBytes};
+            const ModelManagerError refused{ModelManagerError::Kind::FileNotExpected, w.f.modelFile(), std::nullopt, 0,
+                                            std::make_shared<const ModelManagerError>(missing)};
+            for (const ModelManagerError& error : {missing, refused})
+                failures << w.guide.failureText(AppError::modelUnavailable(error.errorDescription()));
+        }
+        std::sort(failures.begin(), failures.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+        QVERIFY2(failures.first().contains(QLatin1Char('\n')), qPrintable(failures.first()));
+
+        auto* label = w.find<QLabel>("downloadFailureText");
+        auto* button = w.find<QPushButton>("downloadButton");
+        QScrollArea* area = w.view.stepArea();
+        const auto inView = [area](const QWidget* widget) {
+            return area->viewport()->rect().contains(QRect(widget->mapTo(area->viewport(), QPoint(0, 0)), widget->size()));
+        };
+        for (const QString& failure : failures) {
+            w.guide.setStepState(OnboardingStepState::failed(failure));
+            // Laid out on the window's next pass.
+            QTRY_VERIFY2(label->text() == failure && label->height() >= label->heightForWidth(label->width()) && inView(label)
+                             && inView(button) && area->verticalScrollBar()->maximum() == 0,
+                         qPrintable(failure));
+            QVERIFY2(w.view.screen()->availableGeometry().contains(w.view.frameGeometry()), qPrintable(failure));
+        }
+        // The window goes back to its own size once the failure has gone.
+        w.guide.setStepState(OnboardingStepState::idle());
+        QTRY_COMPARE(w.view.height(), OnboardingView::kHeight);
     }
 
     // The test screen follows the dictation: the placeholder until text arrives, then the text and

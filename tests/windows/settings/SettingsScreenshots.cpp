@@ -11,6 +11,7 @@
 #include "platform/session/DesktopSession.h"
 #include "base/L10n.h"
 #include "speech/TextToSpeechService.h"
+#include "summarization/LLMModelManagerError.h"
 #include "windows/dictionary/DictionaryWindows.h"
 #include "windows/speech/SpeechWindows.h"
 #include "windows/settings/AboutTab.h"
@@ -100,7 +101,10 @@ void renderAll(AppState& appState, TranscriptionHistoryManager& history, TextToS
     appState.setLLMDownloadProgress(0.378);
     save(view, QStringLiteral("settings-transcription-downloading"));
     appState.setLLMDownloading(false);
-    appState.setLLMDownloadError(QStringLiteral("The download failed: HTTP 404 (Qwen3-4B-Q4_K_M.gguf)."));
+    // The longest a download says: a connection that could not be trusted, what to do about it.
+    const LLMModelManagerError untrusted{LLMModelManagerError::Kind::DownloadFailed, QStringLiteral("Qwen3-4B-Q4_K_M.gguf"),
+                                         DownloadError{DownloadError::Kind::Certificate, 0, "as curl says it", 0, -1, "huggingface.co"}};
+    appState.setLLMDownloadError(untrusted.errorDescription());
     save(view, QStringLiteral("settings-transcription-failed"));
     appState.setLLMDownloadError(std::nullopt);
     appState.setDownloadedLLMModelIds({QStringLiteral("qwen3-8b-q4km"), QStringLiteral("qwen3-4b-q4km")});

@@ -45,7 +45,13 @@ void renderAll(AppState& appState)
     model->steps = 400;
     // While `hold` is raised a load stays at 45.6 % until it is cancelled.
     auto hold = std::make_shared<std::atomic<bool>>(false);
-    auto neural = std::make_unique<Qwen3TTSEngine>([model, hold](const std::function<void(double)>& progress, const std::atomic<bool>& cancel) -> Result<std::shared_ptr<Qwen3SpeechModel>, std::string> {
+    // While `untrusted` is raised a load fails as a download over a connection nobody trusts.
+    auto untrusted = std::make_shared<std::atomic<bool>>(false);
+    auto neural = std::make_unique<Qwen3TTSEngine>([model, hold, untrusted](const std::function<void(double)>& progress, const std::atomic<bool>& cancel) -> Result<std::shared_ptr<Qwen3SpeechModel>, Qwen3LoadError> {
+        if (*untrusted)
+            return unexpected(Qwen3LoadError{"Failed to download: config.json (SSL certificate problem)",
+                                             DownloadError{DownloadError::Kind::Certificate, 0, "SSL certificate problem", 0, -1, "huggingface.co"},
+                                             "/home/user/.cache/qwen3-speech"});
         progress(0.456);
         while (*hold && !cancel) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return std::shared_ptr<Qwen3SpeechModel>(model);
@@ -118,6 +124,10 @@ void renderAll(AppState& appState)
         Screenshots::save(tab, QStringLiteral("settings-tts-system-changed"));
         appState.updateSettings([](UserSettings& s) { s.ttsEngine = TTSEngineType::Qwen3; });
         Screenshots::save(tab, QStringLiteral("settings-tts-qwen3-absent"));
+        *untrusted = true;
+        (void)QCoro::waitFor(speech.qwen3Engine().loadModel());
+        Screenshots::save(tab, QStringLiteral("settings-tts-qwen3-download-failed"));
+        *untrusted = false;
         saveWhileLoading(tab, QStringLiteral("settings-tts-qwen3-downloading"));
         Screenshots::save(tab, QStringLiteral("settings-tts-qwen3-loaded"));
         appState.updateSettings([](UserSettings& s) { s = UserSettings(); });

@@ -71,7 +71,7 @@ private slots:
         m_model = std::make_shared<ScriptedSpeechModel>();
         m_model->speakers = {"aiden", "serena"};
         auto model = m_model;
-        m_speech = makeService([model](const std::function<void(double)>&, const std::atomic<bool>&) -> Result<std::shared_ptr<Qwen3SpeechModel>, std::string> {
+        m_speech = makeService([model](const std::function<void(double)>&, const std::atomic<bool>&) -> Result<std::shared_ptr<Qwen3SpeechModel>, Qwen3LoadError> {
             return std::shared_ptr<Qwen3SpeechModel>(model);
         });
     }
