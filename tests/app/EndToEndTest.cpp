@@ -1587,18 +1587,19 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!(socket = instanceSocket(home)).isEmpty(), 10000);
         GuiPinger pinger(socket, app.pid());
         const Clock::time_point started = Clock::now();
-        // 1.6 GB of weights: their load alone took over 52 s beside a build at load 50.
-        QVERIFY2(app.waitForLog(QStringLiteral("Model loaded successfully"), 180000), qPrintable(app.log().right(3000)));
+        // 1.6 GB of weights: their load alone took over 52 s beside a build at load 50, and each of
+        // the three steps took over 180 s beside 24 busy loops.
+        QVERIFY2(app.waitForLog(QStringLiteral("Model loaded successfully"), 600000), qPrintable(app.log().right(3000)));
         const Clock::time_point loaded = Clock::now();
         dictate(app);
         if (QTest::currentTestFailed()) return;
         // The final pass runs the encoder's whole window before the paste.
-        QTRY_VERIFY_WITH_TIMEOUT(target.text().contains(QStringLiteral("ello world"), Qt::CaseInsensitive), 180000);
+        QTRY_VERIFY_WITH_TIMEOUT(target.text().contains(QStringLiteral("ello world"), Qt::CaseInsensitive), 600000);
         QVERIFY2(app.waitForLog(QStringLiteral("Previous clipboard contents restored"), 60000), qPrintable(app.log().right(3000)));
         const Clock::time_point dictated = Clock::now();
         transcribeFileThroughTheWindow(app, media);
         if (QTest::currentTestFailed()) return;
-        QVERIFY2(app.waitForLog(QStringLiteral("Completed: speech.wav"), 180000), qPrintable(app.log().right(3000)));
+        QVERIFY2(app.waitForLog(QStringLiteral("Completed: speech.wav"), 600000), qPrintable(app.log().right(3000)));
         const Clock::time_point transcribed = Clock::now();
         app.askToTerminate();
         // Past this line the event loop ends: the socket is served no more.
