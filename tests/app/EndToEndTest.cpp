@@ -428,21 +428,39 @@ void transcribeFileThroughTheWindow(AppProcess& app, const QString& media)
     const QStringList window{"search", "--all", "--sync", "--onlyvisible", "--pid", pid, "--name", "^Transcribe Files$", "windowfocus", "--sync"};
     QCOMPARE(runTool(QStringLiteral("xdotool"), window).exitCode, 0);
     QTest::qWait(500);
-    // Select Files has the focus; the panel's name field has it next.
-    QVERIFY(pressKey(QStringLiteral("space")));
-    const QStringList panel{"search", "--all", "--sync", "--onlyvisible", "--pid", pid, "--name", "^Add Media Files$", "windowfocus", "--sync"};
-    QCOMPARE(runTool(QStringLiteral("xdotool"), panel).exitCode, 0);
-    QTest::qWait(500);
-    QCOMPARE(runTool(QStringLiteral("xdotool"), {"type", "--delay", "5", media}).exitCode, 0);
-    // The completion list the panel opens under the typed path, late on a busy machine, may take a
-    // Return for itself: while the panel stays open, Return is pressed again.
     const QString added = QStringLiteral("Added file: ") + QFileInfo(media).fileName();
+    const QStringList panel{"search", "--all", "--sync", "--onlyvisible", "--pid", pid, "--name", "^Add Media Files$", "windowfocus", "--sync"};
     const QStringList panelShown{"search", "--all", "--onlyvisible", "--pid", pid, "--name", "^Add Media Files$"};
-    for (int press = 0; press < 3 && !app.log().contains(added); ++press) {
-        if (press > 0 && runTool(QStringLiteral("xdotool"), panelShown).output.isEmpty()) break;
-        if (press > 0) QCOMPARE(runTool(QStringLiteral("xdotool"), panel).exitCode, 0);
-        QVERIFY(pressKey(QStringLiteral("Return")));
-        app.waitForLog(added, 20000);
+    const auto panelIsShown = [&] { return !runTool(QStringLiteral("xdotool"), panelShown).output.isEmpty(); };
+    // Without --sync: a panel gone between the search and the focus ends the search instead of
+    // waiting for it for ever.
+    const auto focusPanel = [&] { return runTool(QStringLiteral("xdotool"), panelShown + QStringList{"windowfocus", "--sync"}).exitCode == 0; };
+    // On a busy machine a path typed into the panel can be lost (none of three Returns added it at
+    // load 30): after a try that added nothing the panel is closed, opened again and the path typed
+    // anew.
+    for (int attempt = 0; attempt < 3 && !app.log().contains(added); ++attempt) {
+        if (attempt > 0) {
+            // A completion list takes the first Escape, the panel the next.
+            for (int escape = 0; escape < 3 && panelIsShown(); ++escape) {
+                if (focusPanel()) QVERIFY(pressKey(QStringLiteral("Escape")));
+                QTest::qWait(1000);
+            }
+            if (app.log().contains(added)) break;
+            QCOMPARE(runTool(QStringLiteral("xdotool"), window).exitCode, 0);
+            QTest::qWait(500);
+        }
+        // Select Files has the focus; the panel's name field has it next.
+        QVERIFY(pressKey(QStringLiteral("space")));
+        QCOMPARE(runTool(QStringLiteral("xdotool"), panel).exitCode, 0);
+        QTest::qWait(500);
+        QCOMPARE(runTool(QStringLiteral("xdotool"), {"type", "--delay", "5", media}).exitCode, 0);
+        // The completion list the panel opens under the typed path, late on a busy machine, may take a
+        // Return for itself: while the panel stays open, Return is pressed again.
+        for (int press = 0; press < 2 && !app.log().contains(added); ++press) {
+            if (press > 0 && !focusPanel()) break;
+            QVERIFY(pressKey(QStringLiteral("Return")));
+            app.waitForLog(added, 20000);
+        }
     }
     QVERIFY2(app.log().contains(added), qPrintable(visibleWindowNames(app) + app.log().right(3000)));
     // Transcribe, at the right end of the window's bottom bar. On a busy machine a click can reach
