@@ -25,7 +25,7 @@ Result<FocusedWindow, PasteError> TimedPasteKeystroke::focusedWindow()
     return window;
 }
 
-Result<void, PasteError> TimedPasteKeystroke::send(PasteKey key)
+Result<KeystrokeTime, PasteError> TimedPasteKeystroke::send(PasteKey key)
 {
     Call call{monotonicMicroseconds(), 0};
     auto sent = m_inner->send(key);

@@ -20,7 +20,7 @@ public:
 
     Result<bool, PasteError> modifiersHeld() override;
     Result<FocusedWindow, PasteError> focusedWindow() override;
-    Result<void, PasteError> send(PasteKey key) override;
+    Result<KeystrokeTime, PasteError> send(PasteKey key) override;
 
     // Calls made since the last clear.
     const std::vector<Call>& modifierChecks() const { return m_modifierChecks; }

@@ -22,9 +22,13 @@ TextInserter::TextInserter(std::unique_ptr<PasteKeystroke> keystroke, std::uniqu
 
 TextInserter::~TextInserter() = default;
 
+bool TextInserter::Paste::asked() const
+{
+    return requests ? requests->requests().forText > 0 : taken;
+}
+
 QCoro::Task<Result<void, PasteError>> TextInserter::insertText(QString text, std::function<void()> onKeystrokeSent)
 {
-    using Requests = SelectionRequestWatch::Requests;
     if (text.isEmpty()) co_return Result<void, PasteError>{};
 
     QPointer<TextInserter> self(this);  // checked after every wait: the owner may go away meanwhile
@@ -40,10 +44,15 @@ QCoro::Task<Result<void, PasteError>> TextInserter::insertText(QString text, std
         if (self && sending) ++self->m_sent;
     });
     const quint64 kept = m_keptAt;
-    const quint64 paste = ++m_pastes;  // an earlier paste still waiting leaves the giving back to this one
+    const quint64 copies = m_copies;
+    const quint64 paste = ++m_pastes;
     // While an earlier paste's text is still ours on the clipboard, what it held before that goes back.
     if (!m_borrowed) m_borrowed = Borrowed{m_clipboard.snapshot(), std::nullopt};
     else if (!m_clipboard.holdsLastWrite()) m_borrowed->clipboard = m_clipboard.snapshot();
+    ++m_unfinished;
+    const auto finished = qScopeGuard([self] {
+        if (self) --self->m_unfinished;
+    });
     m_clipboard.writeConcealed(text);
     qCInfo(lcTextInserter).noquote() << "Text written to clipboard:" << Log::redacted(text);
 
@@ -52,13 +61,13 @@ QCoro::Task<Result<void, PasteError>> TextInserter::insertText(QString text, std
     co_await waitForModifierRelease();
     if (!self) co_return Result<void, PasteError>{};
 
-    const Result<ClipboardManager::Selection, PasteError> sent = sendPasteKeystroke(text);
+    const Result<Sent, PasteError> sent = sendPasteKeystroke(text);
     if (!sent) {
         // Leave the text where the user can paste it by hand rather than putting the old
         // contents back over it.
         qCWarning(lcTextInserter) << "Paste keystroke not sent:" << toString(sent.error())
                                   << "- the text stays on the clipboard.";
-        if (m_pastes == paste) m_borrowed.reset();
+        m_borrowed.reset();
         co_return unexpected(sent.error());
     }
     sending = false;
@@ -68,84 +77,101 @@ QCoro::Task<Result<void, PasteError>> TextInserter::insertText(QString text, std
     if (!self) co_return Result<void, PasteError>{};
 
     // Giving the previous contents back before the window has fetched the text would paste those
-    // instead; on a busy machine it may take seconds to ask, and it may ask more than once.
-    ClipboardManager& pasted = *sent == ClipboardManager::Selection::Primary ? m_primary : m_clipboard;
+    // instead; on a busy machine it may take seconds to ask, and it may ask more than once. A
+    // later paste does not end this wait: its window may still ask for this keystroke's text,
+    // which it then gets.
+    const std::shared_ptr<Paste> record = sent->paste;
+    const auto stopFollowing = qScopeGuard([record] {
+        record->taken = record->asked();
+        record->requests.reset();
+    });
+    ClipboardManager& pasted = sent->selection == ClipboardManager::Selection::Primary ? m_primary : m_clipboard;
     QElapsedTimer sinceKeystroke;
     sinceKeystroke.start();
-    while (true) {
+    std::optional<Result<void, PasteError>> outcome;
+    while (!outcome) {
         co_await QCoro::sleepFor(kPollInterval);
         if (!self || m_keptAt != kept) co_return Result<void, PasteError>{};
-        // Read before the next paste follows its own window, which it does only after its settle.
-        const Requests requests = m_requests->requests();
-        const bool asked = requests.forText > 0;
-        if (m_pastes != paste) {
-            if (asked) co_return Result<void, PasteError>{};
-            qCWarning(lcTextInserter) << "The next paste or copy came before the focused window asked for the text.";
-            co_return unexpected(PasteError::ReplacedBeforeTaken);
-        }
-        if (!pasted.holdsLastWrite()) {
+        const bool asked = record->asked();
+        if (m_copies != copies || !pasted.holdsLastWrite()) {
             qCInfo(lcTextInserter) << "The selection changed since the paste; previous contents not restored.";
             m_borrowed.reset();
-            if (asked) co_return Result<void, PasteError>{};
-            co_return unexpected(PasteError::ReplacedBeforeTaken);
-        }
-        if (asked) {
+            if (!asked) qCWarning(lcTextInserter) << "The clipboard changed before the focused window asked for the text.";
+            outcome = asked ? Result<void, PasteError>{} : unexpected(PasteError::ReplacedBeforeTaken);
+        } else if (asked) {
             // One that keeps asking (polls the clipboard) has long had the text by kTakeTimeout.
-            const auto quiet = SelectionRequestWatch::Clock::now() - *requests.last;
+            const auto quiet = SelectionRequestWatch::Clock::now() - *record->requests->requests().last;
             if (sinceKeystroke.elapsed() >= kMinimumHold.count()
                 && (quiet >= kQuietAfterRequest || sinceKeystroke.hasExpired(kTakeTimeout.count())))
-                break;
+                outcome = Result<void, PasteError>{};
         } else if (sinceKeystroke.hasExpired(kTakeTimeout.count())) {
-            qCWarning(lcTextInserter) << "The focused window did not ask for the text within" << kTakeTimeout.count()
-                                      << "ms; it stays on the clipboard.";
-            m_borrowed.reset();
-            co_return unexpected(PasteError::NotTaken);
+            qCWarning(lcTextInserter) << "The focused window did not ask for the text within" << kTakeTimeout.count() << "ms.";
+            if (m_pastes == paste) {
+                // The text stays on the clipboard for the user to paste by hand.
+                m_borrowed.reset();
+                outcome = unexpected(PasteError::NotTaken);
+            } else {
+                outcome = unexpected(PasteError::ReplacedBeforeTaken);  // the next paste's text is there
+            }
         }
     }
-    const Requests requests = m_requests->requests();
-    qCInfo(lcTextInserter).nospace() << "The focused window took the text (" << requests.forText << " requests; "
-                                     << requests.fromOthers << " by other clients left out).";
-    const Borrowed borrowed = *std::exchange(m_borrowed, std::nullopt);
-    restore(m_clipboard, borrowed.clipboard, "clipboard");
-    if (borrowed.primary) restore(m_primary, *borrowed.primary, "PRIMARY selection");
-    co_return Result<void, PasteError>{};
+    if (*outcome) {
+        const SelectionRequestWatch::Requests requests = record->requests->requests();
+        qCInfo(lcTextInserter).nospace() << "The focused window took the text (" << requests.forText << " requests; "
+                                         << requests.fromOthers << " by other clients left out).";
+    }
+    // The last paste to end gives back what the clipboard held before the first.
+    if (m_unfinished == 1 && m_borrowed) {
+        const Borrowed borrowed = *std::exchange(m_borrowed, std::nullopt);
+        restore(m_clipboard, borrowed.clipboard, "clipboard");
+        if (borrowed.primary) restore(m_primary, *borrowed.primary, "PRIMARY selection");
+    }
+    co_return *outcome;
 }
 
-Result<ClipboardManager::Selection, PasteError> TextInserter::sendPasteKeystroke(const QString& text)
+Result<TextInserter::Sent, PasteError> TextInserter::sendPasteKeystroke(const QString& text)
 {
     // Asked just before the keystroke: the user may have moved on during the waits.
     const Result<FocusedWindow, PasteError> target = m_keystroke->focusedWindow();
     if (!target) return unexpected(target.error());
-    const QString pasted = separatedFromPrevious(text, target->id);
-    // Unless someone else took the clipboard meanwhile: their contents are what gets pasted then.
-    if (pasted != text && m_clipboard.holdsLastWrite()) m_clipboard.writeConcealed(pasted);
     const PasteKey key = pasteKeyFor(target->windowClass);
     auto selection = ClipboardManager::Selection::Clipboard;
     if (key == PasteKey::ShiftInsert) {
         if (!m_primary.isAvailable()) return unexpected(PasteError::NoPrimarySelection);
         if (!m_borrowed->primary || !m_primary.holdsLastWrite()) m_borrowed->primary = m_primary.snapshot();
-        m_primary.writeConcealed(pasted);
+        m_primary.writeConcealed(text);
         selection = ClipboardManager::Selection::Primary;
     }
+    // Whether the window took the previous paste it tells, if at all, before it asks for this one:
+    // the blank is decided then. What stays on the clipboard for others has none.
+    std::shared_ptr<const Paste> previous = mayFollowPrevious(text, target->id) ? m_lastPaste : nullptr;
+    const bool mayFollow = previous != nullptr;
+    auto paste = std::make_shared<Paste>();
+    paste->window = target->id;
+    paste->endedInNonBlank = !text.back().isSpace();
+    paste->requests = m_requests->follow(selection, *target, [previous = std::move(previous), text] {
+        if (!previous || !previous->asked()) return text;
+        qCInfo(lcTextInserter) << "The text follows the previous paste after a blank.";
+        return QLatin1Char(' ') + text;
+    });
     const QString& className = target->windowClass.className;
     qCInfo(lcTextInserter).noquote() << "Simulating" << toString(key) << "paste into"
                                      << (className.isEmpty() ? QStringLiteral("a window without a class") : className)
-                                     << (pasted != text ? "after a blank" : "");
-    m_requests->follow(selection, target->application != 0 ? target->application : target->id);
-    Result<void, PasteError> sent = m_keystroke->send(key);
+                                     << (mayFollow ? "- after a blank if it took the previous paste" : "");
+    const Result<KeystrokeTime, PasteError> sent = m_keystroke->send(key);
     if (!sent) return unexpected(sent.error());
-    m_lastPaste = LastPaste{target->id, !pasted.back().isSpace()};
+    paste->requests->sent(*sent);
+    m_lastPaste = paste;
     m_userInput->restart();  // after the keystroke, which the server has taken by now
-    return selection;
+    return Sent{selection, paste};
 }
 
-QString TextInserter::separatedFromPrevious(const QString& text, std::uint64_t window)
+bool TextInserter::mayFollowPrevious(const QString& text, std::uint64_t window) const
 {
-    if (!m_lastPaste || m_lastPaste->window != window || !m_lastPaste->endedInNonBlank) return text;
-    if (!text.front().isLetterOrNumber()) return text;
+    if (!m_lastPaste || m_lastPaste->window != window || !m_lastPaste->endedInNonBlank) return false;
+    if (!text.front().isLetterOrNumber()) return false;
     // The cursor may be anywhere now, after a line break or the user's own words.
-    if (m_userInput->userActedSinceRestart()) return text;
-    return QLatin1Char(' ') + text;
+    return !m_userInput->userActedSinceRestart();
 }
 
 void TextInserter::restore(ClipboardManager& selection, const ClipboardSnapshot& previous, const char* name)
@@ -161,7 +187,7 @@ void TextInserter::restore(ClipboardManager& selection, const ClipboardSnapshot&
 void TextInserter::copyToClipboard(const QString& text)
 {
     if (text.isEmpty()) return;
-    ++m_pastes;
+    ++m_copies;
     m_borrowed.reset();
     m_clipboard.writeText(text);
     qCInfo(lcTextInserter).noquote() << "Text copied to clipboard (copyOnly mode):" << Log::redacted(text);

@@ -20,19 +20,20 @@
 // Puts a finished dictation into the application that has the keyboard focus: borrows the
 // clipboard (text marked as concealed), sends the paste keystroke that application understands
 // (Ctrl+V; in terminals Ctrl+Shift+V, or Shift+Insert with the PRIMARY selection borrowed too),
-// then gives each borrowed selection back its previous contents, every format, once that
-// application has taken the text, unless someone wrote to it in the meantime. A dictation pasted
-// into the window that took the previous one follows it after a blank, as typed text would,
-// unless the user has typed or clicked since (a Return, a move of the cursor, text of their own).
-// Main thread only; the selections are served from this thread's event loop, which the waits
-// leave free.
+// then gives each borrowed selection back its previous contents, every format, once the windows
+// have taken the texts of all pastes under way, unless someone wrote to it in the meantime. A
+// dictation pasted into the window that took the previous one follows it after a blank, as typed
+// text would, unless the user has typed or clicked since (a Return, a move of the cursor, text of
+// their own). Main thread only; the selections are served from this thread's event loop, which
+// the waits leave free.
 //
 // On X11 the owner hands the text over only when asked, and everyone may ask: a clipboard
 // manager or a virtual machine's clipboard sync at each change of owner, the target several
 // times per paste (Chromium does). So the previous contents go back only after the focused
 // application itself has asked for the text and then stayed quiet for kQuietAfterRequest; a
 // window that never asks within kTakeTimeout is told to the caller, and the text stays on the
-// clipboard for the user to paste by hand.
+// clipboard for the user to paste by hand. A window that asks late, after the next paste, gets
+// the text of the keystroke it answers (SelectionRequestWatch).
 class TextInserter final : public QObject {
     Q_OBJECT
 public:
@@ -46,10 +47,11 @@ public:
     // Pastes text into the focused window. Empty text does nothing and succeeds. When no paste
     // keystroke can be sent, or none would reach a window, or the window does not take the text,
     // the text stays on the clipboard, so the user can paste it by hand, and the reason is
-    // returned. Keystrokes go out one at a time, in the order of the calls; a paste whose window
-    // is still taking its text does not hold up the next one, which takes over the giving back
-    // of what the clipboard held before the first. `onKeystrokeSent` runs once the keystroke has
-    // gone out.
+    // returned; a paste whose text a later one replaced on the clipboard before its window asked
+    // for it in kTakeTimeout is told as replaced. Keystrokes go out one at a time, in the order
+    // of the calls; a paste whose window is still taking its text does not hold up the next one,
+    // and the last paste to end gives back what the clipboard held before the first.
+    // `onKeystrokeSent` runs once the keystroke has gone out.
     QCoro::Task<Result<void, PasteError>> insertText(QString text, std::function<void()> onKeystrokeSent = {});
 
     // Puts text on the clipboard as plain text and leaves it there: a paste still waiting gives
@@ -84,14 +86,26 @@ signals:
 
 private:
     QCoro::Task<void> waitForModifierRelease();
-    // Picks the keystroke for the focused window, puts the blank before text that the previous
-    // paste calls for, borrows PRIMARY when that keystroke pastes it, follows the requests for the
-    // selection pasted and sends the keystroke; gives that selection.
-    Result<ClipboardManager::Selection, PasteError> sendPasteKeystroke(const QString& text);
-    // text as pasted into window: after a blank when the previous paste went to that window and
-    // ended in a non-blank, the user has neither typed nor clicked since, and text starts with a
-    // letter or digit.
-    QString separatedFromPrevious(const QString& text, std::uint64_t window);
+    // A paste whose keystroke has gone out.
+    struct Paste {
+        std::uint64_t window = 0;  // FocusedWindow::id
+        bool endedInNonBlank = false;
+        std::unique_ptr<SelectionRequestWatch::Keystroke> requests;  // until its wait ends
+        bool taken = false;                                           // once its wait has ended
+        // Whether its window has asked for the text.
+        bool asked() const;
+    };
+    struct Sent {
+        ClipboardManager::Selection selection;
+        std::shared_ptr<Paste> paste;
+    };
+    // Picks the keystroke for the focused window, borrows PRIMARY when that keystroke pastes it,
+    // follows the requests for the selection pasted and sends the keystroke.
+    Result<Sent, PasteError> sendPasteKeystroke(const QString& text);
+    // Whether text pasted into window follows the previous paste after a blank should that window
+    // have taken it: the previous paste went to that window and ended in a non-blank, the user
+    // has neither typed nor clicked since, and text starts with a letter or digit.
+    bool mayFollowPrevious(const QString& text, std::uint64_t window) const;
     // Puts previous back unless someone wrote to the selection since this object did.
     static void restore(ClipboardManager& selection, const ClipboardSnapshot& previous, const char* name);
 
@@ -101,18 +115,16 @@ private:
     std::unique_ptr<UserInputWatch> m_userInput;
     std::unique_ptr<SelectionRequestWatch> m_requests;
 
-    struct LastPaste {
-        std::uint64_t window = 0;
-        bool endedInNonBlank = false;
-    };
-    std::optional<LastPaste> m_lastPaste;  // none before the first paste
+    std::shared_ptr<Paste> m_lastPaste;  // none before the first paste
     // What the selections held before the pastes that borrowed them, until it goes back.
     struct Borrowed {
         ClipboardSnapshot clipboard;
         std::optional<ClipboardSnapshot> primary;  // when a paste borrowed PRIMARY too
     };
     std::optional<Borrowed> m_borrowed;
-    quint64 m_pastes = 0;     // bumped by each paste and copy: an earlier paste's wait ends
+    quint64 m_pastes = 0;     // bumped by each paste: the latest one's text is on the clipboard
+    quint64 m_copies = 0;     // bumped by each copy: the waits of the pastes under way end
+    int m_unfinished = 0;     // pastes that have written the clipboard and not yet ended
     quint64 m_called = 0;     // insertText calls so far
     quint64 m_sent = 0;       // calls that have sent their keystroke (or failed to): the next may send
     quint64 m_keptAt = 0;     // bumped by keepSelections()

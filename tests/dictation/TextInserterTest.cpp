@@ -79,6 +79,20 @@ private:
         return true;
     }
 
+    // Runs a paste without waiting for it; its result shows once it has ended. The result is
+    // shared, so a failed check that ends the test before the paste leaves nothing dangling.
+    using Outcome = std::shared_ptr<std::optional<Result<void, PasteError>>>;
+    static Outcome inBackground(QCoro::Task<Result<void, PasteError>> paste)
+    {
+        auto outcome = std::make_shared<std::optional<Result<void, PasteError>>>();
+        [](QCoro::Task<Result<void, PasteError>> running, Outcome into) -> QCoro::Task<> {
+            *into = co_await std::move(running);
+        }(std::move(paste), outcome);
+        return outcome;
+    }
+    // The text of the paste window's GOT line.
+    static QString answerText(const QString& line) { return QUrl::fromPercentEncoding(line.section(u' ', 1).toLatin1()); }
+
     // Takes the clipboard, then gives it up: a background xclip serving it ends.
     static void emptyClipboard()
     {
@@ -311,6 +325,8 @@ private slots:
         QTest::newRow("reader every 100 ms") << QStringList{"--ask-after", "1500"} << QStringList{"--every", "100"};
         QTest::newRow("terminal pasting PRIMARY, asks 1.5 s after") << QStringList{"--class", "URxvt", "--ask-after", "1500"}
                                                                      << QStringList{"--every", "100"};
+        // Its client is not the one that made the top level it sits in.
+        QTest::newRow("window without a class embedded from another client") << QStringList{"--embedded"} << QStringList{};
     }
     void previousContentsWaitForTheFocusedApplication()
     {
@@ -340,8 +356,7 @@ private slots:
         const auto inserted = QCoro::waitFor(inserter->insertText(QStringLiteral("dictated words")));
         QVERIFY2(inserted.has_value(), toString(inserted.error()));
         QTRY_COMPARE_WITH_TIMEOUT(target.text(), QStringLiteral("dictated words"), kPasteArrives);
-        for (const QString& answer : target.lines(QStringLiteral("GOT ")))
-            QCOMPARE(QUrl::fromPercentEncoding(answer.section(u' ', 1).toLatin1()), QStringLiteral("dictated words"));
+        for (const QString& answer : target.lines(QStringLiteral("GOT "))) QCOMPARE(answerText(answer), QStringLiteral("dictated words"));
         QCOMPARE(target.lines(QStringLiteral("GOT ")).size(), window.isEmpty() ? 0 : int(window.last().count(u',')) + 1);
         QCOMPARE(clipboardData(QStringLiteral("UTF8_STRING")), QByteArray("copied before"));
         if (primary) QCOMPARE(primaryData(), QByteArray("selected before"));
@@ -371,8 +386,9 @@ private slots:
     }
 
     // A paste that follows while the one before waits for its window is not held by that wait: it
-    // goes at once, and what goes back at its end is what the clipboard held before the first. The
-    // first is done then: taken if its window had asked, else told as not taken.
+    // goes at once. The first window still gets its own text whenever it asks, also after the
+    // second paste; what the clipboard held before the first goes back once both are done. The
+    // first is told as replaced if its window had not asked within kTakeTimeout.
     void nextPasteIsNotHeldByTheWaitOfTheOneBefore_data()
     {
         QTest::addColumn<QStringList>("first");  // the first paste window's arguments
@@ -394,22 +410,103 @@ private slots:
         QVERIFY(firstWindow.start());  // and takes the focus
         const std::unique_ptr<TextInserter> inserter = newInserter();
         Log::Capture log;
-        std::optional<Result<void, PasteError>> firstResult;
-        auto firstPaste = [&]() -> QCoro::Task<> { firstResult = co_await inserter->insertText(QStringLiteral("first words")); };
-        auto running = firstPaste();
+        const auto firstResult = inBackground(inserter->insertText(QStringLiteral("first words")));
         if (firstTaken) QVERIFY(firstWindow.waitFor(QStringLiteral("GOT "), kPasteArrives));
         else QVERIFY(firstWindow.waitFor(QStringLiteral("KEY "), kPasteArrives));
-        QVERIFY(!firstResult);
         QCOMPARE(runTool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("Parlanscribe test target"),
                                                       QStringLiteral("windowfocus"), QStringLiteral("--sync")}).exitCode, 0);
         const auto inserted = QCoro::waitFor(inserter->insertText(QStringLiteral("second words")));
         QVERIFY2(inserted.has_value(), toString(inserted.error()));
-        QVERIFY(firstResult.has_value());
-        QCOMPARE(firstResult->has_value(), firstTaken);
-        if (!firstTaken) QCOMPARE(firstResult->error(), PasteError::ReplacedBeforeTaken);
         QTRY_COMPARE_WITH_TIMEOUT(second.text(), QStringLiteral("second words"), kPasteArrives);
+        QTRY_VERIFY_WITH_TIMEOUT(firstResult->has_value(), kPasteArrives);
+        QCOMPARE((*firstResult)->has_value(), firstTaken);
+        if (!firstTaken) QCOMPARE((*firstResult)->error(), PasteError::ReplacedBeforeTaken);
+        const QStringList answers = firstWindow.lines(QStringLiteral("GOT "));
+        QCOMPARE(answers.size(), firstTaken ? int(first.last().count(u',')) + 1 : 0);
+        for (const QString& answer : answers) QCOMPARE(answerText(answer), QStringLiteral("first words"));
         QCOMPARE(clipboardData(QStringLiteral("UTF8_STRING")), QByteArray("copied before"));
         QCOMPARE(log.lines().filter(QStringLiteral("Previous clipboard contents restored")).size(), 1);
+    }
+
+    // Two pastes into a window that handles its Ctrl+Vs late and one after the other, as a busy
+    // one does, 8 s and 12 s after the first: the second keystroke goes before the window has
+    // asked for the first. However its
+    // requests are stamped, each Ctrl+V gets its own text, the second after a blank; never what the
+    // clipboard held before, which comes back once both are in.
+    void lateWindowGetsTheTextOfEachKeystroke_data()
+    {
+        QTest::addColumn<QString>("stamp");
+        QTest::newRow("stamped with the key event's time, as GTK, Qt and xterm do") << "key";
+        QTest::newRow("stamped with no time, as Chromium does") << "none";
+        QTest::newRow("stamped when asked, as Firefox does") << "asked";
+    }
+    void lateWindowGetsTheTextOfEachKeystroke()
+    {
+        QFETCH(QString, stamp);
+        QVERIFY(ownByXclip("copied before"));
+        TargetWindowProcess window({QStringLiteral("--late"), QStringLiteral("8000,12000"), QStringLiteral("--time"), stamp},
+                                   TargetWindowProcess::Program::PasteWindow);
+        QVERIFY(window.start());
+        const std::unique_ptr<TextInserter> inserter = newInserter();
+        Log::Capture log;
+        const auto firstResult = inBackground(inserter->insertText(QStringLiteral("first words")));
+        QVERIFY(window.waitFor(QStringLiteral("KEY "), kPasteArrives));
+        qsizetype answeredBeforeSecond = -1;
+        const auto second = QCoro::waitFor(inserter->insertText(QStringLiteral("second words"), [&] {
+            answeredBeforeSecond = window.lines(QStringLiteral("GOT ")).size();
+        }));
+        QCOMPARE(answeredBeforeSecond, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(window.lines(QStringLiteral("GOT ")).size(), 2, kPasteArrives);
+        const QStringList answers = window.lines(QStringLiteral("GOT "));
+        QCOMPARE(answerText(answers.at(0)), QStringLiteral("first words"));
+        QCOMPARE(answerText(answers.at(1)), QStringLiteral(" second words"));
+        QCOMPARE(window.text(), QStringLiteral("first words second words"));
+        QVERIFY2(second.has_value(), toString(second.error()));
+        QTRY_VERIFY_WITH_TIMEOUT(firstResult->has_value(), kPasteArrives);
+        QVERIFY2((*firstResult)->has_value(), toString((*firstResult)->error()));
+        QCOMPARE(clipboardData(QStringLiteral("UTF8_STRING")), QByteArray("copied before"));
+        QCOMPARE(log.lines().filter(QStringLiteral("Previous clipboard contents restored")).size(), 1);
+    }
+
+    // A dictation follows the previous one after a blank only where the window took that one: not
+    // after one it skipped or never asked for (what stays on the clipboard for the user to paste
+    // by hand has no blank either), and not in a new window that the display gave the id of the
+    // window that took it.
+    void noBlankAfterAPasteTheWindowDidNotTake_data()
+    {
+        QTest::addColumn<QStringList>("window");
+        QTest::newRow("window skipped the first paste") << QStringList{"--skip-first"};
+        QTest::newRow("window never asks") << QStringList{"--never"};
+        QTest::newRow("a new window with the id of the one that took it") << QStringList{"--recreate"};
+    }
+    void noBlankAfterAPasteTheWindowDidNotTake()
+    {
+        QFETCH(QStringList, window);
+        const bool never = window.contains(QStringLiteral("--never"));
+        const bool recreated = window.contains(QStringLiteral("--recreate"));
+        QVERIFY(ownByXclip("copied before"));
+        TargetWindowProcess target(window, TargetWindowProcess::Program::PasteWindow);
+        QVERIFY(target.start());
+        const std::unique_ptr<TextInserter> inserter = newInserter();
+        const auto firstResult = inBackground(inserter->insertText(QStringLiteral("text one")));
+        if (recreated) {
+            QTRY_COMPARE_WITH_TIMEOUT(target.text(), QStringLiteral("text one"), kPasteArrives);
+            QVERIFY(target.waitFor(QStringLiteral("READY"), kPasteArrives));  // the new window, with the focus
+        } else {
+            QVERIFY(target.waitFor(QStringLiteral("KEY "), kPasteArrives));
+        }
+        const auto second = QCoro::waitFor(inserter->insertText(QStringLiteral("text two")));
+        if (never) {
+            QVERIFY(!second);
+            QCOMPARE(second.error(), PasteError::NotTaken);
+            QCOMPARE(clipboardData(QStringLiteral("UTF8_STRING")), QByteArray("text two"));
+        } else {
+            QVERIFY2(second.has_value(), toString(second.error()));
+            QTRY_COMPARE_WITH_TIMEOUT(target.text(), QStringLiteral("text two"), kPasteArrives);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(firstResult->has_value(), kPasteArrives);
+        QCOMPARE((*firstResult)->has_value(), recreated);
+        if (!never) QCOMPARE(clipboardData(QStringLiteral("UTF8_STRING")), QByteArray("copied before"));
     }
 
     void waitsForHeldModifiersBeforePasting()

@@ -7,7 +7,7 @@ public:
     explicit UnavailablePasteKeystroke(PasteError reason) : m_reason(reason) {}
     Result<bool, PasteError> modifiersHeld() override { return unexpected(m_reason); }
     Result<FocusedWindow, PasteError> focusedWindow() override { return unexpected(m_reason); }
-    Result<void, PasteError> send(PasteKey) override { return unexpected(m_reason); }
+    Result<KeystrokeTime, PasteError> send(PasteKey) override { return unexpected(m_reason); }
 
 private:
     PasteError m_reason;

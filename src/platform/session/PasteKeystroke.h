@@ -27,14 +27,26 @@ struct WindowClass {
     bool operator==(const WindowClass&) const = default;
 };
 
-// The window a keystroke would reach: an id that tells it from every other window while it
-// exists (the X window id), and what its top level calls itself. `application` is that top level,
-// the application's own window (not a window manager's frame around it): the application fetches
-// a paste through the connection that made it.
+// The window a keystroke would reach, and what its top level calls itself.
 struct FocusedWindow {
+    // Tells the window from every other one, also from a later window that the display gives the
+    // same X id once this one is closed (it reuses the ids of closed windows).
     std::uint64_t id = 0;
     WindowClass windowClass;
+    // The windows whose X clients fetch a paste sent to it (X window ids, 0 for none): its top
+    // level, the application's own window (not a window manager's frame around it), and where the
+    // focus is on a window inside that top level, that window: it may be another client's (a
+    // window embedded from another program, as XEmbed hosts show), which fetches through its own
+    // connection.
     std::uint64_t application = 0;
+    std::uint64_t focused = 0;
+};
+
+// When the display server stamped a keystroke's key events, on its own clock (X server time: ms,
+// wrapping around): not before `from`, not after `to`. Both 0 where the server does not say.
+struct KeystrokeTime {
+    std::uint32_t from = 0;
+    std::uint32_t to = 0;
 };
 
 // Sends a paste keystroke to whatever window has the keyboard focus.
@@ -52,8 +64,8 @@ public:
     // reach none or no application's window, OwnWindowFocused when it would reach a window of
     // this process (pasting there would put the text into our own search box, or nowhere).
     virtual Result<FocusedWindow, PasteError> focusedWindow() = 0;
-    // Returns once the display server has taken the keystroke.
-    virtual Result<void, PasteError> send(PasteKey key) = 0;
+    // Returns once the display server has taken the keystroke, with when it stamped its key events.
+    virtual Result<KeystrokeTime, PasteError> send(PasteKey key) = 0;
 };
 
 // One that always fails with `reason`: where no back end can paste (and for tests). DesktopSession

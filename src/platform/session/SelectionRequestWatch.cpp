@@ -3,9 +3,17 @@
 namespace {
 
 class BlindSelectionRequestWatch final : public SelectionRequestWatch {
+    class Unseen final : public Keystroke {
+    public:
+        void sent(KeystrokeTime) override {}
+        Requests requests() const override { return {}; }
+    };
+
 public:
-    void follow(ClipboardManager::Selection, std::uint64_t) override {}
-    Requests requests() const override { return {}; }
+    std::unique_ptr<Keystroke> follow(ClipboardManager::Selection, const FocusedWindow&, std::function<QString()>) override
+    {
+        return std::make_unique<Unseen>();
+    }
 };
 
 }  // namespace

@@ -1,26 +1,45 @@
 #pragma once
 
 #include "platform/clipboard/ClipboardManager.h"
+#include "platform/session/PasteKeystroke.h"
+
+#include <QString>
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
-// Notes who asks this process for the contents of one of its selections: the application a paste
-// keystroke went to, told apart from every other reader (a clipboard manager, a virtual machine's
-// or remote desktop's clipboard sync), which fetches the selection too, at each change of owner
-// or on a timer. Main thread only; the requests are seen as the event loop hands them to the
-// toolkit, which still answers them.
+// Follows the requests for a selection that answer a paste keystroke: those of the application
+// the keystroke went to, each credited to the keystroke it answers, told apart from every other
+// reader (a clipboard manager, a virtual machine's or remote desktop's clipboard sync), which
+// fetches the selection too, at each change of owner or on a timer. A request for the text that
+// answers a keystroke gets that keystroke's own text, even where a later paste has put other text
+// on the selection since, or its previous contents have gone back. Main thread only; the requests
+// are seen as the event loop hands them to the toolkit, which answers every other one.
 class SelectionRequestWatch {
 public:
     using Clock = std::chrono::steady_clock;
 
-    // The requests noted since follow().
+    // The requests credited to one keystroke.
     struct Requests {
         int forText = 0;                        // for the text itself, in any of its encodings
         std::optional<Clock::time_point> last;  // the latest of any kind (the list of formats too)
-        int fromOthers = 0;                     // by every other client, left out of the above
+        int fromOthers = 0;                     // by every other client since, left out
+    };
+
+    // One keystroke followed: its requests are credited to it and its text served while this lives.
+    class Keystroke {
+    public:
+        Keystroke() = default;
+        virtual ~Keystroke() = default;
+        Keystroke(const Keystroke&) = delete;
+        Keystroke& operator=(const Keystroke&) = delete;
+
+        // Once the keystroke has gone out: when the server stamped its key events.
+        virtual void sent(KeystrokeTime time) = 0;
+        virtual Requests requests() const = 0;
     };
 
     SelectionRequestWatch() = default;
@@ -28,12 +47,21 @@ public:
     SelectionRequestWatch(const SelectionRequestWatch&) = delete;
     SelectionRequestWatch& operator=(const SelectionRequestWatch&) = delete;
 
-    // From now on notes the requests for `selection` made by the application that owns `window`
-    // (the focused window's own top level, PasteKeystroke's FocusedWindow::application), and
-    // forgets every earlier one. Called before the keystroke goes out: a request the application
-    // made before this call never counts.
-    virtual void follow(ClipboardManager::Selection selection, std::uint64_t window) = 0;
-    virtual Requests requests() const = 0;
+    // Called before a keystroke that pastes `selection` goes to `target`. From then on each request
+    // for it by a client that fetches target's pastes (FocusedWindow::application and ::focused)
+    // is credited to the keystroke it answers, among those followed and still alive: by the time
+    // it carries where that is the time of a keystroke's key events, else (a request stamped with
+    // no time, or with its own) the first burst of requests after the keystrokes goes to the
+    // first of them, the next burst to the next. A request the application made before this call
+    // never counts. `text` is asked for once, at the first request for the text credited to this
+    // keystroke, and that text answers every such request.
+    virtual std::unique_ptr<Keystroke> follow(ClipboardManager::Selection selection, const FocusedWindow& target,
+                                              std::function<QString()> text) = 0;
+
+    // Requests of one application less than this apart make one burst: all it asks for one
+    // keystroke. Chromium asks 17 times per Ctrl+V (2 of them for the text): within 40 ms idle,
+    // 200 ms beside 50 busy processes.
+    static constexpr std::chrono::milliseconds kBurstGap{1000};
 };
 
 // One that never sees a request: where the session cannot tell who asks (Wayland, where no

@@ -6,7 +6,10 @@
 #include <QGuiApplication>
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
+#include <optional>
 #include <string_view>
 
 Q_LOGGING_CATEGORY(lcX11SelectionRequestWatch, "com.parlanscribe.X11SelectionRequestWatch")
@@ -15,7 +18,8 @@ namespace {
 
 // The encodings of plain text that toolkits ask an owner for. A request for the list of formats
 // (TARGETS), the owner's time (TIMESTAMP) or the concealment marker asks nothing of the text.
-constexpr std::array<std::string_view, 7> kTextTargets = {
+enum TextTarget { Utf8String, String, Text, CompoundText, TextPlain, TextPlainUtf8, TextPlainUtf8Upper, kTextTargets };
+constexpr std::array<std::string_view, kTextTargets> kTextTargetNames = {
     "UTF8_STRING", "STRING", "TEXT", "COMPOUND_TEXT", "text/plain", "text/plain;charset=utf-8", "text/plain;charset=UTF-8",
 };
 
@@ -31,11 +35,42 @@ xcb_atom_t internAtom(xcb_connection_t* c, std::string_view name)
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
+// Whether time lies within the span, on the server's clock, which wraps around after 49 days.
+bool within(xcb_timestamp_t time, const KeystrokeTime& span)
+{
+    return std::int32_t(time - span.from) >= 0 && std::int32_t(span.to - time) >= 0;
+}
+
 }  // namespace
 
 struct X11SelectionRequestWatch::Atoms {
     xcb_atom_t clipboard = XCB_ATOM_NONE;
-    std::array<xcb_atom_t, kTextTargets.size()> text{};
+    xcb_atom_t targets = XCB_ATOM_NONE;
+    std::array<xcb_atom_t, kTextTargets> text{};
+};
+
+struct X11SelectionRequestWatch::Followed {
+    xcb_atom_t selection = XCB_ATOM_NONE;
+    std::array<std::uint32_t, 2> clients{};  // the resource-id bases of those that fetch
+    std::uint32_t sequence = 0;              // events sent before the server handled this request are earlier
+    std::optional<KeystrokeTime> time;       // once the keystroke is out
+    std::function<QString()> text;
+    std::optional<QString> served;           // asked of `text` at the first request for it
+    Requests requests;
+    bool claimed = false;                    // a request was credited to it
+
+    bool fetchedBy(std::uint32_t client) const { return std::ranges::find(clients, client) != clients.end(); }
+};
+
+// The watch holds its record weakly: dropping the handle ends the following.
+class X11SelectionRequestWatch::Handle final : public SelectionRequestWatch::Keystroke {
+public:
+    explicit Handle(std::shared_ptr<Followed> followed) : m_followed(std::move(followed)) {}
+    void sent(KeystrokeTime time) override { m_followed->time = time; }
+    Requests requests() const override { return m_followed->requests; }
+
+private:
+    std::shared_ptr<Followed> m_followed;
 };
 
 X11SelectionRequestWatch::X11SelectionRequestWatch()
@@ -48,50 +83,140 @@ X11SelectionRequestWatch::~X11SelectionRequestWatch()
     if (QCoreApplication* app = QCoreApplication::instance()) app->removeNativeEventFilter(this);
 }
 
-void X11SelectionRequestWatch::follow(ClipboardManager::Selection selection, std::uint64_t window)
+std::unique_ptr<SelectionRequestWatch::Keystroke> X11SelectionRequestWatch::follow(ClipboardManager::Selection selection,
+                                                                                     const FocusedWindow& target,
+                                                                                     std::function<QString()> text)
 {
-    m_following = false;
-    m_requests = {};
+    auto followed = std::make_shared<Followed>();
+    followed->text = std::move(text);
+    std::erase_if(m_followed, [](const std::weak_ptr<Followed>& f) { return f.expired(); });
     xcb_connection_t* c = toolkitConnection();
     if (!c || xcb_connection_has_error(c)) {
         qCWarning(lcX11SelectionRequestWatch) << "The toolkit has no X connection; requests for the selection go unseen.";
-        return;
+        return std::make_unique<Handle>(followed);
     }
     if (!m_atoms) {
         auto atoms = std::make_unique<Atoms>();
         atoms->clipboard = internAtom(c, "CLIPBOARD");
-        for (std::size_t i = 0; i < kTextTargets.size(); ++i) atoms->text[i] = internAtom(c, kTextTargets[i]);
+        atoms->targets = internAtom(c, "TARGETS");
+        for (std::size_t i = 0; i < kTextTargets; ++i) atoms->text[i] = internAtom(c, kTextTargetNames[i]);
         m_atoms = std::move(atoms);
     }
-    m_selection = selection == ClipboardManager::Selection::Primary ? xcb_atom_t(XCB_ATOM_PRIMARY) : m_atoms->clipboard;
     m_idMask = xcb_get_setup(c)->resource_id_mask;
-    m_client = std::uint32_t(window) & ~m_idMask;
+    followed->selection = selection == ClipboardManager::Selection::Primary ? xcb_atom_t(XCB_ATOM_PRIMARY) : m_atoms->clipboard;
+    const std::uint64_t first = target.application != 0 ? target.application : target.focused;
+    const std::uint64_t second = target.focused != 0 ? target.focused : first;
+    followed->clients = {std::uint32_t(first) & ~m_idMask, std::uint32_t(second) & ~m_idMask};
     const xcb_get_input_focus_cookie_t marker = xcb_get_input_focus(c);
     XcbReplyPtr<xcb_get_input_focus_reply_t> answered(xcb_get_input_focus_reply(c, marker, nullptr));
-    m_sequence = marker.sequence;
-    m_following = true;
+    followed->sequence = marker.sequence;
+    m_followed.push_back(followed);
+    ++m_follows;
+    return std::make_unique<Handle>(followed);
 }
 
 bool X11SelectionRequestWatch::isTextTarget(std::uint32_t target) const
 {
-    for (const xcb_atom_t atom : m_atoms->text)
-        if (atom != XCB_ATOM_NONE && atom == target) return true;
-    return false;
+    return target != XCB_ATOM_NONE && std::ranges::find(m_atoms->text, target) != m_atoms->text.end();
 }
 
 bool X11SelectionRequestWatch::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
 {
-    if (!m_following || eventType != "xcb_generic_event_t") return false;
+    if (m_followed.empty() || eventType != "xcb_generic_event_t") return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
     if ((event->response_type & 0x7f) != XCB_SELECTION_REQUEST) return false;
-    if (std::int32_t(event->full_sequence - m_sequence) < 0) return false;  // asked before follow()
     const auto* request = reinterpret_cast<const xcb_selection_request_event_t*>(event);
-    if (request->selection != m_selection) return false;
-    if ((request->requestor & ~m_idMask) != m_client) {
-        ++m_requests.fromOthers;
-        return false;
+    std::erase_if(m_followed, [](const std::weak_ptr<Followed>& f) { return f.expired(); });
+    if (m_followed.empty()) m_bursts.clear();
+
+    const std::uint32_t client = request->requestor & ~m_idMask;
+    std::vector<std::shared_ptr<Followed>> candidates;  // oldest first
+    for (const std::weak_ptr<Followed>& weak : m_followed) {
+        const std::shared_ptr<Followed> followed = weak.lock();
+        if (!followed || followed->selection != request->selection) continue;
+        if (std::int32_t(event->full_sequence - followed->sequence) < 0) continue;  // asked before follow()
+        if (followed->fetchedBy(client)) candidates.push_back(followed);
+        else ++followed->requests.fromOthers;
     }
-    if (isTextTarget(request->target)) ++m_requests.forText;
-    m_requests.last = Clock::now();
-    return false;  // the toolkit answers it
+    if (candidates.empty()) return false;
+    const std::shared_ptr<Followed> keystroke = credit(request->time, client, candidates);
+    if (!keystroke) return false;  // a burst after every keystroke had its own: the user's own paste
+    keystroke->claimed = true;
+    if (isTextTarget(request->target)) ++keystroke->requests.forText;
+    keystroke->requests.last = Clock::now();
+    return answer(*request, *keystroke);
+}
+
+std::shared_ptr<X11SelectionRequestWatch::Followed> X11SelectionRequestWatch::credit(
+    std::uint32_t requestTime, std::uint32_t client, const std::vector<std::shared_ptr<Followed>>& candidates)
+{
+    if (requestTime != XCB_CURRENT_TIME) {
+        for (const std::shared_ptr<Followed>& followed : candidates)
+            if (followed->time && followed->time->to != 0 && within(requestTime, *followed->time)) return followed;
+    }
+    // Stamped with no time, or with one of its own: the first burst after the keystrokes answers
+    // the first of them. A request after a keystroke, following one made before it, may as well
+    // answer that keystroke: it starts a burst.
+    Burst& burst = m_bursts[client];
+    const Clock::time_point now = Clock::now();
+    if (const std::shared_ptr<Followed> open = burst.keystroke.lock();
+        open && burst.follows == m_follows && now - burst.last < kBurstGap && std::ranges::find(candidates, open) != candidates.end()) {
+        burst.last = now;
+        return open;
+    }
+    for (const std::shared_ptr<Followed>& followed : candidates) {
+        if (followed->claimed) continue;
+        burst = Burst{now, m_follows, followed};
+        return followed;
+    }
+    burst = Burst{};
+    return nullptr;
+}
+
+bool X11SelectionRequestWatch::answer(const xcb_selection_request_event_t& request, Followed& keystroke) const
+{
+    xcb_connection_t* c = toolkitConnection();
+    if (!c) return false;
+    const xcb_atom_t property = request.property != XCB_ATOM_NONE ? request.property : request.target;  // an obsolete client names none
+    xcb_atom_t answered = XCB_ATOM_NONE;
+    const auto* textTarget = std::ranges::find(m_atoms->text, request.target);
+    if (request.target == m_atoms->targets) {
+        std::vector<xcb_atom_t> offered{m_atoms->targets};
+        for (std::size_t i = 0; i < kTextTargets; ++i)
+            if (i != CompoundText && m_atoms->text[i] != XCB_ATOM_NONE) offered.push_back(m_atoms->text[i]);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, request.requestor, property, XCB_ATOM_ATOM, 32,
+                            std::uint32_t(offered.size()), offered.data());
+        answered = property;
+    } else if (textTarget != m_atoms->text.end() && request.target != XCB_ATOM_NONE) {
+        if (!keystroke.served) keystroke.served = keystroke.text ? keystroke.text() : QString();
+        const auto which = TextTarget(textTarget - m_atoms->text.begin());
+        // ICCCM's STRING is Latin-1; TEXT lets the owner choose. COMPOUND_TEXT is refused: the
+        // asker falls back to another encoding.
+        const QByteArray bytes = which == String ? keystroke.served->toLatin1() : keystroke.served->toUtf8();
+        const xcb_atom_t type = which == Text ? m_atoms->text[Utf8String] : request.target;
+        if (std::size_t(bytes.size()) + 64 > std::size_t(xcb_get_maximum_request_length(c)) * 4) {
+            // Longer than one request can carry: the toolkit sends it in increments.
+            qCWarning(lcX11SelectionRequestWatch) << "A text of" << bytes.size() << "bytes is left to the toolkit to send.";
+            return false;
+        }
+        if (which != CompoundText) {
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, request.requestor, property, type, 8, std::uint32_t(bytes.size()),
+                                bytes.constData());
+            answered = property;
+        }
+    } else {
+        return false;  // TIMESTAMP, MULTIPLE and the rest: the toolkit's
+    }
+    xcb_selection_notify_event_t notify{};
+    notify.response_type = XCB_SELECTION_NOTIFY;
+    notify.time = request.time;
+    notify.requestor = request.requestor;
+    notify.selection = request.selection;
+    notify.target = request.target;
+    notify.property = answered;
+    char event[32] = {};  // every event on the wire is 32 bytes long
+    std::memcpy(event, &notify, sizeof notify);
+    xcb_send_event(c, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, event);
+    xcb_flush(c);
+    return true;
 }

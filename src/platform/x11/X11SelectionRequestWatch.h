@@ -5,13 +5,28 @@
 #include <QAbstractNativeEventFilter>
 
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+struct xcb_selection_request_event_t;
 
 // The X11 back end: a native event filter on the toolkit's own X connection, which is handed each
-// SelectionRequest before the toolkit answers it (long texts in increments included). A request
-// is the application's when its requestor window belongs to the same X client as the window the
-// paste went to: the server gives every client a resource-id base, and every window id a client
-// makes carries it (the bits outside the resource-id mask). Chromium, Firefox, GTK 3, Qt and
-// xterm ask from a window of the connection that made their top level.
+// SelectionRequest before the toolkit answers it. A request is the application's when its
+// requestor window belongs to the same X client as one of the windows that fetch the paste: the
+// server gives every client a resource-id base, and every window id a client makes carries it
+// (the bits outside the resource-id mask). Chromium, Firefox, GTK 3, Qt and xterm ask from a
+// window of the connection that made their top level; a window embedded from another client asks
+// from its own.
+//
+// Which keystroke a request answers: GTK 3 (and VTE), Qt and xterm stamp it with the time of the
+// key event it answers (Qt with that of the last event it handled, one of the keystroke's), which
+// lies within the keystroke's KeystrokeTime. Chromium stamps it with no time, Firefox with the
+// server's time when it asks: those are told by bursts (SelectionRequestWatch::kBurstGap).
+//
+// The filter answers the requests it credits to a keystroke, for the list of formats and for the
+// text, itself; ICCCM has an owner answer a request as of the time it carries, and the toolkit
+// would refuse one stamped before its latest write. Every other request the toolkit answers.
 //
 // A request the server passed on before follow() may still wait in the toolkit's queue: follow()
 // makes one round trip on that connection, and each event carries the number of the last request
@@ -23,19 +38,29 @@ public:
     X11SelectionRequestWatch();
     ~X11SelectionRequestWatch() override;
 
-    void follow(ClipboardManager::Selection selection, std::uint64_t window) override;
-    Requests requests() const override { return m_requests; }
+    std::unique_ptr<Keystroke> follow(ClipboardManager::Selection selection, const FocusedWindow& target,
+                                      std::function<QString()> text) override;
 
 private:
+    struct Atoms;
+    struct Followed;  // one keystroke, shared with the handle that keeps it
+    class Handle;
+    // The requests of one client that come close together, and the keystroke they answer.
+    struct Burst {
+        Clock::time_point last;
+        quint64 follows = 0;  // keystrokes followed by the time of its latest request
+        std::weak_ptr<Followed> keystroke;
+    };
+
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+    std::shared_ptr<Followed> credit(std::uint32_t requestTime, std::uint32_t client,
+                                     const std::vector<std::shared_ptr<Followed>>& candidates);
+    bool answer(const xcb_selection_request_event_t& request, Followed& keystroke) const;
     bool isTextTarget(std::uint32_t target) const;
 
-    struct Atoms;
-    std::unique_ptr<Atoms> m_atoms;  // interned at the first follow()
-    bool m_following = false;
-    std::uint32_t m_selection = 0;
+    std::unique_ptr<Atoms> m_atoms;                // interned at the first follow()
+    std::vector<std::weak_ptr<Followed>> m_followed;  // oldest first
+    std::map<std::uint32_t, Burst> m_bursts;       // by client's resource-id base
+    quint64 m_follows = 0;
     std::uint32_t m_idMask = 0;
-    std::uint32_t m_client = 0;    // the resource-id base of the application followed
-    std::uint32_t m_sequence = 0;  // events sent before the server handled this request are earlier
-    Requests m_requests;
 };

@@ -10,14 +10,25 @@
 //   GOT <ms> <text>              an answer, this long after its keystroke, percent-encoded (empty
 //                                when the owner refused or there was none)
 //   TEXT <monotonic µs> <text>   the field after a paste, percent-encoded, as TargetWindow reports
+//   READY                        again after --recreate
 // Arguments: --ask-after MS[,MS…] (default 0), --never (asks for the formats only), --class NAME (the class of
-// its WM_CLASS, "PasteWindow" by default; a terminal's name gets a terminal's paste keystroke).
+// its WM_CLASS, "PasteWindow" by default; a terminal's name gets a terminal's paste keystroke),
+// --late MS[,MS…] (handles its paste keystrokes one at a time, as a busy window does: the formats
+// and the text for the n-th, together, the n-th MS after the first keystroke, and no sooner than
+// the keystroke itself),
+// --time key|none|asked (what its requests are stamped with: the key event's time, as GTK, Qt and
+// xterm do, by default; no time, CurrentTime, as Chromium does; the server's time when it asks, as
+// Firefox does), --skip-first (asks nothing for its first paste keystroke), --recreate (once its
+// first paste is in, it closes its window and makes a new one with the same id, as the server gives
+// a closed window's id to a new one), --embedded (its window, without a class, sits inside a top
+// level that another X client of this process made, as XEmbed hosts show another program's window).
 #include <X11/keysym.h>
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 
 #include <poll.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cctype>
 #include <cstdint>
@@ -79,17 +90,70 @@ struct Ask {
     bool last;  // its answer goes into the field
 };
 
+// Makes the window that takes the focus and the pastes: a top level, or a child of host.
+void makeWindow(xcb_connection_t* c, const xcb_screen_t* screen, xcb_window_t window, xcb_window_t host,
+                const std::string& className)
+{
+    const std::uint32_t values[] = {screen->white_pixel,
+                                    XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_FOCUS_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, host != XCB_NONE ? host : screen->root, host != XCB_NONE ? 0 : 100,
+                      host != XCB_NONE ? 0 : 100, 400, 60, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                      XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+    if (host != XCB_NONE) {
+        // What an XEmbed client says of itself: protocol version 0, mapped.
+        const std::uint32_t info[] = {0, 1};
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom(c, "_XEMBED_INFO"), atom(c, "_XEMBED_INFO"), 32, 2, info);
+    } else {
+        const std::string title = "Parlanscribe test paste window";
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, std::uint32_t(title.size()), title.data());
+        const std::string wmClass = std::string("pastewindow") + '\0' + className + '\0';
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, std::uint32_t(wmClass.size()), wmClass.data());
+    }
+    xcb_map_window(c, window);
+}
+
+// The host of an embedded window: a top level with a title and a class, of a connection of its own.
+xcb_window_t makeHost(xcb_connection_t* c, const xcb_screen_t* screen, const std::string& className)
+{
+    const xcb_window_t host = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, host, screen->root, 100, 100, 400, 60, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen->root_visual, XCB_CW_BACK_PIXEL, &screen->white_pixel);
+    const std::string title = "Parlanscribe test paste window";
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, host, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, std::uint32_t(title.size()), title.data());
+    const std::string wmClass = std::string("pastehost") + '\0' + className + '\0';
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, host, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, std::uint32_t(wmClass.size()), wmClass.data());
+    xcb_map_window(c, host);
+    // Made on the server before the other connection puts a window into it.
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    return host;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     std::vector<int> delays{0};
     bool never = false;
+    std::vector<int> late;
+    std::string stamp = "key";
+    bool skipFirst = false;
+    bool recreate = false;
+    bool embedded = false;
     std::string className = "PasteWindow";
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--never") {
             never = true;
+        } else if (arg == "--skip-first") {
+            skipFirst = true;
+        } else if (arg == "--recreate") {
+            recreate = true;
+        } else if (arg == "--embedded") {
+            embedded = true;
+        } else if (arg == "--late" && i + 1 < argc) {
+            for (char* part = std::strtok(argv[++i], ","); part; part = std::strtok(nullptr, ",")) late.push_back(std::atoi(part));
+        } else if (arg == "--time" && i + 1 < argc) {
+            stamp = argv[++i];
         } else if (arg == "--class" && i + 1 < argc) {
             className = argv[++i];
         } else if (arg == "--ask-after" && i + 1 < argc) {
@@ -109,21 +173,17 @@ int main(int argc, char** argv)
     const xcb_atom_t targets = atom(c, "TARGETS");
     const xcb_atom_t property = atom(c, "PARLANSCRIBE_PASTE");
 
+    // The host of an embedded window is another client's, as in a real XEmbed host.
+    xcb_connection_t* hostConnection = embedded ? xcb_connect(nullptr, nullptr) : nullptr;
+    if (hostConnection && xcb_connection_has_error(hostConnection)) return 1;
+    const xcb_window_t host = hostConnection ? makeHost(hostConnection, screen, className) : XCB_NONE;
     const xcb_window_t window = xcb_generate_id(c);
-    const std::uint32_t values[] = {screen->white_pixel,
-                                    XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_FOCUS_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 100, 100, 400, 60, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                      screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
-    const std::string title = "Parlanscribe test paste window";
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, std::uint32_t(title.size()), title.data());
-    const std::string wmClass = std::string("pastewindow") + '\0' + className + '\0';
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, std::uint32_t(wmClass.size()), wmClass.data());
+    makeWindow(c, screen, window, host, className);
     // Toolkits receive selections on a window of their own, not on the one that has the focus.
     const xcb_window_t requestor = xcb_generate_id(c);
     const std::uint32_t requestorMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_create_window(c, XCB_COPY_FROM_PARENT, requestor, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
                       XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &requestorMask);
-    xcb_map_window(c, window);
     xcb_flush(c);
 
     xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(c);
@@ -132,6 +192,8 @@ int main(int argc, char** argv)
     Ask current{};
     std::string field;
     bool ready = false;
+    int keystrokes = 0;
+    Clock::time_point first{};  // the first paste keystroke
 
     while (true) {
         while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
@@ -161,6 +223,14 @@ int main(int argc, char** argv)
                 }
                 if (selection == XCB_ATOM_NONE) break;
                 const Clock::time_point now = Clock::now();
+                if (keystrokes++ == 0) first = now;
+                if (skipFirst && keystrokes == 1) break;
+                if (!late.empty()) {
+                    const auto at = std::max(now, first + std::chrono::milliseconds(late.at(std::min<std::size_t>(keystrokes, late.size()) - 1)));
+                    asks.push_back({at, selection, targets, key->time, now, false});
+                    asks.push_back({at, selection, utf8, key->time, now, true});
+                    break;
+                }
                 asks.push_back({now, selection, targets, key->time, now, false});
                 if (never) break;
                 for (std::size_t i = 0; i < delays.size(); ++i)
@@ -186,6 +256,14 @@ int main(int argc, char** argv)
                 if (current.last) {
                     field += text;
                     report("TEXT " + std::to_string(monotonicMicroseconds()) + " " + percentEncoded(field));
+                    if (recreate) {
+                        // The same id for a new window: the server knows it no longer from the old one.
+                        recreate = false;
+                        ready = false;
+                        field.clear();
+                        xcb_destroy_window(c, window);
+                        makeWindow(c, screen, window, host, className);
+                    }
                 }
                 break;
             }
@@ -202,7 +280,12 @@ int main(int argc, char** argv)
             if (wait <= 0) {
                 current = asks.front();
                 asks.pop_front();
-                xcb_convert_selection(c, requestor, current.selection, current.target, property, current.time);
+                xcb_timestamp_t time = current.time;
+                if (stamp == "none") time = XCB_CURRENT_TIME;
+                // The server's clock now, as the key event's time and what has passed since tell it.
+                if (stamp == "asked")
+                    time += xcb_timestamp_t(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - current.keystroke).count());
+                xcb_convert_selection(c, requestor, current.selection, current.target, property, time);
                 awaiting = true;
                 timeout = 0;
             } else {
