@@ -635,20 +635,26 @@ private slots:
     // Clipboard readers beside a window that asks for the paste 1.5 s after its Ctrl+V, as a busy
     // one does: a clipboard manager reading 300 ms after each change of owner, a clipboard sync
     // reading every 100 ms. Their reads take nothing for the window: it gets the dictation, and
-    // the clipboard its previous contents afterwards. A window that never asks: the user is told,
-    // and the dictation waits on the clipboard.
+    // the clipboard its previous contents afterwards. Two dictations into a window that handles
+    // each Ctrl+V late, one after the other (8 s and 14 s after the first): it gets both, the
+    // second after a blank, never what the clipboard held before. A window that never asks: the
+    // user is told, and the dictation waits on the clipboard.
     void pasteWaitsForTheWindowThatTakesIt_data()
     {
         QTest::addColumn<QStringList>("reader");
         QTest::addColumn<QStringList>("window");
-        QTest::newRow("reader 300 ms after each change of owner") << QStringList{"--after-change", "300"} << QStringList{"--ask-after", "1500"};
-        QTest::newRow("reader every 100 ms") << QStringList{"--every", "100"} << QStringList{"--ask-after", "1500"};
-        QTest::newRow("window never asks") << QStringList{"--every", "100"} << QStringList{"--never"};
+        QTest::addColumn<int>("dictations");
+        QTest::newRow("reader 300 ms after each change of owner") << QStringList{"--after-change", "300"} << QStringList{"--ask-after", "1500"} << 1;
+        QTest::newRow("reader every 100 ms") << QStringList{"--every", "100"} << QStringList{"--ask-after", "1500"} << 1;
+        QTest::newRow("window handles each Ctrl+V late, two dictations")
+            << QStringList{"--after-change", "300"} << QStringList{"--late", "8000,14000"} << 2;
+        QTest::newRow("window never asks") << QStringList{"--every", "100"} << QStringList{"--never"} << 1;
     }
     void pasteWaitsForTheWindowThatTakesIt()
     {
         QFETCH(QStringList, reader);
         QFETCH(QStringList, window);
+        QFETCH(int, dictations);
         const bool never = window.contains(QStringLiteral("--never"));
         TempHome home;
         QVERIFY(prepareDictationHome(home));
@@ -660,25 +666,35 @@ private slots:
         QVERIFY(target.start());
 
         AppProcess app(home);
-        dictate(app);
-        if (QTest::currentTestFailed()) return;
-        QTRY_COMPARE_WITH_TIMEOUT(historyTexts(home).size(), 1, 60000);
-        const QString text = historyTexts(home).first();
-        QVERIFY(target.waitFor(QStringLiteral("KEY Ctrl+V"), 60000));
+        // The next once the last one's keystroke is out (a press during the final pass skips it),
+        // while the window has not asked for its text yet.
+        for (int dictation = 1; dictation <= dictations; ++dictation) {
+            dictate(app);
+            if (QTest::currentTestFailed()) return;
+            QVERIFY2(target.waitFor(QStringLiteral("KEY Ctrl+V"), 60000), qPrintable(app.log().right(3000)));
+            if (dictation > 1)
+                qInfo("keystroke %d went when the window had answered %d", dictation, int(target.lines(QStringLiteral("GOT ")).size()));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(historyTexts(home).size(), dictations, 60000);
+        QStringList texts = historyTexts(home);
+        std::reverse(texts.begin(), texts.end());  // oldest first
         if (never) {
             QVERIFY2(app.waitForLog(QStringLiteral("Paste failed: the focused window did not ask for the text"), 120000),
                      qPrintable(app.log().right(3000)));
             QVERIFY2(app.waitForLog(QStringLiteral("shown in the menu's place: The dictation was not pasted"), 60000),
                      qPrintable(app.log().right(3000)));
-            QCOMPARE(QString::fromUtf8(selectionData(QStringLiteral("clipboard"), QStringLiteral("UTF8_STRING"))), text);
+            QCOMPARE(QString::fromUtf8(selectionData(QStringLiteral("clipboard"), QStringLiteral("UTF8_STRING"))), texts.first());
             QCOMPARE(target.lines(QStringLiteral("GOT ")), QStringList{});
         } else {
-            QTRY_COMPARE_WITH_TIMEOUT(target.text(), text, 60000);
+            QTRY_COMPARE_WITH_TIMEOUT(target.text(), texts.join(u' '), 60000);
             QTRY_VERIFY_WITH_TIMEOUT(app.log().contains(QStringLiteral("Previous clipboard contents restored")), 60000);
+            QCOMPARE(target.lines(QStringLiteral("GOT ")).size(), dictations);  // each answered by its own text
             QCOMPARE(selectionData(QStringLiteral("clipboard"), QStringLiteral("UTF8_STRING")), QByteArray("copied before"));
+            QVERIFY2(!app.log().contains(QStringLiteral("Paste failed")), qPrintable(app.log().right(3000)));
         }
-        // The reader read all along, the dictation among what it got.
-        QVERIFY(readerProcess.lines(QStringLiteral("READ ")).contains(QString::fromLatin1(QUrl::toPercentEncoding(text))));
+        // The reader read all along, each dictation among what it got.
+        for (const QString& text : texts)
+            QVERIFY(readerProcess.lines(QStringLiteral("READ ")).contains(QString::fromLatin1(QUrl::toPercentEncoding(text))));
         QVERIFY2(app.terminate(), qPrintable(app.log().right(2000)));
     }
 
