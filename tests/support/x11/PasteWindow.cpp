@@ -90,6 +90,15 @@ struct Ask {
     bool last;  // its answer goes into the field
 };
 
+// The title the tests find it by, and its class.
+void nameTopLevel(xcb_connection_t* c, xcb_window_t window, const std::string& instanceName, const std::string& className)
+{
+    const std::string title = "Parlanscribe test paste window";
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, std::uint32_t(title.size()), title.data());
+    const std::string wmClass = instanceName + '\0' + className + '\0';
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, std::uint32_t(wmClass.size()), wmClass.data());
+}
+
 // Makes the window that takes the focus and the pastes: a top level, or a child of host.
 void makeWindow(xcb_connection_t* c, const xcb_screen_t* screen, xcb_window_t window, xcb_window_t host,
                 const std::string& className)
@@ -104,10 +113,7 @@ void makeWindow(xcb_connection_t* c, const xcb_screen_t* screen, xcb_window_t wi
         const std::uint32_t info[] = {0, 1};
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom(c, "_XEMBED_INFO"), atom(c, "_XEMBED_INFO"), 32, 2, info);
     } else {
-        const std::string title = "Parlanscribe test paste window";
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, std::uint32_t(title.size()), title.data());
-        const std::string wmClass = std::string("pastewindow") + '\0' + className + '\0';
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, std::uint32_t(wmClass.size()), wmClass.data());
+        nameTopLevel(c, window, "pastewindow", className);
     }
     xcb_map_window(c, window);
 }
@@ -118,10 +124,7 @@ xcb_window_t makeHost(xcb_connection_t* c, const xcb_screen_t* screen, const std
     const xcb_window_t host = xcb_generate_id(c);
     xcb_create_window(c, XCB_COPY_FROM_PARENT, host, screen->root, 100, 100, 400, 60, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                       screen->root_visual, XCB_CW_BACK_PIXEL, &screen->white_pixel);
-    const std::string title = "Parlanscribe test paste window";
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, host, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, std::uint32_t(title.size()), title.data());
-    const std::string wmClass = std::string("pastehost") + '\0' + className + '\0';
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, host, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, std::uint32_t(wmClass.size()), wmClass.data());
+    nameTopLevel(c, host, "pastehost", className);
     xcb_map_window(c, host);
     // Made on the server before the other connection puts a window into it.
     std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
