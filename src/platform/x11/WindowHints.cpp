@@ -1,24 +1,13 @@
 #include "platform/x11/WindowHints.h"
 
 #include "platform/x11/XcbPointers.h"
+#include "platform/x11/XcbQueries.h"
 
 #include <QGuiApplication>
 #include <QWindow>
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
-
-namespace {
-
-xcb_atom_t internAtom(xcb_connection_t* connection, const char* name)
-{
-    const XcbReplyPtr<xcb_intern_atom_reply_t> reply(
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr));
-    return reply ? reply->atom : XCB_ATOM_NONE;
-}
-
-}  // namespace
 
 void WindowHints::keepOffTaskbarOnAllWorkspaces(QWindow* window)
 {
@@ -27,11 +16,11 @@ void WindowHints::keepOffTaskbarOnAllWorkspaces(QWindow* window)
     xcb_connection_t* connection = x11->connection();
     const auto id = xcb_window_t(window->winId());
 
-    const xcb_atom_t state = internAtom(connection, "_NET_WM_STATE");
-    const xcb_atom_t wanted[] = {internAtom(connection, "_NET_WM_STATE_SKIP_TASKBAR"),
-                                 internAtom(connection, "_NET_WM_STATE_SKIP_PAGER"),
-                                 internAtom(connection, "_NET_WM_STATE_STICKY")};
-    const xcb_atom_t desktop = internAtom(connection, "_NET_WM_DESKTOP");
+    const xcb_atom_t state = XcbQueries::atom(connection, "_NET_WM_STATE");
+    const xcb_atom_t wanted[] = {XcbQueries::atom(connection, "_NET_WM_STATE_SKIP_TASKBAR"),
+                                 XcbQueries::atom(connection, "_NET_WM_STATE_SKIP_PAGER"),
+                                 XcbQueries::atom(connection, "_NET_WM_STATE_STICKY")};
+    const xcb_atom_t desktop = XcbQueries::atom(connection, "_NET_WM_DESKTOP");
     if (state == XCB_ATOM_NONE || desktop == XCB_ATOM_NONE) return;
 
     // The window manager reads both properties when the window is mapped; Qt adds its own states

@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <optional>
 #include <span>
-#include <string_view>
 #include <vector>
 
 Q_LOGGING_CATEGORY(lcX11PasteKeystroke, "com.parlanscribe.X11PasteKeystroke")
@@ -88,12 +87,6 @@ Result<FocusedWindow, PasteError> ofAnotherProcess(xcb_connection_t* c, xcb_wind
     return unexpected(PasteError::OwnWindowFocused);
 }
 
-xcb_atom_t internAtom(xcb_connection_t* c, std::string_view name)
-{
-    auto reply = replyOrNull(xcb_intern_atom_reply, c, xcb_intern_atom(c, 0, std::uint16_t(name.size()), name.data()));
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
-
 // The server's clock now: it stamps the change of a property of our own window with it.
 std::optional<xcb_timestamp_t> serverTime(xcb_connection_t* c, xcb_window_t clock, xcb_atom_t property)
 {
@@ -148,8 +141,8 @@ Result<X11PasteKeystroke::Connection*, PasteError> X11PasteKeystroke::connection
     const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_create_window(c, XCB_COPY_FROM_PARENT, fresh->clock, screen ? screen->root : XCB_NONE, -1, -1, 1, 1, 0,
                       XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
-    fresh->clockProperty = internAtom(c, "_PARLANSCRIBE_CLOCK");
-    fresh->mark = internAtom(c, "_PARLANSCRIBE_PASTED_INTO");
+    fresh->clockProperty = XcbQueries::atom(c, "_PARLANSCRIBE_CLOCK");
+    fresh->mark = XcbQueries::atom(c, "_PARLANSCRIBE_PASTED_INTO");
     m_connection = std::move(fresh);
     return m_connection.get();
 }

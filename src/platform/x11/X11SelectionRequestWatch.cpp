@@ -1,6 +1,7 @@
 #include "platform/x11/X11SelectionRequestWatch.h"
 
 #include "platform/x11/XcbPointers.h"
+#include "platform/x11/XcbQueries.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -27,12 +28,6 @@ xcb_connection_t* toolkitConnection()
 {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     return x11 ? x11->connection() : nullptr;
-}
-
-xcb_atom_t internAtom(xcb_connection_t* c, std::string_view name)
-{
-    auto reply = replyOrNull(xcb_intern_atom_reply, c, xcb_intern_atom(c, 0, std::uint16_t(name.size()), name.data()));
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
 // Whether time lies within the span, on the server's clock, which wraps around after 49 days.
@@ -97,9 +92,9 @@ std::unique_ptr<SelectionRequestWatch::Keystroke> X11SelectionRequestWatch::foll
     }
     if (!m_atoms) {
         auto atoms = std::make_unique<Atoms>();
-        atoms->clipboard = internAtom(c, "CLIPBOARD");
-        atoms->targets = internAtom(c, "TARGETS");
-        for (std::size_t i = 0; i < kTextTargets; ++i) atoms->text[i] = internAtom(c, kTextTargetNames[i]);
+        atoms->clipboard = XcbQueries::atom(c, "CLIPBOARD");
+        atoms->targets = XcbQueries::atom(c, "TARGETS");
+        for (std::size_t i = 0; i < kTextTargets; ++i) atoms->text[i] = XcbQueries::atom(c, kTextTargetNames[i]);
         m_atoms = std::move(atoms);
     }
     m_idMask = xcb_get_setup(c)->resource_id_mask;

@@ -21,10 +21,24 @@ QByteArray hostName()
 
 }  // namespace
 
+namespace {
+
+xcb_atom_t interned(xcb_connection_t* c, std::string_view name, bool onlyIfExists)
+{
+    auto atom = replyOrNull(xcb_intern_atom_reply, c, xcb_intern_atom(c, onlyIfExists, std::uint16_t(name.size()), name.data()));
+    return atom ? atom->atom : xcb_atom_t(XCB_NONE);
+}
+
+}  // namespace
+
 xcb_atom_t existingAtom(xcb_connection_t* c, std::string_view name)
 {
-    auto atom = replyOrNull(xcb_intern_atom_reply, c, xcb_intern_atom(c, 1, std::uint16_t(name.size()), name.data()));
-    return atom ? atom->atom : xcb_atom_t(XCB_NONE);
+    return interned(c, name, true);
+}
+
+xcb_atom_t atom(xcb_connection_t* c, std::string_view name)
+{
+    return interned(c, name, false);
 }
 
 bool belongsToThisProcess(xcb_connection_t* c, xcb_window_t window)

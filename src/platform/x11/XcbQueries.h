@@ -13,6 +13,8 @@ namespace XcbQueries {
 
 // The atom of that name; none when no client has made it yet (so no window can carry it).
 xcb_atom_t existingAtom(xcb_connection_t* connection, std::string_view name);
+// The atom of that name, made if no client has yet; none only when the server does not answer.
+xcb_atom_t atom(xcb_connection_t* connection, std::string_view name);
 
 // Whether window was made by this process: its _NET_WM_PID names our process id and, where it
 // says which host it runs on (WM_CLIENT_MACHINE), that host is this one. Qt sets both on every
