@@ -81,8 +81,11 @@ QCoro::Task<Result<void, PasteError>> TextInserter::insertText(QString text, std
     // later paste does not end this wait: its window may still ask for this keystroke's text,
     // which it then gets.
     const std::shared_ptr<Paste> record = sent->paste;
-    const auto stopFollowing = qScopeGuard([record] {
+    const auto stopFollowing = qScopeGuard([self, record, kept] {
         record->taken = record->asked();
+        // A window that asks after a quit's keeping gets its text, not a refusal: the clipboard
+        // has been written since its keystroke.
+        if (self && self->m_keptAt != kept) self->m_keptKeystrokes.push_back(std::move(record->requests));
         record->requests.reset();
     });
     ClipboardManager& pasted = sent->selection == ClipboardManager::Selection::Primary ? m_primary : m_clipboard;

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 // Puts a finished dictation into the application that has the keyboard focus: borrows the
 // clipboard (text marked as concealed), sends the paste keystroke that application understands
@@ -58,7 +59,8 @@ public:
     // nothing back over it. Empty text does nothing.
     void copyToClipboard(const QString& text);
     // The paste under way, if any, gives nothing back: what is on the selections stays there (the
-    // application is quitting, and the text must outlive the paste).
+    // application is quitting, and the text must outlive the paste). Its window still gets its
+    // text when it asks later.
     void keepSelections();
 
     // Between writing the clipboard and the keystroke.
@@ -128,4 +130,6 @@ private:
     quint64 m_called = 0;     // insertText calls so far
     quint64 m_sent = 0;       // calls that have sent their keystroke (or failed to): the next may send
     quint64 m_keptAt = 0;     // bumped by keepSelections()
+    // The keystrokes of the pastes keepSelections() ended, still answered while this object lives.
+    std::vector<std::unique_ptr<SelectionRequestWatch::Keystroke>> m_keptKeystrokes;
 };

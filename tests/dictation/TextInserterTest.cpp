@@ -509,6 +509,35 @@ private slots:
         if (!never) QCOMPARE(clipboardData(QStringLiteral("UTF8_STRING")), QByteArray("copied before"));
     }
 
+    // A quit during the paste keeps the text on the clipboard as plain text, as copy-only mode
+    // leaves it; a window that asks for it after that still gets it. The toolkit stamps that write
+    // with the time of the latest event it had (here a change of one of this process's windows,
+    // as the panel's going brings), later than the keystroke, and on its own would refuse a
+    // request stamped with the keystroke's time.
+    void windowAskingAfterAQuitGetsTheText()
+    {
+        QVERIFY(ownByXclip("copied before"));
+        QWindow own;
+        own.setGeometry(600, 400, 100, 100);
+        own.setFlag(Qt::WindowDoesNotAcceptFocus);
+        own.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&own));
+        TargetWindowProcess window({QStringLiteral("--ask-after"), QStringLiteral("1500")}, TargetWindowProcess::Program::PasteWindow);
+        QVERIFY(window.start());
+        const std::unique_ptr<TextInserter> inserter = newInserter();
+        QObject::connect(inserter.get(), &TextInserter::keystrokeSent, inserter.get(), [&] {
+            own.setTitle(QStringLiteral("changed after the keystroke"));
+            QTimer::singleShot(300, inserter.get(), [&] {
+                inserter->keepSelections();
+                inserter->copyToClipboard(QStringLiteral("dictated words"));
+            });
+        });
+        QVERIFY(QCoro::waitFor(inserter->insertText(QStringLiteral("dictated words"))).has_value());
+        QTRY_COMPARE_WITH_TIMEOUT(window.text(), QStringLiteral("dictated words"), kPasteArrives);
+        QCOMPARE(clipboardData(QStringLiteral("UTF8_STRING")), QByteArray("dictated words"));
+        QVERIFY(!clipboardTargets().contains(QStringLiteral("x-kde-passwordManagerHint")));
+    }
+
     void waitsForHeldModifiersBeforePasting()
     {
         TargetWindowProcess window;
