@@ -231,10 +231,11 @@ public:
     }
     bool running() const { return m_process.state() != QProcess::NotRunning; }
     qint64 pid() const { return m_process.processId(); }
-    void kill()
+    // Kills the process; true once it has ended (and with it its lock).
+    [[nodiscard]] bool kill()
     {
         m_process.kill();
-        m_process.waitForFinished(10000);
+        return m_process.waitForFinished(60000) || !running();
     }
     // Sends what terminate() sends, without waiting.
     void askToTerminate() { m_process.terminate(); }
@@ -755,7 +756,7 @@ private slots:
         QVERIFY2(filesAfter.isEmpty(), qPrintable(filesAfter.join(u' ')));
 
         // Killed outright: the kernel drops the lock, and the leftover socket is replaced.
-        first.kill();
+        QVERIFY2(first.kill(), qPrintable(first.log().right(2000)));
         AppProcess third(home);
         QVERIFY2(third.waitForLog(QStringLiteral("started."), 20000), qPrintable(third.log()));
         QTRY_VERIFY_WITH_TIMEOUT(lockedElsewhere(lock), 10000);
