@@ -12,8 +12,7 @@
 #include "base/EnglishMessages.h"
 #include "base/L10n.h"
 #include "base/Log.h"
-#include "support/CompiledLocale.h"
-#include "support/ScopedEnv.h"
+#include "support/DesktopLanguage.h"
 #include "support/StandardErrorCapture.h"
 #include "support/TestFiles.h"
 #include "support/WithoutRootsFileRights.h"
@@ -199,19 +198,8 @@ private slots:
     // error details and log lines keep them English, and a detail shown on screen reads Russian.
     void systemReasonsStayEnglishForTheLog()
     {
-        const QString locales = compiledLocaleFolder(QStringLiteral("ru_RU.UTF-8"));
-        if (locales.isEmpty()) QSKIP("no Russian locale could be compiled (localedef, package locales)");
-        const ScopedEnv path("LOCPATH", QFile::encodeName(locales));
-        const ScopedEnv language("LANGUAGE", "ru");
-        const std::string previous = std::setlocale(LC_MESSAGES, nullptr);
-        QVERIFY(std::setlocale(LC_MESSAGES, "ru_RU.UTF-8"));
-        QLocale::setDefault(QLocale(QLocale::Russian));
-        L10n::install(QLocale(QLocale::Russian));
-        const auto restore = qScopeGuard([&previous] {
-            std::setlocale(LC_MESSAGES, previous.c_str());
-            QLocale::setDefault(QLocale(QLocale::English));
-            L10n::install(QLocale(QLocale::English));
-        });
+        const DesktopLanguage desktop("ru");
+        if (!desktop.active()) QSKIP("no Russian locale could be compiled (localedef, package locales)");
         const QString full = QStringLiteral("No space left on device");
         const QString russian = QString::fromLocal8Bit(std::strerror(ENOSPC));
         QVERIFY2(russian.contains(QRegularExpression(QStringLiteral("\\p{Cyrillic}"))), qPrintable(russian));
