@@ -103,11 +103,27 @@ SingleInstance::SingleInstance(QString lockPath, QObject* parent)
 
 SingleInstance::~SingleInstance()
 {
+    stopListening();
+    if (m_lockFd >= 0) ::close(m_lockFd);  // releases the lock
+}
+
+FileDescriptor SingleInstance::takeLock()
+{
+    stopListening();
+    return FileDescriptor(std::exchange(m_lockFd, -1));
+}
+
+void SingleInstance::stopListening()
+{
     if (m_server) {
         m_server->removeEventFilter(this);
         m_server->close();
     }
-    if (m_lockFd >= 0) ::close(m_lockFd);  // releases the lock
+    // Ours to remove while the lock is held: no later start can have put its own there. (Qt's
+    // close removes only the name the socket was bound under, which it left at once.)
+    if (m_lockFd >= 0 && m_listening) ::unlink(QFile::encodeName(m_socketPath).constData());
+    m_listening = false;
+    m_relistenTimer.stop();
 }
 
 SingleInstance::Role SingleInstance::acquire()
