@@ -430,22 +430,30 @@ private slots:
 
     // Two pastes into a window that handles its Ctrl+Vs late and one after the other, as a busy
     // one does, 8 s and 12 s after the first: the second keystroke goes before the window has
-    // asked for the first. However its
-    // requests are stamped, each Ctrl+V gets its own text, the second after a blank; never what the
-    // clipboard held before, which comes back once both are in.
+    // asked for the first. However its requests are stamped, each Ctrl+V gets its own text, the
+    // second after a blank; never what the clipboard held before, which comes back once both are
+    // in. The same for a terminal that pastes PRIMARY.
     void lateWindowGetsTheTextOfEachKeystroke_data()
     {
         QTest::addColumn<QString>("stamp");
-        QTest::newRow("stamped with the key event's time, as GTK, Qt and xterm do") << "key";
-        QTest::newRow("stamped with no time, as Chromium does") << "none";
-        QTest::newRow("stamped when asked, as Firefox does") << "asked";
+        QTest::addColumn<bool>("primary");
+        QTest::newRow("stamped with the key event's time, as GTK, Qt and xterm do") << "key" << false;
+        QTest::newRow("stamped with no time, as Chromium does") << "none" << false;
+        QTest::newRow("stamped when asked, as Firefox does") << "asked" << false;
+        QTest::newRow("terminal pasting PRIMARY, stamped with no time") << "none" << true;
     }
     void lateWindowGetsTheTextOfEachKeystroke()
     {
         QFETCH(QString, stamp);
+        QFETCH(bool, primary);
         QVERIFY(ownByXclip("copied before"));
-        TargetWindowProcess window({QStringLiteral("--late"), QStringLiteral("8000,12000"), QStringLiteral("--time"), stamp},
-                                   TargetWindowProcess::Program::PasteWindow);
+        if (primary) {
+            QCOMPARE(xclip({QStringLiteral("-i")}, "selected before", QStringLiteral("primary")).exitCode, 0);
+            QTRY_COMPARE_WITH_TIMEOUT(primaryData(), QByteArray("selected before"), 10000);
+        }
+        QStringList arguments{QStringLiteral("--late"), QStringLiteral("8000,12000"), QStringLiteral("--time"), stamp};
+        if (primary) arguments << QStringLiteral("--class") << QStringLiteral("URxvt");
+        TargetWindowProcess window(arguments, TargetWindowProcess::Program::PasteWindow);
         QVERIFY(window.start());
         const std::unique_ptr<TextInserter> inserter = newInserter();
         Log::Capture log;
@@ -465,6 +473,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(firstResult->has_value(), kPasteArrives);
         QVERIFY2((*firstResult)->has_value(), toString((*firstResult)->error()));
         QCOMPARE(clipboardData(QStringLiteral("UTF8_STRING")), QByteArray("copied before"));
+        if (primary) QCOMPARE(primaryData(), QByteArray("selected before"));
         QCOMPARE(log.lines().filter(QStringLiteral("Previous clipboard contents restored")).size(), 1);
     }
 

@@ -136,6 +136,13 @@ bool X11SelectionRequestWatch::nativeEventFilter(const QByteArray& eventType, vo
     if (candidates.empty()) return false;
     const std::shared_ptr<Followed> keystroke = credit(request->time, client, candidates);
     if (!keystroke) return false;  // a burst after every keystroke had its own: the user's own paste
+    if (!keystroke->claimed) {
+        // What each application stamps its requests with shows in the log.
+        const char* stamp = request->time == XCB_CURRENT_TIME                               ? "no time"
+                            : keystroke->time && within(request->time, *keystroke->time) ? "its keystroke's time"
+                                                                                          : "a time of its own";
+        qCInfo(lcX11SelectionRequestWatch) << "The focused application asked for a paste, stamped with" << stamp;
+    }
     keystroke->claimed = true;
     if (isTextTarget(request->target)) ++keystroke->requests.forText;
     keystroke->requests.last = Clock::now();
