@@ -477,6 +477,28 @@ private slots:
         QCOMPARE(log.lines().filter(QStringLiteral("Previous clipboard contents restored")).size(), 1);
     }
 
+    // A window that asks once more for the text of a paste it took, stamped with that keystroke's
+    // time, after that paste has ended and while the next one waits for its own request: that is
+    // not the next paste's request. The window gets the next text when it handles its keystroke,
+    // and only then does the previous clipboard come back.
+    void repeatedRequestForAnEndedPasteIsNotTheNextOnes()
+    {
+        QVERIFY(ownByXclip("copied before"));
+        TargetWindowProcess window({QStringLiteral("--late"), QStringLiteral("0,6000"), QStringLiteral("--again"), QStringLiteral("3000")},
+                                   TargetWindowProcess::Program::PasteWindow);
+        QVERIFY(window.start());
+        const std::unique_ptr<TextInserter> inserter = newInserter();
+        Log::Capture log;
+        const auto first = QCoro::waitFor(inserter->insertText(QStringLiteral("first words")));
+        QVERIFY2(first.has_value(), toString(first.error()));
+        const auto second = QCoro::waitFor(inserter->insertText(QStringLiteral("second words")));
+        QVERIFY2(second.has_value(), toString(second.error()));
+        QTRY_COMPARE_WITH_TIMEOUT(window.text(), QStringLiteral("first words second words"), kPasteArrives);
+        QCOMPARE(window.lines(QStringLiteral("GOT ")).size(), 3);
+        QCOMPARE(clipboardData(QStringLiteral("UTF8_STRING")), QByteArray("copied before"));
+        QCOMPARE(log.lines().filter(QStringLiteral("Previous clipboard contents restored")).size(), 2);
+    }
+
     // A dictation follows the previous one after a blank only where the window took that one: not
     // after one it skipped or never asked for (what stays on the clipboard for the user to paste
     // by hand has no blank either), and not in a new window that the display gave the id of the

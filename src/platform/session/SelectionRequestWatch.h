@@ -53,7 +53,7 @@ public:
     // it carries where that is the time of a keystroke's key events, else (a request stamped with
     // no time, or with its own) the first burst of requests after the keystrokes goes to the
     // first of them, the next burst to the next. A request the application made before this call
-    // never counts. `text` is asked for once, at the first request for the text credited to this
+    // never counts, nor one stamped with a time before every keystroke followed. `text` is asked for once, at the first request for the text credited to this
     // keystroke, and that text answers every such request.
     virtual std::unique_ptr<Keystroke> follow(ClipboardManager::Selection selection, const FocusedWindow& target,
                                               std::function<QString()> text) = 0;

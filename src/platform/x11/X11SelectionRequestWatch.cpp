@@ -135,7 +135,7 @@ bool X11SelectionRequestWatch::nativeEventFilter(const QByteArray& eventType, vo
     }
     if (candidates.empty()) return false;
     const std::shared_ptr<Followed> keystroke = credit(request->time, client, candidates);
-    if (!keystroke) return false;  // a burst after every keystroke had its own: the user's own paste
+    if (!keystroke) return false;  // none of the keystrokes followed: the toolkit answers
     if (!keystroke->claimed) {
         // What each application stamps its requests with shows in the log.
         const char* stamp = request->time == XCB_CURRENT_TIME                               ? "no time"
@@ -155,6 +155,11 @@ std::shared_ptr<X11SelectionRequestWatch::Followed> X11SelectionRequestWatch::cr
     if (requestTime != XCB_CURRENT_TIME) {
         for (const std::shared_ptr<Followed>& followed : candidates)
             if (followed->time && followed->time->to != 0 && within(requestTime, *followed->time)) return followed;
+        // Stamped before every keystroke followed: it answers an earlier one, or the user's own paste.
+        const auto earlier = [requestTime](const std::shared_ptr<Followed>& followed) {
+            return followed->time && followed->time->to != 0 && std::int32_t(requestTime - followed->time->from) < 0;
+        };
+        if (std::ranges::all_of(candidates, earlier)) return nullptr;
     }
     // Stamped with no time, or with one of its own: the first burst after the keystrokes answers
     // the first of them. A request after a keystroke, following one made before it, may as well

@@ -16,6 +16,8 @@
 // --late MS[,MS…] (handles its paste keystrokes one at a time, as a busy window does: the formats
 // and the text for the n-th, together, the n-th MS after the first keystroke, and no sooner than
 // the keystroke itself),
+// --again MS (with --late: asks for the text of its first paste keystroke once more, MS after it,
+// stamped as before; the answer goes nowhere; MS comes before the next keystroke's asks),
 // --time key|none|asked (what its requests are stamped with: the key event's time, as GTK, Qt and
 // xterm do, by default; no time, CurrentTime, as Chromium does; the server's time when it asks, as
 // Firefox does), --skip-first (asks nothing for its first paste keystroke), --recreate (once its
@@ -139,6 +141,7 @@ int main(int argc, char** argv)
     bool never = false;
     std::vector<int> late;
     std::string stamp = "key";
+    int again = -1;
     bool skipFirst = false;
     bool recreate = false;
     bool embedded = false;
@@ -155,6 +158,8 @@ int main(int argc, char** argv)
             embedded = true;
         } else if (arg == "--late" && i + 1 < argc) {
             for (char* part = std::strtok(argv[++i], ","); part; part = std::strtok(nullptr, ",")) late.push_back(std::atoi(part));
+        } else if (arg == "--again" && i + 1 < argc) {
+            again = std::atoi(argv[++i]);
         } else if (arg == "--time" && i + 1 < argc) {
             stamp = argv[++i];
         } else if (arg == "--class" && i + 1 < argc) {
@@ -232,6 +237,8 @@ int main(int argc, char** argv)
                     const auto at = std::max(now, first + std::chrono::milliseconds(late.at(std::min<std::size_t>(keystrokes, late.size()) - 1)));
                     asks.push_back({at, selection, targets, key->time, now, false});
                     asks.push_back({at, selection, utf8, key->time, now, true});
+                    if (keystrokes == 1 && again >= 0)
+                        asks.push_back({now + std::chrono::milliseconds(again), selection, utf8, key->time, now, false});
                     break;
                 }
                 asks.push_back({now, selection, targets, key->time, now, false});
