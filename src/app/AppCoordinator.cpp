@@ -899,7 +899,7 @@ QCoro::Task<> AppCoordinator::recogniseKeptDictations()
         co_return;
     }
     if (found->swept > 0)
-        qCInfo(lcAppCoordinator) << found->swept << "temporary file(s) of an interrupted keeping were removed.";
+        qCInfo(lcAppCoordinator) << found->swept << "unfinished file(s) of an interrupted keeping or recording were removed.";
     if (found->skipped > 0)
         qCWarning(lcAppCoordinator) << found->skipped << "file(s) among the kept recordings are not recordings of ours; left alone.";
     if (found->recording > 0)

@@ -1067,7 +1067,7 @@ private slots:
             QCOMPARE(f.history->records().size(), 1);
             QCOMPARE(recovered.size(), 0);
         } else if (empty) {
-            QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("1 temporary file(s) of an interrupted keeping were removed")), kTimeoutMs);
+            QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("1 unfinished file(s) of an interrupted keeping or recording were removed")), kTimeoutMs);
             QTest::qWait(300);
             QVERIFY(f.history->records().isEmpty());
         } else {
@@ -1609,7 +1609,7 @@ private slots:
         QCOMPARE(reloaded.records().first().timestamp.toSecsSinceEpoch(), at.toSecsSinceEpoch());
         if (kind == QLatin1String("temporary")) {
             QVERIFY(!QFile::exists(temporary));
-            QVERIFY(log.contains(QStringLiteral("temporary file(s) of an interrupted keeping were removed")));
+            QVERIFY(log.contains(QStringLiteral("unfinished file(s) of an interrupted keeping or recording were removed")));
         }
         if (kind == QLatin1String("quit")) {
             QTest::qWait(300);
