@@ -846,7 +846,8 @@ QCoro::Task<> AppCoordinator::removeRecordingFile(std::shared_ptr<RecordingWrite
         const bool written = co_await std::move(saving);
         if (!self) co_return;
         if (!written) {
-            qCWarning(lcAppCoordinator) << "The history did not reach the disk in time; the dictation's recording stays for the next start.";
+            qCWarning(lcAppCoordinator) << "The history is not on disk (its save failed or did not end in time); the dictation's "
+                                           "recording stays for the next start.";
             co_return;
         }
     }

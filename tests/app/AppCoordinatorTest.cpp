@@ -927,7 +927,8 @@ private slots:
     // A dictation's recording is written as it is recorded to a file of the user's alone, whatever
     // the umask, named by the id its text's history record gets; the file goes only once what the
     // dictation gave is on disk (its text, after the final pass or as Skip kept it live), or at
-    // once when it gave nothing (only silence was recorded). Nothing is left behind.
+    // once when it gave nothing (only silence was recorded). Nothing is left behind. Where the
+    // history cannot be written, the file stays, and the next start recognises it.
     void recordingFileIsPrivateAndGoesOnceTheTextIsOnDisk_data()
     {
         QTest::addColumn<int>("mask");
@@ -935,6 +936,7 @@ private slots:
         QTest::newRow("umask 000, final pass") << 0000 << "final pass";
         QTest::newRow("umask 022, final pass skipped") << 0022 << "skip";
         QTest::newRow("umask 022, only silence") << 0022 << "silence";
+        QTest::newRow("umask 022, the history not writable") << 0022 << "history not writable";
     }
     void recordingFileIsPrivateAndGoesOnceTheTextIsOnDisk()
     {
@@ -955,6 +957,9 @@ private slots:
         }
         const QDir folder(KeptRecording::folderIn(f.home.dataDirectory()));
         const bool silence = ending == QLatin1String("silence");
+        const bool unwritable = ending == QLatin1String("history not writable");
+        // A folder in the history file's place: its save fails.
+        if (unwritable) QVERIFY(QDir().mkpath(QDir(TranscriptionHistoryManager::historyFileURL()).filePath(QStringLiteral("in the way"))));
         MicFeeder mic(silence ? TestAudio::silence(6.0) : TestAudio::tone(6.0));
         QVERIFY(mic.isOpen());
         f.coordinator->handleHotkey();
@@ -979,6 +984,19 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(mic.finished(), 20000);
         f.coordinator->handleHotkey();
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kTimeoutMs);
+        if (unwritable) {
+            QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("the dictation's recording stays for the next start")), kTimeoutMs);
+            QVERIFY(QFile::exists(path));
+            // The next start (its file let go of, as a process's end lets go of it), with the history writable again (and empty: nothing reached it).
+            QVERIFY(QDir(TranscriptionHistoryManager::historyFileURL()).removeRecursively());
+            f.coordinator.reset();
+            QTRY_VERIFY_WITH_TIMEOUT(unlocked(path), kTimeoutMs);
+            f.history = std::make_unique<TranscriptionHistoryManager>();
+            f.coordinator = std::make_unique<AppCoordinator>(*f.appState, *f.history, f.speech, f.recognitionModel, *f.session);
+            QSignalSpy recovered(f.coordinator.get(), &AppCoordinator::keptDictationsRecognised);
+            QVERIFY(f.loadModel());
+            QTRY_COMPARE_WITH_TIMEOUT(recovered.size(), 1, kTimeoutMs);
+        }
         QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(path), kTimeoutMs);
         look.stop();
         QVERIFY(!goneBeforeTheText);
