@@ -121,15 +121,16 @@ public:
     static constexpr std::chrono::milliseconds kQuitFinalPassWait{1500};
     static constexpr std::chrono::milliseconds kQuitSaveWait{1500};
 
-    // Recognises the recordings an earlier quit kept, oldest first, into the history with the
-    // time each was spoken, then removes each file once the history holds its text; told through
-    // keptDictationsRecognised. One whose text the history holds already (its record has the
-    // recording's KeptRecording::recordId: an earlier removal failed) is only removed. A full pass
-    // that gives no text is followed by the recognition of the audible stretches, as a live
-    // dictation's; one that still gives none, and one with nothing above the silence threshold
-    // (not recognised at all), is set aside (KeptRecording::setAside) and told through
-    // keptDictationUnrecognised, or keptDictationNotSetAside when that fails. Reads them off the
-    // GUI thread, giving up after kKeptReadWait (the data folder may be a share that stops
+    // Recognises the recordings an earlier quit kept (and those a crash or a kill left as they were
+    // being written), oldest first, into the history with the time each was spoken, then removes
+    // each file once the history holds its text on disk; told through keptDictationsRecognised. One
+    // whose text the history holds already (its record has the recording's
+    // KeptRecording::recordId: an earlier removal failed, or the process ended before it) is only
+    // removed. A full pass that gives no text is followed by the recognition of the audible
+    // stretches, as a live dictation's; one that still gives none, and one with nothing above the
+    // silence threshold (not recognised at all), is set aside (KeptRecording::setAside) and told
+    // through keptDictationUnrecognised, or keptDictationNotSetAside when that fails. Reads them off
+    // the GUI thread, giving up after kKeptReadWait (the data folder may be a share that stops
     // answering). Runs by itself once per coordinator, after the first successful model load.
     QCoro::Task<> recogniseKeptDictations();
     static constexpr std::chrono::milliseconds kKeptReadWait{10000};

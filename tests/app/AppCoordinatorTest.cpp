@@ -1017,7 +1017,8 @@ private slots:
     // it was spoken, under the record id its name carries, and removed then. One whose text the
     // history holds already is only removed; one a running dictation still writes (it holds the
     // file's lock: another copy of the program) is left to it, and recognised by a start after it
-    // let go; one killed before its first sample is removed. None counts as a stranger.
+    // let go; one killed before its first sample is removed; one that gives no word is set aside
+    // whole, under the name a kept one would have. None counts as a stranger.
     void recordingLeftByACrashIsRecognisedAtTheNextStart_data()
     {
         QTest::addColumn<QString>("left");
@@ -1027,6 +1028,7 @@ private slots:
         QTest::newRow("its text in the history already") << "in history";
         QTest::newRow("still written by another copy") << "locked";
         QTest::newRow("killed before its first sample") << "empty";
+        QTest::newRow("only silence in it") << "silence";
     }
     void recordingLeftByACrashIsRecognisedAtTheNextStart()
     {
@@ -1041,7 +1043,7 @@ private slots:
         {
             // The dictation's own writer, gone without closing its file, as a crash leaves it.
             RecordingWriter writer(f.home.dataDirectory(), spoken, QStringLiteral("en"), id);
-            if (!empty) writer.append(TestAudio::tone(2.0));
+            if (!empty) writer.append(left == QLatin1String("silence") ? TestAudio::silence(2.0) : TestAudio::tone(2.0));
             QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(path).size(), 44 + (empty ? 0 : 2 * 32000), kTimeoutMs);
         }
         QTRY_VERIFY_WITH_TIMEOUT(unlocked(path), kTimeoutMs);
@@ -1066,8 +1068,21 @@ private slots:
             if (held >= 0) ::close(held);
         });
         QSignalSpy recovered(f.coordinator.get(), &AppCoordinator::keptDictationsRecognised);
+        QSignalSpy unrecognised(f.coordinator.get(), &AppCoordinator::keptDictationUnrecognised);
 
         QVERIFY(f.loadModel());
+        if (left == QLatin1String("silence")) {
+            QTRY_COMPARE_WITH_TIMEOUT(unrecognised.size(), 1, kTimeoutMs);
+            const QString setAside = unrecognised.first().first().toString();
+            QCOMPARE(QFileInfo(setAside).fileName(), QStringLiteral("unrecognised-dictation-1700000000000-en.wav"));
+            const QByteArray bytes = TestFiles::read(setAside);
+            QCOMPARE(bytes.size(), 44 + 2 * 32000);
+            QCOMPARE(qFromLittleEndian<quint32>(bytes.constData() + 40), quint32(2 * 32000));
+            QVERIFY(!QFile::exists(path));
+            QVERIFY(f.history->records().isEmpty());
+            QVERIFY(!log.contains(QStringLiteral("not recordings of ours")));
+            return;
+        }
         if (left == QLatin1String("locked")) {
             QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("still being made by a running dictation")), kTimeoutMs);
             QTest::qWait(300);
@@ -1406,10 +1421,16 @@ private slots:
         QTest::newRow("another user's recording") << "owner";
         QTest::newRow("another user's temporary") << "owner temporary";
         QTest::newRow("link named as a temporary") << "link temporary";
+        // Under the name a dictation's recording file has while it is written (or after a crash).
+        QTest::newRow("stereo WAV named as a recording file") << "recording: stereo";
+        QTest::newRow("another user's recording file") << "recording: owner";
+        QTest::newRow("link named as a recording file") << "recording: link";
     }
     void keptRecordingsAreReadOnlyWhenOurs()
     {
         QFETCH(QString, intruder);
+        const bool recordingName = intruder.startsWith(QLatin1String("recording: "));
+        if (recordingName) intruder = intruder.mid(11);
         Fixture f(InsertionMode::CopyOnly);
         Log::Capture log;
         QSignalSpy recovered(f.coordinator.get(), &AppCoordinator::keptDictationsRecognised);
@@ -1422,6 +1443,7 @@ private slots:
         const QString otherPath = QDir(KeptRecording::folderIn(elsewhere)).filePath(*other);
         const QString folder = KeptRecording::folderIn(f.home.dataDirectory());
         const QString name = intruder == QLatin1String("name") ? QStringLiteral("notes.wav")
+            : recordingName ? KeptRecording::recordingFileName(spoken.addSecs(1), QStringLiteral("en"), QUuid::createUuid())
             : intruder.endsWith(QLatin1String("temporary"))    ? *other + QStringLiteral(".tmp-0123456789abcdef")
                                                                : *other;
         const QString path = QDir(folder).filePath(name);
