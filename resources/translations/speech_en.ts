@@ -3,6 +3,10 @@
 <TS version="2.1" language="en">
     <context>
         <name />
+        <message id="qwen3tts.error.cacheFolder %@ %@">
+            <source>qwen3tts.error.cacheFolder %@ %@</source>
+            <translation>The neural voice cannot be kept in %1: %2. Check that this folder can be made and written, or set QWEN3_CACHE_DIR to another folder.</translation>
+        </message>
         <message id="qwen3tts.error.cancelled">
             <source>qwen3tts.error.cancelled</source>
             <translation>Speech generation was cancelled.</translation>
@@ -22,6 +26,14 @@
         <message id="qwen3tts.error.modelUnavailable">
             <source>qwen3tts.error.modelUnavailable</source>
             <translation>This build of Parlanscribe has no neural voice model yet; the system voice reads aloud instead.</translation>
+        </message>
+        <message id="qwen3tts.error.unsafeFileName %@">
+            <source>qwen3tts.error.unsafeFileName %@</source>
+            <translation>the model hub named a file that cannot be saved safely (%1). Parlanscribe may need an update.</translation>
+        </message>
+        <message id="qwen3tts.error.unusable %@">
+            <source>qwen3tts.error.unusable %@</source>
+            <translation>The neural voice's files in %1 cannot be loaded: they are damaged or belong to another version. Delete that folder and download the voice again.</translation>
         </message>
         <message id="settings.section.ttsEngine">
             <source>settings.section.ttsEngine</source>

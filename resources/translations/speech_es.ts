@@ -3,6 +3,10 @@
 <TS version="2.1" language="es">
     <context>
         <name />
+        <message id="qwen3tts.error.cacheFolder %@ %@">
+            <source>qwen3tts.error.cacheFolder %@ %@</source>
+            <translation>La voz neuronal no se puede guardar en %1: %2. Compruebe que esa carpeta se puede crear y escribir, o indique otra carpeta en QWEN3_CACHE_DIR.</translation>
+        </message>
         <message id="qwen3tts.error.cancelled">
             <source>qwen3tts.error.cancelled</source>
             <translation>Se canceló la generación de voz.</translation>
@@ -22,6 +26,14 @@
         <message id="qwen3tts.error.modelUnavailable">
             <source>qwen3tts.error.modelUnavailable</source>
             <translation>Esta versión de Parlanscribe aún no incluye el modelo de voz neuronal; lee la voz del sistema.</translation>
+        </message>
+        <message id="qwen3tts.error.unsafeFileName %@">
+            <source>qwen3tts.error.unsafeFileName %@</source>
+            <translation>el servidor de modelos nombró un archivo que no se puede guardar de forma segura (%1). Puede que Parlanscribe necesite una actualización.</translation>
+        </message>
+        <message id="qwen3tts.error.unusable %@">
+            <source>qwen3tts.error.unusable %@</source>
+            <translation>No se pueden cargar los archivos de la voz neuronal de %1: están dañados o son de otra versión. Elimine esa carpeta y descargue la voz de nuevo.</translation>
         </message>
         <message id="settings.section.ttsEngine">
             <source>settings.section.ttsEngine</source>

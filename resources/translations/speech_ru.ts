@@ -3,6 +3,10 @@
 <TS version="2.1" language="ru">
     <context>
         <name />
+        <message id="qwen3tts.error.cacheFolder %@ %@">
+            <source>qwen3tts.error.cacheFolder %@ %@</source>
+            <translation>Нейронный голос нельзя сохранить в %1: %2. Проверьте, что эту папку можно создать и записать, или укажите другую папку в QWEN3_CACHE_DIR.</translation>
+        </message>
         <message id="qwen3tts.error.cancelled">
             <source>qwen3tts.error.cancelled</source>
             <translation>Синтез речи отменён.</translation>
@@ -22,6 +26,14 @@
         <message id="qwen3tts.error.modelUnavailable">
             <source>qwen3tts.error.modelUnavailable</source>
             <translation>В этой сборке Parlanscribe пока нет нейронной модели голоса; текст читает системный голос.</translation>
+        </message>
+        <message id="qwen3tts.error.unsafeFileName %@">
+            <source>qwen3tts.error.unsafeFileName %@</source>
+            <translation>сервер моделей назвал файл, который нельзя безопасно сохранить (%1). Возможно, Parlanscribe нужно обновить.</translation>
+        </message>
+        <message id="qwen3tts.error.unusable %@">
+            <source>qwen3tts.error.unusable %@</source>
+            <translation>Не удаётся загрузить файлы нейронного голоса из %1: они повреждены или относятся к другой версии. Удалите эту папку и загрузите голос заново.</translation>
         </message>
         <message id="settings.section.ttsEngine">
             <source>settings.section.ttsEngine</source>

@@ -131,7 +131,7 @@ Result<std::unique_ptr<Qwen3TTSModel>, ModelLoadError> Qwen3TTSModel::fromPretra
     const std::vector<std::string> tokenizerFiles{"vocab.json", "merges.txt", "tokenizer_config.json"};
 
     auto modelFolder = HuggingFaceDownloader::cacheDirectory(modelRepo, kCacheFolder);
-    if (!modelFolder) return unexpected(ModelLoadError{modelFolder.error().errorDescription()});
+    if (!modelFolder) return unexpected(ModelLoadError{modelFolder.error().errorDescription(), modelFolder.error()});
     // A folder counts as complete only when every file a download fetches is there, so an
     // interrupted download is resumed rather than loaded half.
     if (!HuggingFaceDownloader::weightsExist(*modelFolder, tokenizerFiles)) {
@@ -141,7 +141,7 @@ Result<std::unique_ptr<Qwen3TTSModel>, ModelLoadError> Qwen3TTSModel::fromPretra
         if (!done) return unexpected(ModelLoadError{done.error().errorDescription(), done.error()});
     }
     auto tokenizerFolder = HuggingFaceDownloader::cacheDirectory(tokenizerRepo, kCacheFolder);
-    if (!tokenizerFolder) return unexpected(ModelLoadError{tokenizerFolder.error().errorDescription()});
+    if (!tokenizerFolder) return unexpected(ModelLoadError{tokenizerFolder.error().errorDescription(), tokenizerFolder.error()});
     if (!HuggingFaceDownloader::weightsExist(*tokenizerFolder)) {
         report("Downloading speech tokenizer...", 0.4);
         auto done = HuggingFaceDownloader::downloadWeights(tokenizerRepo, *tokenizerFolder, {},

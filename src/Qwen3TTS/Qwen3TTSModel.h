@@ -32,7 +32,8 @@ struct TTSError {
 // Why a model could not be loaded: the download's, the tokenizer's or the weights' own text.
 struct ModelLoadError {
     std::string message;
-    // A failed download: what the downloader said, for a screen to tell in its user's language.
+    // A failed download, or a cache folder that cannot be used: what the downloader said, for a
+    // screen to tell in its user's language.
     std::optional<HuggingFaceDownloader::DownloadError> download = std::nullopt;
     std::string errorDescription() const { return message; }
 };

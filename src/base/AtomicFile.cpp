@@ -1,6 +1,7 @@
 #include "base/AtomicFile.h"
 
 #include "base/EnglishMessages.h"
+#include "base/RegularFileOpen.h"
 #include "base/TemporaryRecord.h"
 
 #include <cerrno>
@@ -64,12 +65,28 @@ bool makeNamed(const std::filesystem::path& path, std::string& name, std::string
     return false;
 }
 
+// Makes a new file for writing: `flags` is O_CREAT | O_EXCL for one at `path`, never through a
+// link, or O_TMPFILE for an unnamed one in the folder `path`. A private one is the user's alone
+// whatever the umask; a shared one gets `mode` less the umask. -1 and errno on failure.
+int openNew(const std::filesystem::path& path, int flags, Access access, mode_t mode)
+{
+    if (access == Access::Private) {
+        Result<FileDescriptor, RegularFile::OpenError> opened = RegularFile::openPrivate(path, O_WRONLY | flags);
+        if (opened) return opened->release();
+        errno = opened.error().notAFile() ? EINVAL : opened.error().error;
+        return -1;
+    }
+    // The folder of an unnamed file may be a link of the user's.
+    const int linkFlag = (flags & O_TMPFILE) == O_TMPFILE ? 0 : O_NOFOLLOW;
+    return ::open(path.c_str(), O_WRONLY | O_CLOEXEC | linkFlag | flags, mode);
+}
+
 // Opens a new named temporary file beside `path`; -1 and errno on failure.
-int createNamed(const std::filesystem::path& path, mode_t mode, std::string& name, std::string& recorded)
+int createNamed(const std::filesystem::path& path, Access access, mode_t mode, std::string& name, std::string& recorded)
 {
     int fd = -1;
     if (makeNamed(path, name, recorded, [&](const std::string& candidate) {
-            fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+            fd = openNew(candidate, O_CREAT | O_EXCL, access, mode);
             return fd;
         }))
         return fd;
@@ -111,8 +128,8 @@ Result<Pending, std::string> Pending::create(const std::filesystem::path& destin
 {
     // An export that replaces a file keeps the permissions the user gave it (setuid and the like
     // aside); otherwise the kernel applies the umask to the mode, so Shared follows the user's
-    // preference.
-    mode_t mode = access == Access::Private ? 0600 : 0666;
+    // preference. A private file is 0600 whatever the umask.
+    mode_t mode = 0666;
     bool keepMode = false;
     struct stat existing {};
     if (access == Access::Shared && ::stat(destination.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
@@ -123,7 +140,7 @@ Result<Pending, std::string> Pending::create(const std::filesystem::path& destin
     Pending pending;
     pending.m_destination = destination;
     if (!record::namedTemporariesForced())
-        pending.m_fd = ::open(folderOf(destination).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+        pending.m_fd = openNew(folderOf(destination), O_TMPFILE, access, mode);
     if (pending.m_fd >= 0) {
         pending.m_path = "/proc/self/fd/" + std::to_string(pending.m_fd);
         // Without /proc the file could neither be named later nor opened by another writer.
@@ -134,7 +151,7 @@ Result<Pending, std::string> Pending::create(const std::filesystem::path& destin
     }
     if (pending.m_fd < 0) {
         // The file system has no unnamed files (FAT, some network and FUSE file systems).
-        pending.m_fd = createNamed(destination, mode, pending.m_named, pending.m_recorded);
+        pending.m_fd = createNamed(destination, access, mode, pending.m_named, pending.m_recorded);
         if (pending.m_fd < 0) {
             const int error = errno;
             pending.m_named.clear();

@@ -30,6 +30,44 @@ Result<FileDescriptor, OpenError> open(const std::filesystem::path& path, int fl
     return fd;
 }
 
+namespace {
+
+// A file of the user's own, not shared under another name: its mode is ours to set.
+bool isOwnPrivateCandidate(const struct stat& info)
+{
+    return S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && info.st_nlink <= 1;
+}
+
+// Gives the file at `path` (reached without following a link) back to its owner, 0600, when it is
+// one of ours whose mode keeps the owner out. The file is held by a path-only descriptor from the
+// look to the change, so a file swapped in meanwhile is never the one changed.
+bool mendOwnerAccess(const std::filesystem::path& path)
+{
+    const FileDescriptor held(::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat info {};
+    if (!held || ::fstat(held.get(), &info) != 0 || !isOwnPrivateCandidate(info) || info.st_nlink != 1) return false;
+    // fchmod refuses a path-only descriptor; its /proc name reaches that very file, not a link.
+    return ::chmod(descriptorPath(held).c_str(), kPrivateMode) == 0;
+}
+
+}  // namespace
+
+Result<FileDescriptor, OpenError> openPrivate(const std::filesystem::path& path, int flags)
+{
+    const bool unnamed = (flags & O_TMPFILE) == O_TMPFILE;
+    // An unnamed file is made in the folder `path` names, which may be a link of the user's.
+    const Links links = unnamed ? Links::Follow : Links::Refuse;
+    Result<FileDescriptor, OpenError> opened = open(path, flags, links, kPrivateMode);
+    if (!opened && opened.error().error == EACCES && !unnamed && mendOwnerAccess(path)) opened = open(path, flags, links, kPrivateMode);
+    if (!opened) return opened;
+    // fchmod, unlike open, is not cut by the umask. A file system without modes (FAT) refuses it,
+    // and the file serves all the same.
+    struct stat info {};
+    if (::fstat(opened->get(), &info) == 0 && isOwnPrivateCandidate(info) && (info.st_mode & 07777) != kPrivateMode)
+        (void)::fchmod(opened->get(), kPrivateMode);
+    return opened;
+}
+
 Result<std::string, OpenError> readAll(const std::filesystem::path& path, Links links)
 {
     Result<FileDescriptor, OpenError> opened = open(path, O_RDONLY, links);

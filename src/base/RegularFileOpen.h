@@ -29,6 +29,17 @@ struct OpenError {
 Result<FileDescriptor, OpenError> open(const std::filesystem::path& path, int flags, Links links = Links::Follow,
                                        mode_t mode = 0600);
 
+// The mode of every file the program makes for the user alone.
+inline constexpr mode_t kPrivateMode = 0600;
+
+// Opens or makes a file of the program's own (a lock, a record, a temporary, a download) as open()
+// does, never through a link, and leaves it the user's alone: 0600 whatever the umask (which can
+// only take from the mode a file is made with, the owner's own rights too under umask 277), an
+// existing one of the user's included. One whose mode keeps the user out is mended before it is
+// opened, so that a start under an odd umask never locks the next one out. Only a regular file the
+// user owns with one name (or none yet: O_TMPFILE, where `path` is the folder) is ever changed.
+Result<FileDescriptor, OpenError> openPrivate(const std::filesystem::path& path, int flags);
+
 // Reads the whole of a regular file opened as above.
 Result<std::string, OpenError> readAll(const std::filesystem::path& path, Links links = Links::Follow);
 

@@ -1,6 +1,7 @@
 #include "base/TemporaryRecord.h"
 #include "base/EnglishMessages.h"
 #include "base/FileDescriptor.h"
+#include "base/RegularFileOpen.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -241,20 +242,18 @@ private:
 // -1 with the reason otherwise.
 int openRecord(const std::filesystem::path& file, int extraFlags, std::string& reason)
 {
-    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | extraFlags, 0600);
-    if (fd < 0) {
+    Result<FileDescriptor, RegularFile::OpenError> opened = RegularFile::openPrivate(file, O_RDWR | O_CREAT | O_APPEND | extraFlags);
+    if (!opened) {
         // Out of descriptors or memory says nothing about the file: it stays where it is.
-        if (errno != EMFILE && errno != ENFILE && errno != ENOMEM && errno != EINTR) reason = englishErrorText(errno);
+        const int error = opened.error().error;
+        if (error != EMFILE && error != ENFILE && error != ENOMEM && error != EINTR) reason = opened.error().reason();
         return -1;
     }
     struct stat info {};
-    if (::fstat(fd, &info) != 0) reason = englishErrorText(errno);
-    else if (!S_ISREG(info.st_mode)) reason = "not a regular file";
+    if (::fstat(opened->get(), &info) != 0) reason = englishErrorText(errno);
     else if (info.st_uid != ::geteuid()) reason = "not the user's own";
     else if (static_cast<std::uint64_t>(info.st_size) > TemporaryRecord::kMaxBytes) reason = "larger than " + std::to_string(TemporaryRecord::kMaxBytes) + " bytes";
-    else if (::fcntl(fd, F_SETFL, O_RDWR | O_APPEND) != 0) reason = englishErrorText(errno);
-    if (reason.empty()) return fd;
-    ::close(fd);
+    if (reason.empty()) return opened->release();
     return -1;
 }
 

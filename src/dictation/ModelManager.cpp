@@ -143,6 +143,7 @@ Result<QString, ModelManagerError> ModelManager::ensureModelBlocking(Shared& sha
     request.destination = destination.toStdString();
     request.expectedSha256 = expected.toStdString();
     request.cancel = &shared.cancel.raised();
+    request.access = FileDownloader::Request::Access::Private;
     // Often enough that the fraction shown follows the bytes on a slow link (64 KiB a second).
     request.progressStep = 64 * 1024;
     request.onProgress = [&](std::int64_t received, std::int64_t total) {

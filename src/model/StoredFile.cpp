@@ -86,13 +86,11 @@ private:
     int m_next = 0;
 };
 
-// The copy holds the user's text like the file it came from. Changed through a descriptor of the
-// kept file itself, so that a link kept aside never carries the change to its target.
+// The copy holds the user's text like the file it came from. A link kept aside never carries the
+// change to its target.
 void restrictToOwner(const QString& kept)
 {
-    const Result<FileDescriptor, RegularFile::OpenError> file
-        = RegularFile::open(QFile::encodeName(kept).toStdString(), O_RDONLY, RegularFile::Links::Refuse);
-    if (file) ::fchmod(file->get(), 0600);
+    (void)RegularFile::openPrivate(QFile::encodeName(kept).toStdString(), O_RDONLY);
 }
 
 // Removes the copies past the newest kMaxAsideCopies; the kept file's name.
@@ -131,12 +129,12 @@ std::optional<AsideCopy> keepCopyAside(const QString& path, const QByteArray& by
     while (const std::optional<QString> target = names.next()) {
         const QByteArray name = QFile::encodeName(*target);
         // Made new, for the user alone from the start, and never through a link.
-        FileDescriptor file(::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        Result<FileDescriptor, RegularFile::OpenError> file = RegularFile::openPrivate(name.toStdString(), O_WRONLY | O_CREAT | O_EXCL);
         if (!file) {
-            if (errno == EEXIST) continue;
+            if (file.error().error == EEXIST) continue;
             return std::nullopt;
         }
-        if (!AtomicFile::writeAll(file.get(), std::string_view(bytes.constData(), size_t(bytes.size()))) || ::fsync(file.get()) != 0) {
+        if (!AtomicFile::writeAll(file->get(), std::string_view(bytes.constData(), size_t(bytes.size()))) || ::fsync(file->get()) != 0) {
             ::unlink(name.constData());
             return std::nullopt;
         }

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <optional>
 #include <chrono>
 #include <cstdio>
@@ -159,7 +160,7 @@ std::string DownloadError::errorDescription() const
     switch (kind) {
     case Kind::FailedToDownload: return "Failed to download: " + payload;
     case Kind::InvalidRemoteFileName: return "Refusing to write unsafe remote file name: " + payload;
-    case Kind::FileSystem: return "Cannot use the model cache folder: " + payload;
+    case Kind::FileSystem: return "Cannot use the model cache folder: " + payload + ": " + englishErrorText(systemError);
     case Kind::Cancelled: return "Download cancelled: " + payload;
     }
     return payload;
@@ -192,7 +193,7 @@ Result<fs::path, DownloadError> cacheDirectory(const std::string& modelId, const
     std::error_code error;
     fs::create_directories(folder, error);
     if (error || !fs::is_directory(folder))
-        return unexpected(DownloadError{DownloadError::Kind::FileSystem, folder.string() + ": " + (error ? englishErrorText(error.value()) : "not a folder")});
+        return unexpected(DownloadError{DownloadError::Kind::FileSystem, folder.string(), std::nullopt, error ? error.value() : ENOTDIR});
     return folder;
 }
 

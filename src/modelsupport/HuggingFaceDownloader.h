@@ -25,7 +25,7 @@ struct DownloadError {
     enum class Kind {
         FailedToDownload,       // payload: the file name and why ("model.safetensors (HTTP 404)")
         InvalidRemoteFileName,  // payload: the refused name
-        FileSystem,             // payload: the folder and the system's reason
+        FileSystem,             // payload: the folder; `systemError`: why
         Cancelled,              // the caller's cancel flag was raised; payload: the file under way
     };
     Kind kind = Kind::FailedToDownload;
@@ -33,6 +33,8 @@ struct DownloadError {
     // FailedToDownload: why the last attempt's transfer failed, for the screen to tell in the
     // user's language (the payload is English).
     std::optional<::DownloadError> transfer = std::nullopt;
+    // FileSystem: the errno, for the screen to tell in the user's language.
+    int systemError = 0;
 
     std::string errorDescription() const;
 };

@@ -2,20 +2,28 @@
 
 #include "platform/net/FileDownloader.h"
 
-#include <optional>
 #include <string>
 
 // Declared only: the adapter includes this before the neural model's headers, whose names Qt's
 // keywords (slots) would clash with.
 class QString;
 
-// Why the neural speech model could not be had. A failed download is told in the user's language
-// with what to do about it; any other failure (a damaged checkpoint…) with the loader's own text.
+// Why the neural speech model could not be had, told in the user's language with what to do about
+// it; the loader's own English words go to the log.
 struct Qwen3LoadError {
-    std::string message;  // English: the log's text, and the screen's where no download failed
-    std::optional<DownloadError> download = std::nullopt;  // the transfer that failed
-    std::string folder = {};  // where the model's files were going
-    bool unavailable = false;  // this build has no neural model
+    enum class Kind {
+        Unusable,        // the files in the cache (`folder`) did not load: damaged, or another version's
+        Unavailable,     // this build has no neural model
+        Download,        // a file's transfer failed (`transfer`); `folder` is the cache
+        UnsafeFileName,  // the model hub named a file that cannot be saved safely (`name`)
+        CacheFolder,     // a folder of the cache (`folder`) cannot be made or used (`systemError`)
+    };
+    Kind kind = Kind::Unusable;
+    std::string message;  // English: the log's text
+    std::string folder = {};
+    DownloadError transfer = {};
+    std::string name = {};
+    int systemError = 0;
 
     QString errorDescription() const;
 };

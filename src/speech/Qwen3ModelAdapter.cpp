@@ -32,6 +32,33 @@ SamplingConfig Qwen3ModelAdapter::samplingConfig(const Sampling& sampling)
     return config;
 }
 
+namespace {
+
+// What the user is told of a failed load: the download's and the cache's failures by kind, any
+// other as files in the cache that do not load.
+Qwen3LoadError loadErrorOf(const ModelLoadError& error)
+{
+    using Kind = Qwen3LoadError::Kind;
+    using HubKind = HuggingFaceDownloader::DownloadError::Kind;
+    Qwen3LoadError failure{Kind::Unusable, error.errorDescription(), HuggingFaceDownloader::cacheRoot(Qwen3TTSEngine::kCacheFolder).string()};
+    if (!error.download) return failure;
+    const HuggingFaceDownloader::DownloadError& hub = *error.download;
+    if (hub.transfer) {
+        failure.kind = Kind::Download;
+        failure.transfer = *hub.transfer;
+    } else if (hub.kind == HubKind::InvalidRemoteFileName) {
+        failure.kind = Kind::UnsafeFileName;
+        failure.name = hub.payload;
+    } else if (hub.kind == HubKind::FileSystem) {
+        failure.kind = Kind::CacheFolder;
+        failure.folder = hub.payload;
+        failure.systemError = hub.systemError;
+    }
+    return failure;
+}
+
+}  // namespace
+
 Qwen3ModelLoader qwen3ModelLoader(Qwen3TTSConfig config, int threads)
 {
     return [config = std::move(config), threads](const std::function<void(double)>& progress, const std::atomic<bool>& cancel)
@@ -42,15 +69,7 @@ Qwen3ModelLoader qwen3ModelLoader(Qwen3TTSConfig config, int threads)
                 if (progress) progress(fraction);
             },
             threads, config, &cancel);
-        if (!loaded) {
-            const ModelLoadError& error = loaded.error();
-            Qwen3LoadError failure{error.errorDescription()};
-            if (error.download && error.download->transfer) {
-                failure.download = error.download->transfer;
-                failure.folder = HuggingFaceDownloader::cacheRoot(Qwen3TTSEngine::kCacheFolder).string();
-            }
-            return unexpected(std::move(failure));
-        }
+        if (!loaded) return unexpected(loadErrorOf(loaded.error()));
         return std::shared_ptr<Qwen3SpeechModel>(std::make_shared<Qwen3ModelAdapter>(std::move(loaded).value()));
     };
 }

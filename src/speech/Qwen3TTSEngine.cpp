@@ -84,7 +84,7 @@ QCoro::Task<Result<void, Qwen3TTSEngine::LoadError>> Qwen3TTSEngine::loadModel()
     };
     QFuture<Result<std::shared_ptr<Qwen3SpeechModel>, Qwen3LoadError>> loading = QtConcurrent::run(m_loadPool.get(), [loader, progress, cancel]()
         -> Result<std::shared_ptr<Qwen3SpeechModel>, Qwen3LoadError> {
-        if (!loader) return unexpected(Qwen3LoadError{"This build has no neural voice model.", std::nullopt, {}, true});
+        if (!loader) return unexpected(Qwen3LoadError{Qwen3LoadError::Kind::Unavailable, "This build has no neural voice model."});
         auto loaded = loader(progress, cancel.raised());
         if (loaded && *loaded && !cancel.isCancelled()) (*loaded)->warmUp();
         return loaded;
@@ -99,7 +99,7 @@ QCoro::Task<Result<void, Qwen3TTSEngine::LoadError>> Qwen3TTSEngine::loadModel()
         co_return unexpected(LoadError{QString(), true});
     }
     if (!loaded || !*loaded) {
-        const Qwen3LoadError failure = loaded ? Qwen3LoadError{"The model loader returned nothing."} : loaded.error();
+        const Qwen3LoadError failure = loaded ? Qwen3LoadError{Qwen3LoadError::Kind::Unusable, "The model loader returned nothing."} : loaded.error();
         const QString message = failure.errorDescription();
         setDownloading(false);
         setError(message);

@@ -165,7 +165,7 @@ Result<QString, LLMModelManagerError> LLMModelManager::downloadBlocking(const Do
         request.destination = destination.toStdString();
         if (index == 0) request.expectedSha256 = expectedDigest;
         request.cancel = &job.cancel.raised();
-        request.fileMode = 0600;
+        request.access = FileDownloader::Request::Access::Private;
         request.verify = [](const std::filesystem::path& body, const Downloaded& answer) -> std::optional<std::string> {
             if (auto problem = hubAnswerProblem(answer)) return problem;
             if (auto problem = ggufFileProblem(QString::fromStdString(body.string()))) return problem->toStdString();

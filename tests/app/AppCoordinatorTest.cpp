@@ -20,6 +20,7 @@
 #include "support/ScreenAnswers.h"
 #include "support/TempHome.h"
 #include "support/TestFiles.h"
+#include "support/WithoutRootsFileRights.h"
 
 #include "TargetWindowProcess.h"
 #include "TestAudio.h"
@@ -74,31 +75,6 @@ constexpr int kTimeoutMs = 60000;
             QTest::qWait(20);                                                                      \
         }                                                                                          \
     } while (false)
-
-// This thread, and those it starts meanwhile, without the rights that let root write into any
-// folder (the tests run as root), so that a folder's permissions hold as they do for an ordinary
-// user. Capabilities are each thread's own; the effective ones come back at the end.
-class WithoutRootsFileRights {
-public:
-    WithoutRootsFileRights()
-    {
-        m_held = ::syscall(SYS_capget, &m_header, m_saved) == 0;
-        __user_cap_data_struct dropped[2] = {m_saved[0], m_saved[1]};
-        dropped[0].effective &= ~((1U << CAP_DAC_OVERRIDE) | (1U << CAP_DAC_READ_SEARCH));
-        if (m_held) ::syscall(SYS_capset, &m_header, dropped);
-    }
-    ~WithoutRootsFileRights()
-    {
-        if (m_held) ::syscall(SYS_capset, &m_header, m_saved);
-    }
-    WithoutRootsFileRights(const WithoutRootsFileRights&) = delete;
-    WithoutRootsFileRights& operator=(const WithoutRootsFileRights&) = delete;
-
-private:
-    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct m_saved[2]{};
-    bool m_held = false;
-};
 
 // A model hub on 127.0.0.1 that serves the scripted model at /model.bin, and its catalogue entry.
 struct Hub {

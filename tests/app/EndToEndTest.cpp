@@ -28,6 +28,7 @@
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
@@ -254,10 +255,11 @@ public:
     }
     bool running() const { return m_process.state() != QProcess::NotRunning; }
     qint64 pid() const { return m_process.processId(); }
-    void kill()
+    // Kills the process; true once it has ended (and with it its lock).
+    [[nodiscard]] bool kill()
     {
         m_process.kill();
-        m_process.waitForFinished(10000);
+        return m_process.waitForFinished(60000) || !running();
     }
     // Sends what terminate() sends, without waiting.
     void askToTerminate() { m_process.terminate(); }
@@ -778,11 +780,93 @@ private slots:
         QVERIFY2(filesAfter.isEmpty(), qPrintable(filesAfter.join(u' ')));
 
         // Killed outright: the kernel drops the lock, and the leftover socket is replaced.
-        first.kill();
+        QVERIFY2(first.kill(), qPrintable(first.log().right(2000)));
         AppProcess third(home);
         QVERIFY2(third.waitForLog(QStringLiteral("started."), 20000), qPrintable(third.log()));
         QTRY_VERIFY_WITH_TIMEOUT(lockedElsewhere(lock), 10000);
         QVERIFY2(third.terminate(), qPrintable(third.log().right(2000)));
+    }
+
+    // Whatever the umask a start runs under, what it makes in the data folder is the user's alone
+    // and the user's own: a later start under an ordinary umask hands over to it while it runs,
+    // and takes the lock once it has ended. A lock and record an earlier version left with modes
+    // that keep the user out are mended, never a reason to run unguarded. The program runs with an
+    // ordinary user's rights (root reads and writes any file).
+    void filesOfAStartUnderAnyUmaskServeTheNextStarts_data()
+    {
+        QTest::addColumn<int>("mask");     // the first start's umask
+        QTest::addColumn<int>("planted");  // the mode of a lock and record left before it; -1: none
+        QTest::newRow("first under umask 277") << 0277 << -1;
+        QTest::newRow("first under umask 000") << 0 << -1;
+        QTest::newRow("lock and record left read-only") << 022 << 0400;
+        QTest::newRow("lock and record left without rights") << 022 << 0;
+    }
+    void filesOfAStartUnderAnyUmaskServeTheNextStarts()
+    {
+        QFETCH(int, mask);
+        QFETCH(int, planted);
+        TempHome home;
+        QVERIFY(writeSettings(home));
+        const QDir folder(home.dataDirectory());
+        // The settings stand for the user's own: the program's files are what is looked at.
+        QVERIFY(::chmod(QFile::encodeName(folder.filePath(QStringLiteral("settings.json"))).constData(), 0600) == 0);
+        const QString lock = folder.filePath(QStringLiteral("parlanscribe.lock"));
+        const QString record = folder.filePath(QStringLiteral("pending-temporaries"));
+        if (planted >= 0) {
+            for (const QString& file : {lock, record}) {
+                QVERIFY(TestFiles::write(file, ""));
+                QVERIFY(::chmod(QFile::encodeName(file).constData(), mode_t(planted)) == 0);
+            }
+        }
+        const auto under = [](int umask) {
+            return [umask] {
+                withoutRootsFileRights();
+                ::umask(mode_t(umask));
+            };
+        };
+        const auto startsGuarded = [&](AppProcess& app) {
+            QVERIFY2(app.waitForLog(QStringLiteral("started."), 30000), qPrintable(app.log()));
+            QTRY_VERIFY_WITH_TIMEOUT(lockedElsewhere(lock), 20000);
+            for (const QString& unguarded : {QStringLiteral("Cannot open the instance lock"), QStringLiteral("record of temporary files was set aside")})
+                QVERIFY2(!app.log().contains(unguarded), qPrintable(app.log()));
+        };
+        const auto handsOver = [&](AppProcess& running) {
+            AppProcess later(home, {}, QProcessEnvironment::systemEnvironment(), under(022));
+            QCOMPARE(later.exitCode(30000), std::optional<int>(0));
+            QVERIFY2(later.log().contains(QStringLiteral("already running")), qPrintable(later.log()));
+            QVERIFY2(running.waitForLog(QStringLiteral("asked this instance to come forward"), 10000), qPrintable(running.log()));
+        };
+
+        AppProcess first(home, {}, QProcessEnvironment::systemEnvironment(), under(mask));
+        startsGuarded(first);
+        if (QTest::currentTestFailed()) return;
+        // Its set-up has written what it writes (the settings; the model download fails at once).
+        QVERIFY2(first.waitForLog(QStringLiteral("Model loading failed"), 30000), qPrintable(first.log()));
+        QDirIterator made(home.dataDirectory(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                          QDirIterator::Subdirectories);
+        QStringList modes;
+        while (made.hasNext()) {
+            const QString path = made.next();
+            struct stat info {};
+            QVERIFY(::lstat(QFile::encodeName(path).constData(), &info) == 0);
+            if ((info.st_mode & 07777) != (S_ISDIR(info.st_mode) ? 0700 : 0600))
+                modes << QStringLiteral("%1 %2").arg(folder.relativeFilePath(path)).arg(info.st_mode & 07777, 0, 8);
+        }
+        QVERIFY2(modes.isEmpty(), qPrintable(modes.join(QStringLiteral(", "))));
+        // The socket later starts reach it through is the user's alone, and open to the user.
+        struct stat socket {};
+        QVERIFY(::stat(QFile::encodeName(instanceSocket(home)).constData(), &socket) == 0);
+        QCOMPARE(socket.st_mode & 0277, mode_t(0200));
+        handsOver(first);
+        if (QTest::currentTestFailed()) return;
+        QVERIFY2(first.terminate(), qPrintable(first.log().right(2000)));
+
+        AppProcess next(home, {}, QProcessEnvironment::systemEnvironment(), under(022));
+        startsGuarded(next);
+        if (QTest::currentTestFailed()) return;
+        handsOver(next);
+        if (QTest::currentTestFailed()) return;
+        QVERIFY2(next.terminate(), qPrintable(next.log().right(2000)));
     }
 
     // Another client holds the hotkey (here another user's copy, with its own data folder): the

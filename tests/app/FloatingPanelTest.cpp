@@ -22,12 +22,16 @@
 
 namespace {
 
-// Runs xdotool against the test display: real X input, not Qt's synthetic events.
+// Runs xdotool against the test display: real X input, not Qt's synthetic events. Its output, or
+// what went wrong instead, so that a comparison with the expected output names it.
 QString xdotool(const QStringList& arguments)
 {
     QProcess process;
     process.start(QStringLiteral("xdotool"), arguments);
-    process.waitForFinished(5000);
+    // A minute: on a loaded machine a tool's start alone takes seconds.
+    if (!process.waitForFinished(60000)) return QStringLiteral("<xdotool did not end within a minute: %1>").arg(process.errorString());
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return QStringLiteral("<xdotool failed: %1>").arg(QString::fromUtf8(process.readAllStandardError()).trimmed());
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
@@ -77,14 +81,15 @@ private slots:
         // A real click on Stop works but leaves the keyboard where it was.
         auto* stop = panel->findChild<QPushButton*>(QStringLiteral("stopButton"));
         const QPoint target = stop->mapToGlobal(stop->rect().center());
-        xdotool({QStringLiteral("mousemove"), QString::number(target.x()), QString::number(target.y()), QStringLiteral("click"),
-                 QStringLiteral("1")});
+        QCOMPARE(xdotool({QStringLiteral("mousemove"), QString::number(target.x()), QString::number(target.y()), QStringLiteral("click"),
+                          QStringLiteral("1")}),
+                 QString());
         QTRY_COMPARE(f.stops, 1);
         QTest::qWait(100);
         QCOMPARE(xdotool({QStringLiteral("getwindowfocus")}), editorWindow);
         QVERIFY(editor.isActiveWindow());
 
-        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("typed")});
+        QCOMPARE(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("typed")}), QString());
         QTRY_COMPARE(editor.text(), QStringLiteral("typed"));
         QVERIFY(!panel->isActiveWindow());
     }

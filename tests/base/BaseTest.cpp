@@ -12,9 +12,10 @@
 #include "base/EnglishMessages.h"
 #include "base/L10n.h"
 #include "base/Log.h"
-#include "support/CompiledLocale.h"
-#include "support/ScopedEnv.h"
+#include "support/DesktopLanguage.h"
 #include "support/StandardErrorCapture.h"
+#include "support/TestFiles.h"
+#include "support/WithoutRootsFileRights.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -197,19 +198,8 @@ private slots:
     // error details and log lines keep them English, and a detail shown on screen reads Russian.
     void systemReasonsStayEnglishForTheLog()
     {
-        const QString locales = compiledLocaleFolder(QStringLiteral("ru_RU.UTF-8"));
-        if (locales.isEmpty()) QSKIP("no Russian locale could be compiled (localedef, package locales)");
-        const ScopedEnv path("LOCPATH", QFile::encodeName(locales));
-        const ScopedEnv language("LANGUAGE", "ru");
-        const std::string previous = std::setlocale(LC_MESSAGES, nullptr);
-        QVERIFY(std::setlocale(LC_MESSAGES, "ru_RU.UTF-8"));
-        QLocale::setDefault(QLocale(QLocale::Russian));
-        L10n::install(QLocale(QLocale::Russian));
-        const auto restore = qScopeGuard([&previous] {
-            std::setlocale(LC_MESSAGES, previous.c_str());
-            QLocale::setDefault(QLocale(QLocale::English));
-            L10n::install(QLocale(QLocale::English));
-        });
+        const DesktopLanguage desktop("ru");
+        if (!desktop.active()) QSKIP("no Russian locale could be compiled (localedef, package locales)");
         const QString full = QStringLiteral("No space left on device");
         const QString russian = QString::fromLocal8Bit(std::strerror(ENOSPC));
         QVERIFY2(russian.contains(QRegularExpression(QStringLiteral("\\p{Cyrillic}"))), qPrintable(russian));
@@ -438,6 +428,101 @@ private slots:
         QCOMPARE(contentOf(path), QByteArray("new"));
         QCOMPARE(int(modeOf(path)), expected);
         QCOMPARE(entriesOf(dir), QStringList{"out.txt"});
+    }
+
+    // Every file the program makes for itself (a lock, the record of temporaries, a save's
+    // temporary with a name or without) is the user's alone whatever the umask, and the user can
+    // write to it again: a writer that reopens a save's temporary by its path (espeak-ng's
+    // /dev/stdout) included.
+    void ownFilesAreTheUsersAloneWhateverTheUmask_data()
+    {
+        QTest::addColumn<int>("mask");
+        QTest::newRow("umask 277") << 0277;
+        QTest::newRow("umask 000") << 0;
+        QTest::newRow("umask 022") << 022;
+    }
+    void ownFilesAreTheUsersAloneWhateverTheUmask()
+    {
+        QFETCH(int, mask);
+        QTemporaryDir dir;
+        const auto path = [&dir](const char* name) { return dir.filePath(QString::fromLatin1(name)); };
+        const WithoutRootsFileRights rights;
+        const mode_t previous = ::umask(mode_t(mask));
+        const auto restore = qScopeGuard([previous] {
+            ::umask(previous);
+            AtomicFile::forceNamedTemporaries(false);
+        });
+        QVERIFY(RegularFile::openPrivate(path("lock").toStdString(), O_RDWR | O_CREAT));
+        const AtomicFile::TemporaryRecord record(path("pending-temporaries").toStdString());
+        QVERIFY(record.isKept());
+        for (const bool named : {false, true}) {
+            AtomicFile::forceNamedTemporaries(named);
+            const QString destination = path(named ? "named.json" : "unnamed.json");
+            auto pending = AtomicFile::Pending::create(destination.toStdString(), AtomicFile::Access::Private);
+            QVERIFY2(pending, pending ? "" : pending.error().c_str());
+            const QString temporary = QString::fromStdString(pending->path().string());
+            QCOMPARE(modeOf(temporary), mode_t(0600));
+            QFile other(temporary);
+            QVERIFY2(other.open(QIODevice::WriteOnly), qPrintable(other.errorString()));
+            QCOMPARE(other.write("written by another writer"), qint64(25));
+            other.close();
+            QVERIFY(pending->commit());
+            QCOMPARE(contentOf(destination), QByteArray("written by another writer"));
+        }
+        for (const char* name : {"lock", "pending-temporaries", "unnamed.json", "named.json"})
+            QVERIFY2(modeOf(path(name)) == 0600, qPrintable(QStringLiteral("%1: %2").arg(name).arg(modeOf(path(name)), 0, 8)));
+    }
+
+    // A file of the program's own whose mode keeps its owner out (made by an earlier start under
+    // an odd umask) is given back when it is next opened; so is one others may read. A link in its
+    // place, another user's file and a file with a second name are left as they are. A record of
+    // temporaries so mended keeps its entries.
+    void ownFileThatKeepsItsOwnerOutIsMended_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("error");  // of the open; 0: it opens
+        QTest::addColumn<int>("after");  // the mode then
+        QTest::newRow("read-only") << "file" << 0400 << 0 << 0600;
+        QTest::newRow("without rights") << "file" << 0 << 0 << 0600;
+        QTest::newRow("write-only") << "file" << 0200 << 0 << 0600;
+        QTest::newRow("open to others") << "file" << 0644 << 0 << 0600;
+        QTest::newRow("a link to a read-only file") << "link" << 0400 << ELOOP << 0400;
+        QTest::newRow("another user's, read-only") << "others" << 0400 << EACCES << 0400;
+        QTest::newRow("with a second name, read-only") << "second name" << 0400 << EACCES << 0400;
+    }
+    void ownFileThatKeepsItsOwnerOutIsMended()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, mode);
+        QFETCH(int, error);
+        QFETCH(int, after);
+        QTemporaryDir dir;
+        const QString record = dir.filePath(QStringLiteral("pending-temporaries"));
+        const QString file = kind == QLatin1String("link") ? dir.filePath(QStringLiteral("target")) : record;
+        // An entry of an earlier run, for a temporary that is gone by now.
+        const QByteArray entry = "1 1 2 -1 0 3 0 0 " + QFile::encodeName(dir.filePath(QStringLiteral("out.m4a.tmp-0123456789abcdef"))) + '\0';
+        QVERIFY(TestFiles::write(file, entry));
+        if (kind == QLatin1String("link")) QVERIFY(QFile::link(file, record));
+        if (kind == QLatin1String("second name")) QVERIFY(::link(QFile::encodeName(file).constData(), QFile::encodeName(dir.filePath(QStringLiteral("again"))).constData()) == 0);
+        if (kind == QLatin1String("others")) {
+            const passwd* nobody = ::getpwnam("nobody");
+            QVERIFY(::chown(QFile::encodeName(file).constData(), nobody ? nobody->pw_uid : 65534, nobody ? nobody->pw_gid : 65534) == 0);
+        }
+        QVERIFY(::chmod(QFile::encodeName(file).constData(), mode_t(mode)) == 0);
+
+        {
+            const WithoutRootsFileRights rights;
+            const Result<FileDescriptor, RegularFile::OpenError> lock = RegularFile::openPrivate(record.toStdString(), O_RDWR | O_CREAT);
+            QCOMPARE(lock ? 0 : lock.error().error, error);
+            QCOMPARE(int(modeOf(file)), after);
+            if (error == 0) {
+                const AtomicFile::TemporaryRecord temporaries(record.toStdString());
+                QVERIFY2(temporaries.isKept() && temporaries.setAsideReason().empty(), temporaries.setAsideReason().c_str());
+                QCOMPARE(temporaries.entriesToSweep(), std::size_t(1));
+            }
+        }
+        QCOMPARE(contentOf(file), entry);
     }
 
     // What stands in a file's place is looked at before anything waits on it: a FIFO (with or

@@ -67,7 +67,7 @@ private slots:
     void cleanupTestCase()
     {
         m_daemon.terminate();
-        m_daemon.waitForFinished(5000);
+        QVERIFY(m_daemon.waitForFinished(60000));
     }
 
     // No daemon owns the name: the caller learns it must show the message itself.

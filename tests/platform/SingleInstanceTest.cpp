@@ -87,6 +87,14 @@ private slots:
         QCOMPARE(int(second.activateRunning(std::chrono::milliseconds(1500))), expected);
         if (asked) QTRY_COMPARE(asked->count(), expected == int(SingleInstance::Activation::Activated) ? 1 : 0);
         if (heldFd >= 0) ::close(heldFd);
+        // Its socket ends with it.
+        if (first) {
+            const QString socket = first->socketPath();
+            QVERIFY(QFileInfo::exists(socket));
+            asked.reset();
+            first.reset();
+            QVERIFY(!QFileInfo::exists(socket));
+        }
     }
 
     // Something else in the lock's place: a FIFO would hang a later start that reads the holder's

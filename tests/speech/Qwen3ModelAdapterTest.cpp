@@ -8,9 +8,12 @@
 #include "modelsupport/HuggingFaceDownloader.h"
 #include "speech/Qwen3ModelAdapter.h"
 #include "speech/Qwen3TTSEngine.h"
+#include "support/DesktopLanguage.h"
 #include "support/LocalHttpServer.h"
+#include "support/TestFiles.h"
 
 #include <QCoroTask>
+#include <QDir>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -124,50 +127,96 @@ private slots:
         QVERIFY(!engine.isGenerating());
     }
 
-    // A failed download is the engine's error, in the user's language with what to do; the
-    // transfer's own words stay in the log.
+    // A failed download, and a cache that cannot be used, is the engine's error in the user's
+    // language with what to do, the system's reason in it too; the loader's own English words
+    // stay in the log.
     void failedDownloadBecomesTheEnginesError_data()
     {
-        QTest::addColumn<QString>("hub");  // empty: the test's hub, which answers 404
+        QTest::addColumn<QString>("setup");  // "404": the test's hub; "refused": nothing listens; "cache is a file"; "unsafe index"
         QTest::addColumn<QString>("language");
-        QTest::addColumn<QString>("told");
-        const QString refusing = QStringLiteral("http://127.0.0.1:1");  // nothing listens there
-        QTest::newRow("404, en") << QString() << "en"
-            << "The neural voice could not be downloaded: 127.0.0.1 does not have the file (HTTP 404). Parlanscribe may need an update.";
-        QTest::newRow("404, ru") << QString() << "ru"
-            << "Не удалось загрузить нейронный голос: на 127.0.0.1 нет этого файла (HTTP 404). Возможно, Parlanscribe нужно обновить.";
-        QTest::newRow("404, es") << QString() << "es"
-            << "No se pudo descargar la voz neuronal: 127.0.0.1 no tiene el archivo (HTTP 404). Puede que Parlanscribe necesite una actualización.";
-        QTest::newRow("refused, en") << refusing << "en"
+        QTest::addColumn<QString>("told");  // %1: the folder named
+        QTest::addColumn<QString>("logged");
+        const QString download = QStringLiteral("Failed to download: config.json (");
+        QTest::newRow("404, en") << "404" << "en"
+            << "The neural voice could not be downloaded: 127.0.0.1 does not have the file (HTTP 404). Parlanscribe may need an update."
+            << download;
+        QTest::newRow("404, ru") << "404" << "ru"
+            << "Не удалось загрузить нейронный голос: на 127.0.0.1 нет этого файла (HTTP 404). Возможно, Parlanscribe нужно обновить."
+            << download;
+        QTest::newRow("404, es") << "404" << "es"
+            << "No se pudo descargar la voz neuronal: 127.0.0.1 no tiene el archivo (HTTP 404). Puede que Parlanscribe necesite una actualización."
+            << download;
+        QTest::newRow("refused, en") << "refused" << "en"
             << "The neural voice could not be downloaded: no connection to 127.0.0.1 could be made. Check that this computer is online "
-               "and that no firewall blocks the connection, then try again.";
-        QTest::newRow("refused, ru") << refusing << "ru"
+               "and that no firewall blocks the connection, then try again."
+            << download;
+        QTest::newRow("refused, ru") << "refused" << "ru"
             << "Не удалось загрузить нейронный голос: не удалось подключиться к 127.0.0.1. Проверьте, что компьютер подключён к "
-               "интернету и брандмауэр не блокирует соединение, и попробуйте ещё раз.";
-        QTest::newRow("refused, es") << refusing << "es"
+               "интернету и брандмауэр не блокирует соединение, и попробуйте ещё раз."
+            << download;
+        QTest::newRow("refused, es") << "refused" << "es"
             << "No se pudo descargar la voz neuronal: no se pudo conectar con 127.0.0.1. Compruebe que el equipo está conectado a "
-               "internet y que ningún cortafuegos bloquea la conexión, e inténtelo de nuevo.";
+               "internet y que ningún cortafuegos bloquea la conexión, e inténtelo de nuevo."
+            << download;
+        // A plain file where the cache's folder should be.
+        const QString cache = QStringLiteral("Cannot use the model cache folder: %1: Not a directory");
+        QTest::newRow("cache is a file, en") << "cache is a file" << "en"
+            << "The neural voice cannot be kept in %1: Not a directory. Check that this folder can be made and written, or set "
+               "QWEN3_CACHE_DIR to another folder."
+            << cache;
+        QTest::newRow("cache is a file, ru") << "cache is a file" << "ru"
+            << "Нейронный голос нельзя сохранить в %1: Это не каталог. Проверьте, что эту папку можно создать и записать, или укажите "
+               "другую папку в QWEN3_CACHE_DIR."
+            << cache;
+        QTest::newRow("cache is a file, es") << "cache is a file" << "es"
+            << "La voz neuronal no se puede guardar en %1: No es un directorio. Compruebe que esa carpeta se puede crear y escribir, o "
+               "indique otra carpeta en QWEN3_CACHE_DIR."
+            << cache;
+        // The hub's index names a file outside the model's folder.
+        const QString unsafe = QStringLiteral("Refusing to write unsafe remote file name: ../evil.safetensors");
+        QTest::newRow("unsafe index, en") << "unsafe index" << "en"
+            << "The neural voice could not be downloaded: the model hub named a file that cannot be saved safely (../evil.safetensors). "
+               "Parlanscribe may need an update."
+            << unsafe;
+        QTest::newRow("unsafe index, ru") << "unsafe index" << "ru"
+            << "Не удалось загрузить нейронный голос: сервер моделей назвал файл, который нельзя безопасно сохранить "
+               "(../evil.safetensors). Возможно, Parlanscribe нужно обновить."
+            << unsafe;
+        QTest::newRow("unsafe index, es") << "unsafe index" << "es"
+            << "No se pudo descargar la voz neuronal: el servidor de modelos nombró un archivo que no se puede guardar de forma segura "
+               "(../evil.safetensors). Puede que Parlanscribe necesite una actualización."
+            << unsafe;
     }
     void failedDownloadBecomesTheEnginesError()
     {
-        QFETCH(QString, hub);
+        QFETCH(QString, setup);
         QFETCH(QString, language);
         QFETCH(QString, told);
+        QFETCH(QString, logged);
         QTemporaryDir empty;
         qputenv("QWEN3_CACHE_DIR", empty.path().toUtf8());
-        if (!hub.isEmpty()) qputenv("PARLANSCRIBE_HUB_URL", hub.toUtf8());
-        L10n::install(QLocale(language));
-        const auto restore = qScopeGuard([this] {
-            L10n::install(QLocale(QLocale::English));
+        const std::string index = std::string("/") + Qwen3TTSEngine::kModelRepository + "/resolve/main/model.safetensors.index.json";
+        const auto restore = qScopeGuard([this, &index] {
             qputenv("QWEN3_CACHE_DIR", m_cache.path().toUtf8());
             qputenv("PARLANSCRIBE_HUB_URL", QByteArray::fromStdString(m_hub.baseUrl()));
+            LocalHttpServer::Response gone;
+            gone.status = 404;
+            m_hub.setResponse(index, gone);
         });
+        if (setup == QLatin1String("refused")) qputenv("PARLANSCRIBE_HUB_URL", "http://127.0.0.1:1");  // nothing listens there
+        const QString folder = QDir(empty.path()).filePath(QString::fromLatin1(Qwen3TTSEngine::kCacheFolder));
+        if (setup == QLatin1String("cache is a file")) QVERIFY(TestFiles::write(folder, "not a folder"));
+        if (setup == QLatin1String("unsafe index")) m_hub.setBody(index, R"({"weight_map": {"talker.weight": "../evil.safetensors"}})");
+        const QString named = QDir(folder).filePath(QString::fromStdString(HuggingFaceDownloader::sanitizedFolderName(Qwen3TTSEngine::kModelRepository)));
+        const DesktopLanguage desktop(language);
+        if (!desktop.active()) QSKIP("the language's locale could not be compiled here (localedef, package locales)");
         Log::Capture log;
         Qwen3TTSEngine engine(qwen3ModelLoader(TinySpeechModel::config(), 2));
         const auto loaded = QCoro::waitFor(engine.loadModel());
         QVERIFY(!loaded);
-        QCOMPARE(engine.error(), std::optional<QString>(told));
-        QVERIFY2(log.contains(QStringLiteral("Failed to load Qwen3-TTS: Failed to download: config.json (")), qPrintable(log.lines().join('\n')));
+        QCOMPARE(engine.error(), std::optional<QString>(told.contains(QLatin1String("%1")) ? told.arg(named) : told));
+        const QString line = QStringLiteral("Failed to load Qwen3-TTS: ") + (logged.contains(QLatin1String("%1")) ? logged.arg(named) : logged);
+        QVERIFY2(log.contains(line), qPrintable(log.lines().join('\n')));
         QVERIFY(!engine.isModelLoaded());
         QVERIFY(!engine.isDownloading());
     }

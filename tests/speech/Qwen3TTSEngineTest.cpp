@@ -148,10 +148,12 @@ private slots:
         int attempts = 0;
         Qwen3TTSEngine engine([&attempts](const std::function<void(double)>&, const std::atomic<bool>&) -> Result<std::shared_ptr<Qwen3SpeechModel>, Qwen3LoadError> {
             ++attempts;
-            return unexpected(Qwen3LoadError{"config.json (HTTP 404)"});
+            return unexpected(Qwen3LoadError{Qwen3LoadError::Kind::Unusable, "talker.weight: wrong shape", "/home/user/.cache/qwen3-speech"});
         });
         QVERIFY(!QCoro::waitFor(engine.loadModel()));
-        QCOMPARE(engine.error(), std::optional<QString>(QStringLiteral("config.json (HTTP 404)")));
+        QCOMPARE(engine.error(), std::optional<QString>(QStringLiteral(
+                                     "The neural voice's files in /home/user/.cache/qwen3-speech cannot be loaded: they are damaged or belong to "
+                                     "another version. Delete that folder and download the voice again.")));
         QVERIFY(!engine.isDownloading());
         QVERIFY(!engine.isModelLoaded());
 

@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
+
 namespace {
 
 struct Probe {
@@ -24,17 +26,18 @@ struct Probe {
     QString format;
 };
 
-Probe probe(const QString& path)
+// What ffprobe tells of the file; none when it did not end within a minute.
+std::optional<Probe> probe(const QString& path)
 {
     QProcess ffprobe;
     ffprobe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-print_format"), QStringLiteral("json"),
                                               QStringLiteral("-show_streams"), QStringLiteral("-show_format"), path});
-    ffprobe.waitForFinished(20000);
+    if (!ffprobe.waitForFinished(60000)) return std::nullopt;
     const QJsonObject root = QJsonDocument::fromJson(ffprobe.readAllStandardOutput()).object();
     const QJsonObject stream = root.value(QStringLiteral("streams")).toArray().first().toObject();
     const QJsonObject format = root.value(QStringLiteral("format")).toObject();
-    return {stream.value(QStringLiteral("codec_name")).toString(), format.value(QStringLiteral("duration")).toString().toDouble(),
-            format.value(QStringLiteral("format_name")).toString()};
+    return Probe{stream.value(QStringLiteral("codec_name")).toString(), format.value(QStringLiteral("duration")).toString().toDouble(),
+                 format.value(QStringLiteral("format_name")).toString()};
 }
 
 const QString kText = QStringLiteral("Exported speech has to sound like what the window reads aloud, word for word.");
@@ -102,19 +105,22 @@ private slots:
         QVERIFY2(!warnings.contains("extension is not"), warnings.constData());
         QVERIFY2(result, result ? "" : qPrintable(result.error().description));
         QVERIFY(!engine.isExporting());
-        const Probe m4a = probe(destination);
+        const std::optional<Probe> m4a = probe(destination);
+        QVERIFY2(m4a, "ffprobe did not answer");
         QFileDevice::Permissions mode = QFile::permissions(destination);
         mode &= ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);  // the same bits again, as seen by this user
         QCOMPARE(mode, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
-        QCOMPARE(m4a.codec, QStringLiteral("aac"));
-        QVERIFY2(m4a.format.contains(QLatin1String("m4a")), qPrintable(m4a.format));
+        QCOMPARE(m4a->codec, QStringLiteral("aac"));
+        QVERIFY2(m4a->format.contains(QLatin1String("m4a")), qPrintable(m4a->format));
 
         // The same text through the command alone, at the same voice and rate.
         const QString wav = m_dir.filePath(QStringLiteral("reference.wav"));
-        QProcess::execute(QStringLiteral("espeak-ng"), {"-v", engine.voice(QStringLiteral("en"), settings)->identifier, "-s", "200", "-w", wav, kText});
-        const double expected = probe(wav).duration;
+        QCOMPARE(QProcess::execute(QStringLiteral("espeak-ng"), {"-v", engine.voice(QStringLiteral("en"), settings)->identifier, "-s", "200", "-w", wav, kText}), 0);
+        const std::optional<Probe> reference = probe(wav);
+        QVERIFY2(reference, "ffprobe did not answer");
+        const double expected = reference->duration;
         QVERIFY(expected > 2.0);
-        QVERIFY2(std::abs(m4a.duration - expected) < 0.15, qPrintable(QStringLiteral("%1 vs %2").arg(m4a.duration).arg(expected)));
+        QVERIFY2(std::abs(m4a->duration - expected) < 0.15, qPrintable(QStringLiteral("%1 vs %2").arg(m4a->duration).arg(expected)));
         QCOMPARE(temporaryLeftovers(), QStringList());
         QCOMPARE(destinationLeftovers(), QStringList());
     }
@@ -134,7 +140,9 @@ private slots:
         const QString destination = out + QStringLiteral("/speech.m4a");
         const auto result = QCoro::waitFor(engine.exportToFile(kText, QStringLiteral("en"), UserSettings(), destination));
         QVERIFY2(result, result ? "" : qPrintable(result.error().description));
-        QCOMPARE(probe(destination).codec, QStringLiteral("aac"));
+        const std::optional<Probe> exported = probe(destination);
+        QVERIFY2(exported, "ffprobe did not answer");
+        QCOMPARE(exported->codec, QStringLiteral("aac"));
         const QStringList lines = QString::fromUtf8(TestFiles::read(report)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QVERIFY2(lines.size() >= 2, qPrintable(lines.join(u'|')));
         QVERIFY2(!lines.at(0).contains(QStringLiteral("window reads aloud")), qPrintable(lines.at(0)));
@@ -157,7 +165,9 @@ private slots:
         QVERIFY(QCoro::waitFor(engine.exportToFile(kText, QStringLiteral("en"), UserSettings(), m_dir.filePath(QStringLiteral("out/second.m4a")))));
         QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("out/second.m4a"))));
         QVERIFY(QCoro::waitFor(std::move(first)));
-        QCOMPARE(probe(destination).codec, QStringLiteral("aac"));
+        const std::optional<Probe> exported = probe(destination);
+        QVERIFY2(exported, "ffprobe did not answer");
+        QCOMPARE(exported->codec, QStringLiteral("aac"));
         QFile::remove(destination);
     }
 

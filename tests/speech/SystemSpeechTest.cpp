@@ -18,9 +18,11 @@ public:
     {
         m_process.start(QStringLiteral("parec"), {QStringLiteral("--device=test_speaker.monitor"), QStringLiteral("--format=s16le"),
                                                    QStringLiteral("--rate=22050"), QStringLiteral("--channels=1"), QStringLiteral("--raw")});
-        m_process.waitForStarted();
+        m_started = m_process.waitForStarted(60000);
     }
     ~MonitorRecording() { stop(); }
+
+    bool started() const { return m_started; }
 
     // The loudest sample heard so far.
     int peak()
@@ -46,6 +48,7 @@ public:
 private:
     QProcess m_process;
     QByteArray m_data;
+    bool m_started = false;
 };
 
 QStringList highlightedWords(SystemTTSEngine& engine, QObject* context, QStringList* words)
@@ -97,6 +100,7 @@ private slots:
         QStringList heard;
         highlightedWords(engine, this, &heard);
         MonitorRecording recording;
+        QVERIFY2(recording.started(), "parec did not start");
         UserSettings settings;
         settings.ttsParagraphPause = pause;
         engine.speak(text, std::nullopt, settings);
@@ -132,6 +136,7 @@ private slots:
         QVERIFY(engine.spokenText().isEmpty());
         QTest::qWait(400);
         MonitorRecording after;
+        QVERIFY2(after.started(), "parec did not start");
         QTRY_VERIFY_WITH_TIMEOUT(after.bytes() > 22050, 10000);  // half a second heard after the stop
         QCOMPARE(after.peak(), 0);
         QVERIFY(!engine.isSpeaking());

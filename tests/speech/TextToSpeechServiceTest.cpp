@@ -285,7 +285,7 @@ private slots:
         QVERIFY(!m_service->isQwen3Exporting());
         QProcess ffprobe;
         ffprobe.start(QStringLiteral("ffprobe"), {"-v", "error", "-show_entries", "stream=codec_name", "-of", "csv=p=0", destination});
-        ffprobe.waitForFinished(10000);
+        QVERIFY2(ffprobe.waitForFinished(60000), qPrintable(ffprobe.errorString()));
         QCOMPARE(ffprobe.readAllStandardOutput().trimmed(), QByteArray("aac"));
 
         // Cancelled while generating, or by a stop: cancelled, and the file stays as it was.

@@ -235,7 +235,7 @@ void LlamaServerClientTest::cancelEndsAnEndlessRunOfBlankLines()
     QTimer::singleShot(500, [&] { cancel.cancel(); });
     const auto result = chat(client, socket, cancel.token());
     server.kill();
-    server.waitForFinished();
+    QVERIFY(server.waitForFinished(60000));
     QVERIFY(!result);
     QCOMPARE(result.error().kind, ChatFailure::Kind::Cancelled);
 }

@@ -1,5 +1,6 @@
 #include "filetranscription/media/FFmpegConverter.h"
 
+#include "base/RegularFileOpen.h"
 #include "filetranscription/media/MediaLimits.h"
 #include "platform/process/ChildStart.h"
 #include "platform/process/ProcessRunner.h"
@@ -263,10 +264,9 @@ Result<std::filesystem::path, FFmpegError> FFmpegConverter::convertToWAV(int inp
     const std::filesystem::path& folder = *scratch;
     const std::filesystem::path output = folder / ("parlanscribe-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString() + ".wav");
     // Made here, exclusively, so that ffmpeg writes into our own new file and never through a
-    // link someone placed under the name.
-    const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) return failure(Kind::Failed, QStringLiteral("Cannot create a temporary file in %1").arg(QString::fromStdString(folder.string())));
-    ::close(fd);
+    // link someone placed under the name; the user's alone, and writable by ffmpeg whatever the umask.
+    if (!RegularFile::openPrivate(output, O_WRONLY | O_CREAT | O_EXCL))
+        return failure(Kind::Failed, QStringLiteral("Cannot create a temporary file in %1").arg(QString::fromStdString(folder.string())));
     auto removeOutput = [&] {
         std::error_code ignored;
         std::filesystem::remove(output, ignored);

@@ -23,7 +23,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcSingleInstance, "com.parlanscribe.SingleInstance")
@@ -51,6 +53,36 @@ const char* socketErrorName(QAbstractSocket::SocketError error)
     return QMetaEnum::fromType<QAbstractSocket::SocketError>().valueToKey(error);
 }
 
+// A socket listening at `path`, the user's alone (0600) whatever the umask: bound in a private
+// folder of its own beside `path`, given its mode there and only then renamed into place, so that
+// nobody reaches it with another mode. Qt's own way binds in a folder made with the umask's mode,
+// which under umask 277 the owner cannot write: later starts could not reach this instance. -1 and
+// errno on failure.
+int privateListeningSocket(const QByteArray& path)
+{
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    QByteArray folder = path + ".XXXXXX";
+    if (size_t(folder.size()) + 2 >= sizeof address.sun_path) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    if (!::mkdtemp(folder.data())) return -1;
+    const QByteArray staged = folder + "/s";
+    std::memcpy(address.sun_path, staged.constData(), size_t(staged.size()));
+    FileDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    // The folder first gets back what the umask took from the owner (mkdtemp makes it 0700).
+    const bool ready = socket && ::chmod(folder.constData(), 0700) == 0
+                       && ::bind(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0
+                       && ::chmod(staged.constData(), RegularFile::kPrivateMode) == 0 && ::listen(socket.get(), SOMAXCONN) == 0
+                       && ::rename(staged.constData(), path.constData()) == 0;
+    const int error = errno;
+    if (!ready) ::unlink(staged.constData());
+    ::rmdir(folder.constData());
+    errno = error;
+    return ready ? socket.release() : -1;
+}
+
 std::optional<QString> standInFor(const RegularFile::OpenError& error)
 {
     if (error.notAFile()) return QStringLiteral("not a regular file");
@@ -71,11 +103,27 @@ SingleInstance::SingleInstance(QString lockPath, QObject* parent)
 
 SingleInstance::~SingleInstance()
 {
+    stopListening();
+    if (m_lockFd >= 0) ::close(m_lockFd);  // releases the lock
+}
+
+FileDescriptor SingleInstance::takeLock()
+{
+    stopListening();
+    return FileDescriptor(std::exchange(m_lockFd, -1));
+}
+
+void SingleInstance::stopListening()
+{
     if (m_server) {
         m_server->removeEventFilter(this);
         m_server->close();
     }
-    if (m_lockFd >= 0) ::close(m_lockFd);  // releases the lock
+    // Ours to remove while the lock is held: no later start can have put its own there. (Qt's
+    // close removes only the name the socket was bound under, which it left at once.)
+    if (m_lockFd >= 0 && m_listening) ::unlink(QFile::encodeName(m_socketPath).constData());
+    m_listening = false;
+    m_relistenTimer.stop();
 }
 
 SingleInstance::Role SingleInstance::acquire()
@@ -96,7 +144,7 @@ SingleInstance::Role SingleInstance::openAndLock()
     const std::string path = QFile::encodeName(m_lockPath).toStdString();
     // Opened as a regular file of ours or not at all: a later start reads the holder's lines from
     // it, and a FIFO in its place would hang that start for good.
-    const auto open = [&] { return RegularFile::open(path, O_RDWR | O_CREAT, RegularFile::Links::Refuse, 0600); };
+    const auto open = [&] { return RegularFile::openPrivate(path, O_RDWR | O_CREAT); };
     Result<FileDescriptor, RegularFile::OpenError> opened = open();
     if (!opened) {
         if (const std::optional<QString> standIn = standInFor(opened.error())) {
@@ -136,7 +184,6 @@ void SingleInstance::listen()
 {
     if (!m_server) {
         m_server = new QLocalServer(this);
-        m_server->setSocketOptions(QLocalServer::UserAccessOption);
         connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::acceptConnections);
         // A failed accept (no descriptor left) makes the server close its socket and remove the
         // file, without a signal; it drops its socket notifier then, and the connections it had
@@ -147,11 +194,15 @@ void SingleInstance::listen()
     m_server->close();
     // Holding the lock makes any socket file left at this path a leftover of a process that ended.
     QLocalServer::removeServer(m_socketPath);
-    if (!m_server->listen(m_socketPath)) {
+    const int socket = privateListeningSocket(QFile::encodeName(m_socketPath));
+    const int error = errno;
+    if (socket < 0 || !m_server->listen(socket)) {
+        if (socket >= 0) ::close(socket);
         if (m_relistening)
             m_relistenTimer.start();  // told once already
         else
-            qCWarning(lcSingleInstance).noquote() << "Later starts cannot reach this instance:" << socketErrorName(m_server->serverError());
+            qCWarning(lcSingleInstance).noquote() << "Later starts cannot reach this instance:"
+                                                  << (socket < 0 ? QString::fromStdString(englishErrorText(error)) : QString::fromLatin1(socketErrorName(m_server->serverError())));
         return;
     }
     if (m_relistening) qCInfo(lcSingleInstance) << "Later starts can reach this instance again.";

@@ -56,9 +56,9 @@ public:
 
     QString socketPath() const { return m_socketPath; }
     // Primary: hands the lock's descriptor over, and the lock with it, which holds until that is
-    // closed. The lock file is in the data folder, where a close waits for the file system: the
-    // quit closes it on a thread it never waits for.
-    FileDescriptor takeLock() { return FileDescriptor(std::exchange(m_lockFd, -1)); }
+    // closed; later starts are no longer answered. The lock file is in the data folder, where a
+    // close waits for the file system: the quit closes it on a thread it never waits for.
+    FileDescriptor takeLock();
     // After acquire(), for telling the user: the name the lock's stand-in was kept under, and why
     // this run is unguarded (empty when it is not).
     std::optional<QString> keptAsideAs() const { return m_keptAsideAs; }
@@ -76,6 +76,7 @@ private:
     std::optional<QString> keepAside() const;
     QString holderSocketPath() const;
     void listen();
+    void stopListening();
     void acceptConnections();
 
     QString m_lockPath;

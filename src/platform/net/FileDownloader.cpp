@@ -96,10 +96,17 @@ void initialiseCurlOnce()
 // interleaving its bytes, and removed on destruction unless it was moved into place.
 class PartFile final {
 public:
-    static Result<std::unique_ptr<PartFile>, DownloadError> create(std::filesystem::path path, unsigned mode)
+    static Result<std::unique_ptr<PartFile>, DownloadError> create(std::filesystem::path path, FileDownloader::Request::Access access)
     {
         if (auto cleared = removeStale(path); !cleared) return unexpected(std::move(cleared).error());
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
+        int fd = -1;
+        if (access == FileDownloader::Request::Access::Private) {
+            Result<FileDescriptor, RegularFile::OpenError> made = RegularFile::openPrivate(path, O_WRONLY | O_CREAT | O_EXCL);
+            fd = made ? made->release() : -1;
+            errno = made ? 0 : made.error().error;
+        } else {
+            fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        }
         if (fd < 0) {
             const int error = errno;
             return unexpected(error == EEXIST ? failure(DownloadError::Kind::FileSystem, busy(path)) : fileFailure("Cannot create", path, error));
@@ -343,7 +350,7 @@ Result<Downloaded, DownloadError> FileDownloader::download(const Request& reques
         return unexpected(std::move(error));
     }
 
-    auto file = PartFile::create(partPath(request.destination), request.fileMode);
+    auto file = PartFile::create(partPath(request.destination), request.access);
     if (!file) return unexpected(std::move(file).error());
 
     Transfer transfer;

@@ -88,8 +88,11 @@ public:
         // Judges the complete body (written to `body`, not yet in place) before it replaces the
         // destination; a reason refuses it with Kind::Rejected and nothing reaches the destination.
         std::function<std::optional<std::string>(const std::filesystem::path& body, const Downloaded& answer)> verify;
-        // The permissions of the temporary file, and so of the file put in place (before the umask).
-        unsigned fileMode = 0644;
+        // Who may read the temporary file, and so the file put in place: the user alone (0600
+        // whatever the umask: the data folder's files), or others too as the umask allows (0644
+        // less the umask: a cache other programs may share).
+        enum class Access { Private, Shared };
+        Access access = Access::Shared;
     };
 
     // The temporary file a download to `destination` writes.

@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstring>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace ChildStart {
@@ -20,6 +21,9 @@ bool prepareInChild(pid_t parent, int deathSignal)
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    // What a child makes (llama-server's socket) is the user's alone, and the user's own: under
+    // umask 277 a socket without the owner's write right would turn our own connection away.
+    ::umask(077);
     // The parent may have died before prctl: then we were reparented and no signal will come.
     return ::getppid() == parent;
 }

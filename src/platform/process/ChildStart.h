@@ -11,7 +11,7 @@
 namespace ChildStart {
 
 // Runs in the child between fork and exec: async-signal-safe calls only. Every signal goes back to
-// its default handling, unblocked. `parent` is the pid of
+// its default handling, unblocked, and the umask is 077. `parent` is the pid of
 // the starting process, read before the fork. False when that process has already gone (the death
 // signal would never come): the child should _exit at once.
 bool prepareInChild(pid_t parent, int deathSignal);

@@ -58,8 +58,10 @@ std::optional<std::pair<pid_t, unsigned long long>> parseFolderName(std::string_
     return std::pair<pid_t, unsigned long long>{pid, ticks};
 }
 
-// Opens a folder of ours (never through a link), making it first when `create`; tightens its
-// mode to the user alone. An invalid descriptor when it is missing, a link or someone else's.
+// Opens a folder of ours (never through a link), making it first when `create`; sets its mode to
+// the user's alone, which also gives back what an odd umask took from the owner (the right to
+// make files in it under umask 277). An invalid descriptor when it is missing, a link or someone
+// else's.
 FileDescriptor openOwnFolder(int at, const char* name, bool create)
 {
     if (create && ::mkdirat(at, name, 0700) != 0 && errno != EEXIST) return {};
@@ -67,7 +69,7 @@ FileDescriptor openOwnFolder(int at, const char* name, bool create)
     if (!folder) return {};
     struct stat info {};
     if (::fstat(folder.get(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) return {};
-    if ((info.st_mode & 077) != 0 && ::fchmod(folder.get(), 0700) != 0) return {};
+    if ((info.st_mode & 07777) != 0700 && ::fchmod(folder.get(), 0700) != 0) return {};
     return folder;
 }
 

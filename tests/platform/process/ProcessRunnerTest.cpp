@@ -284,7 +284,7 @@ TEST(ProcessRunnerTest, ChildGetsNoFileOpenedAfterTheSpawnerStarted)
     ASSERT_EQ(line(), "opened");
     ASSERT_TRUE(share.stall(StallingShare::Calls::All));
     holder.write("go\n");
-    holder.waitForBytesWritten(10000);
+    ASSERT_TRUE(holder.waitForBytesWritten(60000));
     EXPECT_EQ(line(), "ran 0");
     ASSERT_TRUE(share.answer());
     EXPECT_TRUE(holder.waitForFinished(60000));

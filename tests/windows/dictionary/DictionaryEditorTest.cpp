@@ -1,6 +1,8 @@
 // The dictionary editor's operations over a real AppState and settings file in a temporary home:
 // adding, editing and removing by id, the import merge, and export to real files, including
 // destinations that cannot be written.
+#include "base/EnglishMessages.h"
+#include "base/L10n.h"
 #include "model/AppState.h"
 #include "support/FileSizeLimit.h"
 #include "support/TempHome.h"
@@ -346,15 +348,17 @@ private slots:
     {
         QTest::addColumn<QString>("relative");
         QTest::addColumn<bool>("fullDisk");
-        QTest::newRow("missingFolder") << "absent/dictionary.json" << false;
-        QTest::newRow("parentIsAFile") << "existing.json/dictionary.json" << false;
-        QTest::newRow("destinationIsAFolder") << "folder" << false;
-        QTest::newRow("fullDisk") << "existing.json" << true;
+        QTest::addColumn<int>("reason");  // the errno the system gives
+        QTest::newRow("missingFolder") << "absent/dictionary.json" << false << ENOENT;
+        QTest::newRow("parentIsAFile") << "existing.json/dictionary.json" << false << ENOTDIR;
+        QTest::newRow("destinationIsAFolder") << "folder" << false << EISDIR;
+        QTest::newRow("fullDisk") << "existing.json" << true << EFBIG;
     }
     void failedExportKeepsTheFileThere()
     {
         QFETCH(QString, relative);
         QFETCH(bool, fullDisk);
+        QFETCH(int, reason);
         const QString existing = m_home->filePath(QStringLiteral("existing.json"));
         QVERIFY(TestFiles::write(existing, "the user's earlier export"));
         QVERIFY(QDir(m_home->path()).mkpath(QStringLiteral("folder/inside")));
@@ -369,7 +373,11 @@ private slots:
         }
         QVERIFY(!exported);
         QCOMPARE(exported.error().kind, DictionaryError::Kind::WriteFailed);
-        QVERIFY(exported.error().errorDescription().contains(exported.error().detail));
+        // The log's detail names the system's reason in English; the screen's text, in the
+        // desktop's language, whatever that is.
+        const QString detail = exported.error().detail;
+        QVERIFY2(detail.endsWith(QStringLiteral(": ") + QString::fromStdString(englishErrorText(reason))), qPrintable(detail));
+        QVERIFY2(exported.error().errorDescription().contains(L10n::systemErrorText(reason)), qPrintable(exported.error().errorDescription()));
         QCOMPARE(TestFiles::read(existing), QByteArray("the user's earlier export"));
         QVERIFY(QDir(m_home->filePath(QStringLiteral("folder"))).exists(QStringLiteral("inside")));
         // No temporary file is left beside the destination.

@@ -22,7 +22,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <chrono>
+#include <optional>
 #include <cstdio>
 #include <thread>
 
@@ -45,13 +47,10 @@ void renderAll(AppState& appState)
     model->steps = 400;
     // While `hold` is raised a load stays at 45.6 % until it is cancelled.
     auto hold = std::make_shared<std::atomic<bool>>(false);
-    // While `untrusted` is raised a load fails as a download over a connection nobody trusts.
-    auto untrusted = std::make_shared<std::atomic<bool>>(false);
-    auto neural = std::make_unique<Qwen3TTSEngine>([model, hold, untrusted](const std::function<void(double)>& progress, const std::atomic<bool>& cancel) -> Result<std::shared_ptr<Qwen3SpeechModel>, Qwen3LoadError> {
-        if (*untrusted)
-            return unexpected(Qwen3LoadError{"Failed to download: config.json (SSL certificate problem)",
-                                             DownloadError{DownloadError::Kind::Certificate, 0, "SSL certificate problem", 0, -1, "huggingface.co"},
-                                             "/home/user/.cache/qwen3-speech"});
+    // While `failure` holds one, a load fails with it.
+    auto failure = std::make_shared<std::optional<Qwen3LoadError>>();
+    auto neural = std::make_unique<Qwen3TTSEngine>([model, hold, failure](const std::function<void(double)>& progress, const std::atomic<bool>& cancel) -> Result<std::shared_ptr<Qwen3SpeechModel>, Qwen3LoadError> {
+        if (*failure) return unexpected(**failure);
         progress(0.456);
         while (*hold && !cancel) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return std::shared_ptr<Qwen3SpeechModel>(model);
@@ -124,10 +123,19 @@ void renderAll(AppState& appState)
         Screenshots::save(tab, QStringLiteral("settings-tts-system-changed"));
         appState.updateSettings([](UserSettings& s) { s.ttsEngine = TTSEngineType::Qwen3; });
         Screenshots::save(tab, QStringLiteral("settings-tts-qwen3-absent"));
-        *untrusted = true;
+        // A download over a connection nobody trusts.
+        *failure = Qwen3LoadError{Qwen3LoadError::Kind::Download, "Failed to download: config.json (SSL certificate problem)",
+                                  "/home/user/.cache/qwen3-speech",
+                                  DownloadError{DownloadError::Kind::Certificate, 0, "SSL certificate problem", 0, -1, "huggingface.co"}};
         (void)QCoro::waitFor(speech.qwen3Engine().loadModel());
         Screenshots::save(tab, QStringLiteral("settings-tts-qwen3-download-failed"));
-        *untrusted = false;
+        // A plain file where the model cache's folder should be.
+        *failure = Qwen3LoadError{Qwen3LoadError::Kind::CacheFolder, "Cannot use the model cache folder",
+                                  "/home/user/.cache/qwen3-speech/mlx-community_Qwen3-TTS-12Hz-0.6B-CustomVoice-4bit"};
+        (*failure)->systemError = ENOTDIR;
+        (void)QCoro::waitFor(speech.qwen3Engine().loadModel());
+        Screenshots::save(tab, QStringLiteral("settings-tts-qwen3-cache-unusable"));
+        failure->reset();
         saveWhileLoading(tab, QStringLiteral("settings-tts-qwen3-downloading"));
         Screenshots::save(tab, QStringLiteral("settings-tts-qwen3-loaded"));
         appState.updateSettings([](UserSettings& s) { s = UserSettings(); });
