@@ -58,20 +58,12 @@ struct RecordingWriter::File {
         note = folder->note;
         const std::string at = QFile::encodeName(path).toStdString();
         for (int attempt = 0; attempt < 3 && !fd; ++attempt) {
-            Result<FileDescriptor, RegularFile::OpenError> made =
-                RegularFile::open(at, O_WRONLY | O_CREAT | O_EXCL, RegularFile::Links::Refuse, 0600);
+            // The user's alone, whatever the umask.
+            Result<FileDescriptor, RegularFile::OpenError> made = RegularFile::openPrivate(at, O_WRONLY | O_CREAT | O_EXCL);
             if (!made) {
                 const QString why = QFileInfo(path).fileName() + QStringLiteral(": ") + QString::fromStdString(made.error().reason());
                 path.clear();
                 return fail(why);
-            }
-            // The user's alone, whatever the umask cut from the mode (fchmod is not cut).
-            if (::fchmod(made->get(), 0600) != 0) {
-                const int code = errno;
-                ::unlink(at.c_str());
-                fail(failure(code));
-                path.clear();
-                return;
             }
             // Locked before anything is in it: a start that looks meanwhile takes an empty file for
             // one a kill left before its header, and removes it only while it holds the lock.
