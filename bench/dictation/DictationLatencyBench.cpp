@@ -2,8 +2,9 @@
 // decoder on real whisper.cpp, the test microphone (PulseAudio pipe source), and the real text
 // inserter pasting into a target window in another process on the test X display.
 //
-// Measures, per configuration (recording length × final re-transcription on/off), the median of
-// a few dictations:
+// Measures, per configuration (recording length × final re-transcription on/off, and with the
+// recording written to its file as it is made or with no such file: its folder blocked by a plain
+// file), the median of a few dictations:
 //   - from the press that stops a recording to the text landing in the target window, split into
 //     the live recognition's tail, the capture shut-down, the final re-transcription, the paste
 //     path's fixed waits and the rest;
@@ -20,6 +21,7 @@
 
 #include "app/AppCoordinator.h"
 #include "dictation/HotkeyManager.h"
+#include "dictation/KeptRecording.h"
 #include "dictation/ModelFileRecord.h"
 #include "model/AppState.h"
 #include "model/TranscriptionHistoryManager.h"
@@ -37,6 +39,8 @@
 #include <QCoroTask>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLoggingCategory>
 #include <QTimer>
@@ -135,6 +139,7 @@ public:
 private:
     bool prepare();
     std::optional<Dictation> dictate(double seconds, bool retranscribe, bool foreignClipboard);
+    bool writeRecordingFile(bool written);
     bool takeClipboardElsewhere();
     void printStopTable();
     void printStartTable();
@@ -147,6 +152,7 @@ private:
         int runs = 0;
         bool retranscribe = false;
         bool foreignClipboard = false;  // another program holds a large image on the clipboard
+        bool recordingFile = true;      // the recording is written to its file as it is made
         std::vector<Dictation> dictations;
     };
 
@@ -242,6 +248,19 @@ bool Bench::prepare()
         return false;
     }
     return true;
+}
+
+// With `written` false, a plain file stands where the recordings' folder goes: no recording file
+// can be made, and nothing is written as the dictation records.
+bool Bench::writeRecordingFile(bool written)
+{
+    const QString folder = KeptRecording::folderIn(m_home.dataDirectory());
+    // The last dictation's file goes once its text is on disk, on the writer's own thread.
+    for (int i = 0; i < 100 && QFileInfo(folder).isDir() && !QDir(folder).isEmpty(); ++i) spin(20);
+    const bool blocked = QFileInfo(folder).isFile();
+    if (blocked == !written) return true;
+    if (written) return QFile::remove(folder);
+    return QDir().rmdir(folder) && QFile(folder).open(QIODevice::WriteOnly);
 }
 
 // Another program takes the clipboard: the inserter then reads every format from it before the
@@ -348,15 +367,20 @@ int Bench::run()
     const double shortSeconds = m_options.shortSeconds, longSeconds = m_options.longSeconds;
     const int shortRuns = m_options.shortRuns, longRuns = m_options.longRuns;
     m_rows = {
-        {shortName, shortSeconds, shortRuns, false, false, {}}, {shortName, shortSeconds, shortRuns, true, false, {}},
-        {longName, longSeconds, longRuns, false, false, {}},    {longName, longSeconds, longRuns, true, false, {}},
-        {shortName, shortSeconds, shortRuns, false, true, {}},
+        {shortName, shortSeconds, shortRuns, false, false, true, {}}, {shortName, shortSeconds, shortRuns, false, false, false, {}},
+        {shortName, shortSeconds, shortRuns, true, false, true, {}},  {shortName, shortSeconds, shortRuns, true, false, false, {}},
+        {longName, longSeconds, longRuns, false, false, true, {}},    {longName, longSeconds, longRuns, false, false, false, {}},
+        {longName, longSeconds, longRuns, true, false, true, {}},     {shortName, shortSeconds, shortRuns, false, true, true, {}},
     };
     for (Row& row : m_rows) {
+        if (!writeRecordingFile(row.recordingFile)) {
+            std::fprintf(stderr, "cannot %s the recordings' folder\n", row.recordingFile ? "free" : "block");
+            return 1;
+        }
         for (int i = 0; i < row.runs; ++i) {
-            std::fprintf(stderr, "%s, final pass %s%s: run %d of %d\n", qPrintable(row.recording),
-                         row.retranscribe ? "on" : "off", row.foreignClipboard ? ", image on the clipboard" : "", i + 1,
-                         row.runs);
+            std::fprintf(stderr, "%s, final pass %s%s%s: run %d of %d\n", qPrintable(row.recording),
+                         row.retranscribe ? "on" : "off", row.foreignClipboard ? ", image on the clipboard" : "",
+                         row.recordingFile ? "" : ", no recording file", i + 1, row.runs);
             const std::optional<Dictation> d = dictate(row.seconds, row.retranscribe, row.foreignClipboard);
             if (!d) return 1;
             std::fprintf(stderr,
@@ -386,11 +410,12 @@ void Bench::printStopTable()
                 (long long)TextInserter::kSettleDelay.count(), (long long)TextInserter::kModifierPollInterval.count(),
                 (long long)TextInserter::kModifierReleaseTimeout.count(), (long long)TextInserter::kQuietAfterRequest.count(),
                 (long long)TextInserter::kPollInterval.count());
-    std::printf("recognition = live tail (chunk in flight + last chunk) + final pass; rest = total - capture stop - "
+    std::printf("file: the recording written to its file as it was made (no: its folder blocked, nothing written); "
+                "recognition = live tail (chunk in flight + last chunk) + final pass; rest = total - capture stop - "
                 "recognition - fixed waits (goal <= 150 ms); clipboard: what it held before the paste (empty, or a PNG "
                 "served by another program)\n\n");
-    std::printf("%-9s %-5s %-9s %4s | %8s | %9s %9s %9s %9s %6s %7s %8s | %9s %8s %9s %9s | %8s %8s %5s\n", "recording",
-                "final", "clipboard", "runs", "total", "capt.stop", "live tail", "final", "recogn.", "waits", "rest",
+    std::printf("%-9s %-5s %-9s %-4s %4s | %8s | %9s %9s %9s %9s %6s %7s %8s | %9s %8s %9s %9s | %8s %8s %5s\n", "recording",
+                "final", "clipboard", "file", "runs", "total", "capt.stop", "live tail", "final", "recogn.", "waits", "rest",
                 "rest max", "fin->clip", "settle+-", "mod.check", "key->text", "to hidden", "to idle", "retr.");
     for (const Row& row : m_rows) {
         auto values = [&](auto field) {
@@ -403,10 +428,10 @@ void Bench::printStopTable()
         const std::vector<double> rests = values(rest);
         int retranscribed = 0;
         for (const Dictation& d : row.dictations) retranscribed += d.retranscribed ? 1 : 0;
-        std::printf("%-9s %-5s %-9s %4zu | %8.1f | %9.1f %9.1f %9.1f %9.1f %6.0f %7.1f %8.1f | %9.1f %8.1f %9.1f %9.1f | %8.1f %8.1f "
+        std::printf("%-9s %-5s %-9s %-4s %4zu | %8.1f | %9.1f %9.1f %9.1f %9.1f %6.0f %7.1f %8.1f | %9.1f %8.1f %9.1f %9.1f | %8.1f %8.1f "
                     "%3d/%zu\n",
                     qPrintable(row.recording), row.retranscribe ? "on" : "off", row.foreignClipboard ? "1 MB PNG" : "empty",
-                    row.dictations.size(), col([](const Dictation& d) { return d.total; }),
+                    row.recordingFile ? "yes" : "no", row.dictations.size(), col([](const Dictation& d) { return d.total; }),
                     col([](const Dictation& d) { return d.captureStop; }), col([](const Dictation& d) { return d.liveTail; }),
                     col([](const Dictation& d) { return d.finalPass; }),
                     col([](const Dictation& d) { return d.liveTail + d.finalPass; }), waits, median(rests),
@@ -528,7 +553,9 @@ int main(int argc, char** argv)
     waitForX11Display();
     QApplication app(argc, argv);
     // Warnings still show; the per-step info lines would drown the table.
-    QLoggingCategory::setFilterRules(QStringLiteral("com.parlanscribe.*.info=false\ncom.parlanscribe.*.debug=false"));
+    // The rows without a recording file say, at each dictation, that none could be made.
+    QLoggingCategory::setFilterRules(QStringLiteral("com.parlanscribe.*.info=false\ncom.parlanscribe.*.debug=false\n"
+                                                    "com.parlanscribe.RecordingWriter.warning=false"));
 
     Options options;
     const QStringList arguments = app.arguments();

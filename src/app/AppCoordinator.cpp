@@ -25,6 +25,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <span>
 #include <utility>
 
 Q_LOGGING_CATEGORY(lcAppCoordinator, "com.parlanscribe.AppCoordinator")
@@ -306,6 +307,10 @@ void AppCoordinator::startRecording()
     dictation->id = ++m_dictation;
     dictation->startedAt = QDateTime::currentDateTimeUtc();
     dictation->language = recognitionCode(m_appState.settings().language);
+    dictation->recordId = QUuid::createUuid();
+    // Written as it is recorded, so that a quit only closes it and a crash or a kill keeps it too.
+    dictation->recordingFile = std::make_shared<RecordingWriter>(AppPaths::dataDirectoryPath(), dictation->startedAt,
+                                                                 dictation->language, dictation->recordId);
     dictation->audio = std::move(audio);
     dictation->pipeline = std::make_unique<TranscriptionPipeline>(engine);
     m_current = dictation;
@@ -319,7 +324,8 @@ void AppCoordinator::startRecording()
                                [self = QPointer(this), id = dictation->id](const QString& confirmed, const QString& pending) {
                                    if (self && self->m_dictation == id) self->handlePipelineResult(confirmed, pending);
                                },
-                               TranscriptionPipeline::silenceThresholdFor(settings.vadSensitivity));
+                               TranscriptionPipeline::silenceThresholdFor(settings.vadSensitivity),
+                               [file = dictation->recordingFile](std::span<const float> samples) { file->append(samples); });
     // Last: a capture that has failed already ends the dictation and tears it down before this returns.
     watchCapture(dictation);
 }
@@ -354,6 +360,7 @@ QCoro::Task<> AppCoordinator::watchCapture(DictationPtr dictation)
     dictation->state = Dictation::State::Done;
     dictation->levelMonitorCancelled.cancel();
     teardownCapture(*dictation);
+    removeRecordingFile(std::exchange(dictation->recordingFile, nullptr), false);
     m_appState.setAudioLevel(0);
     emit panelDismissRequested();
     const AppError error = opened.error().appError();
@@ -643,7 +650,11 @@ bool AppCoordinator::keepText(Dictation& dictation, InsertionMode mode)
         // Kept before the paste waits, so that a quit or a press during the paste loses nothing;
         // written on the store's thread, so the disk's sync holds up neither the paste nor the
         // interface.
-        m_historyManager.addRecord(text, dictation.language, TranscriptionSource::Microphone);
+        m_historyManager.addRecord(text, dictation.language, TranscriptionSource::Microphone, std::nullopt, std::nullopt,
+                                   dictation.recordId);
+        // A crash before the history is on disk keeps the file, for the next start to recognise;
+        // one after leaves it to be removed there, as its record's id tells.
+        removeRecordingFile(std::exchange(dictation.recordingFile, nullptr), true);
         if (mode == InsertionMode::CopyOnly) m_textInserter->copyToClipboard(text);
     }
     // The text is final: the panel and the status let go of the dictation.
@@ -669,6 +680,8 @@ void AppCoordinator::markDone(const DictationPtr& dictation)
 {
     dictation->state = Dictation::State::Done;
     dictation->live.reset();
+    // Neither its text nor its recording is kept (none, or it was cancelled): its file goes.
+    removeRecordingFile(std::exchange(dictation->recordingFile, nullptr), false);
     std::erase(m_finishing, dictation);
     emit dictationsAdvanced();
 }
@@ -749,7 +762,7 @@ QCoro::Task<> AppCoordinator::keepDictation(AfterKeeping after)
         // The words shown are kept, or the recording when none are shown yet.
         qCInfo(lcAppCoordinator) << "Keeping the live text of the recording under way.";
         dictation->levelMonitorCancelled.cancel();
-        dictation->live.emplace().recording = dictation->pipeline->fullRecordingBuffer();
+        // Its recording stays the pipeline's (a stop keeps it), for keepRecording() to close its file with.
         dictation->pipeline->stop();
         teardownCapture(*dictation);
         m_appState.setAudioLevel(0);
@@ -778,8 +791,8 @@ QCoro::Task<> AppCoordinator::keepDictation(AfterKeeping after)
         if (dictation->state < Dictation::State::Final) {
             if (dictation->pass) std::exchange(dictation->pass, nullptr)->cancel();
             if (dictation->state == Dictation::State::Stopping) {
-                // Live recognition is still ending: the recording is still the pipeline's.
-                dictation->live.emplace().recording = dictation->pipeline->fullRecordingBuffer();
+                // Live recognition is still ending: the recording is still the pipeline's, which
+                // keepRecording() closes its file with.
                 teardownCapture(*dictation);
                 if (ownsPanel(*dictation)) {
                     promotePendingText();
@@ -809,16 +822,38 @@ QCoro::Task<> AppCoordinator::keepDictation(AfterKeeping after)
     m_keeping = false;
 }
 
-std::optional<AbandonableExecutor::Submission<Result<QString, QString>>> AppCoordinator::keepRecording(Dictation& dictation)
+std::optional<AppCoordinator::KeptWrite> AppCoordinator::keepRecording(Dictation& dictation)
 {
-    if (!dictation.live || dictation.live->recording.empty()) return std::nullopt;
+    // The pipeline holds the recording until live recognition hands it over, then the dictation
+    // until its text is final (none when it is not to be kept).
+    const std::vector<float>& recording = dictation.live ? dictation.live->recording : dictation.pipeline->fullRecordingBuffer();
+    if (!dictation.recordingFile || recording.empty()) return std::nullopt;
     qCInfo(lcAppCoordinator).noquote()
         << QStringLiteral("The dictation has no text; keeping its recording (%1 s) for the next start.")
-               .arg(double(dictation.live->recording.size()) / KeptRecording::kSampleRate, 0, 'f', 1);
-    return m_keptFiles.submit([samples = std::move(dictation.live->recording), at = dictation.startedAt,
-                               language = dictation.language] {
-        return KeptRecording::write(AppPaths::dataDirectory(), samples, at, language);
-    });
+               .arg(double(recording.size()) / KeptRecording::kSampleRate, 0, 'f', 1);
+    std::shared_ptr<RecordingWriter> file = std::exchange(dictation.recordingFile, nullptr);
+    auto written = file->keep(recording);
+    return KeptWrite{std::move(file), std::move(written)};
+}
+
+QCoro::Task<> AppCoordinator::removeRecordingFile(std::shared_ptr<RecordingWriter> file, bool afterText)
+{
+    QPointer self(this);
+    if (!file) co_return;
+    if (afterText) {
+        // Until then the file is all there is of what was said, should the process end.
+        auto saving = m_historyManager.waitUntilWritten(kTextOnDiskWait);
+        const bool written = co_await std::move(saving);
+        if (!self) co_return;
+        if (!written) {
+            qCWarning(lcAppCoordinator) << "The history is not on disk (its save failed or did not end in time); the dictation's "
+                                           "recording stays for the next start.";
+            co_return;
+        }
+    }
+    auto removing = AbandonableExecutor::settledWithin(file->remove(), kKeptReadWait);
+    const std::optional<bool> removed = co_await std::move(removing);
+    if (self && !removed.value_or(false)) qCWarning(lcAppCoordinator) << "A dictation's recording file could not be removed; the next start looks at it.";
 }
 
 QCoro::Task<bool> AppCoordinator::waitForKeeping(std::chrono::milliseconds bound)
@@ -829,10 +864,10 @@ QCoro::Task<bool> AppCoordinator::waitForKeeping(std::chrono::milliseconds bound
     auto saving = m_historyManager.waitForSaves(bound);
     const bool saved = co_await std::move(saving);
     if (!self) co_return saved;
-    for (const auto& write : std::exchange(m_keptWrites, {})) {
+    for (const KeptWrite& write : std::exchange(m_keptWrites, {})) {
         const std::chrono::milliseconds left =
             std::max(bound - std::chrono::milliseconds(waited.elapsed()), std::chrono::milliseconds(0));
-        auto writing = AbandonableExecutor::settledWithin(write, left);
+        auto writing = AbandonableExecutor::settledWithin(write.written, left);
         const std::optional<Result<QString, QString>> written = co_await std::move(writing);
         if (!written)
             qCWarning(lcAppCoordinator) << "A dictation's recording was not kept: its writing did not end in time.";
@@ -851,10 +886,11 @@ QCoro::Task<> AppCoordinator::recogniseKeptDictations()
         std::vector<KeptRecording> kept;
         int skipped = 0;
         int swept = 0;
+        int recording = 0;
     };
     auto reading = AbandonableExecutor::settledWithin(m_keptFiles.submit([] {
         Found found;
-        found.kept = KeptRecording::readAll(AppPaths::dataDirectory(), &found.skipped, &found.swept);
+        found.kept = KeptRecording::readAll(AppPaths::dataDirectory(), &found.skipped, &found.swept, &found.recording);
         return found;
     }), kKeptReadWait);
     std::optional<Found> found = co_await std::move(reading);
@@ -864,9 +900,11 @@ QCoro::Task<> AppCoordinator::recogniseKeptDictations()
         co_return;
     }
     if (found->swept > 0)
-        qCInfo(lcAppCoordinator) << found->swept << "temporary file(s) of an interrupted keeping were removed.";
+        qCInfo(lcAppCoordinator) << found->swept << "unfinished file(s) of an interrupted keeping or recording were removed.";
     if (found->skipped > 0)
         qCWarning(lcAppCoordinator) << found->skipped << "file(s) among the kept recordings are not recordings of ours; left alone.";
+    if (found->recording > 0)
+        qCInfo(lcAppCoordinator) << found->recording << "recording(s) still being made by a running dictation; left to it.";
     if (found->kept.empty()) co_return;
     qCInfo(lcAppCoordinator) << "Recognising" << found->kept.size() << "kept recording(s).";
     int recognised = 0;
@@ -957,7 +995,7 @@ QCoro::Task<> AppCoordinator::recogniseKeptDictations()
                                    recording.spokenAt, recording.recordId);
         ++recognised;
         // Removed only once the history holds the text on disk.
-        auto saving = m_historyManager.waitForSaves(kKeptReadWait);
+        auto saving = m_historyManager.waitUntilWritten(kKeptReadWait);
         const bool saved = co_await std::move(saving);
         if (!self) co_return;
         if (!saved) {

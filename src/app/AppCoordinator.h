@@ -9,6 +9,7 @@
 #include "dictation/ModelManager.h"
 #include "dictation/PermissionManager.h"
 #include "dictation/RecognitionModel.h"
+#include "dictation/RecordingWriter.h"
 #include "dictation/TextInserter.h"
 #include "dictation/TranscriptionPipeline.h"
 #include "dictation/WhisperEngine.h"
@@ -20,6 +21,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QUuid>
 
 #include <chrono>
 #include <deque>
@@ -110,26 +112,31 @@ public:
     // its text if it ends within kQuitFinalPassWait, else the live text is kept, as Skip keeps it.
     // The text goes to the history and, as copy-only mode leaves it, to the clipboard, where a
     // paste under way leaves its text too. A dictation left with no text keeps its recording
-    // instead (KeptRecording), written on a worker, for the next start to recognise. Returns once
-    // the history and the recordings are on disk, or after kQuitSaveWait at most. Presses
-    // meanwhile are refused; with AfterKeeping::Quit, every later one too.
+    // instead, for the next start to recognise: the file it was written to as it was recorded is
+    // closed as a kept recording (RecordingWriter::keep). Returns once the history and the
+    // recordings are on disk, or after kQuitSaveWait at most. Presses meanwhile are refused; with
+    // AfterKeeping::Quit, every later one too.
     enum class AfterKeeping { Quit, GoOn };
     QCoro::Task<> keepDictation(AfterKeeping after);
     static constexpr std::chrono::milliseconds kQuitFinalPassWait{1500};
     static constexpr std::chrono::milliseconds kQuitSaveWait{1500};
 
-    // Recognises the recordings an earlier quit kept, oldest first, into the history with the
-    // time each was spoken, then removes each file once the history holds its text; told through
-    // keptDictationsRecognised. One whose text the history holds already (its record has the
-    // recording's KeptRecording::recordId: an earlier removal failed) is only removed. A full pass
-    // that gives no text is followed by the recognition of the audible stretches, as a live
-    // dictation's; one that still gives none, and one with nothing above the silence threshold
-    // (not recognised at all), is set aside (KeptRecording::setAside) and told through
-    // keptDictationUnrecognised, or keptDictationNotSetAside when that fails. Reads them off the
-    // GUI thread, giving up after kKeptReadWait (the data folder may be a share that stops
+    // Recognises the recordings an earlier quit kept (and those a crash or a kill left as they were
+    // being written), oldest first, into the history with the time each was spoken, then removes
+    // each file once the history holds its text on disk; told through keptDictationsRecognised. One
+    // whose text the history holds already (its record has the recording's
+    // KeptRecording::recordId: an earlier removal failed, or the process ended before it) is only
+    // removed. A full pass that gives no text is followed by the recognition of the audible
+    // stretches, as a live dictation's; one that still gives none, and one with nothing above the
+    // silence threshold (not recognised at all), is set aside (KeptRecording::setAside) and told
+    // through keptDictationUnrecognised, or keptDictationNotSetAside when that fails. Reads them off
+    // the GUI thread, giving up after kKeptReadWait (the data folder may be a share that stops
     // answering). Runs by itself once per coordinator, after the first successful model load.
     QCoro::Task<> recogniseKeptDictations();
     static constexpr std::chrono::milliseconds kKeptReadWait{10000};
+    // How long a dictation's recording file waits for the history to hold its text on disk before
+    // it is removed; past it, the file is left for the next start, which removes it then.
+    static constexpr std::chrono::milliseconds kTextOnDiskWait{60000};
 
 signals:
     void modelLoadFinished();
@@ -204,6 +211,9 @@ private:
         State state = State::Recording;
         bool skipped = false;  // its final pass is skipped, begun or not
         QDateTime startedAt;
+        QUuid recordId;  // its text's history record's, which its recording file's name carries
+        // Its recording as it is made, until its text is on disk (or it is kept, or has no text).
+        std::shared_ptr<RecordingWriter> recordingFile;
         std::unique_ptr<AudioEngine> audio;
         std::unique_ptr<TranscriptionPipeline> pipeline;
         CancelFlag levelMonitorCancelled;  // raised to stop its level copier
@@ -243,8 +253,15 @@ private:
     // The dictation's text, shown while the panel is still its own.
     void setText(Dictation& dictation, const QString& text);
     bool ownsPanel(const Dictation& dictation) const { return dictation.id == m_dictation; }
-    // The recording of a dictation that ends with no text, written on m_keptFiles.
-    std::optional<AbandonableExecutor::Submission<Result<QString, QString>>> keepRecording(Dictation& dictation);
+    // The recording of a dictation that ends with no text, its file closed as a kept recording.
+    struct KeptWrite {
+        std::shared_ptr<RecordingWriter> file;  // until the write has settled: its worker goes with it
+        AbandonableExecutor::Submission<Result<QString, QString>> written;
+    };
+    std::optional<KeptWrite> keepRecording(Dictation& dictation);
+    // Removes a dictation's recording file: once the history holds its text on disk when `afterText`,
+    // else at once (it has none, or it is cancelled).
+    QCoro::Task<> removeRecordingFile(std::shared_ptr<RecordingWriter> file, bool afterText);
     // True when the history was on disk within the bound.
     QCoro::Task<bool> waitForKeeping(std::chrono::milliseconds bound);
     // Removes a file KeptRecording::readAll gave, on m_keptFiles, within kKeptReadWait; whether it
@@ -284,7 +301,7 @@ private:
     std::deque<DictationPtr> m_finishing;
     // Kept recordings are written, read and removed here: the data folder may stop answering.
     AbandonableExecutor m_keptFiles{std::chrono::milliseconds(0)};
-    std::vector<AbandonableExecutor::Submission<Result<QString, QString>>> m_keptWrites;  // this quit's
+    std::vector<KeptWrite> m_keptWrites;  // this quit's
     std::shared_ptr<FinalRetranscriber> m_keptPass;  // recognising a kept recording
     bool m_keptLookedFor = false;
     bool m_loadInProgress = false;

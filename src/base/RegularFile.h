@@ -27,5 +27,8 @@ struct ReadError {
 // whole. With Links::Refuse a link in the file's place is unreadable.
 Result<QByteArray, ReadError> read(const QString& path, std::optional<qint64> maxBytes = std::nullopt,
                                    Links links = Links::Follow);
+// The same for a file opened already (by open(), which kept only a regular file), from where its
+// offset stands; `name` is the file's name in an error.
+Result<QByteArray, ReadError> read(const FileDescriptor& file, const QString& name, std::optional<qint64> maxBytes = std::nullopt);
 
 }  // namespace RegularFile

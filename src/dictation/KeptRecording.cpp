@@ -3,6 +3,7 @@
 #include "base/AppPaths.h"
 #include "base/EnglishMessages.h"
 #include "base/RegularFile.h"
+#include "base/RegularFileOpen.h"
 #include "modelsupport/WAVWriter.h"
 
 #include <QCryptographicHash>
@@ -17,6 +18,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <optional>
 #include <span>
 #include <utility>
@@ -28,12 +30,21 @@ namespace {
 const QString kStem = QStringLiteral("dictation-(\\d{1,16})-([a-z]{2,3}|auto)");
 const QString kName = kStem + QStringLiteral("\\.wav");
 const QString kSetAsidePrefix = QStringLiteral("unrecognised-");
+constexpr qint64 kHeaderBytes = 44;
 // Of the record ids made from kept recordings (version 5, named by the recording).
 constexpr QUuid kRecordIdSpace(0xe49d2ed9, 0x1e54, 0x4764, 0x99, 0xad, 0x54, 0x01, 0x5a, 0xd4, 0x62, 0x8e);
 
 const QRegularExpression& namePattern()
 {
     static const QRegularExpression pattern(QLatin1Char('^') + kName + QLatin1Char('$'));
+    return pattern;
+}
+
+// A dictation's recording being written (or left by a crash): the stem's time and language, then
+// the id of its text's history record.
+const QRegularExpression& recordingPattern()
+{
+    static const QRegularExpression pattern(QStringLiteral("^recording-(\\d{1,16})-([a-z]{2,3}|auto)-([0-9a-f]{32})\\.wav$"));
     return pattern;
 }
 
@@ -83,20 +94,31 @@ std::uint32_t read32(const char* at)
     return v;
 }
 
-// The samples of a file in exactly the form WAVWriter gives at our rate; none for anything else.
-std::optional<std::vector<float>> decode(const std::string& bytes)
+void put32(char* at, std::uint32_t v)
 {
-    if (bytes.size() < 44) return std::nullopt;
+    for (int i = 0; i < 4; ++i) at[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+// How far a header's sizes are trusted: as write() and seal() fill them, or not at all, for a
+// recording file a crash may have left with its sizes unfilled and its last sample torn.
+enum class Sizes { Filled, AsTheFileHolds };
+
+// The samples of a file in exactly the form WAVWriter gives at our rate; none for anything else.
+std::optional<std::vector<float>> decode(const std::string& bytes, Sizes sizes)
+{
+    if (bytes.size() < std::size_t(kHeaderBytes)) return std::nullopt;
     const std::string expected = WAVWriter::encode({}, KeptRecording::kSampleRate);
-    const std::uint32_t dataBytes = read32(bytes.data() + 40);
     // Everything but the two sizes is the same for every file we write.
-    if (bytes.compare(0, 4, expected, 0, 4) != 0 || bytes.compare(8, 32, expected, 8, 32) != 0
-        || read32(bytes.data() + 4) != 36 + dataBytes || dataBytes != bytes.size() - 44 || dataBytes % 2 != 0)
-        return std::nullopt;
+    if (bytes.compare(0, 4, expected, 0, 4) != 0 || bytes.compare(8, 32, expected, 8, 32) != 0) return std::nullopt;
+    std::size_t dataBytes = bytes.size() - std::size_t(kHeaderBytes);
+    if (sizes == Sizes::Filled) {
+        const std::uint32_t stated = read32(bytes.data() + 40);
+        if (read32(bytes.data() + 4) != 36 + stated || stated != dataBytes || dataBytes % 2 != 0) return std::nullopt;
+    }
     std::vector<float> samples(dataBytes / 2);
     for (std::size_t i = 0; i < samples.size(); ++i) {
-        const auto low = static_cast<unsigned char>(bytes[44 + 2 * i]);
-        const auto high = static_cast<unsigned char>(bytes[45 + 2 * i]);
+        const auto low = static_cast<unsigned char>(bytes[kHeaderBytes + 2 * i]);
+        const auto high = static_cast<unsigned char>(bytes[kHeaderBytes + 1 + 2 * i]);
         samples[i] = float(std::int16_t(std::uint16_t(low | (high << 8)))) / 32767.0f;
     }
     return samples;
@@ -175,82 +197,160 @@ QString KeptRecording::folderIn(const QString& dataFolder)
     return QDir(dataFolder).filePath(QStringLiteral("kept-dictations"));
 }
 
+QString KeptRecording::fileName(const QDateTime& spokenAt, const std::optional<QString>& language)
+{
+    return QStringLiteral("dictation-%1-%2.wav").arg(spokenAt.toMSecsSinceEpoch()).arg(language.value_or(QStringLiteral("auto")));
+}
+
+QString KeptRecording::recordingFileName(const QDateTime& spokenAt, const std::optional<QString>& language, const QUuid& recordId)
+{
+    return QStringLiteral("recording-%1-%2-%3.wav")
+        .arg(spokenAt.toMSecsSinceEpoch())
+        .arg(language.value_or(QStringLiteral("auto")), QString::fromLatin1(recordId.toRfc4122().toHex()));
+}
+
+Result<KeptRecording::Folder, QString> KeptRecording::prepareFolder(const QString& dataFolder)
+{
+    const QString folder = folderIn(dataFolder);
+    if (!AppPaths::makePrivateFolder(folder)) return unexpected(QStringLiteral("kept-dictations: ") + QString::fromStdString(englishErrorText(errno)));
+    if (folderIsOurs(folder)) return Folder{folder, {}};
+    // Whoever it is could read or replace what went there: a fresh folder of our own beside it,
+    // readable by the user alone, which the next start looks in too.
+    const QString why = whyNotOurs(folder);
+    QByteArray pattern = QFile::encodeName(QDir(dataFolder).filePath(QStringLiteral("kept-dictations-XXXXXX")));
+    if (!::mkdtemp(pattern.data()))
+        return unexpected(QStringLiteral("kept-dictations: %1; no folder of our own could be made beside it: %2")
+                              .arg(why, QString::fromStdString(englishErrorText(errno))));
+    return Folder{QFile::decodeName(pattern), QStringLiteral("kept-dictations: %1").arg(why)};
+}
+
 Result<QString, QString> KeptRecording::write(const QString& dataFolder, const std::vector<float>& samples,
                                               const QDateTime& spokenAt, const std::optional<QString>& language)
 {
-    const QString folder = folderIn(dataFolder);
-    const QString name = QStringLiteral("dictation-%1-%2.wav")
-                             .arg(spokenAt.toMSecsSinceEpoch())
-                             .arg(language.value_or(QStringLiteral("auto")));
+    const QString name = fileName(spokenAt, language);
     if (!namePattern().match(name).hasMatch()) return unexpected(name + QStringLiteral(": not a name of ours"));
-    if (!AppPaths::makePrivateFolder(folder)) return unexpected(QStringLiteral("kept-dictations: ") + QString::fromStdString(englishErrorText(errno)));
-    QString into = folder;
-    QString note;
-    if (!folderIsOurs(folder)) {
-        // Whoever it is could read or replace what went there: a fresh folder of our own beside
-        // it, readable by the user alone, which the next start looks in too.
-        const QString why = whyNotOurs(folder);
-        QByteArray pattern = QFile::encodeName(QDir(dataFolder).filePath(QStringLiteral("kept-dictations-XXXXXX")));
-        if (!::mkdtemp(pattern.data()))
-            return unexpected(QStringLiteral("kept-dictations: %1; no folder of our own could be made beside it: %2")
-                                  .arg(why, QString::fromStdString(englishErrorText(errno))));
-        into = QFile::decodeName(pattern);
-        note = QStringLiteral(" (kept-dictations: %1)").arg(why);
-    }
-    const std::size_t keep = std::min(samples.size(), std::size_t(kMaxSamples));
-    const std::span<const float> last(samples.data() + samples.size() - keep, keep);
-    if (auto written = WAVWriter::write(last, kSampleRate, QFile::encodeName(QDir(into).filePath(name)).toStdString()); !written)
+    const Result<Folder, QString> folder = prepareFolder(dataFolder);
+    if (!folder) return unexpected(folder.error());
+    const std::span<const float> first(samples.data(), std::min(samples.size(), std::size_t(kMaxSamples)));
+    if (auto written = WAVWriter::write(first, kSampleRate, QFile::encodeName(QDir(folder->path).filePath(name)).toStdString()); !written)
         return unexpected(QString::fromStdString(written.error().description));
-    if (into == folder) return name;
-    return QDir(into).dirName() + QLatin1Char('/') + name + note;
+    if (folder->note.isEmpty()) return name;
+    return QDir(folder->path).dirName() + QLatin1Char('/') + name + QStringLiteral(" (%1)").arg(folder->note);
 }
 
-std::vector<KeptRecording> KeptRecording::readAll(const QString& dataFolder, int* skipped, int* swept)
+std::string KeptRecording::unfinishedHeader()
+{
+    std::string header = WAVWriter::encode({}, kSampleRate);
+    put32(header.data() + 4, 0xFFFFFFFF);
+    put32(header.data() + 40, 0xFFFFFFFF);
+    return header;
+}
+
+bool KeptRecording::seal(int fd)
+{
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return false;
+    qint64 dataBytes = qint64(info.st_size) - kHeaderBytes;
+    if (dataBytes < 0 || dataBytes > 2 * kMaxSamples + 1) {
+        errno = EINVAL;
+        return false;
+    }
+    if (dataBytes % 2 != 0 && ::ftruncate(fd, info.st_size - 1) != 0) return false;
+    dataBytes -= dataBytes % 2;
+    char size[4];
+    for (const auto& [offset, value] : {std::pair<off_t, qint64>{4, 36 + dataBytes}, std::pair<off_t, qint64>{40, dataBytes}}) {
+        put32(size, std::uint32_t(value));
+        const ssize_t written = ::pwrite(fd, size, sizeof size, offset);
+        if (written < 0) return false;
+        if (written != sizeof size) {
+            errno = EIO;
+            return false;
+        }
+    }
+    return true;
+}
+
+Result<QString, QString> KeptRecording::nameAsKept(const QString& recordingPath)
+{
+    const QFileInfo file(recordingPath);
+    const QRegularExpressionMatch match = recordingPattern().match(file.fileName());
+    if (!match.hasMatch()) return unexpected(file.fileName() + QStringLiteral(": not a recording name"));
+    const QString kept = file.dir().filePath(QStringLiteral("dictation-%1-%2.wav").arg(match.captured(1), match.captured(2)));
+    if (renameWithoutReplacing(recordingPath, kept)) return kept;
+    if (errno == EEXIST) return recordingPath;
+    return unexpected(file.fileName() + QStringLiteral(": ") + QString::fromStdString(englishErrorText(errno)));
+}
+
+std::vector<KeptRecording> KeptRecording::readAll(const QString& dataFolder, int* skipped, int* swept, int* recording)
 {
     int left = 0;
     int removed = 0;
+    int running = 0;
     std::vector<KeptRecording> kept;
     for (const QString& folder : keptFolders(dataFolder)) {
         if (!folderIsOurs(folder)) {
             if (QFileInfo(folder).isSymLink() || QFileInfo::exists(folder)) ++left;  // something else in its place
-        } else {
-            const QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-            for (const QString& name : names) {
-                const QString path = QDir(folder).filePath(name);
-                if (setAsidePattern().match(name).hasMatch()) continue;  // the user's to listen to
-                if (temporaryPattern().match(name).hasMatch()) {
-                    if (ownRegularFile(path) && ::unlink(QFile::encodeName(path).constData()) == 0) ++removed;
-                    else ++left;
-                    continue;
-                }
-                const QRegularExpressionMatch match = namePattern().match(name);
-                const std::optional<struct stat> file = ownRegularFile(path);
-                if (!match.hasMatch() || !file) {
-                    ++left;
-                    continue;
-                }
-                const Result<QByteArray, RegularFile::ReadError> bytes =
-                    RegularFile::read(path, kMaxFileBytes, RegularFile::Links::Refuse);
-                if (!bytes) {
-                    ++left;
-                    continue;
-                }
-                std::optional<std::vector<float>> samples = decode(bytes->toStdString());
-                if (!samples) {
-                    ++left;
-                    continue;
-                }
-                const QString code = match.captured(2);
-                const QByteArray digest = QCryptographicHash::hash(*bytes, QCryptographicHash::Sha256);
-                kept.push_back(KeptRecording{path, spokenTime(match.captured(1).toLongLong(), *file),
-                                             code == QLatin1String("auto") ? std::nullopt : std::optional(code),
-                                             std::move(*samples), QUuid::createUuidV5(kRecordIdSpace, name.toUtf8() + digest)});
+            continue;
+        }
+        const QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        for (const QString& name : names) {
+            const QString path = QDir(folder).filePath(name);
+            if (setAsidePattern().match(name).hasMatch()) continue;  // the user's to listen to
+            if (temporaryPattern().match(name).hasMatch()) {
+                if (ownRegularFile(path) && ::unlink(QFile::encodeName(path).constData()) == 0) ++removed;
+                else ++left;
+                continue;
             }
+            const QRegularExpressionMatch inProgress = recordingPattern().match(name);
+            const QRegularExpressionMatch match = inProgress.hasMatch() ? inProgress : namePattern().match(name);
+            const std::optional<struct stat> file = ownRegularFile(path);
+            if (!match.hasMatch() || !file) {
+                ++left;
+                continue;
+            }
+            Result<FileDescriptor, RegularFile::OpenError> opened =
+                RegularFile::open(QFile::encodeName(path).toStdString(), O_RDONLY, RegularFile::Links::Refuse);
+            if (!opened) {
+                ++left;
+                continue;
+            }
+            // A recording file whose dictation still runs (in another copy of the program, or in
+            // this one, just started) is that dictation's. Held until it is read, or removed.
+            if (inProgress.hasMatch() && ::flock(opened->get(), LOCK_EX | LOCK_NB) != 0) {
+                if (errno == EWOULDBLOCK) ++running;
+                else ++left;  // no lock on this file system: whether one runs cannot be told
+                continue;
+            }
+            const Result<QByteArray, RegularFile::ReadError> bytes = RegularFile::read(*opened, name, kMaxFileBytes);
+            if (!bytes) {
+                ++left;
+                continue;
+            }
+            const std::string content = bytes->toStdString();
+            std::optional<std::vector<float>> samples = decode(content, inProgress.hasMatch() ? Sizes::AsTheFileHolds : Sizes::Filled);
+            const bool empty = samples ? samples->empty() : unfinishedHeader().starts_with(content);
+            if (inProgress.hasMatch() && empty) {
+                // Killed before its first sample (or its header) was written: nothing was said there.
+                if (::unlink(QFile::encodeName(path).constData()) == 0) ++removed;
+                else ++left;
+                continue;
+            }
+            if (!samples) {
+                ++left;
+                continue;
+            }
+            const QString code = match.captured(2);
+            const QUuid id = inProgress.hasMatch()
+                ? QUuid::fromRfc4122(QByteArray::fromHex(inProgress.captured(3).toLatin1()))
+                : QUuid::createUuidV5(kRecordIdSpace, name.toUtf8() + QCryptographicHash::hash(*bytes, QCryptographicHash::Sha256));
+            kept.push_back(KeptRecording{path, spokenTime(match.captured(1).toLongLong(), *file),
+                                         code == QLatin1String("auto") ? std::nullopt : std::optional(code), std::move(*samples), id});
         }
     }
     std::sort(kept.begin(), kept.end(), [](const KeptRecording& a, const KeptRecording& b) { return a.spokenAt < b.spokenAt; });
     if (skipped) *skipped = left;
     if (swept) *swept = removed;
+    if (recording) *recording = running;
     return kept;
 }
 
@@ -258,10 +358,18 @@ Result<QString, QString> KeptRecording::setAside(const QString& path)
 {
     const QFileInfo file(path);
     const QDir folder = file.dir();
+    QString stem = file.completeBaseName();
+    if (const QRegularExpressionMatch recording = recordingPattern().match(file.fileName()); recording.hasMatch()) {
+        // Whole, for any player, under the name a kept one would have.
+        const Result<FileDescriptor, RegularFile::OpenError> opened =
+            RegularFile::open(QFile::encodeName(path).toStdString(), O_WRONLY, RegularFile::Links::Refuse);
+        if (!opened) return unexpected(file.fileName() + QStringLiteral(": ") + QString::fromStdString(opened.error().reason()));
+        if (!seal(opened->get())) return unexpected(file.fileName() + QStringLiteral(": ") + QString::fromStdString(englishErrorText(errno)));
+        stem = QStringLiteral("dictation-%1-%2").arg(recording.captured(1), recording.captured(2));
+    }
     int error = EEXIST;
     for (int n = 1; n <= kSetAsideNames; ++n) {
-        const QString name = kSetAsidePrefix
-            + (n == 1 ? file.fileName() : QStringLiteral("%1-%2.wav").arg(file.completeBaseName()).arg(n));
+        const QString name = kSetAsidePrefix + (n == 1 ? stem : QStringLiteral("%1-%2").arg(stem).arg(n)) + QStringLiteral(".wav");
         const QString target = folder.filePath(name);
         if (renameWithoutReplacing(path, target)) {
             rotateSetAside(folder, name);

@@ -82,7 +82,8 @@ void TranscriptionPipeline::closeStream()
 }
 
 void TranscriptionPipeline::start(std::shared_ptr<AudioBufferStream> buffers, std::optional<QString> language,
-                                  DictionaryConfig dictionary, ResultHandler onResult, float silenceThreshold)
+                                  DictionaryConfig dictionary, ResultHandler onResult, float silenceThreshold,
+                                  RecordingTap onRecorded)
 {
     ++m_session;
     m_running = true;
@@ -106,6 +107,7 @@ void TranscriptionPipeline::start(std::shared_ptr<AudioBufferStream> buffers, st
     m_dictionary = std::move(dictionary);
     m_prompt = TranscriptText::buildInitialPrompt(m_language, m_dictionary.promptTerms, m_engine->promptBudget());
     m_onResult = std::move(onResult);
+    m_onRecorded = std::move(onRecorded);
     m_silenceThreshold = silenceThreshold;
     m_stream = buffers;
     qCInfo(lcTranscriptionPipeline).noquote() << "TranscriptionPipeline started with language:"
@@ -132,6 +134,7 @@ void TranscriptionPipeline::receive(const std::vector<float>& buffer)
     if (buffer.empty()) return;
     m_sampleBuffer.insert(m_sampleBuffer.end(), buffer.begin(), buffer.end());
     m_fullRecording.insert(m_fullRecording.end(), buffer.begin(), buffer.end());
+    if (m_onRecorded) m_onRecorded(buffer);
     m_unrecognised += qsizetype(buffer.size());
     maybeLaunchChunk();
 }
@@ -337,6 +340,7 @@ QCoro::Task<TranscriptionPipeline::Finished> TranscriptionPipeline::finish()
     confirmPending();
     addGap(qsizetype(m_fullRecording.size()));
     m_onResult = {};
+    m_onRecorded = {};
     co_return handOver();
 }
 
@@ -350,6 +354,7 @@ QCoro::Task<> TranscriptionPipeline::stop()
 {
     QPointer self(this);
     m_onResult = {};
+    m_onRecorded = {};
     ++m_session;
     m_running = false;
     m_inputEnded = true;

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 // Live recognition of a dictation. Cuts the microphone stream into chunks of about four seconds
@@ -31,6 +32,8 @@ class TranscriptionPipeline final : public QObject {
 public:
     using AudioBufferStream = AudioStream<std::vector<float>>;
     using ResultHandler = std::function<void(const QString& confirmed, const QString& pending)>;
+    // Given each piece of the recording as it is kept, on the pipeline's thread.
+    using RecordingTap = std::function<void(std::span<const float> samples)>;
 
     static constexpr double sampleRate = 16000.0;         // samples per second of the input
     static constexpr qsizetype kChunkSamples = 64000;      // 4 s at 16 kHz
@@ -86,9 +89,11 @@ public:
 
     // Starts a dictation: resets the texts and the recording and consumes `buffers` until it ends
     // or finish()/stop() is called. Chunks whose level is below `silenceThreshold` are not
-    // recognised. Expects a stopped or finished pipeline.
+    // recognised. Every sample kept for the recording goes to `onRecorded` too, in order, until
+    // finish() or stop() (which let go of it). Expects a stopped or finished pipeline.
     void start(std::shared_ptr<AudioBufferStream> buffers, std::optional<QString> language, DictionaryConfig dictionary,
-               ResultHandler onResult, float silenceThreshold = TranscriptionPipeline::silenceThreshold);
+               ResultHandler onResult, float silenceThreshold = TranscriptionPipeline::silenceThreshold,
+               RecordingTap onRecorded = {});
 
     // Ends live recognition at once, keeping every sample: takes the buffers already delivered,
     // aborts the chunk in flight, confirms the pending text and reports it, and hands over the
@@ -172,4 +177,5 @@ private:
     std::optional<QString> m_prompt;
     float m_silenceThreshold = silenceThreshold;
     ResultHandler m_onResult;
+    RecordingTap m_onRecorded;
 };

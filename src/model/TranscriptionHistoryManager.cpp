@@ -208,6 +208,20 @@ QCoro::Task<bool> TranscriptionHistoryManager::waitForSaves(std::chrono::millise
     co_return true;
 }
 
+QCoro::Task<bool> TranscriptionHistoryManager::waitUntilWritten(std::chrono::milliseconds bound)
+{
+    QPointer self(this);
+    const std::shared_ptr<SaveProgress> progress = m_progress;
+    const std::uint64_t change = progress->submitted;
+    QElapsedTimer waited;
+    waited.start();
+    while (progress->written < change) {
+        if (!self || self->savesSettled() || waited.elapsed() >= bound.count()) co_return progress->written >= change;
+        co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+    }
+    co_return true;
+}
+
 void TranscriptionHistoryManager::addRecord(const QString& text, const std::optional<QString>& language,
                                             TranscriptionSource source, const std::optional<QString>& fileName,
                                             const std::optional<QDateTime>& spokenAt, const QUuid& id)

@@ -55,6 +55,9 @@ public:
                    const std::optional<QDateTime>& spokenAt = std::nullopt, const QUuid& id = {});
     // True once every save begun has reached the disk or failed, waiting at most `bound`.
     QCoro::Task<bool> waitForSaves(std::chrono::milliseconds bound);
+    // True once every change made before the call is on disk, waiting at most `bound`; false
+    // also when its save failed (a later change's save that reaches the disk writes it).
+    QCoro::Task<bool> waitUntilWritten(std::chrono::milliseconds bound);
     bool savesSettled() const;
     // Whether the last change has not reached the disk (its save is queued, under way, given up
     // or failed), for a thread that must know while the store may be gone: the quit's watchdog.

@@ -46,8 +46,13 @@ std::string encode(std::span<const float> samples, int sampleRate)
     append16(out, 16);
     out += "data";
     append32(out, dataBytes);
-    for (float v : samples) append16(out, static_cast<std::uint16_t>(pcm16(v)));
+    appendSamples(out, samples);
     return out;
+}
+
+void appendSamples(std::string& out, std::span<const float> samples)
+{
+    for (float v : samples) append16(out, static_cast<std::uint16_t>(pcm16(v)));
 }
 
 Result<void, WAVWriteError> write(std::span<const float> samples, int sampleRate, const std::filesystem::path& destination)

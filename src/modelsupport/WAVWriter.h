@@ -21,6 +21,8 @@ inline constexpr int kMaxSampleRate = 2'147'483'647;
 // The file's bytes. Samples at or above 1 and NaN become 32767, values below -1 become -32767;
 // the rest are scaled by 32767 and truncated toward zero. The caller stays within the limits.
 std::string encode(std::span<const float> samples, int sampleRate);
+// The samples alone, as encode() gives them after its header: for a file written piece by piece.
+void appendSamples(std::string& out, std::span<const float> samples);
 
 // Writes `encode(samples, sampleRate)` to `destination`, replacing an existing file. The bytes go
 // to a temporary file beside it that is renamed into place, so a failed write never leaves a

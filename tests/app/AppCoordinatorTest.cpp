@@ -8,6 +8,7 @@
 #include "base/Log.h"
 #include "dictation/KeptRecording.h"
 #include "dictation/ModelFileRecord.h"
+#include "dictation/RecordingWriter.h"
 #include "model/AppState.h"
 #include "model/TranscriptionHistoryManager.h"
 #include "platform/session/DesktopSession.h"
@@ -32,6 +33,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLoggingCategory>
 #include <QMimeData>
 #include <QRegularExpression>
@@ -40,12 +44,16 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QtEndian>
 
 #include <atomic>
+#include <cstdlib>
+#include <fcntl.h>
 #include <memory>
 #include <linux/capability.h>
 #include <mutex>
 #include <csignal>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <thread>
@@ -251,6 +259,40 @@ private:
     mutable std::mutex m_mutex;
     std::function<void()> m_onPressed;
 };
+
+// A dictation's recording file in `folder` ("recording-<ms>-<language>-<id>.wav"); empty while
+// there is none.
+QString recordingFileIn(const QDir& folder)
+{
+    const QStringList names = folder.entryList({QStringLiteral("recording-*.wav")}, QDir::Files);
+    return names.size() == 1 ? folder.filePath(names.first()) : QString();
+}
+
+// The id of the history record a recording file's name carries.
+QUuid recordIdOf(const QString& recordingFile)
+{
+    const QString name = QFileInfo(recordingFile).completeBaseName();
+    return QUuid::fromRfc4122(QByteArray::fromHex(name.section(QLatin1Char('-'), -1).toLatin1()));
+}
+
+// The ids of the records the history file on disk holds.
+QList<QUuid> historyIdsOnDisk()
+{
+    QList<QUuid> ids;
+    for (const QJsonValue& record : QJsonDocument::fromJson(TestFiles::read(TranscriptionHistoryManager::historyFileURL())).array())
+        ids << QUuid::fromString(record.toObject().value(QStringLiteral("id")).toString());
+    return ids;
+}
+
+// True once no process holds the file's lock (a writer's file closes on a thread of its own).
+bool unlocked(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    return free;
+}
 
 }  // namespace
 
@@ -807,6 +849,15 @@ private slots:
             QCOMPARE(files.size(), 1);
             QCOMPARE(files.first().permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
                      QFileDevice::Permissions());
+            // The file it was written to as it was recorded, closed: its kept name (when it was
+            // spoken, its language) and its header's sizes filled in.
+            const QRegularExpressionMatch kept = QRegularExpression(QStringLiteral("^dictation-(\\d+)-en\\.wav$")).match(files.first().fileName());
+            QVERIFY2(kept.hasMatch(), qPrintable(files.first().fileName()));
+            QVERIFY(std::abs(kept.captured(1).toLongLong() - started.toMSecsSinceEpoch()) < 1000);
+            const QByteArray bytes = TestFiles::read(files.first().filePath());
+            QVERIFY(bytes.size() > 44 + 16000);
+            QCOMPARE(qFromLittleEndian<quint32>(bytes.constData() + 40), quint32(bytes.size() - 44));
+            QCOMPARE(qFromLittleEndian<quint32>(bytes.constData() + 4), quint32(bytes.size() - 8));
 
             // The next start, once its model is loaded.
             f.coordinator.reset();
@@ -847,6 +898,201 @@ private slots:
         QCOMPARE(f.status(), PipelineStatus::Kind::Idle);
         f.coordinator->handleHotkey();  // the process is ending: nothing starts
         QCOMPARE(f.status(), PipelineStatus::Kind::Idle);
+    }
+
+    // A dictation's recording is written as it is recorded to a file of the user's alone, whatever
+    // the umask, named by the id its text's history record gets; the file goes only once what the
+    // dictation gave is on disk (its text, after the final pass or as Skip kept it live), or at
+    // once when it gave nothing (only silence was recorded). Nothing is left behind. Where the
+    // history cannot be written, the file stays, and the next start recognises it.
+    void recordingFileIsPrivateAndGoesOnceTheTextIsOnDisk_data()
+    {
+        QTest::addColumn<int>("mask");
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("umask 000, final pass") << 0000 << "final pass";
+        QTest::newRow("umask 022, final pass skipped") << 0022 << "skip";
+        QTest::newRow("umask 022, only silence") << 0022 << "silence";
+        QTest::newRow("umask 022, the history not writable") << 0022 << "history not writable";
+    }
+    void recordingFileIsPrivateAndGoesOnceTheTextIsOnDisk()
+    {
+        QFETCH(int, mask);
+        QFETCH(QString, ending);
+        Fixture f(InsertionMode::CopyOnly, /*retranscribe=*/true);
+        QVERIFY(f.loadModel());
+        const mode_t previous = ::umask(mode_t(mask));
+        const auto restore = qScopeGuard([previous] { ::umask(previous); });
+        Log::Capture log;
+        QSignalSpy finished(f.coordinator.get(), &AppCoordinator::dictationFinished);
+        if (ending == QLatin1String("skip")) {
+            // The panel's Skip, as soon as the pass is under way.
+            QObject::connect(f.appState.get(), &AppState::pipelineStatusChanged, f.coordinator.get(), [&] {
+                if (f.status() == PipelineStatus::Kind::Retranscribing)
+                    QMetaObject::invokeMethod(f.coordinator.get(), [&] { f.coordinator->skipRetranscription(); }, Qt::QueuedConnection);
+            });
+        }
+        const QDir folder(KeptRecording::folderIn(f.home.dataDirectory()));
+        const bool silence = ending == QLatin1String("silence");
+        const bool unwritable = ending == QLatin1String("history not writable");
+        // A folder in the history file's place: its save fails.
+        if (unwritable) QVERIFY(QDir().mkpath(QDir(TranscriptionHistoryManager::historyFileURL()).filePath(QStringLiteral("in the way"))));
+        MicFeeder mic(silence ? TestAudio::silence(6.0) : TestAudio::tone(6.0));
+        QVERIFY(mic.isOpen());
+        f.coordinator->handleHotkey();
+        QCOMPARE(f.status(), PipelineStatus::Kind::Recording);
+        QString path;
+        QTRY_VERIFY_WITH_TIMEOUT(!(path = recordingFileIn(folder)).isEmpty() && QFileInfo(path).size() > 44 + 2 * 16000, kTimeoutMs);
+        QCOMPARE(f.status(), PipelineStatus::Kind::Recording);  // written while it records
+        struct stat info {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 07777, mode_t(0600));
+        const QUuid id = recordIdOf(path);
+        QVERIFY(!id.isNull());
+
+        // Each time the test looks, the file is there until the history on disk holds the record
+        // whose id it carries.
+        bool goneBeforeTheText = false;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            if (!QFile::exists(path) && !historyIdsOnDisk().contains(id) && !silence) goneBeforeTheText = true;
+        });
+        look.start(1);
+        QTRY_VERIFY_WITH_TIMEOUT(mic.finished(), 20000);
+        f.coordinator->handleHotkey();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kTimeoutMs);
+        if (unwritable) {
+            QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("the dictation's recording stays for the next start")), kTimeoutMs);
+            QVERIFY(QFile::exists(path));
+            // The next start (its file let go of, as a process's end lets go of it), with the history writable again (and empty: nothing reached it).
+            QVERIFY(QDir(TranscriptionHistoryManager::historyFileURL()).removeRecursively());
+            f.coordinator.reset();
+            QTRY_VERIFY_WITH_TIMEOUT(unlocked(path), kTimeoutMs);
+            f.history = std::make_unique<TranscriptionHistoryManager>();
+            f.coordinator = std::make_unique<AppCoordinator>(*f.appState, *f.history, f.speech, f.recognitionModel, *f.session);
+            QSignalSpy recovered(f.coordinator.get(), &AppCoordinator::keptDictationsRecognised);
+            QVERIFY(f.loadModel());
+            QTRY_COMPARE_WITH_TIMEOUT(recovered.size(), 1, kTimeoutMs);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(path), kTimeoutMs);
+        look.stop();
+        QVERIFY(!goneBeforeTheText);
+        QCOMPARE(folder.entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 0);
+        QCOMPARE(log.contains(QStringLiteral("Skipping retranscription")), ending == QLatin1String("skip"));
+        if (silence) {
+            QVERIFY(f.history->records().isEmpty());
+            return;
+        }
+        QCOMPARE(f.history->records().size(), 1);
+        QCOMPARE(f.history->records().first().id, id);
+        QVERIFY(f.history->records().first().text.contains(QStringLiteral("ello world"), Qt::CaseInsensitive));
+    }
+
+    // What a crash or a kill leaves of a dictation's recording (its file as it was being written:
+    // the header's sizes unfilled, maybe its last sample torn, maybe closed but not yet named as
+    // kept) is recognised at the next start like any kept recording: into the history, dated when
+    // it was spoken, under the record id its name carries, and removed then. One whose text the
+    // history holds already is only removed; one a running dictation still writes (it holds the
+    // file's lock: another copy of the program) is left to it, and recognised by a start after it
+    // let go; one killed before its first sample is removed; one that gives no word is set aside
+    // whole, under the name a kept one would have. None counts as a stranger.
+    void recordingLeftByACrashIsRecognisedAtTheNextStart_data()
+    {
+        QTest::addColumn<QString>("left");
+        QTest::newRow("sizes not filled in") << "unfilled";
+        QTest::newRow("last sample torn") << "torn";
+        QTest::newRow("closed, not yet named as kept") << "sealed";
+        QTest::newRow("its text in the history already") << "in history";
+        QTest::newRow("still written by another copy") << "locked";
+        QTest::newRow("killed before its first sample") << "empty";
+        QTest::newRow("only silence in it") << "silence";
+    }
+    void recordingLeftByACrashIsRecognisedAtTheNextStart()
+    {
+        QFETCH(QString, left);
+        Fixture f(InsertionMode::CopyOnly);
+        Log::Capture log;
+        const QDateTime spoken = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
+        const QUuid id = QUuid::createUuid();
+        const QDir folder(KeptRecording::folderIn(f.home.dataDirectory()));
+        const QString path = folder.filePath(KeptRecording::recordingFileName(spoken, QStringLiteral("en"), id));
+        const bool empty = left == QLatin1String("empty");
+        {
+            // The dictation's own writer, gone without closing its file, as a crash leaves it.
+            RecordingWriter writer(f.home.dataDirectory(), spoken, QStringLiteral("en"), id);
+            if (!empty) writer.append(left == QLatin1String("silence") ? TestAudio::silence(2.0) : TestAudio::tone(2.0));
+            QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(path).size(), 44 + (empty ? 0 : 2 * 32000), kTimeoutMs);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(unlocked(path), kTimeoutMs);
+        if (left == QLatin1String("torn")) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::Append) && file.write("\x7f", 1) == 1);
+        } else if (left == QLatin1String("sealed")) {
+            const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+            QVERIFY(fd >= 0);
+            QVERIFY(KeptRecording::seal(fd));
+            ::close(fd);
+        } else if (left == QLatin1String("in history")) {
+            f.history->addRecord(QStringLiteral("hello world"), QStringLiteral("en"), TranscriptionSource::Microphone, std::nullopt, spoken, id);
+            QVERIFY(QCoro::waitFor(f.history->waitUntilWritten(std::chrono::milliseconds(kTimeoutMs))));
+        }
+        int held = -1;
+        if (left == QLatin1String("locked")) {
+            held = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+            QVERIFY(held >= 0 && ::flock(held, LOCK_EX | LOCK_NB) == 0);
+        }
+        const auto release = qScopeGuard([&held] {
+            if (held >= 0) ::close(held);
+        });
+        QSignalSpy recovered(f.coordinator.get(), &AppCoordinator::keptDictationsRecognised);
+        QSignalSpy unrecognised(f.coordinator.get(), &AppCoordinator::keptDictationUnrecognised);
+
+        QVERIFY(f.loadModel());
+        if (left == QLatin1String("silence")) {
+            QTRY_COMPARE_WITH_TIMEOUT(unrecognised.size(), 1, kTimeoutMs);
+            const QString setAside = unrecognised.first().first().toString();
+            QCOMPARE(QFileInfo(setAside).fileName(), QStringLiteral("unrecognised-dictation-1700000000000-en.wav"));
+            const QByteArray bytes = TestFiles::read(setAside);
+            QCOMPARE(bytes.size(), 44 + 2 * 32000);
+            QCOMPARE(qFromLittleEndian<quint32>(bytes.constData() + 40), quint32(2 * 32000));
+            QVERIFY(!QFile::exists(path));
+            QVERIFY(f.history->records().isEmpty());
+            QVERIFY(!log.contains(QStringLiteral("not recordings of ours")));
+            return;
+        }
+        if (left == QLatin1String("locked")) {
+            QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("still being made by a running dictation")), kTimeoutMs);
+            QTest::qWait(300);
+            QVERIFY(f.history->records().isEmpty());
+            QVERIFY(QFile::exists(path));
+            // The other copy let go of it (it ended): the next start recognises it.
+            ::close(std::exchange(held, -1));
+            f.coordinator.reset();
+            f.coordinator = std::make_unique<AppCoordinator>(*f.appState, *f.history, f.speech, f.recognitionModel, *f.session);
+            QSignalSpy recoveredLater(f.coordinator.get(), &AppCoordinator::keptDictationsRecognised);
+            QVERIFY(f.loadModel());
+            QTRY_COMPARE_WITH_TIMEOUT(recoveredLater.size(), 1, kTimeoutMs);
+        } else if (left == QLatin1String("in history")) {
+            QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("A kept recording already in the history was removed.")), kTimeoutMs);
+            QCOMPARE(f.history->records().size(), 1);
+            QCOMPARE(recovered.size(), 0);
+        } else if (empty) {
+            QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("1 unfinished file(s) of an interrupted keeping or recording were removed")), kTimeoutMs);
+            QTest::qWait(300);
+            QVERIFY(f.history->records().isEmpty());
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(recovered.size(), 1, kTimeoutMs);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(path), kTimeoutMs);
+        QVERIFY(!log.contains(QStringLiteral("not recordings of ours")));
+        QCOMPARE(folder.entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 0);
+        if (empty) return;
+        QCOMPARE(f.history->records().size(), 1);
+        const TranscriptionRecord record = f.history->records().first();
+        QCOMPARE(record.id, id);
+        QCOMPARE(record.timestamp, spoken);
+        QCOMPARE(record.language, std::optional<QString>(QStringLiteral("en")));
+        QVERIFY2(record.text.contains(QStringLiteral("ello world"), Qt::CaseInsensitive), qPrintable(record.text));
+        QVERIFY(historyIdsOnDisk().contains(id));
     }
 
     // A press after the text is final, the paste still waiting to give the clipboard back (its
@@ -1151,10 +1397,16 @@ private slots:
         QTest::newRow("another user's recording") << "owner";
         QTest::newRow("another user's temporary") << "owner temporary";
         QTest::newRow("link named as a temporary") << "link temporary";
+        // Under the name a dictation's recording file has while it is written (or after a crash).
+        QTest::newRow("stereo WAV named as a recording file") << "recording: stereo";
+        QTest::newRow("another user's recording file") << "recording: owner";
+        QTest::newRow("link named as a recording file") << "recording: link";
     }
     void keptRecordingsAreReadOnlyWhenOurs()
     {
         QFETCH(QString, intruder);
+        const bool recordingName = intruder.startsWith(QLatin1String("recording: "));
+        if (recordingName) intruder = intruder.mid(11);
         Fixture f(InsertionMode::CopyOnly);
         Log::Capture log;
         QSignalSpy recovered(f.coordinator.get(), &AppCoordinator::keptDictationsRecognised);
@@ -1167,6 +1419,7 @@ private slots:
         const QString otherPath = QDir(KeptRecording::folderIn(elsewhere)).filePath(*other);
         const QString folder = KeptRecording::folderIn(f.home.dataDirectory());
         const QString name = intruder == QLatin1String("name") ? QStringLiteral("notes.wav")
+            : recordingName ? KeptRecording::recordingFileName(spoken.addSecs(1), QStringLiteral("en"), QUuid::createUuid())
             : intruder.endsWith(QLatin1String("temporary"))    ? *other + QStringLiteral(".tmp-0123456789abcdef")
                                                                : *other;
         const QString path = QDir(folder).filePath(name);
@@ -1372,7 +1625,7 @@ private slots:
         QCOMPARE(reloaded.records().first().timestamp.toSecsSinceEpoch(), at.toSecsSinceEpoch());
         if (kind == QLatin1String("temporary")) {
             QVERIFY(!QFile::exists(temporary));
-            QVERIFY(log.contains(QStringLiteral("temporary file(s) of an interrupted keeping were removed")));
+            QVERIFY(log.contains(QStringLiteral("unfinished file(s) of an interrupted keeping or recording were removed")));
         }
         if (kind == QLatin1String("quit")) {
             QTest::qWait(300);

@@ -41,12 +41,15 @@
 #include <QTest>
 #include <QUrl>
 #include <QUuid>
+#include <QtEndian>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
+#include <list>
 #include <linux/capability.h>
 #include <pwd.h>
 #include <memory>
@@ -103,21 +106,42 @@ bool writeSettings(const TempHome& home)
     return settings.open(QIODevice::WriteOnly) && settings.write(settingsJson()) > 0;
 }
 
-// A data folder with the scripted model saying "hello world" and the settings above; `spec` gives
-// the model's shape (the published model's for what its size costs).
-bool prepareDictationHome(const TempHome& home, WhisperModelSpec spec = WhisperModelSpec::tinyTest())
+// The scripted model saying `words` in the data folder `folder`, where the program looks for the
+// published one; `spec` gives its shape.
+bool writeScriptedModel(const QString& folder, WhisperModelSpec spec, std::vector<std::string> words)
 {
-    if (!QDir().mkpath(home.dataDirectory())) return false;
-    spec.words = {" hello", " world"};
+    spec.words = std::move(words);
     std::string error;
-    const QString model = QDir(home.dataDirectory()).filePath("ggml-large-v3-turbo.bin");
+    const QString model = QDir(folder).filePath("ggml-large-v3-turbo.bin");
     if (!writeWhisperModel(model.toStdString(), spec, error)) {
         qWarning("model: %s", error.c_str());
         return false;
     }
     // The scripted model stands in for the published one: it counts as checked.
     ModelFileRecord::remember(model, ModelInfo::defaultModel().expectedSHA256);
-    return writeSettings(home);
+    return true;
+}
+
+// A data folder with the scripted model saying "hello world" (or `words`) and the settings above;
+// `spec` gives the model's shape (the published model's for what its size costs).
+bool prepareDictationHome(const TempHome& home, WhisperModelSpec spec = WhisperModelSpec::tinyTest(),
+                          std::vector<std::string> words = {" hello", " world"})
+{
+    return QDir().mkpath(home.dataDirectory()) && writeScriptedModel(home.dataDirectory(), spec, std::move(words))
+           && writeSettings(home);
+}
+
+// The one file of `folder` whose name matches `pattern`; empty while there is not exactly one.
+QString onlyFileIn(const QDir& folder, const QString& pattern)
+{
+    const QStringList names = folder.entryList({pattern}, QDir::Files);
+    return names.size() == 1 ? folder.filePath(names.first()) : QString();
+}
+
+// The history file's records, newest first.
+QJsonArray historyRecords(const QString& dataFolder)
+{
+    return QJsonDocument::fromJson(TestFiles::read(QDir(dataFolder).filePath(QStringLiteral("history.json")))).array();
 }
 
 // Collects the application's log lines (stderr) as they come. `inChild` runs in the child before
@@ -1280,6 +1304,181 @@ private slots:
         QVERIFY2(app.log().contains(QStringLiteral("Keeping the live text of the recording under way.")), qPrintable(app.log().right(3000)));
         const QString text = records.first().toObject().value("text").toString();
         QVERIFY2(text.contains(QStringLiteral("ello world"), Qt::CaseInsensitive), qPrintable(text));
+    }
+
+    // A dictation of twenty minutes and more in which nothing is recognised (the model here gives
+    // no word live, as the published model's shape gives none on a loaded machine) is written to a
+    // file as it is recorded, the user's alone under a umask of 000. A termination only closes that
+    // file, within the quit's bound, as a kept recording; a kill leaves it as it was being written.
+    // Either way the next start (its model saying "hello world" now) recognises the whole of it
+    // into the history, dated when it was spoken, and removes it. The microphone is fed sixteen
+    // times as fast as real time. No test starts busy loops: this one was run beside 24 by hand.
+    void longDictationIsKeptByAQuitOrAKill_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("SIGKILL") << SIGKILL;
+    }
+    void longDictationIsKeptByAQuitOrAKill()
+    {
+        QFETCH(int, signal);
+        TempHome home;
+        QVERIFY(prepareDictationHome(home, WhisperModelSpec::tinyTest(), {" Субтитры"}));
+        AppProcess app(home, {}, QProcessEnvironment::systemEnvironment(), [] { ::umask(0); });
+        QVERIFY2(app.waitForLog(QStringLiteral("Model loaded successfully"), 60000), qPrintable(app.log()));
+        QVERIFY2(app.waitForLog(QStringLiteral("Hotkey manager started"), 10000), qPrintable(app.log()));
+        constexpr qint64 kMinutes = 20;
+        constexpr qint64 kWanted = 44 + 2 * qint64(TestAudio::kSampleRate) * 60 * kMinutes;
+        // Fed in five-minute pieces until the file holds enough: a busy machine drops some on the
+        // way. The next piece starts before the last one goes: a FIFO with no writer ends the sound.
+        const std::vector<float> piece = TestAudio::tone(300.0);
+        std::list<MicFeeder> mic;
+        QVERIFY(mic.emplace_back(piece, 16.0).isOpen());
+        const QDateTime pressed = QDateTime::currentDateTimeUtc();
+        QVERIFY(pressKey(QStringLiteral("ctrl+shift+space")));
+        QVERIFY2(app.waitForLog(QStringLiteral("Capturing from"), 60000), qPrintable(app.log()));
+        const QDir folder(QDir(home.dataDirectory()).filePath(QStringLiteral("kept-dictations")));
+        QString recording;
+        QTRY_VERIFY_WITH_TIMEOUT(!(recording = onlyFileIn(folder, QStringLiteral("recording-*.wav"))).isEmpty(), 60000);
+        QCOMPARE(QFileInfo(recording).permissions(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+        QElapsedTimer fed;
+        fed.start();
+        while (QFileInfo(recording).size() < kWanted) {
+            QVERIFY2(app.running(), qPrintable(app.log().right(3000)));
+            QVERIFY2(fed.elapsed() < 15 * 60 * 1000, "the file did not hold twenty minutes within fifteen");
+            if (mic.back().finished()) {
+                QVERIFY(mic.emplace_back(piece, 16.0).isOpen());
+                mic.pop_front();
+            }
+            QTest::qWait(200);
+        }
+        qInfo("%s: the file held %lld minutes %lld s after the press", QTest::currentDataTag(), static_cast<long long>(kMinutes),
+              static_cast<long long>(fed.elapsed() / 1000));
+        const QRegularExpression liveText(QStringLiteral("Transcription: confirmed=<[1-9]\\d* characters>|pending=<[1-9]"));
+        QVERIFY2(!liveText.match(app.log()).hasMatch(), "words were recognised live");
+
+        QElapsedTimer ending;
+        ending.start();
+        const qint64 pid = app.pid();
+        app.sendSignal(signal);
+        QString kept;
+        if (signal == SIGTERM) {
+            QCOMPARE(app.exitCode(30000), std::optional<int>(0));
+            qInfo("%s: ended %lld ms after the signal", QTest::currentDataTag(), static_cast<long long>(ending.elapsed()));
+            QVERIFY2(ending.elapsed() < 8000, qPrintable(app.log().right(3000)));
+            QVERIFY2(app.log().contains(QStringLiteral("A dictation's recording was kept for the next start")), qPrintable(app.log().right(3000)));
+            // Closed: its kept name and its header's sizes filled in.
+            QVERIFY(onlyFileIn(folder, QStringLiteral("recording-*")).isEmpty());
+            kept = onlyFileIn(folder, QStringLiteral("dictation-*-en.wav"));
+            QVERIFY2(!kept.isEmpty(), qPrintable(folder.entryList().join(u' ')));
+            QFile file(kept);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray header = file.read(44);
+            QCOMPARE(qFromLittleEndian<quint32>(header.constData() + 40), quint32(file.size() - 44));
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(!isRunning(int(pid)), 30000);
+            kept = recording;
+        }
+        QVERIFY2(QFileInfo(kept).size() >= kWanted, qPrintable(QString::number(QFileInfo(kept).size())));
+        const qint64 spokenMs = QFileInfo(kept).fileName().section(u'-', 1, 1).toLongLong();
+        QVERIFY(spokenMs >= pressed.toMSecsSinceEpoch() - 1000 && spokenMs <= pressed.toMSecsSinceEpoch() + 60000);
+
+        // The next start, once its model is loaded.
+        QVERIFY(writeScriptedModel(home.dataDirectory(), WhisperModelSpec::tinyTest(), {" hello", " world"}));
+        AppProcess again(home);
+        QVERIFY2(again.waitForLog(QStringLiteral("A kept recording was recognised, and removed."), 600000), qPrintable(again.log().right(3000)));
+        QVERIFY2(folder.entryList(QDir::Files).isEmpty(), qPrintable(folder.entryList().join(u' ')));
+        const QJsonArray records = historyRecords(home.dataDirectory());
+        QCOMPARE(records.size(), 1);
+        const QJsonObject record = records.first().toObject();
+        QVERIFY2(record.value("text").toString().contains(QStringLiteral("ello world"), Qt::CaseInsensitive), qPrintable(record.value("text").toString()));
+        QCOMPARE(QDateTime::fromString(record.value("timestamp").toString(), Qt::ISODate).toSecsSinceEpoch(), spokenMs / 1000);
+        QVERIFY2(again.terminate(), qPrintable(again.log().right(2000)));
+    }
+
+    // The data folder on a share that stops answering under a dictation with nothing recognised:
+    // the recording goes on, its file takes what its queue holds and then, past a minute of sound,
+    // nothing more (and says so); the window answers, and a termination ends the process within
+    // its bound. Where the share answers again before the quit, the quit keeps the whole
+    // recording, what the file lacked written from the dictation's own; where it does not, the
+    // file keeps what was written before the stall, which the next start recognises.
+    void dataFolderStallingUnderADictationHoldsNothing_data()
+    {
+        QTest::addColumn<bool>("answersBeforeTheQuit");
+        QTest::newRow("answers again before the quit") << true;
+        QTest::newRow("stalled through the quit") << false;
+    }
+    void dataFolderStallingUnderADictationHoldsNothing()
+    {
+        QFETCH(bool, answersBeforeTheQuit);
+        if (!StallingShare::available()) QSKIP("needs root and /dev/fuse to mount a test file system");
+        TempHome home;
+        QVERIFY(prepareDictationHome(home, WhisperModelSpec::tinyTest(), {" Субтитры"}));
+        const QString data = home.filePath(QStringLiteral("data"));
+        const QString backing = home.filePath(QStringLiteral("backing"));
+        QVERIFY(QDir().rename(data, backing) && QDir().mkpath(data));
+        StallingShare share(data, backing);
+        QVERIFY(share.mounted());
+        const QString backingData = QDir(backing).filePath(QFileInfo(home.dataDirectory()).fileName());
+        const QDir folder(QDir(backingData).filePath(QStringLiteral("kept-dictations")));
+
+        AppProcess app(home);
+        QVERIFY2(app.waitForLog(QStringLiteral("Model loaded successfully"), 60000), qPrintable(app.log()));
+        QVERIFY2(app.waitForLog(QStringLiteral("Hotkey manager started"), 10000), qPrintable(app.log()));
+        QString socket;
+        QTRY_VERIFY_WITH_TIMEOUT(!(socket = instanceSocket(home)).isEmpty(), 10000);
+        MicFeeder mic(TestAudio::tone(600.0), 16.0);
+        QVERIFY(mic.isOpen());
+        QVERIFY(pressKey(QStringLiteral("ctrl+shift+space")));
+        QVERIFY2(app.waitForLog(QStringLiteral("Capturing from"), 60000), qPrintable(app.log()));
+        QString recording;
+        QTRY_VERIFY_WITH_TIMEOUT(!(recording = onlyFileIn(folder, QStringLiteral("recording-*.wav"))).isEmpty()
+                                     && QFileInfo(recording).size() > 44 + 2 * 16000 * 10,
+                                 60000);
+
+        QVERIFY(share.stall());
+        GuiPinger pinger(socket, app.pid());
+        QVERIFY2(app.waitForLog(QStringLiteral("its file takes no more"), 120000), qPrintable(app.log().right(3000)));
+        QVERIFY2(!mic.finished(), "the microphone's sound ran out");
+        if (answersBeforeTheQuit) QVERIFY(share.answer());
+        QTest::qWait(1000);  // recording on
+        const QStringList waits = pinger.longWaits(GuiPinger::Clock::now());
+        QVERIFY2(waits.isEmpty(), qPrintable(waits.join(u'\n')));
+        pinger.stop();
+        QElapsedTimer quitting;
+        quitting.start();
+        app.askToTerminate();
+        const qint64 pid = app.pid();
+        QTRY_VERIFY2_WITH_TIMEOUT(!isRunning(int(pid)), qPrintable(app.log().right(3000)), 60000);
+        qInfo("%s: ended %lld ms after SIGTERM", QTest::currentDataTag(), static_cast<long long>(quitting.elapsed()));
+        QVERIFY2(quitting.elapsed() < 10000, qPrintable(app.log().right(3000)));
+        if (answersBeforeTheQuit) {
+            QCOMPARE(app.exitCode(30000), std::optional<int>(0));
+            QVERIFY2(app.log().contains(QStringLiteral("A dictation's recording was kept for the next start")), qPrintable(app.log().right(3000)));
+            // The whole recording, as long as the quit said it was.
+            const QRegularExpressionMatch said =
+                QRegularExpression(QStringLiteral("keeping its recording \\((\\d+\\.\\d) s\\)")).match(app.log());
+            QVERIFY2(said.hasMatch(), qPrintable(app.log().right(3000)));
+            const QString kept = onlyFileIn(folder, QStringLiteral("dictation-*-en.wav"));
+            QVERIFY2(!kept.isEmpty(), qPrintable(folder.entryList().join(u' ')));
+            const double seconds = double(QFileInfo(kept).size() - 44) / 2 / 16000;
+            QVERIFY2(std::abs(seconds - said.captured(1).toDouble()) < 0.1, qPrintable(QString::number(seconds)));
+        } else {
+            QVERIFY2(app.log().contains(QStringLiteral("A dictation's recording was not kept: its writing did not end in time")),
+                     qPrintable(app.log().right(3000)));
+            // Reaped once the share answers what its stuck threads wait for.
+            QVERIFY(share.answer());
+            QCOMPARE(app.exitCode(30000), std::optional<int>(0));
+            QVERIFY(QFileInfo(onlyFileIn(folder, QStringLiteral("recording-*.wav"))).size() > 44 + 2 * 16000 * 10);
+        }
+
+        // The next start recognises what was kept.
+        QVERIFY(writeScriptedModel(backingData, WhisperModelSpec::tinyTest(), {" hello", " world"}));
+        AppProcess again(home);
+        QVERIFY2(again.waitForLog(QStringLiteral("A kept recording was recognised, and removed."), 300000), qPrintable(again.log().right(3000)));
+        QVERIFY2(folder.entryList(QDir::Files).isEmpty(), qPrintable(folder.entryList().join(u' ')));
+        QCOMPARE(historyRecords(backingData).size(), 1);
+        QVERIFY2(again.terminate(), qPrintable(again.log().right(2000)));
     }
 
     // The data folder on a share that stops answering just before a termination: the quit ends

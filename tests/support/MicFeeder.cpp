@@ -32,12 +32,13 @@ bool writeAll(int fd, const float* data, std::size_t bytes, const std::atomic<bo
 
 }  // namespace
 
-MicFeeder::MicFeeder(std::vector<float> samples)
+MicFeeder::MicFeeder(std::vector<float> samples, double pace)
 {
     const char* path = std::getenv("PARLANSCRIBE_TEST_MIC_FIFO");
     m_fd = path ? ::open(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC) : -1;
     if (m_fd < 0) return;
-    m_thread = std::thread([this, samples = std::move(samples)] {
+    const auto step = std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::milliseconds(20) / pace);
+    m_thread = std::thread([this, samples = std::move(samples), step] {
         constexpr std::size_t block = kSampleRate / 50;  // 20 ms
         const std::vector<float> quiet(block, 0.0f);
         auto next = std::chrono::steady_clock::now();
@@ -47,7 +48,7 @@ MicFeeder::MicFeeder(std::vector<float> samples)
             const float* data = playing ? samples.data() + at : quiet.data();
             const std::size_t n = playing ? std::min(block, samples.size() - at) : block;
             if (!writeAll(m_fd, data, n * sizeof(float), m_stop)) break;
-            next += std::chrono::milliseconds(20);
+            next += playing ? step : std::chrono::steady_clock::duration(std::chrono::milliseconds(20));
             std::this_thread::sleep_until(next);
         }
         m_finished = true;
