@@ -152,9 +152,15 @@ bool X11SelectionRequestWatch::nativeEventFilter(const QByteArray& eventType, vo
 std::shared_ptr<X11SelectionRequestWatch::Followed> X11SelectionRequestWatch::credit(
     std::uint32_t requestTime, std::uint32_t client, const std::vector<std::shared_ptr<Followed>>& candidates)
 {
+    Burst& burst = m_bursts[client];
+    const Clock::time_point now = Clock::now();
     if (requestTime != XCB_CURRENT_TIME) {
+        // The rest of its burst may carry later times of its own (Firefox asks with the time now).
         for (const std::shared_ptr<Followed>& followed : candidates)
-            if (followed->time && followed->time->to != 0 && within(requestTime, *followed->time)) return followed;
+            if (followed->time && followed->time->to != 0 && within(requestTime, *followed->time)) {
+                burst = Burst{now, m_follows, followed};
+                return followed;
+            }
         // Stamped before every keystroke followed: it answers an earlier one, or the user's own paste.
         const auto earlier = [requestTime](const std::shared_ptr<Followed>& followed) {
             return followed->time && followed->time->to != 0 && std::int32_t(requestTime - followed->time->from) < 0;
@@ -164,8 +170,6 @@ std::shared_ptr<X11SelectionRequestWatch::Followed> X11SelectionRequestWatch::cr
     // Stamped with no time, or with one of its own: the first burst after the keystrokes answers
     // the first of them. A request after a keystroke, following one made before it, may as well
     // answer that keystroke: it starts a burst.
-    Burst& burst = m_bursts[client];
-    const Clock::time_point now = Clock::now();
     if (const std::shared_ptr<Followed> open = burst.keystroke.lock();
         open && burst.follows == m_follows && now - burst.last < kBurstGap && std::ranges::find(candidates, open) != candidates.end()) {
         burst.last = now;
