@@ -440,6 +440,7 @@ private slots:
         QTest::newRow("stamped with the key event's time, as GTK, Qt and xterm do") << "key" << false;
         QTest::newRow("stamped with no time, as Chromium does") << "none" << false;
         QTest::newRow("stamped when asked, as Firefox does") << "asked" << false;
+        QTest::newRow("first request stamped with the key event's time, the rest when asked") << "key-then-asked" << false;
         QTest::newRow("terminal pasting PRIMARY, stamped with no time") << "none" << true;
     }
     void lateWindowGetsTheTextOfEachKeystroke()

@@ -18,12 +18,14 @@
 // the keystroke itself),
 // --again MS (with --late: asks for the text of its first paste keystroke once more, MS after it,
 // stamped as before; the answer goes nowhere; MS comes before the next keystroke's asks),
-// --time key|none|asked (what its requests are stamped with: the key event's time, as GTK, Qt and
-// xterm do, by default; no time, CurrentTime, as Chromium does; the server's time when it asks, as
-// Firefox does), --skip-first (asks nothing for its first paste keystroke), --recreate (once its
-// first paste is in, it closes its window and makes a new one with the same id, as the server gives
-// a closed window's id to a new one), --embedded (its window, without a class, sits inside a top
-// level that another X client of this process made, as XEmbed hosts show another program's window).
+// --time key|none|asked|key-then-asked (what its requests are stamped with: the key event's time, as
+// GTK, Qt and xterm do, by default; no time, CurrentTime, as Chromium does; the server's time when it
+// asks, as Firefox does; the key event's time for the first request of each paste and the server's
+// time when it asks for the rest, as Firefox's are when its first one falls within the keystroke),
+// --skip-first (asks nothing for its first paste keystroke), --recreate (once its first paste is
+// in, it closes its window and makes a new one with the same id, as the server gives a closed
+// window's id to a new one), --embedded (its window, without a class, sits inside a top level that
+// another X client of this process made, as XEmbed hosts show another program's window).
 #include <X11/keysym.h>
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
@@ -293,7 +295,8 @@ int main(int argc, char** argv)
                 xcb_timestamp_t time = current.time;
                 if (stamp == "none") time = XCB_CURRENT_TIME;
                 // The server's clock now, as the key event's time and what has passed since tell it.
-                if (stamp == "asked")
+                // The first request of each paste is the one for the formats.
+                if (stamp == "asked" || (stamp == "key-then-asked" && current.target != targets))
                     time += xcb_timestamp_t(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - current.keystroke).count());
                 xcb_convert_selection(c, requestor, current.selection, current.target, property, time);
                 awaiting = true;
