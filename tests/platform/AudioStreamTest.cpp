@@ -4,6 +4,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <atomic>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -65,6 +66,32 @@ private slots:
         for (int i = 0; i < 200; ++i) expected[i] = i;
         QCOMPARE(taken, expected);
         QCOMPARE(resumedOn, QThread::currentThread());
+    }
+
+    // A producer preempted between queueing a value and waking the consumer may wake it after it
+    // has taken that value and parked again: that wake must not read as the stream's end.
+    void lateWakeForATakenValueIsNotTheEnd()
+    {
+        constexpr int kValues = 200000;
+        auto stream = std::make_shared<AudioStream<int>>(kValues);
+        std::vector<int> taken;
+        bool done = false;
+        QThread* resumedOn = nullptr;
+        auto task = consume(stream, &taken, &done, &resumedOn);
+        std::atomic<bool> finished = false;
+        std::thread producer([stream, &finished] {
+            for (int i = 0; i < kValues; ++i) {
+                stream->push(i);
+                if (i % 4 == 0) std::this_thread::yield();
+            }
+            finished = true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(finished || done, 300000);
+        producer.join();
+        QVERIFY2(!done, qPrintable(QStringLiteral("the consumer saw an end after %1 of %2 values").arg(taken.size()).arg(kValues)));
+        stream->finish();
+        QTRY_VERIFY_WITH_TIMEOUT(done, 60000);
+        QCOMPARE(int(taken.size()), kValues);
     }
 
     void finishWakesAWaitingConsumer()

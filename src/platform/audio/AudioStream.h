@@ -33,6 +33,7 @@ public:
     bool push(T value)
     {
         bool kept = true;
+        std::coroutine_handle<> consumer;
         {
             std::lock_guard lock(m_mutex);
             if (m_finished) return true;
@@ -41,18 +42,21 @@ public:
                 kept = false;
             }
             m_items.push_back(std::move(value));
+            consumer = std::exchange(m_consumer, {});
         }
-        wakeConsumer();
+        wake(consumer);
         return kept;
     }
 
     void finish()
     {
+        std::coroutine_handle<> consumer;
         {
             std::lock_guard lock(m_mutex);
             m_finished = true;
+            consumer = std::exchange(m_consumer, {});
         }
-        wakeConsumer();
+        wake(consumer);
     }
 
     // The next queued value without waiting; nullopt when none is queued right now.
@@ -105,13 +109,11 @@ private:
         return true;
     }
 
-    void wakeConsumer()
+    // The consumer is taken in the same lock that queued the value or the end: taken apart, a
+    // producer held between the two could wake a consumer that had meanwhile taken that value and
+    // parked again, which would then read the empty stream as its end.
+    void wake(std::coroutine_handle<> consumer)
     {
-        std::coroutine_handle<> consumer;
-        {
-            std::lock_guard lock(m_mutex);
-            consumer = std::exchange(m_consumer, {});
-        }
         // Resumed from the consumer thread's event loop, never inside the producer's call.
         if (consumer) QMetaObject::invokeMethod(&m_context, [consumer] { consumer.resume(); }, Qt::QueuedConnection);
     }
