@@ -31,6 +31,10 @@
             <source>app.dataFolderUnusable.title</source>
             <translation>Parlanscribe no puede guardar sus datos</translation>
         </message>
+        <message id="app.runningAsAnotherUser">
+            <source>app.runningAsAnotherUser</source>
+            <translation>Parlanscribe ya se está ejecutando con esta carpeta de datos como otro usuario (como root, por ejemplo) y retiene %1. Cierre esa copia para usar Parlanscribe aquí.</translation>
+        </message>
         <message id="app.runningInAnotherSession">
             <source>app.runningInAnotherSession</source>
             <translation>Parlanscribe ya se está ejecutando en otra sesión suya (otro inicio de sesión u otra pantalla), así que no se puede traer aquí. Ciérrelo allí para usarlo aquí.</translation>
@@ -158,6 +162,10 @@
         <message id="notify.instanceLock.keptAside">
             <source>notify.instanceLock.keptAside</source>
             <translation>%1 en %2 no era un archivo normal. Se guardó como %3 y se creó un bloqueo nuevo.</translation>
+        </message>
+        <message id="notify.instanceLock.notYoursAlone">
+            <source>notify.instanceLock.notYoursAlone</source>
+            <translation>%1 en %2 no era solo suyo (era de otro usuario, dejado por una ejecución como root, por ejemplo, o tenía un segundo nombre). Se guardó sin cambios como %3 y se creó un bloqueo propio.</translation>
         </message>
         <message id="notify.instanceLock.title">
             <source>notify.instanceLock.title</source>

@@ -31,6 +31,10 @@
             <source>app.dataFolderUnusable.title</source>
             <translation>Parlanscribe не может сохранять данные</translation>
         </message>
+        <message id="app.runningAsAnotherUser">
+            <source>app.runningAsAnotherUser</source>
+            <translation>Parlanscribe уже запущен с этой папкой данных от имени другого пользователя (например, от root) и удерживает %1. Завершите ту копию, чтобы пользоваться Parlanscribe здесь.</translation>
+        </message>
         <message id="app.runningInAnotherSession">
             <source>app.runningInAnotherSession</source>
             <translation>Parlanscribe уже запущен в другом вашем сеансе (другой вход или дисплей), поэтому его нельзя вывести здесь. Завершите его там, чтобы пользоваться им здесь.</translation>
@@ -158,6 +162,10 @@
         <message id="notify.instanceLock.keptAside">
             <source>notify.instanceLock.keptAside</source>
             <translation>%1 в папке %2 не был обычным файлом. Он сохранён как %3, создана новая блокировка.</translation>
+        </message>
+        <message id="notify.instanceLock.notYoursAlone">
+            <source>notify.instanceLock.notYoursAlone</source>
+            <translation>%1 в папке %2 принадлежал не только вам (это файл другого пользователя, например оставленный запуском от root, или у него есть второе имя). Он сохранён без изменений как %3, создана ваша собственная блокировка.</translation>
         </message>
         <message id="notify.instanceLock.title">
             <source>notify.instanceLock.title</source>

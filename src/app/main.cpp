@@ -195,7 +195,9 @@ void logSweep(const AtomicFile::TemporaryRecord::Sweep& swept)
 void notifyInstanceLock(const ParlanscribeApp& parlanscribe, const SingleInstance& instance, const QString& folder)
 {
     const QString lock = QString::fromLatin1(kLockName);
-    const QString body = instance.keptAsideAs() ? L10n::format("notify.instanceLock.keptAside", lock, folder, *instance.keptAsideAs())
+    const char* keptAside = instance.keptAsideBecause() == InstanceLockFile::Aside::NotAFile ? "notify.instanceLock.keptAside"
+                                                                                              : "notify.instanceLock.notYoursAlone";
+    const QString body = instance.keptAsideAs() ? L10n::format(keptAside, lock, folder, *instance.keptAsideAs())
                                                 : L10n::format("notify.instanceLock.unguarded", lock, folder,
                                                                L10n::localisedSystemTexts(instance.unguardedReason()));
     parlanscribe.notifier()->notify("notify.instanceLock.title", body, UserNotifier::Urgency::Critical);
@@ -314,6 +316,10 @@ int runApplication(int argc, char** argv)
         case SingleInstance::Activation::OtherSession:
             qCCritical(lcApp) << "Another instance runs in another session.";
             std::fprintf(stderr, "%s\n", qPrintable(L10n::text("app.runningInAnotherSession")));
+            return 1;
+        case SingleInstance::Activation::OtherUser:
+            qCCritical(lcApp) << "Another instance runs as another user, holding that user's lock file.";
+            std::fprintf(stderr, "%s\n", qPrintable(L10n::format("app.runningAsAnotherUser", QDir(folder).filePath(QString::fromLatin1(kLockName)))));
             return 1;
         case SingleInstance::Activation::NoAnswer: break;
         }
