@@ -201,7 +201,7 @@
         </message>
         <message id="notify.modelDownloading.body">
             <source>notify.modelDownloading.body</source>
-            <translation>El modelo de reconocimiento de voz se está descargando (%1% completado); el dictado podrá empezar cuando esté cargado.</translation>
+            <translation>El modelo de reconocimiento de voz se está descargando (%1 % completado); el dictado podrá empezar cuando esté cargado.</translation>
         </message>
         <message id="notify.modelFailed.hint">
             <source>notify.modelFailed.hint</source>
@@ -321,7 +321,7 @@
         </message>
         <message id="status.downloadingModel">
             <source>status.downloadingModel</source>
-            <translation>Descargando el modelo de voz… %1%</translation>
+            <translation>Descargando el modelo de voz… %1 %</translation>
         </message>
         <message id="status.modelNotLoaded">
             <source>status.modelNotLoaded</source>

@@ -201,7 +201,7 @@
         </message>
         <message id="notify.modelDownloading.body">
             <source>notify.modelDownloading.body</source>
-            <translation>Модель распознавания речи скачивается (готово %1%); диктовка станет доступна, когда она загрузится.</translation>
+            <translation>Модель распознавания речи скачивается (готово %1 %); диктовка станет доступна, когда она загрузится.</translation>
         </message>
         <message id="notify.modelFailed.hint">
             <source>notify.modelFailed.hint</source>
@@ -321,7 +321,7 @@
         </message>
         <message id="status.downloadingModel">
             <source>status.downloadingModel</source>
-            <translation>Скачивание модели распознавания… %1%</translation>
+            <translation>Скачивание модели распознавания… %1 %</translation>
         </message>
         <message id="status.modelNotLoaded">
             <source>status.modelNotLoaded</source>

@@ -21,11 +21,11 @@
         </message>
         <message id="unit.percent %1">
             <source>unit.percent %1</source>
-            <translation>%1 %</translation>
+            <translation>%1 %</translation>
         </message>
         <message id="unit.seconds %1">
             <source>unit.seconds %1</source>
-            <translation>%1 s</translation>
+            <translation>%1 s</translation>
         </message>
         <message id="unit.times %1">
             <source>unit.times %1</source>
