@@ -87,6 +87,35 @@ std::string fileNameOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Whether some process holds a lock on a file with this inode number, as the kernel's list of locks
+// shows them; nullopt when the list cannot be read. For a file this process cannot open.
+std::optional<bool> lockedBySomeone(unsigned long long inode)
+{
+    const Result<std::string, RegularFile::OpenError> list = RegularFile::readAll("/proc/locks");
+    if (!list) return std::nullopt;
+    // "1: FLOCK  ADVISORY  WRITE 1234 fe:01:131077 0 EOF" ("1: -> FLOCK …" for a waiter). The
+    // inode number alone is compared: the device there is the file system's own, which differs
+    // from what stat() tells for a file in a btrfs subvolume. A lock on another file system's file
+    // with the same number only makes this start take the lock for held.
+    std::istringstream lines(*list);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string word;
+        while (words >> word) {
+            const std::size_t first = word.find(':');
+            const std::size_t last = word.rfind(':');
+            if (first == std::string::npos || first == last) continue;
+            unsigned long long number = 0;
+            const char* end = word.data() + word.size();
+            const auto [at, error] = std::from_chars(word.data() + last + 1, end, number);
+            if (error == std::errc() && at == end && number == inode) return true;
+            break;
+        }
+    }
+    return false;
+}
+
 // Locks a lock that is provably ours, unless another process holds it.
 std::optional<Outcome> lockOurs(const std::string& path, FileDescriptor lock, const struct stat& info)
 {
@@ -135,7 +164,7 @@ std::optional<Outcome> setAside(const std::string& path, const struct stat& stan
     // A file nobody could open here is proven unheld only by the kernel's list, looked at again
     // now that the name is taken: a copy that locked it in between keeps it, and is the running one.
     const bool proven = moved && sameFile(*moved, standIn)
-                        && (proof != Proof::KernelList || !InstanceLockFile::lockedBySomeone(standIn.st_ino).value_or(true));
+                        && (proof != Proof::KernelList || !lockedBySomeone(standIn.st_ino).value_or(true));
     if (!proven) {
         if (::renameat2(AT_FDCWD, kept.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0) {
             const std::optional<struct stat> back = lookAt(kept);
@@ -190,7 +219,7 @@ std::optional<Outcome> attempt(const std::string& path)
         }
         return setAside(path, info, Aside::NotTheUsersAlone, Proof::HeldByThis);
     }
-    const std::optional<bool> locked = InstanceLockFile::lockedBySomeone(info.st_ino);
+    const std::optional<bool> locked = lockedBySomeone(info.st_ino);
     if (!locked) return unusable("cannot tell whether a running copy holds it: the list of locks cannot be read");
     if (*locked) return held(info);
     return setAside(path, info, Aside::NotTheUsersAlone, Proof::KernelList);
@@ -203,31 +232,4 @@ InstanceLockFile::Outcome InstanceLockFile::take(const std::string& path)
     for (int look = 0; look < kAttempts; ++look)
         if (std::optional<Outcome> outcome = attempt(path)) return std::move(*outcome);
     return unusable("it kept changing while this start looked at it");
-}
-
-std::optional<bool> InstanceLockFile::lockedBySomeone(unsigned long long inode)
-{
-    const Result<std::string, RegularFile::OpenError> list = RegularFile::readAll("/proc/locks");
-    if (!list) return std::nullopt;
-    // "1: FLOCK  ADVISORY  WRITE 1234 fe:01:131077 0 EOF" ("1: -> FLOCK …" for a waiter). The
-    // inode number alone is compared: the device there is the file system's own, which differs
-    // from what stat() tells for a file in a btrfs subvolume. A lock on another file system's file
-    // with the same number only makes this start take the lock for held.
-    std::istringstream lines(*list);
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::istringstream words(line);
-        std::string word;
-        while (words >> word) {
-            const std::size_t first = word.find(':');
-            const std::size_t last = word.rfind(':');
-            if (first == std::string::npos || first == last) continue;
-            unsigned long long number = 0;
-            const char* end = word.data() + word.size();
-            const auto [at, error] = std::from_chars(word.data() + last + 1, end, number);
-            if (error == std::errc() && at == end && number == inode) return true;
-            break;
-        }
-    }
-    return false;
 }

@@ -33,8 +33,4 @@ public:
 
     // Takes the lock at `path`, made when missing.
     static Outcome take(const std::string& path);
-
-    // Whether some process holds a lock on a file with this inode number, as the kernel's list of
-    // locks shows them; nullopt when the list cannot be read. For a file this process cannot open.
-    static std::optional<bool> lockedBySomeone(unsigned long long inode);
 };
