@@ -31,9 +31,17 @@
             <source>app.dataFolderUnusable.title</source>
             <translation>Parlanscribe cannot keep its data</translation>
         </message>
+        <message id="app.notStarted.title">
+            <source>app.notStarted.title</source>
+            <translation>Parlanscribe did not start</translation>
+        </message>
         <message id="app.runningAsAnotherUser">
             <source>app.runningAsAnotherUser</source>
             <translation>Parlanscribe is already running on this data folder as another user (a run as root, say), holding %1. Quit that copy to use Parlanscribe here.</translation>
+        </message>
+        <message id="app.runningButNotAnswering">
+            <source>app.runningButNotAnswering</source>
+            <translation>Parlanscribe is already running, but it does not answer. Quit it, or end it from a terminal, then start it again.</translation>
         </message>
         <message id="app.runningInAnotherSession">
             <source>app.runningInAnotherSession</source>

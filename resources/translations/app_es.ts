@@ -31,9 +31,17 @@
             <source>app.dataFolderUnusable.title</source>
             <translation>Parlanscribe no puede guardar sus datos</translation>
         </message>
+        <message id="app.notStarted.title">
+            <source>app.notStarted.title</source>
+            <translation>Parlanscribe no se ha iniciado</translation>
+        </message>
         <message id="app.runningAsAnotherUser">
             <source>app.runningAsAnotherUser</source>
             <translation>Parlanscribe ya se está ejecutando con esta carpeta de datos como otro usuario (como root, por ejemplo) y retiene %1. Cierre esa copia para usar Parlanscribe aquí.</translation>
+        </message>
+        <message id="app.runningButNotAnswering">
+            <source>app.runningButNotAnswering</source>
+            <translation>Parlanscribe ya se está ejecutando, pero no responde. Ciérrelo o termínelo desde una terminal y vuelva a iniciarlo.</translation>
         </message>
         <message id="app.runningInAnotherSession">
             <source>app.runningInAnotherSession</source>

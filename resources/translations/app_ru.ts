@@ -31,9 +31,17 @@
             <source>app.dataFolderUnusable.title</source>
             <translation>Parlanscribe не может сохранять данные</translation>
         </message>
+        <message id="app.notStarted.title">
+            <source>app.notStarted.title</source>
+            <translation>Parlanscribe не запущен</translation>
+        </message>
         <message id="app.runningAsAnotherUser">
             <source>app.runningAsAnotherUser</source>
             <translation>Parlanscribe уже запущен с этой папкой данных от имени другого пользователя (например, от root) и удерживает %1. Завершите ту копию, чтобы пользоваться Parlanscribe здесь.</translation>
+        </message>
+        <message id="app.runningButNotAnswering">
+            <source>app.runningButNotAnswering</source>
+            <translation>Parlanscribe уже запущен, но не отвечает. Закройте его или завершите из терминала, затем запустите снова.</translation>
         </message>
         <message id="app.runningInAnotherSession">
             <source>app.runningInAnotherSession</source>

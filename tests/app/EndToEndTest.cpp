@@ -1882,6 +1882,71 @@ private slots:
         QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
 
+    // A later start that cannot hand over to the copy holding the lock (one run as another user,
+    // root say, or one that does not answer) says why on screen, in the user's language, as well
+    // as on standard error, and ends once that is closed; the lock stays as it is.
+    void startThatCannotHandOverSaysSo_data()
+    {
+        QTest::addColumn<QString>("holder");
+        QTest::addColumn<QString>("locale");  // empty: English
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("a copy run as another user") << "another user" << QString() << QStringLiteral("Parlanscribe did not start")
+                                                    << QStringLiteral("Parlanscribe is already running on this data folder as another user")
+                                                    << QStringLiteral("Another instance runs as another user");
+        QTest::newRow("a copy run as another user, Russian") << "another user" << QStringLiteral("ru_RU")
+                                                             << QStringLiteral("Parlanscribe не запущен")
+                                                             << QStringLiteral("Parlanscribe уже запущен с этой папкой данных от имени другого пользователя")
+                                                             << QStringLiteral("Another instance runs as another user");
+        QTest::newRow("a copy that does not answer") << "silent" << QStringLiteral("es_ES") << QStringLiteral("Parlanscribe no se ha iniciado")
+                                                     << QStringLiteral("Parlanscribe ya se está ejecutando, pero no responde")
+                                                     << QStringLiteral("Another instance holds the lock but does not answer");
+    }
+    void startThatCannotHandOverSaysSo()
+    {
+        QFETCH(QString, holder);
+        QFETCH(QString, locale);
+        QFETCH(QString, title);
+        QFETCH(QString, said);
+        QFETCH(QString, logged);
+        TempHome home;
+        QVERIFY(writeSettings(home));
+        const QString lock = QDir(home.dataDirectory()).filePath(QStringLiteral("parlanscribe.lock"));
+        QVERIFY(TestFiles::write(lock, "4321\n"));
+        QVERIFY(::chmod(QFile::encodeName(lock).constData(), 0600) == 0);
+        // A user id nobody on the test machine has; root's file rights are dropped in the start.
+        if (holder == QLatin1String("another user")) QVERIFY(::chown(QFile::encodeName(lock).constData(), 4242, 4242) == 0);
+        struct stat before {};
+        QVERIFY(::lstat(QFile::encodeName(lock).constData(), &before) == 0);
+        // Held here for the copy that runs: its lock is in the kernel's list whoever holds it.
+        const int held = ::open(QFile::encodeName(lock).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(held >= 0 && ::flock(held, LOCK_EX | LOCK_NB) == 0);
+        const auto release = qScopeGuard([held] { ::close(held); });
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (!locale.isEmpty()) {
+            env.insert(QStringLiteral("LC_ALL"), locale + QStringLiteral(".UTF-8"));
+            env.insert(QStringLiteral("LANGUAGE"), locale.left(2));
+        }
+
+        AppProcess later(home, {}, env, [] { withoutRootsFileRights(); });
+        QTRY_VERIFY2_WITH_TIMEOUT(!visibleWindowsOf(later).isEmpty(), qPrintable(later.log()), 60000);
+        const QString box = visibleWindowsOf(later).value(0);
+        QCOMPARE(QString::fromUtf8(runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), box}).output).trimmed(), title);
+        QVERIFY2(later.log().contains(said), qPrintable(later.log()));
+        QVERIFY2(later.log().contains(logged), qPrintable(later.log()));
+        QVERIFY2(!later.log().contains(QStringLiteral("started.")), qPrintable(later.log()));
+        const QStringList close{QStringLiteral("windowfocus"), QStringLiteral("--sync"), box, QStringLiteral("key"), QStringLiteral("Return")};
+        QCOMPARE(runTool(QStringLiteral("xdotool"), close).exitCode, 0);
+        QCOMPARE(later.exitCode(30000), std::optional<int>(1));
+        struct stat after {};
+        QVERIFY(::lstat(QFile::encodeName(lock).constData(), &after) == 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_uid, before.st_uid);
+        QCOMPARE(QDir(home.dataDirectory()).entryList({QStringLiteral("parlanscribe.lock.invalid-*")}, QDir::AllEntries | QDir::System),
+                 QStringList());
+    }
+
     // --help and --version answer without a display and without starting anything.
     void helpAndVersionAnswerAndExit()
     {
