@@ -31,6 +31,18 @@
             <source>app.dataFolderUnusable.title</source>
             <translation>Parlanscribe cannot keep its data</translation>
         </message>
+        <message id="app.notStarted.title">
+            <source>app.notStarted.title</source>
+            <translation>Parlanscribe did not start</translation>
+        </message>
+        <message id="app.runningAsAnotherUser">
+            <source>app.runningAsAnotherUser</source>
+            <translation>Parlanscribe is already running on this data folder as another user (a run as root, say), holding %1. Quit that copy to use Parlanscribe here.</translation>
+        </message>
+        <message id="app.runningButNotAnswering">
+            <source>app.runningButNotAnswering</source>
+            <translation>Parlanscribe is already running, but it does not answer. Quit it, or end it from a terminal, then start it again.</translation>
+        </message>
         <message id="app.runningInAnotherSession">
             <source>app.runningInAnotherSession</source>
             <translation>Parlanscribe is already running in another session of yours (another login or display), so it cannot be brought forward here. Quit it there to use it here.</translation>
@@ -158,6 +170,10 @@
         <message id="notify.instanceLock.keptAside">
             <source>notify.instanceLock.keptAside</source>
             <translation>%1 in %2 was not a regular file. It was kept as %3 and a new lock was made.</translation>
+        </message>
+        <message id="notify.instanceLock.notYoursAlone">
+            <source>notify.instanceLock.notYoursAlone</source>
+            <translation>%1 in %2 was not yours alone (another user's, left by a run as root say, or with a second name elsewhere). It was kept as %3, untouched, and a lock of your own was made.</translation>
         </message>
         <message id="notify.instanceLock.title">
             <source>notify.instanceLock.title</source>

@@ -31,6 +31,18 @@
             <source>app.dataFolderUnusable.title</source>
             <translation>Parlanscribe no puede guardar sus datos</translation>
         </message>
+        <message id="app.notStarted.title">
+            <source>app.notStarted.title</source>
+            <translation>Parlanscribe no se ha iniciado</translation>
+        </message>
+        <message id="app.runningAsAnotherUser">
+            <source>app.runningAsAnotherUser</source>
+            <translation>Parlanscribe ya se está ejecutando con esta carpeta de datos como otro usuario (como root, por ejemplo) y retiene %1. Cierre esa copia para usar Parlanscribe aquí.</translation>
+        </message>
+        <message id="app.runningButNotAnswering">
+            <source>app.runningButNotAnswering</source>
+            <translation>Parlanscribe ya se está ejecutando, pero no responde. Ciérrelo o termínelo desde una terminal y vuelva a iniciarlo.</translation>
+        </message>
         <message id="app.runningInAnotherSession">
             <source>app.runningInAnotherSession</source>
             <translation>Parlanscribe ya se está ejecutando en otra sesión suya (otro inicio de sesión u otra pantalla), así que no se puede traer aquí. Ciérrelo allí para usarlo aquí.</translation>
@@ -159,6 +171,10 @@
             <source>notify.instanceLock.keptAside</source>
             <translation>%1 en %2 no era un archivo normal. Se guardó como %3 y se creó un bloqueo nuevo.</translation>
         </message>
+        <message id="notify.instanceLock.notYoursAlone">
+            <source>notify.instanceLock.notYoursAlone</source>
+            <translation>%1 en %2 no era solo suyo (era de otro usuario, dejado por una ejecución como root, por ejemplo, o tenía un segundo nombre). Se guardó sin cambios como %3 y se creó un bloqueo propio.</translation>
+        </message>
         <message id="notify.instanceLock.title">
             <source>notify.instanceLock.title</source>
             <translation>Problema con el bloqueo de instancia</translation>
@@ -193,7 +209,7 @@
         </message>
         <message id="notify.modelDownloading.body">
             <source>notify.modelDownloading.body</source>
-            <translation>El modelo de reconocimiento de voz se está descargando (%1% completado); el dictado podrá empezar cuando esté cargado.</translation>
+            <translation>El modelo de reconocimiento de voz se está descargando (%1 % completado); el dictado podrá empezar cuando esté cargado.</translation>
         </message>
         <message id="notify.modelFailed.hint">
             <source>notify.modelFailed.hint</source>
@@ -313,7 +329,7 @@
         </message>
         <message id="status.downloadingModel">
             <source>status.downloadingModel</source>
-            <translation>Descargando el modelo de voz… %1%</translation>
+            <translation>Descargando el modelo de voz… %1 %</translation>
         </message>
         <message id="status.modelNotLoaded">
             <source>status.modelNotLoaded</source>

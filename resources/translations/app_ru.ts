@@ -31,6 +31,18 @@
             <source>app.dataFolderUnusable.title</source>
             <translation>Parlanscribe не может сохранять данные</translation>
         </message>
+        <message id="app.notStarted.title">
+            <source>app.notStarted.title</source>
+            <translation>Parlanscribe не запущен</translation>
+        </message>
+        <message id="app.runningAsAnotherUser">
+            <source>app.runningAsAnotherUser</source>
+            <translation>Parlanscribe уже запущен с этой папкой данных от имени другого пользователя (например, от root) и удерживает %1. Завершите ту копию, чтобы пользоваться Parlanscribe здесь.</translation>
+        </message>
+        <message id="app.runningButNotAnswering">
+            <source>app.runningButNotAnswering</source>
+            <translation>Parlanscribe уже запущен, но не отвечает. Закройте его или завершите из терминала, затем запустите снова.</translation>
+        </message>
         <message id="app.runningInAnotherSession">
             <source>app.runningInAnotherSession</source>
             <translation>Parlanscribe уже запущен в другом вашем сеансе (другой вход или дисплей), поэтому его нельзя вывести здесь. Завершите его там, чтобы пользоваться им здесь.</translation>
@@ -159,6 +171,10 @@
             <source>notify.instanceLock.keptAside</source>
             <translation>%1 в папке %2 не был обычным файлом. Он сохранён как %3, создана новая блокировка.</translation>
         </message>
+        <message id="notify.instanceLock.notYoursAlone">
+            <source>notify.instanceLock.notYoursAlone</source>
+            <translation>%1 в папке %2 принадлежал не только вам (это файл другого пользователя, например оставленный запуском от root, или у него есть второе имя). Он сохранён без изменений как %3, создана ваша собственная блокировка.</translation>
+        </message>
         <message id="notify.instanceLock.title">
             <source>notify.instanceLock.title</source>
             <translation>Проблема с блокировкой экземпляра</translation>
@@ -193,7 +209,7 @@
         </message>
         <message id="notify.modelDownloading.body">
             <source>notify.modelDownloading.body</source>
-            <translation>Модель распознавания речи скачивается (готово %1%); диктовка станет доступна, когда она загрузится.</translation>
+            <translation>Модель распознавания речи скачивается (готово %1 %); диктовка станет доступна, когда она загрузится.</translation>
         </message>
         <message id="notify.modelFailed.hint">
             <source>notify.modelFailed.hint</source>
@@ -313,7 +329,7 @@
         </message>
         <message id="status.downloadingModel">
             <source>status.downloadingModel</source>
-            <translation>Скачивание модели распознавания… %1%</translation>
+            <translation>Скачивание модели распознавания… %1 %</translation>
         </message>
         <message id="status.modelNotLoaded">
             <source>status.modelNotLoaded</source>

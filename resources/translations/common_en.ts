@@ -19,5 +19,17 @@
             <source>folder.notAnswering %@</source>
             <translation>The folder %1 does not answer (a network share that is down?). Try again once it answers.</translation>
         </message>
+        <message id="unit.percent %1">
+            <source>unit.percent %1</source>
+            <translation>%1%</translation>
+        </message>
+        <message id="unit.seconds %1">
+            <source>unit.seconds %1</source>
+            <translation>%1s</translation>
+        </message>
+        <message id="unit.times %1">
+            <source>unit.times %1</source>
+            <translation>%1x</translation>
+        </message>
     </context>
 </TS>

@@ -19,5 +19,17 @@
             <source>folder.notAnswering %@</source>
             <translation>La carpeta %1 no responde (¿un recurso de red caído?). Vuelva a intentarlo cuando responda.</translation>
         </message>
+        <message id="unit.percent %1">
+            <source>unit.percent %1</source>
+            <translation>%1 %</translation>
+        </message>
+        <message id="unit.seconds %1">
+            <source>unit.seconds %1</source>
+            <translation>%1 s</translation>
+        </message>
+        <message id="unit.times %1">
+            <source>unit.times %1</source>
+            <translation>%1x</translation>
+        </message>
     </context>
 </TS>

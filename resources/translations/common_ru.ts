@@ -19,5 +19,17 @@
             <source>folder.notAnswering %@</source>
             <translation>Папка %1 не отвечает (сетевой ресурс недоступен?). Повторите попытку, когда она ответит.</translation>
         </message>
+        <message id="unit.percent %1">
+            <source>unit.percent %1</source>
+            <translation>%1 %</translation>
+        </message>
+        <message id="unit.seconds %1">
+            <source>unit.seconds %1</source>
+            <translation>%1 с</translation>
+        </message>
+        <message id="unit.times %1">
+            <source>unit.times %1</source>
+            <translation>%1×</translation>
+        </message>
     </context>
 </TS>

@@ -195,7 +195,9 @@ void logSweep(const AtomicFile::TemporaryRecord::Sweep& swept)
 void notifyInstanceLock(const ParlanscribeApp& parlanscribe, const SingleInstance& instance, const QString& folder)
 {
     const QString lock = QString::fromLatin1(kLockName);
-    const QString body = instance.keptAsideAs() ? L10n::format("notify.instanceLock.keptAside", lock, folder, *instance.keptAsideAs())
+    const char* keptAside = instance.keptAsideBecause() == InstanceLockFile::Aside::NotAFile ? "notify.instanceLock.keptAside"
+                                                                                              : "notify.instanceLock.notYoursAlone";
+    const QString body = instance.keptAsideAs() ? L10n::format(keptAside, lock, folder, *instance.keptAsideAs())
                                                 : L10n::format("notify.instanceLock.unguarded", lock, folder,
                                                                L10n::localisedSystemTexts(instance.unguardedReason()));
     parlanscribe.notifier()->notify("notify.instanceLock.title", body, UserNotifier::Urgency::Critical);
@@ -218,11 +220,24 @@ void runStep(const DataFolderSteps& steps, const char* what, std::function<void(
     }
 }
 
+// A start that cannot go on says why on standard error and on screen (a start from the desktop's
+// menu has no terminal), where the message stays until it is closed or a termination comes.
+// Returns the exit code.
+int endWithMessage(const QString& title, const QString& text)
+{
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok);
+    fitTitle(&box);
+    QObject::connect(&box, &QMessageBox::finished, qApp, &QCoreApplication::quit);
+    box.show();
+    QApplication::exec();
+    return 1;
+}
+
 // The data folder cannot be made or written, or is another user's or in a folder another user can
 // change (`refusal`): no history, settings or model could be kept, or kept from that user, and the
 // lock, each save and a model download would each fail in turn, every one guessing at the cause.
-// So the start says what it is, once, and ends: on standard error, in the log and on screen, where the message stays until it is
-// closed (or a termination comes). Returns the exit code.
+// So the start says what it is, once, in the log and through endWithMessage(), and ends.
 int endForUnusableDataFolder(const QString& folder, const AppPaths::DataFolderRefusal& refusal)
 {
     using Kind = AppPaths::DataFolderRefusal::Kind;
@@ -250,14 +265,7 @@ int endForUnusableDataFolder(const QString& folder, const AppPaths::DataFolderRe
         text = L10n::format("app.dataFolderUnusable", shown, QString::fromLocal8Bit(std::strerror(refusal.error)));
         break;
     }
-    std::fprintf(stderr, "%s\n", qPrintable(text));
-    QMessageBox box(QMessageBox::Critical, L10n::text("app.dataFolderUnusable.title"), text, QMessageBox::Ok);
-    box.setObjectName(QStringLiteral("dataFolderUnusable"));
-    fitTitle(&box);
-    QObject::connect(&box, &QMessageBox::finished, qApp, &QCoreApplication::quit);
-    box.show();
-    QApplication::exec();
-    return 1;
+    return endWithMessage(L10n::text("app.dataFolderUnusable.title"), text);
 }
 
 }  // namespace
@@ -313,13 +321,15 @@ int runApplication(int argc, char** argv)
             return 0;
         case SingleInstance::Activation::OtherSession:
             qCCritical(lcApp) << "Another instance runs in another session.";
-            std::fprintf(stderr, "%s\n", qPrintable(L10n::text("app.runningInAnotherSession")));
-            return 1;
+            return endWithMessage(L10n::text("app.notStarted.title"), L10n::text("app.runningInAnotherSession"));
+        case SingleInstance::Activation::OtherUser:
+            qCCritical(lcApp) << "Another instance runs as another user, holding that user's lock file.";
+            return endWithMessage(L10n::text("app.notStarted.title"),
+                                  L10n::format("app.runningAsAnotherUser", QDir(folder).filePath(QString::fromLatin1(kLockName))));
         case SingleInstance::Activation::NoAnswer: break;
         }
         qCCritical(lcApp) << "Another instance holds the lock but does not answer.";
-        std::fputs("Parlanscribe is already running, but it does not answer.\n", stderr);
-        return 1;
+        return endWithMessage(L10n::text("app.notStarted.title"), L10n::text("app.runningButNotAnswering"));
     }
     // What a killed run of ours left in its scratch folder (a conversion's WAV can be large).
     if (const std::size_t removed = ScratchFolder::removeStale()) qCInfo(lcApp) << "Removed" << removed << "stale temporary files.";

@@ -74,6 +74,27 @@ QString dataSize(qint64 bytes)
     return locale.formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
 }
 
+QString number(double value, int decimals)
+{
+    const QLocale locale = t_english ? QLocale(QLocale::English) : QLocale();
+    return locale.toString(value, 'f', decimals);
+}
+
+QString seconds(double value, int decimals)
+{
+    return text(QT_TRID_NOOP("unit.seconds %1")).arg(number(value, decimals));
+}
+
+QString times(double value, int decimals)
+{
+    return text(QT_TRID_NOOP("unit.times %1")).arg(number(value, decimals));
+}
+
+QString percent(double percentage)
+{
+    return text(QT_TRID_NOOP("unit.percent %1")).arg(number(percentage, 0));
+}
+
 QString systemErrorText(int error)
 {
     if (t_english) return QString::fromStdString(englishErrorText(error));

@@ -20,6 +20,14 @@ QString text(const char* key);
 // default locale's numbers and unit names (English ones inside an EnglishScope).
 QString dataSize(qint64 bytes);
 
+// A number as every window shows one: `decimals` places in the default locale's digits and
+// decimal sign ("1.5", "1,5"; English inside an EnglishScope).
+QString number(double value, int decimals);
+// A value with its unit, in the language's way of writing it.
+QString seconds(double value, int decimals);      // "1.5s", "1,5 с"
+QString times(double value, int decimals);        // a multiple: "1.5x", "1,5×"
+QString percent(double percentage);               // whole percent: "70%", "70 %"
+
 // What the errno value `error` means, in the desktop's language as the C library says it
 // (English inside an EnglishScope).
 QString systemErrorText(int error);

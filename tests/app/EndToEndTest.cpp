@@ -806,21 +806,27 @@ private slots:
     // Whatever the umask a start runs under, what it makes in the data folder is the user's alone
     // and the user's own: a later start under an ordinary umask hands over to it while it runs,
     // and takes the lock once it has ended. A lock and record an earlier version left with modes
-    // that keep the user out are mended, never a reason to run unguarded. The program runs with an
-    // ordinary user's rights (root reads and writes any file).
+    // that keep the user out are mended, never a reason to run unguarded; a lock that is not the
+    // user's alone (another user's, as a run as root with the user's home leaves it, or one with a
+    // second name) is set aside untouched and a lock of the user's own made. The program runs
+    // with an ordinary user's rights (root reads and writes any file).
     void filesOfAStartUnderAnyUmaskServeTheNextStarts_data()
     {
         QTest::addColumn<int>("mask");     // the first start's umask
         QTest::addColumn<int>("planted");  // the mode of a lock and record left before it; -1: none
-        QTest::newRow("first under umask 277") << 0277 << -1;
-        QTest::newRow("first under umask 000") << 0 << -1;
-        QTest::newRow("lock and record left read-only") << 022 << 0400;
-        QTest::newRow("lock and record left without rights") << 022 << 0;
+        QTest::addColumn<QString>("left");  // what is planted: "lock and record", "another user's lock", "lock with a second name"
+        QTest::newRow("first under umask 277") << 0277 << -1 << "";
+        QTest::newRow("first under umask 000") << 0 << -1 << "";
+        QTest::newRow("lock and record left read-only") << 022 << 0400 << "lock and record";
+        QTest::newRow("lock and record left without rights") << 022 << 0 << "lock and record";
+        QTest::newRow("another user's lock") << 022 << 0600 << "another user's lock";
+        QTest::newRow("lock with a second name, read-only") << 022 << 0400 << "lock with a second name";
     }
     void filesOfAStartUnderAnyUmaskServeTheNextStarts()
     {
         QFETCH(int, mask);
         QFETCH(int, planted);
+        QFETCH(QString, left);
         TempHome home;
         QVERIFY(writeSettings(home));
         const QDir folder(home.dataDirectory());
@@ -828,12 +834,21 @@ private slots:
         QVERIFY(::chmod(QFile::encodeName(folder.filePath(QStringLiteral("settings.json"))).constData(), 0600) == 0);
         const QString lock = folder.filePath(QStringLiteral("parlanscribe.lock"));
         const QString record = folder.filePath(QStringLiteral("pending-temporaries"));
+        const QByteArray lockLines = "4321\n/run/user/4242/parlanscribe-4242-0123456789abcdef.socket\n";
         if (planted >= 0) {
-            for (const QString& file : {lock, record}) {
-                QVERIFY(TestFiles::write(file, ""));
+            const QStringList files = left == QLatin1String("lock and record") ? QStringList{lock, record} : QStringList{lock};
+            for (const QString& file : files) {
+                QVERIFY(TestFiles::write(file, file == lock && files.size() == 1 ? lockLines : QByteArray()));
                 QVERIFY(::chmod(QFile::encodeName(file).constData(), mode_t(planted)) == 0);
             }
         }
+        // A user id nobody on the test machine has.
+        if (left == QLatin1String("another user's lock")) QVERIFY(::chown(QFile::encodeName(lock).constData(), 4242, 4242) == 0);
+        const QString secondName = QDir(home.path()).filePath(QStringLiteral("lock-again"));
+        if (left == QLatin1String("lock with a second name"))
+            QVERIFY(::link(QFile::encodeName(lock).constData(), QFile::encodeName(secondName).constData()) == 0);
+        struct stat plantedLock {};
+        ::lstat(QFile::encodeName(lock).constData(), &plantedLock);
         const auto under = [](int umask) {
             return [umask] {
                 withoutRootsFileRights();
@@ -858,11 +873,28 @@ private slots:
         if (QTest::currentTestFailed()) return;
         // Its set-up has written what it writes (the settings; the model download fails at once).
         QVERIFY2(first.waitForLog(QStringLiteral("Model loading failed"), 30000), qPrintable(first.log()));
+        // A lock not the user's alone was kept aside as it was, and the user told.
+        const QStringList keptAside = folder.entryList({QStringLiteral("parlanscribe.lock.invalid-*")}, QDir::AllEntries | QDir::System);
+        if (left == QLatin1String("another user's lock") || left == QLatin1String("lock with a second name")) {
+            QCOMPARE(keptAside.size(), 1);
+            const QString kept = folder.filePath(keptAside.first());
+            struct stat info {};
+            QVERIFY(::lstat(QFile::encodeName(kept).constData(), &info) == 0);
+            QCOMPARE(info.st_ino, plantedLock.st_ino);
+            QCOMPARE(info.st_uid, plantedLock.st_uid);
+            QCOMPARE(info.st_mode, plantedLock.st_mode);
+            QCOMPARE(TestFiles::read(kept), lockLines);
+            QVERIFY2(first.log().contains(QStringLiteral("Kept it as ") + keptAside.first()), qPrintable(first.log()));
+            QVERIFY2(first.waitForLog(QStringLiteral("A problem with the instance lock"), 30000), qPrintable(first.log()));
+        } else {
+            QCOMPARE(keptAside, QStringList());
+        }
         QDirIterator made(home.dataDirectory(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                           QDirIterator::Subdirectories);
         QStringList modes;
         while (made.hasNext()) {
             const QString path = made.next();
+            if (keptAside.contains(QFileInfo(path).fileName())) continue;  // the user's to look at, as it was
             struct stat info {};
             QVERIFY(::lstat(QFile::encodeName(path).constData(), &info) == 0);
             if ((info.st_mode & 07777) != (S_ISDIR(info.st_mode) ? 0700 : 0600))
@@ -1848,6 +1880,71 @@ private slots:
         QCOMPARE(app.exitCode(30000), std::optional<int>(1));
         QFile::setPermissions(home.filePath(QStringLiteral("data")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+
+    // A later start that cannot hand over to the copy holding the lock (one run as another user,
+    // root say, or one that does not answer) says why on screen, in the user's language, as well
+    // as on standard error, and ends once that is closed; the lock stays as it is.
+    void startThatCannotHandOverSaysSo_data()
+    {
+        QTest::addColumn<QString>("holder");
+        QTest::addColumn<QString>("locale");  // empty: English
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("a copy run as another user") << "another user" << QString() << QStringLiteral("Parlanscribe did not start")
+                                                    << QStringLiteral("Parlanscribe is already running on this data folder as another user")
+                                                    << QStringLiteral("Another instance runs as another user");
+        QTest::newRow("a copy run as another user, Russian") << "another user" << QStringLiteral("ru_RU")
+                                                             << QStringLiteral("Parlanscribe не запущен")
+                                                             << QStringLiteral("Parlanscribe уже запущен с этой папкой данных от имени другого пользователя")
+                                                             << QStringLiteral("Another instance runs as another user");
+        QTest::newRow("a copy that does not answer") << "silent" << QStringLiteral("es_ES") << QStringLiteral("Parlanscribe no se ha iniciado")
+                                                     << QStringLiteral("Parlanscribe ya se está ejecutando, pero no responde")
+                                                     << QStringLiteral("Another instance holds the lock but does not answer");
+    }
+    void startThatCannotHandOverSaysSo()
+    {
+        QFETCH(QString, holder);
+        QFETCH(QString, locale);
+        QFETCH(QString, title);
+        QFETCH(QString, said);
+        QFETCH(QString, logged);
+        TempHome home;
+        QVERIFY(writeSettings(home));
+        const QString lock = QDir(home.dataDirectory()).filePath(QStringLiteral("parlanscribe.lock"));
+        QVERIFY(TestFiles::write(lock, "4321\n"));
+        QVERIFY(::chmod(QFile::encodeName(lock).constData(), 0600) == 0);
+        // A user id nobody on the test machine has; root's file rights are dropped in the start.
+        if (holder == QLatin1String("another user")) QVERIFY(::chown(QFile::encodeName(lock).constData(), 4242, 4242) == 0);
+        struct stat before {};
+        QVERIFY(::lstat(QFile::encodeName(lock).constData(), &before) == 0);
+        // Held here for the copy that runs: its lock is in the kernel's list whoever holds it.
+        const int held = ::open(QFile::encodeName(lock).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(held >= 0 && ::flock(held, LOCK_EX | LOCK_NB) == 0);
+        const auto release = qScopeGuard([held] { ::close(held); });
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (!locale.isEmpty()) {
+            env.insert(QStringLiteral("LC_ALL"), locale + QStringLiteral(".UTF-8"));
+            env.insert(QStringLiteral("LANGUAGE"), locale.left(2));
+        }
+
+        AppProcess later(home, {}, env, [] { withoutRootsFileRights(); });
+        QTRY_VERIFY2_WITH_TIMEOUT(!visibleWindowsOf(later).isEmpty(), qPrintable(later.log()), 60000);
+        const QString box = visibleWindowsOf(later).value(0);
+        QCOMPARE(QString::fromUtf8(runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), box}).output).trimmed(), title);
+        QVERIFY2(later.log().contains(said), qPrintable(later.log()));
+        QVERIFY2(later.log().contains(logged), qPrintable(later.log()));
+        QVERIFY2(!later.log().contains(QStringLiteral("started.")), qPrintable(later.log()));
+        const QStringList close{QStringLiteral("windowfocus"), QStringLiteral("--sync"), box, QStringLiteral("key"), QStringLiteral("Return")};
+        QCOMPARE(runTool(QStringLiteral("xdotool"), close).exitCode, 0);
+        QCOMPARE(later.exitCode(30000), std::optional<int>(1));
+        struct stat after {};
+        QVERIFY(::lstat(QFile::encodeName(lock).constData(), &after) == 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_uid, before.st_uid);
+        QCOMPARE(QDir(home.dataDirectory()).entryList({QStringLiteral("parlanscribe.lock.invalid-*")}, QDir::AllEntries | QDir::System),
+                 QStringList());
     }
 
     // --help and --version answer without a display and without starting anything.

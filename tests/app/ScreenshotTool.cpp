@@ -117,7 +117,9 @@ int main(int argc, char** argv)
     }
     g_output = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(g_output);
-    L10n::install(argc > 2 ? QLocale(QString::fromLocal8Bit(argv[2])) : QLocale(QLocale::English));
+    const QLocale locale = argc > 2 ? QLocale(QString::fromLocal8Bit(argv[2])) : QLocale(QLocale::English);
+    QLocale::setDefault(locale);  // numbers and sizes too, as a desktop in that language shows them
+    L10n::install(locale);
 
     AppState appState;
     TranscriptionHistoryManager history;

@@ -12,14 +12,15 @@ DesktopLanguage::DesktopLanguage(const QString& language) : m_previousMessages(s
 {
     const bool english = language == QLatin1String("en");
     const QString name = english ? QStringLiteral("C.UTF-8") : QLocale(language).name() + QStringLiteral(".UTF-8");
+    // Qt's and ours whatever the C library can be given.
+    QLocale::setDefault(QLocale(language));
+    L10n::install(QLocale(language));
     const QString folder = english ? QString() : compiledLocaleFolder(name);
     if (!english && folder.isEmpty()) return;
     if (!english) m_path.emplace("LOCPATH", QFile::encodeName(folder));
     // glibc's messages follow LANGUAGE before the locale, even under C.UTF-8.
     m_language.emplace("LANGUAGE", english ? QByteArray() : language.toUtf8());
     m_active = std::setlocale(LC_MESSAGES, name.toUtf8().constData()) != nullptr;
-    QLocale::setDefault(QLocale(language));
-    L10n::install(QLocale(language));
 }
 
 DesktopLanguage::~DesktopLanguage()

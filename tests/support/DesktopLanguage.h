@@ -18,7 +18,8 @@ public:
     DesktopLanguage(const DesktopLanguage&) = delete;
     DesktopLanguage& operator=(const DesktopLanguage&) = delete;
 
-    // False when the C library's locale could not be made here (no localedef: package locales).
+    // False when the C library's locale could not be made here (no localedef: package locales);
+    // our catalogue and Qt's locale are set all the same.
     bool active() const { return m_active; }
 
 private:

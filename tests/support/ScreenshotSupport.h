@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/CutTexts.h"
+
 #include <QColor>
 #include <QDir>
 #include <QPalette>
@@ -40,10 +42,18 @@ inline void save(const QPixmap& pixmap, const QString& output, const QString& na
     else std::printf("%s\n", qPrintable(path));
 }
 
+// Says on standard error which texts of `widget` show cut (cutTexts), so that every picture
+// rendered is checked, in every language.
+inline void reportCutTexts(QWidget& widget, const QString& name)
+{
+    for (const QString& cut : cutTexts(widget)) std::fprintf(stderr, "CUT %s: %s\n", qPrintable(name), qPrintable(cut));
+}
+
 // Writes `widget` once layouts and animations have settled.
 inline void save(QWidget& widget, const QString& output, const QString& name)
 {
     QTest::qWait(150);
+    reportCutTexts(widget, name);
     save(widget.grab(), output, name);
 }
 

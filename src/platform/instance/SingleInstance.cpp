@@ -4,7 +4,6 @@
 #include "base/RegularFileOpen.h"
 
 #include <QCryptographicHash>
-#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QMetaEnum>
 #include <QDir>
@@ -46,7 +45,6 @@ QString socketPathFor(const QString& lockPath)
     return QDir(folder).filePath(QStringLiteral("parlanscribe-%1-%2.socket").arg(::getuid()).arg(QString::fromLatin1(key)));
 }
 
-// What stands in the lock's place when the failure is that it is no regular file.
 // Qt's own texts are in the desktop's language; the log names the error instead.
 const char* socketErrorName(QAbstractSocket::SocketError error)
 {
@@ -81,14 +79,6 @@ int privateListeningSocket(const QByteArray& path)
     ::rmdir(folder.constData());
     errno = error;
     return ready ? socket.release() : -1;
-}
-
-std::optional<QString> standInFor(const RegularFile::OpenError& error)
-{
-    if (error.notAFile()) return QStringLiteral("not a regular file");
-    if (error.error == ELOOP) return QStringLiteral("a symbolic link");
-    if (error.error == EISDIR) return QStringLiteral("a folder");
-    return std::nullopt;
 }
 
 }  // namespace
@@ -141,41 +131,32 @@ SingleInstance::Role SingleInstance::lockFile()
 
 SingleInstance::Role SingleInstance::openAndLock()
 {
-    const std::string path = QFile::encodeName(m_lockPath).toStdString();
-    // Opened as a regular file of ours or not at all: a later start reads the holder's lines from
-    // it, and a FIFO in its place would hang that start for good.
-    const auto open = [&] { return RegularFile::openPrivate(path, O_RDWR | O_CREAT); };
-    Result<FileDescriptor, RegularFile::OpenError> opened = open();
-    if (!opened) {
-        if (const std::optional<QString> standIn = standInFor(opened.error())) {
-            qCWarning(lcSingleInstance).noquote() << "The instance lock" << QFileInfo(m_lockPath).fileName() << "is" << *standIn;
-            if (const std::optional<QString> kept = keepAside()) {
-                qCWarning(lcSingleInstance).noquote() << "Kept it as" << *kept << "and made a new one.";
-                m_keptAsideAs = kept;
-                opened = open();
-            }
-        }
+    const QString name = QFileInfo(m_lockPath).fileName();
+    InstanceLockFile::Outcome lock = InstanceLockFile::take(QFile::encodeName(m_lockPath).toStdString());
+    if (lock.keptAsideAs) {
+        m_keptAsideAs = QFile::decodeName(lock.keptAsideAs->c_str());
+        m_keptAsideBecause = lock.aside;
+        qCWarning(lcSingleInstance).noquote() << "The instance lock" << name
+                                              << (lock.aside == InstanceLockFile::Aside::NotAFile
+                                                      ? "was not a regular file."
+                                                      : "was not the user's alone (another user's, or with a second name).")
+                                              << "Kept it as" << *m_keptAsideAs << "and made a new one.";
     }
-    if (!opened) {
-        m_unguardedReason = standInFor(opened.error()).value_or(QString::fromStdString(opened.error().reason()));
-        qCWarning(lcSingleInstance).noquote() << "Cannot open the instance lock" << QFileInfo(m_lockPath).fileName() << ":"
-                                              << m_unguardedReason << "- running without it.";
+    if (lock.standing == InstanceLockFile::Standing::Held) {
+        m_heldByAnotherUser = lock.heldByAnotherUser;
+        if (m_heldByAnotherUser) qCInfo(lcSingleInstance).noquote() << "The instance lock" << name << "is another user's, held by a running copy.";
+        return Role::Secondary;
+    }
+    if (lock.standing == InstanceLockFile::Standing::Unusable) {
+        m_unguardedReason = QString::fromStdString(lock.reason);
+        qCWarning(lcSingleInstance).noquote() << "Cannot open the instance lock" << name << ":" << m_unguardedReason << "- running without it.";
         return Role::Unguarded;
     }
-    const int fd = opened->release();
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int error = errno;
-        ::close(fd);
-        if (error == EWOULDBLOCK) return Role::Secondary;
-        m_unguardedReason = QString::fromStdString(englishErrorText(error));
-        qCWarning(lcSingleInstance).noquote() << "Cannot take the instance lock:" << m_unguardedReason << "- running without it.";
-        return Role::Unguarded;
-    }
-    m_lockFd = fd;
+    m_lockFd = lock.lock.release();
     // For whoever looks: which process holds it, and where later starts reach it.
     const QByteArray holder = QByteArray::number(qint64(::getpid())) + '\n' + QFile::encodeName(m_socketPath) + '\n';
-    if (::ftruncate(fd, 0) == 0) {
-        [[maybe_unused]] const auto written = ::write(fd, holder.constData(), size_t(holder.size()));
+    if (::ftruncate(m_lockFd, 0) == 0) {
+        [[maybe_unused]] const auto written = ::write(m_lockFd, holder.constData(), size_t(holder.size()));
     }
     return Role::Primary;
 }
@@ -248,26 +229,11 @@ void SingleInstance::acceptConnections()
     }
 }
 
-// Moves what stands in the lock's place aside as "<lock>.invalid-<UTC time>", unless a regular
-// file (another start's new lock) took its place meanwhile; the name it was kept under.
-std::optional<QString> SingleInstance::keepAside() const
+// Whether the lock's name holds another user's file: that user's running copy holds it.
+bool SingleInstance::lockIsAnotherUsers() const
 {
-    const QByteArray path = QFile::encodeName(m_lockPath);
     struct stat info {};
-    if (::lstat(path.constData(), &info) != 0 || S_ISREG(info.st_mode)) return std::nullopt;
-    const QString base = m_lockPath + QStringLiteral(".invalid-")
-                         + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString target = attempt == 0 ? base : base + QStringLiteral("-%1").arg(attempt, 2, 10, QLatin1Char('0'));
-        // Never over an earlier copy.
-        if (::renameat2(AT_FDCWD, path.constData(), AT_FDCWD, QFile::encodeName(target).constData(), RENAME_NOREPLACE) == 0)
-            return QFileInfo(target).fileName();
-        if (errno != EEXIST) {
-            qCWarning(lcSingleInstance).noquote() << "Cannot move the instance lock aside:" << QString::fromStdString(englishErrorText(errno));
-            return std::nullopt;
-        }
-    }
-    return std::nullopt;
+    return ::lstat(QFile::encodeName(m_lockPath).constData(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid != ::geteuid();
 }
 
 // The socket the lock's holder named in the lock file; empty before it has written it.
@@ -288,6 +254,17 @@ SingleInstance::Activation SingleInstance::activateRunning(std::chrono::millisec
     const QDeadlineTimer deadline(timeout);
     // The running instance takes the lock a moment before it listens: try again until it does.
     while (true) {
+        // A start of ours that sets such a file aside holds it too, but only for a moment: the name
+        // then holds that start's own lock.
+        if (m_heldByAnotherUser && !lockIsAnotherUsers()) m_heldByAnotherUser = false;
+        if (m_heldByAnotherUser) {
+            if (deadline.hasExpired()) {
+                qCInfo(lcSingleInstance) << "The running instance runs as another user.";
+                return Activation::OtherUser;
+            }
+            QThread::msleep(50);
+            continue;
+        }
         const QString holderSocket = holderSocketPath();
         if (!holderSocket.isEmpty() && holderSocket != m_socketPath) {
             qCInfo(lcSingleInstance) << "The running instance belongs to another session.";

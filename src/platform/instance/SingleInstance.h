@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/FileDescriptor.h"
+#include "platform/instance/InstanceLockFile.h"
 
 #include <QObject>
 #include <QString>
@@ -22,11 +23,13 @@ public:
     enum class Role {
         Primary,    // this process holds the lock and listens for later starts
         Secondary,  // another process holds it
-        Unguarded,  // the lock file could not be opened (read-only folder, …): runs unguarded
+        Unguarded,  // the lock file could not be had (read-only folder, …): runs unguarded
     };
 
-    // `lockPath` is created when missing; anything but a regular file in its place (a FIFO, a
-    // link, a folder) is moved aside as "<lock>.invalid-<UTC time>" and a new lock made. The socket lives in $XDG_RUNTIME_DIR (else the
+    // `lockPath` is created when missing; anything but a lock provably the user's own in its place
+    // (a FIFO, a link, a folder, another user's file, a file with a second name) that no running
+    // copy holds is moved aside as "<lock>.invalid-<UTC time>" and a new lock made
+    // (InstanceLockFile). The socket lives in $XDG_RUNTIME_DIR (else the
     // temporary folder) under a name made from the lock path, so separate data folders never meet;
     // the lock file names the holder's process and socket, so a later start in another session
     // (another runtime folder) can tell. A connection that does not ask within kIdleTimeout is
@@ -49,6 +52,7 @@ public:
     enum class Activation {
         Activated,     // the running instance was asked to come forward
         OtherSession,  // it runs in another session (its socket is under another runtime folder)
+        OtherUser,     // it runs as another user (as root, say), holding a lock file of that user's
         NoAnswer,      // it could not be reached within the time (still starting up, or hung)
     };
     // Secondary: asks the running instance to come forward.
@@ -59,9 +63,10 @@ public:
     // closed; later starts are no longer answered. The lock file is in the data folder, where a
     // close waits for the file system: the quit closes it on a thread it never waits for.
     FileDescriptor takeLock();
-    // After acquire(), for telling the user: the name the lock's stand-in was kept under, and why
-    // this run is unguarded (empty when it is not).
+    // After acquire(), for telling the user: the name the lock's stand-in was kept under and why it
+    // was set aside, and why this run is unguarded (empty when it is not).
     std::optional<QString> keptAsideAs() const { return m_keptAsideAs; }
+    InstanceLockFile::Aside keptAsideBecause() const { return m_keptAsideBecause; }
     QString unguardedReason() const { return m_unguardedReason; }
 
 signals:
@@ -73,8 +78,8 @@ protected:
 
 private:
     Role openAndLock();
-    std::optional<QString> keepAside() const;
     QString holderSocketPath() const;
+    bool lockIsAnotherUsers() const;
     void listen();
     void stopListening();
     void acceptConnections();
@@ -84,6 +89,8 @@ private:
     int m_lockFd = -1;
     std::optional<Role> m_role;
     std::optional<QString> m_keptAsideAs;
+    InstanceLockFile::Aside m_keptAsideBecause = InstanceLockFile::Aside::NotAFile;
+    bool m_heldByAnotherUser = false;
     QString m_unguardedReason;
     QLocalServer* m_server = nullptr;
     QTimer m_relistenTimer;

@@ -75,7 +75,9 @@ AboutTab::AboutTab(UpdateManager& updateManager, QWidget* parent) : QWidget(pare
         auto* unavailable = new ToneLabel(L10n::text(QT_TRID_NOOP("update.error.noFeed")), ToneLabel::Tone::Secondary, 0.9, this);
         unavailable->setObjectName(QStringLiteral("updatesUnavailable"));
         unavailable->setAlignment(Qt::AlignHCenter);
-        column->addWidget(unavailable, 0, Qt::AlignHCenter);
+        // The whole width, its text centred in it: a wrapped label aligned in the column would
+        // keep its preferred width but get the height of a full-width line, and lose its last line.
+        column->addWidget(unavailable);
     }
     column->addStretch(1);
 

@@ -238,7 +238,7 @@ QString TranscriptionSettingsTab::llmModelText(const LLMModelInfo& model)
 
 QString TranscriptionSettingsTab::vadValueText(double sensitivity)
 {
-    return QString::asprintf("%.0f%%", sensitivity * 100.0);
+    return L10n::percent(sensitivity * 100.0);
 }
 
 void TranscriptionSettingsTab::setLLMModelId(const QString& id)
@@ -303,7 +303,7 @@ void TranscriptionSettingsTab::refreshDownload()
     if (downloading) {
         const double progress = std::clamp(m_appState.llmDownloadProgress(), 0.0, 1.0);
         m_downloadProgress->setValue(int(std::lround(progress * 1000)));
-        m_downloadPercent->setText(QString::number(int(progress * 100 + 1e-9)) + QLatin1Char('%'));
+        m_downloadPercent->setText(L10n::percent(std::floor(progress * 100 + 1e-9)));
         m_downloadRow->setCurrentWidget(m_downloadingPage);
     } else if (m_appState.isLLMDownloaded()) {
         m_downloadRow->setCurrentWidget(m_downloadedPage);

@@ -52,5 +52,5 @@ void Qwen3LoadProgressView::refresh()
 {
     const double progress = m_engine.downloadProgress();
     m_bar->setValue(static_cast<int>(std::lround(progress * 1000)));
-    m_percent->setText(QString::asprintf("%.0f%%", progress * 100.0));
+    m_percent->setText(L10n::percent(progress * 100.0));
 }

@@ -144,7 +144,7 @@ TextToSpeechSettingsTab::TextToSpeechSettingsTab(AppState& appState, TextToSpeec
     m_qwen3Params = section(QT_TRID_NOOP("settings.section.ttsQwen3Params"), QT_TRID_NOOP("settings.tts.qwen3.paramsDescription"),
                             QStringLiteral("ttsQwen3ParamsSection"));
     auto* params = qobject_cast<QVBoxLayout*>(m_qwen3Params->layout());
-    auto two = [](float value) { return QString::asprintf("%.2f", static_cast<double>(value)); };
+    auto two = [](float value) { return L10n::number(static_cast<double>(value), 2); };
     int row = 0;
     params->insertWidget(row++, sliderRow(QStringLiteral("ttsTemperature"), QT_TRID_NOOP("settings.tts.qwen3.temperature"),
         QT_TRID_NOOP("settings.tts.qwen3.temperature.hint"), nullptr, QT_TRID_NOOP("settings.tts.qwen3.temperature.stable"),
@@ -158,7 +158,7 @@ TextToSpeechSettingsTab::TextToSpeechSettingsTab(AppState& appState, TextToSpeec
     params->insertWidget(row++, sliderRow(QStringLiteral("ttsEosLogitBias"), QT_TRID_NOOP("settings.tts.qwen3.eosLogitBias"),
         QT_TRID_NOOP("settings.tts.qwen3.eosLogitBias.hint"), nullptr, QT_TRID_NOOP("settings.tts.qwen3.eosLogitBias.long"),
         QT_TRID_NOOP("settings.tts.qwen3.eosLogitBias.short"), 0, 20, 2.0f, [](const UserSettings& s) { return s.ttsEosLogitBias; },
-        [](UserSettings& s, float v) { s.ttsEosLogitBias = v; }, [](float v) { return QString::asprintf("%.1f", static_cast<double>(v)); }));
+        [](UserSettings& s, float v) { s.ttsEosLogitBias = v; }, [](float v) { return L10n::number(static_cast<double>(v), 1); }));
     m_qwen3Reset = new QPushButton(L10n::text(QT_TRID_NOOP("settings.tts.qwen3.resetDefaults")), m_qwen3Params);
     m_qwen3Reset->setObjectName(QStringLiteral("ttsQwen3Reset"));
     connect(m_qwen3Reset, &QPushButton::clicked, this, &TextToSpeechSettingsTab::resetQwen3Parameters);
@@ -210,18 +210,18 @@ TextToSpeechSettingsTab::TextToSpeechSettingsTab(AppState& appState, TextToSpeec
     speechLayout->insertWidget(row++, sliderRow(QStringLiteral("ttsRate"), QT_TRID_NOOP("settings.tts.rate"), nullptr, "Rate",
         QT_TRID_NOOP("settings.tts.rate.slow"), QT_TRID_NOOP("settings.tts.rate.fast"), 0, 20, 20.0f,
         [](const UserSettings& s) { return s.ttsRate; }, [](UserSettings& s, float v) { s.ttsRate = v; },
-        [](float v) { return QString::asprintf("%.1fx", static_cast<double>(v) * 2.0); }));
+        [](float v) { return L10n::times(static_cast<double>(v) * 2.0, 1); }));
     speechLayout->insertWidget(row++, sliderRow(QStringLiteral("ttsPitch"), QT_TRID_NOOP("settings.tts.pitch"), nullptr, "Pitch",
         QT_TRID_NOOP("settings.tts.pitch.low"), QT_TRID_NOOP("settings.tts.pitch.high"), 5, 20, 10.0f,
         [](const UserSettings& s) { return s.ttsPitch; }, [](UserSettings& s, float v) { s.ttsPitch = v; },
-        [](float v) { return QString::asprintf("%.1f", static_cast<double>(v)); }));
+        [](float v) { return L10n::number(static_cast<double>(v), 1); }));
     speechLayout->insertWidget(row++, sliderRow(QStringLiteral("ttsVolume"), QT_TRID_NOOP("settings.tts.volume"), nullptr, "Volume", nullptr, nullptr,
         0, 10, 10.0f, [](const UserSettings& s) { return s.ttsVolume; }, [](UserSettings& s, float v) { s.ttsVolume = v; },
-        [](float v) { return QString::asprintf("%.0f%%", static_cast<double>(v) * 100.0); }));
+        [](float v) { return L10n::percent(static_cast<double>(v) * 100.0); }));
     speechLayout->insertWidget(row++, sliderRow(QStringLiteral("ttsParagraphPause"), QT_TRID_NOOP("settings.tts.paragraphPause"), nullptr,
         "Paragraph Pause", QT_TRID_NOOP("settings.tts.paragraphPause.none"), QT_TRID_NOOP("settings.tts.paragraphPause.long"), 0, 20, 10.0f,
         [](const UserSettings& s) { return s.ttsParagraphPause; }, [](UserSettings& s, float v) { s.ttsParagraphPause = v; },
-        [](float v) { return v == 0.0f ? L10n::text(QT_TRID_NOOP("settings.tts.paragraphPause.none")) : QString::asprintf("%.1fs", static_cast<double>(v)); }));
+        [](float v) { return v == 0.0f ? L10n::text(QT_TRID_NOOP("settings.tts.paragraphPause.none")) : L10n::seconds(static_cast<double>(v), 1); }));
     m_speechReset = new QPushButton(L10n::text(QT_TRID_NOOP("settings.tts.resetDefaults")), m_speechParams);
     m_speechReset->setObjectName(QStringLiteral("ttsSpeechReset"));
     connect(m_speechReset, &QPushButton::clicked, this, &TextToSpeechSettingsTab::resetSpeechParameters);

@@ -255,7 +255,7 @@ void TextToSpeechView::refresh()
         const QSignalBlocker blocker(m_speed);
         m_speed->setValue(step);
     }
-    m_speedValue->setText(QString::asprintf("%.1fx", static_cast<double>(settings.ttsRate) * 2.0));
+    m_speedValue->setText(L10n::times(static_cast<double>(settings.ttsRate) * 2.0, 1));
 
     m_counts->setVisible(!text.isEmpty());
     if (!text.isEmpty())

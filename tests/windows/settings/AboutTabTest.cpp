@@ -1,8 +1,10 @@
-// The about tab: the version line's fallbacks, the feedback address, and the update button
-// following whether the update manager can check.
+// The about tab: the version line's fallbacks, the feedback address, the update button following
+// whether the update manager can check, and every text whole in each language.
 #include "dictation/UpdateManager.h"
 #include "base/L10n.h"
 #include "windows/settings/AboutTab.h"
+#include "support/CutTexts.h"
+#include "support/DesktopLanguage.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -76,6 +78,30 @@ private slots:
         QVERIFY(!button->isEnabled());
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
         QTRY_VERIFY(button->isEnabled());
+    }
+
+    // At the size the settings window gives it, with the longest text it shows (why updates cannot
+    // be checked), no text is cut in any language: a wrapped line kept to its preferred width lost
+    // its last line in Russian.
+    void textsShowWholeInEachLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("en") << "en";
+        QTest::newRow("ru") << "ru";
+        QTest::newRow("es") << "es";
+    }
+    void textsShowWholeInEachLanguage()
+    {
+        QFETCH(QString, language);
+        const DesktopLanguage desktop(language);
+        UpdateManager updates(QUrl(), QStringLiteral("0.1.0"));
+        AboutTab tab(updates);
+        tab.resize(540, 480);
+        tab.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tab));
+        QVERIFY(tab.findChild<QLabel*>(QStringLiteral("updatesUnavailable"))->isVisible());
+        const QStringList cut = cutTexts(tab);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
     }
 };
 

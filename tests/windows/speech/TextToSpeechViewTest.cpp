@@ -9,6 +9,7 @@
 #include "speech/Qwen3ModelAdapter.h"
 #include "windows/speech/SpeechWindows.h"
 #include "windows/speech/TextToSpeechView.h"
+#include "support/DesktopLanguage.h"
 #include "support/LocalHttpServer.h"
 #include "support/TempHome.h"
 #include "support/SavedSettings.h"
@@ -317,6 +318,37 @@ private slots:
         QTest::mouseClick(child(tab, "ttsQwen3Unload"), Qt::LeftButton);
         QVERIFY(!child(tab, "ttsQwen3ParamsSection")->isVisible());
         QVERIFY(child(tab, "ttsQwen3Fetch")->isVisible());
+    }
+
+    // The values beside the sliders, in the tab and the window, are written as the desktop's
+    // language writes numbers and units.
+    void valuesFollowTheDesktopLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QStringList>("shown");  // rate, pitch, volume, pause, temperature, the window's speed
+        const QString space(QChar(0x00a0));
+        QTest::newRow("en") << "en" << QStringList{"1.5x", "1.5", "70%", "1.5s", "0.35", "1.5x"};
+        QTest::newRow("ru") << "ru"
+                            << QStringList{QStringLiteral("1,5×"), "1,5", "70" + space + "%", "1,5" + space + QStringLiteral("с"), "0,35",
+                                           QStringLiteral("1,5×")};
+        QTest::newRow("es") << "es" << QStringList{"1,5x", "1,5", "70" + space + "%", "1,5" + space + "s", "0,35", "1,5x"};
+    }
+    void valuesFollowTheDesktopLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QStringList, shown);
+        const DesktopLanguage desktop(language);
+        TextToSpeechSettingsTab tab(*m_appState, *m_speech);
+        TextToSpeechView view(*m_appState, *m_speech);
+        child<QSlider>(tab, "ttsRate")->setValue(15);
+        child<QSlider>(tab, "ttsPitch")->setValue(15);
+        child<QSlider>(tab, "ttsVolume")->setValue(7);
+        child<QSlider>(tab, "ttsParagraphPause")->setValue(15);
+        child<QSlider>(tab, "ttsTemperature")->setValue(7);
+        const QStringList values{child<QLabel>(tab, "ttsRateValue")->text(), child<QLabel>(tab, "ttsPitchValue")->text(),
+                                 child<QLabel>(tab, "ttsVolumeValue")->text(), child<QLabel>(tab, "ttsParagraphPauseValue")->text(),
+                                 child<QLabel>(tab, "ttsTemperatureValue")->text(), child<QLabel>(view, "ttsSpeedValue")->text()};
+        QCOMPARE(values, shown);
     }
 
     // The personal-voice section offers access only where the synthesiser has personal voices.
