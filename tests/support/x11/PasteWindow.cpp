@@ -18,10 +18,12 @@
 // the keystroke itself),
 // --again MS (with --late: asks for the text of its first paste keystroke once more, MS after it,
 // stamped as before; the answer goes nowhere; MS comes before the next keystroke's asks),
-// --time key|none|asked|key-then-asked (what its requests are stamped with: the key event's time, as
-// GTK, Qt and xterm do, by default; no time, CurrentTime, as Chromium does; the server's time when it
-// asks, as Firefox does; the key event's time for the first request of each paste and the server's
-// time when it asks for the rest, as Firefox's are when its first one falls within the keystroke),
+// --time key|none|asked|key-then-asked|key-then-none (what its requests are stamped with: the key
+// event's time, as GTK, Qt and xterm do, by default; no time, CurrentTime, as Chromium does; the
+// server's time when it asks, as Firefox does; the key event's time for the first request of each
+// paste, the one for its formats, and the server's time when it asks for the rest, as Firefox's are
+// when its first one falls within the keystroke; or the key event's time for the formats and no
+// time for the rest),
 // --skip-first (asks nothing for its first paste keystroke), --recreate (once its first paste is
 // in, it closes its window and makes a new one with the same id, as the server gives a closed
 // window's id to a new one), --embedded (its window, without a class, sits inside a top level that
@@ -293,7 +295,7 @@ int main(int argc, char** argv)
                 current = asks.front();
                 asks.pop_front();
                 xcb_timestamp_t time = current.time;
-                if (stamp == "none") time = XCB_CURRENT_TIME;
+                if (stamp == "none" || (stamp == "key-then-none" && current.target != targets)) time = XCB_CURRENT_TIME;
                 // The server's clock now, as the key event's time and what has passed since tell it.
                 // The first request of each paste is the one for the formats.
                 if (stamp == "asked" || (stamp == "key-then-asked" && current.target != targets))
