@@ -711,7 +711,12 @@ private slots:
             dictate(app);
             if (QTest::currentTestFailed()) return;
             QVERIFY2(target.waitFor(QStringLiteral("KEY Ctrl+V"), 60000), qPrintable(app.log().right(3000)));
-            if (dictation > 1) QCOMPARE(target.lines(QStringLiteral("GOT ")).size(), skipsFirst ? 0 : dictation - 1);
+        }
+        // Each Ctrl+V after the first went once the window had answered the one before (or skipped it).
+        int keys = 0, answered = 0;
+        for (const QString& line : target.lines(QString())) {
+            if (line.startsWith(QLatin1String("KEY ")) && keys++ > 0) QCOMPARE(answered, skipsFirst ? 0 : keys - 1);
+            if (line.startsWith(QLatin1String("GOT "))) ++answered;
         }
         QTRY_COMPARE_WITH_TIMEOUT(historyTexts(home).size(), dictations, 60000);
         QStringList texts = historyTexts(home);
