@@ -387,8 +387,8 @@ private slots:
         QVERIFY(reader.lines(QStringLiteral("READ ")).contains(QStringLiteral("dictated%20words")));
     }
 
-    // A paste that follows while the one before waits for its window is not held by that wait: it
-    // goes at once. The first window still gets its own text whenever it asks, also after the
+    // A paste into another application that follows while the one before waits for its window is
+    // not held by that wait: it goes at once. The first window still gets its own text whenever it asks, also after the
     // second paste; what the clipboard held before the first goes back once both are done. The
     // first is told as replaced if its window had not asked within kTakeTimeout.
     void nextPasteIsNotHeldByTheWaitOfTheOneBefore_data()
