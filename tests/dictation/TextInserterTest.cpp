@@ -329,6 +329,8 @@ private slots:
                                                                      << QStringList{"--every", "100"};
         // Its client is not the one that made the top level it sits in.
         QTest::newRow("window without a class embedded from another client") << QStringList{"--embedded"} << QStringList{};
+        QTest::newRow("asks for the text inside MULTIPLE, 1.5 s after its Ctrl+V") << QStringList{"--multiple", "--ask-after", "1500"}
+                                                                                     << QStringList{"--every", "100"};
     }
     void previousContentsWaitForTheFocusedApplication()
     {
