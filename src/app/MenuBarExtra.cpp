@@ -46,7 +46,12 @@ void MenuBarExtra::showMessage(const QString& title, const QString& body, bool c
         m_trayIcon->showMessage(title, body, critical ? QSystemTrayIcon::Critical : QSystemTrayIcon::Warning);
     } else if (m_launcher) {
         m_launcher->showNotice(title, body);
-        bringForward();
+        // In sight, but the keyboard focus stays where the user has it: a paste due next (the
+        // dictation after a failed one) goes there.
+        m_launcher->setAttribute(Qt::WA_ShowWithoutActivating);
+        m_launcher->showNormal();
+        m_launcher->raise();
+        m_launcher->setAttribute(Qt::WA_ShowWithoutActivating, false);
     }
 }
 

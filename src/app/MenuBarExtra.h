@@ -21,7 +21,7 @@ public:
 
     void show();
     // A message where the menu lives: the tray icon's balloon, or a note in the launcher window,
-    // which comes forward for it.
+    // which comes forward for it without taking the keyboard focus.
     void showMessage(const QString& title, const QString& body, bool critical);
     // Brings the menu (tray) or the launcher window forward, as when another start found this one.
     void bringForward();

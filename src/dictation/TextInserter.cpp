@@ -44,6 +44,14 @@ QCoro::Task<Result<void, PasteError>> TextInserter::insertText(QString text, std
         if (self && sending) ++self->m_sent;
     });
     const quint64 kept = m_keptAt;
+    {
+        // While the focused application has the previous paste still to take, the clipboard keeps
+        // that paste's text: whatever the application fetches, it gets it.
+        auto waiting = focusedWindowWithNoPasteToTake(false);
+        co_await std::move(waiting);
+        // A quit leaves the text on the clipboard (the caller writes it there).
+        if (!self || m_keptAt != kept) co_return Result<void, PasteError>{};
+    }
     const quint64 copies = m_copies;
     const quint64 paste = ++m_pastes;
     // While an earlier paste's text is still ours on the clipboard, what it held before that goes back.
@@ -58,10 +66,18 @@ QCoro::Task<Result<void, PasteError>> TextInserter::insertText(QString text, std
 
     co_await QCoro::sleepFor(kSettleDelay);
     if (!self) co_return Result<void, PasteError>{};
-    co_await waitForModifierRelease();
-    if (!self) co_return Result<void, PasteError>{};
+    // The focus may have moved to an application with a paste still to take meanwhile.
+    auto looking = focusedWindowWithNoPasteToTake(true);
+    const Result<FocusedWindow, PasteError> target = co_await std::move(looking);
+    if (!self || m_keptAt != kept) co_return Result<void, PasteError>{};
+    if (m_copies != copies || !m_clipboard.holdsLastWrite()) {
+        // Someone else's copy is on the clipboard now: a keystroke would paste that.
+        qCWarning(lcTextInserter) << "The clipboard changed before the paste keystroke went; none is sent.";
+        m_borrowed.reset();
+        co_return unexpected(PasteError::ReplacedBeforeTaken);
+    }
 
-    const Result<Sent, PasteError> sent = sendPasteKeystroke(text);
+    const Result<Sent, PasteError> sent = target ? sendPasteKeystroke(text, *target) : unexpected(target.error());
     if (!sent) {
         // Leave the text where the user can paste it by hand rather than putting the old
         // contents back over it.
@@ -78,15 +94,17 @@ QCoro::Task<Result<void, PasteError>> TextInserter::insertText(QString text, std
 
     // Giving the previous contents back before the window has fetched the text would paste those
     // instead; on a busy machine it may take seconds to ask, and it may ask more than once. A
-    // later paste does not end this wait: its window may still ask for this keystroke's text,
-    // which it then gets.
+    // later paste into another application does not end this wait; one into this application
+    // waits for it.
     const std::shared_ptr<Paste> record = sent->paste;
+    m_unanswered.push_back(record);
     const auto stopFollowing = qScopeGuard([self, record, kept] {
         record->taken = record->asked();
         // A window that asks after a quit's keeping gets its text, not a refusal: the clipboard
         // has been written since its keystroke.
         if (self && self->m_keptAt != kept) self->m_keptKeystrokes.push_back(std::move(record->requests));
         record->requests.reset();
+        if (self) std::erase(self->m_unanswered, record);
     });
     ClipboardManager& pasted = sent->selection == ClipboardManager::Selection::Primary ? m_primary : m_clipboard;
     QElapsedTimer sinceKeystroke;
@@ -132,35 +150,58 @@ QCoro::Task<Result<void, PasteError>> TextInserter::insertText(QString text, std
     co_return *outcome;
 }
 
-Result<TextInserter::Sent, PasteError> TextInserter::sendPasteKeystroke(const QString& text)
+QCoro::Task<Result<FocusedWindow, PasteError>> TextInserter::focusedWindowWithNoPasteToTake(bool releaseModifiers)
 {
-    // Asked just before the keystroke: the user may have moved on during the waits.
-    const Result<FocusedWindow, PasteError> target = m_keystroke->focusedWindow();
-    if (!target) return unexpected(target.error());
-    const PasteKey key = pasteKeyFor(target->windowClass);
+    QPointer<TextInserter> self(this);
+    const quint64 kept = m_keptAt;
+    std::shared_ptr<const Paste> announced;
+    while (true) {
+        if (releaseModifiers) {
+            co_await waitForModifierRelease();
+            if (!self) co_return unexpected(PasteError::NoFocusedWindow);
+        }
+        Result<FocusedWindow, PasteError> target = m_keystroke->focusedWindow();
+        if (!target) co_return target;
+        const auto earlier = std::ranges::find_if(m_unanswered, [&target](const std::shared_ptr<Paste>& paste) {
+            return paste->requests && paste->requests->sharesFetcherWith(*target);
+        });
+        if (earlier == m_unanswered.end()) co_return target;
+        // Its requests and those for this paste could not be told apart.
+        const std::shared_ptr<const Paste> held = *earlier;
+        if (held != announced)
+            qCInfo(lcTextInserter) << "The focused application has not taken the previous paste yet; this one waits for it.";
+        announced = held;
+        QElapsedTimer waited;
+        waited.start();
+        while (held->requests && !waited.hasExpired(kFocusLookInterval.count())) {
+            co_await QCoro::sleepFor(kPollInterval);
+            if (!self || m_keptAt != kept) co_return unexpected(PasteError::NoFocusedWindow);
+        }
+    }
+}
+
+Result<TextInserter::Sent, PasteError> TextInserter::sendPasteKeystroke(const QString& text, const FocusedWindow& target)
+{
+    const PasteKey key = pasteKeyFor(target.windowClass);
     auto selection = ClipboardManager::Selection::Clipboard;
     if (key == PasteKey::ShiftInsert) {
         if (!m_primary.isAvailable()) return unexpected(PasteError::NoPrimarySelection);
-        if (!m_borrowed->primary || !m_primary.holdsLastWrite()) m_borrowed->primary = m_primary.snapshot();
+        // Nothing is borrowed where an earlier paste found a selection changed: nothing goes back.
+        if (m_borrowed && (!m_borrowed->primary || !m_primary.holdsLastWrite())) m_borrowed->primary = m_primary.snapshot();
         m_primary.writeConcealed(text);
         selection = ClipboardManager::Selection::Primary;
     }
-    // Whether the window took the previous paste it tells, if at all, before it asks for this one:
-    // the blank is decided then. What stays on the clipboard for others has none.
-    std::shared_ptr<const Paste> previous = mayFollowPrevious(text, target->id) ? m_lastPaste : nullptr;
-    const bool mayFollow = previous != nullptr;
+    // The previous paste into this window has ended by now (one keystroke per application at a
+    // time): whether the window took it is known. What stays on the clipboard for others has no blank.
+    const bool afterBlank = mayFollowPrevious(text, target.id) && m_lastPaste->asked();
     auto paste = std::make_shared<Paste>();
-    paste->window = target->id;
+    paste->window = target.id;
     paste->endedInNonBlank = !text.back().isSpace();
-    paste->requests = m_requests->follow(selection, *target, [previous = std::move(previous), text] {
-        if (!previous || !previous->asked()) return text;
-        qCInfo(lcTextInserter) << "The text follows the previous paste after a blank.";
-        return QLatin1Char(' ') + text;
-    });
-    const QString& className = target->windowClass.className;
+    paste->requests = m_requests->follow(selection, target, [pasted = afterBlank ? QLatin1Char(' ') + text : text] { return pasted; });
+    const QString& className = target.windowClass.className;
     qCInfo(lcTextInserter).noquote() << "Simulating" << toString(key) << "paste into"
                                      << (className.isEmpty() ? QStringLiteral("a window without a class") : className)
-                                     << (mayFollow ? "- after a blank if it took the previous paste" : "");
+                                     << (afterBlank ? "- after a blank" : "");
     const Result<KeystrokeTime, PasteError> sent = m_keystroke->send(key);
     if (!sent) return unexpected(sent.error());
     paste->requests->sent(*sent);

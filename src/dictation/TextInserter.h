@@ -33,8 +33,10 @@
 // times per paste (Chromium does). So the previous contents go back only after the focused
 // application itself has asked for the text and then stayed quiet for kQuietAfterRequest; a
 // window that never asks within kTakeTimeout is told to the caller, and the text stays on the
-// clipboard for the user to paste by hand. A window that asks late, after the next paste, gets
-// the text of the keystroke it answers (SelectionRequestWatch).
+// clipboard for the user to paste by hand. Requests that carry no time of the keystroke they
+// answer cannot be told apart: an application gets the next paste keystroke only once it has
+// taken the one before (or that one's kTakeTimeout is over), so all it asks for after a keystroke
+// is that keystroke's (SelectionRequestWatch). Pastes into other applications do not wait.
 class TextInserter final : public QObject {
     Q_OBJECT
 public:
@@ -48,11 +50,12 @@ public:
     // Pastes text into the focused window. Empty text does nothing and succeeds. When no paste
     // keystroke can be sent, or none would reach a window, or the window does not take the text,
     // the text stays on the clipboard, so the user can paste it by hand, and the reason is
-    // returned; a paste whose text a later one replaced on the clipboard before its window asked
-    // for it in kTakeTimeout is told as replaced. Keystrokes go out one at a time, in the order
-    // of the calls; a paste whose window is still taking its text does not hold up the next one,
-    // and the last paste to end gives back what the clipboard held before the first.
-    // `onKeystrokeSent` runs once the keystroke has gone out.
+    // returned; a paste whose text someone else's copy or a later paste replaced on the clipboard
+    // before its window asked for it is told as replaced. Keystrokes go out one at a time, in the
+    // order of the calls. While the focused application has not yet taken the previous paste
+    // into it, the keystroke waits (at most until that paste's kTakeTimeout is over); a paste
+    // into another application does not, and the last paste to end gives back what the clipboard
+    // held before the first. `onKeystrokeSent` runs once the keystroke has gone out.
     QCoro::Task<Result<void, PasteError>> insertText(QString text, std::function<void()> onKeystrokeSent = {});
 
     // Puts text on the clipboard as plain text and leaves it there: a paste still waiting gives
@@ -81,6 +84,9 @@ public:
     // processes Chromium within 60 ms; a Qt line edit beside 24 took more than 500 ms.
     static constexpr std::chrono::milliseconds kTakeTimeout{15000};
     static constexpr std::chrono::milliseconds kPollInterval{10};
+    // How often a paste waiting for the focused application looks whether the user has moved the
+    // focus to another one.
+    static constexpr std::chrono::milliseconds kFocusLookInterval{250};
 
 signals:
     // The paste keystroke has gone to the focused window; what remains is the clipboard restore.
@@ -101,9 +107,13 @@ private:
         ClipboardManager::Selection selection;
         std::shared_ptr<Paste> paste;
     };
-    // Picks the keystroke for the focused window, borrows PRIMARY when that keystroke pastes it,
-    // follows the requests for the selection pasted and sends the keystroke.
-    Result<Sent, PasteError> sendPasteKeystroke(const QString& text);
+    // The window a keystroke sent now would reach, once its application has no paste left to take
+    // (the user may move the focus meanwhile); with releaseModifiers, once the user has let go
+    // of the modifier keys too. Ends early, with no window, at a quit's keeping.
+    QCoro::Task<Result<FocusedWindow, PasteError>> focusedWindowWithNoPasteToTake(bool releaseModifiers);
+    // Picks the keystroke for target, borrows PRIMARY when that keystroke pastes it, follows the
+    // requests for the selection pasted and sends the keystroke.
+    Result<Sent, PasteError> sendPasteKeystroke(const QString& text, const FocusedWindow& target);
     // Whether text pasted into window follows the previous paste after a blank should that window
     // have taken it: the previous paste went to that window and ended in a non-blank, the user
     // has neither typed nor clicked since, and text starts with a letter or digit.
@@ -118,6 +128,7 @@ private:
     std::unique_ptr<SelectionRequestWatch> m_requests;
 
     std::shared_ptr<Paste> m_lastPaste;  // none before the first paste
+    std::vector<std::shared_ptr<Paste>> m_unanswered;  // keystroke sent, wait not ended
     // What the selections held before the pastes that borrowed them, until it goes back.
     struct Borrowed {
         ClipboardSnapshot clipboard;

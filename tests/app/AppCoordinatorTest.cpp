@@ -1150,10 +1150,10 @@ private slots:
         QCOMPARE(f.status(), PipelineStatus::Kind::Idle);
     }
 
-    // A dictation that follows while the window of the one before has not taken its text (it
-    // never will, here) is pasted at once, not after that paste's bound: its own window gets it,
-    // the user learns that the first window took nothing, and the clipboard gets back what it held
-    // before the first. Held, the first would end on its own bound, as not taken.
+    // A dictation into another application that follows while the window of the one before has
+    // not taken its text (it never will, here) is pasted at once, not after that paste's bound:
+    // its own window gets it, the user learns that the first window took nothing, and the
+    // clipboard gets back what it held before the first. Held, the first would end on its own bound, as not taken.
     void nextDictationIsPastedWhileTheWindowBeforeHasNotTakenItsText()
     {
         Fixture f(InsertionMode::AutoInsert);

@@ -658,23 +658,35 @@ private slots:
         QVERIFY2(app.terminate(), qPrintable(app.log().right(2000)));
     }
 
-    // Clipboard readers beside a window that asks for the paste 1.5 s after its Ctrl+V, as a busy
-    // one does: a clipboard manager reading 300 ms after each change of owner, a clipboard sync
-    // reading every 100 ms. Their reads take nothing for the window: it gets the dictation, and
-    // the clipboard its previous contents afterwards. Two dictations into a window that handles
-    // each Ctrl+V late, one after the other (8 s and 14 s after the first): it gets both, the
-    // second after a blank, never what the clipboard held before. A window that never asks: the
-    // user is told, and the dictation waits on the clipboard.
+    // Clipboard readers beside a window that asks for the paste late, as a busy one does: a
+    // clipboard manager reading 300 ms after each change of owner, a clipboard sync reading every
+    // 100 ms. Their reads take nothing for the window: it gets the dictation, and the clipboard
+    // its previous contents afterwards. Two dictations into a window that asks for the formats at
+    // once and for the text 1.2 s or 8 s later, or handles each Ctrl+V late (8 s and 14 s after the
+    // first), however it stamps its requests: the second dictation, made at once, is pasted once
+    // the window has taken the first; it gets both, the second after a blank, never what the
+    // clipboard held before, and nobody is told "not pasted". A window that ignores the first
+    // Ctrl+V gets the second dictation on the second; the user is told the first was not pasted,
+    // and it is on the clipboard afterwards. A window that never asks: the user is told, and the
+    // dictation waits on the clipboard.
     void pasteWaitsForTheWindowThatTakesIt_data()
     {
         QTest::addColumn<QStringList>("reader");
         QTest::addColumn<QStringList>("window");
         QTest::addColumn<int>("dictations");
-        QTest::newRow("reader 300 ms after each change of owner") << QStringList{"--after-change", "300"} << QStringList{"--ask-after", "1500"} << 1;
-        QTest::newRow("reader every 100 ms") << QStringList{"--every", "100"} << QStringList{"--ask-after", "1500"} << 1;
-        QTest::newRow("window handles each Ctrl+V late, two dictations")
-            << QStringList{"--after-change", "300"} << QStringList{"--late", "8000,14000"} << 2;
-        QTest::newRow("window never asks") << QStringList{"--every", "100"} << QStringList{"--never"} << 1;
+        const QStringList afterChange{"--after-change", "300"}, every{"--every", "100"};
+        QTest::newRow("reader 300 ms after each change of owner") << afterChange << QStringList{"--ask-after", "1500"} << 1;
+        QTest::newRow("reader every 100 ms") << every << QStringList{"--ask-after", "1500"} << 1;
+        QTest::newRow("window handles each Ctrl+V late, two dictations") << afterChange << QStringList{"--late", "8000,14000"} << 2;
+        QTest::newRow("text 1.2 s after the formats, no time, two dictations")
+            << afterChange << QStringList{"--ask-after", "1200", "--time", "none"} << 2;
+        QTest::newRow("text 8 s after the formats, stamped when asked, two dictations")
+            << every << QStringList{"--ask-after", "8000", "--time", "asked"} << 2;
+        QTest::newRow("each Ctrl+V late, formats stamped with the key event's time, the text with none, two dictations")
+            << every << QStringList{"--late", "8000,14000", "--time", "key-then-none"} << 2;
+        QTest::newRow("window ignores the first Ctrl+V, no time, two dictations")
+            << afterChange << QStringList{"--skip-first", "--time", "none"} << 2;
+        QTest::newRow("window never asks") << every << QStringList{"--never"} << 1;
     }
     void pasteWaitsForTheWindowThatTakesIt()
     {
@@ -682,6 +694,7 @@ private slots:
         QFETCH(QStringList, window);
         QFETCH(int, dictations);
         const bool never = window.contains(QStringLiteral("--never"));
+        const bool skipsFirst = window.contains(QStringLiteral("--skip-first"));
         TempHome home;
         QVERIFY(prepareDictationHome(home));
         QCOMPARE(runTool(QStringLiteral("xclip"), {"-selection", "clipboard", "-i"}, "copied before").exitCode, 0);
@@ -693,30 +706,39 @@ private slots:
 
         AppProcess app(home);
         // The next once the last one's keystroke is out (a press during the final pass skips it),
-        // while the window has not asked for its text yet.
+        // while the window has not asked for its text yet: its keystroke waits until it has.
         for (int dictation = 1; dictation <= dictations; ++dictation) {
             dictate(app);
             if (QTest::currentTestFailed()) return;
             QVERIFY2(target.waitFor(QStringLiteral("KEY Ctrl+V"), 60000), qPrintable(app.log().right(3000)));
-            if (dictation > 1)
-                qInfo("keystroke %d went when the window had answered %d", dictation, int(target.lines(QStringLiteral("GOT ")).size()));
+        }
+        // Each Ctrl+V after the first went once the window had answered the one before (or skipped it).
+        int keys = 0, answered = 0;
+        for (const QString& line : target.lines(QString())) {
+            if (line.startsWith(QLatin1String("KEY ")) && keys++ > 0) QCOMPARE(answered, skipsFirst ? 0 : keys - 1);
+            if (line.startsWith(QLatin1String("GOT "))) ++answered;
         }
         QTRY_COMPARE_WITH_TIMEOUT(historyTexts(home).size(), dictations, 60000);
         QStringList texts = historyTexts(home);
         std::reverse(texts.begin(), texts.end());  // oldest first
-        if (never) {
+        if (never || skipsFirst) {
             QVERIFY2(app.waitForLog(QStringLiteral("Paste failed: the focused window did not ask for the text"), 120000),
                      qPrintable(app.log().right(3000)));
             QVERIFY2(app.waitForLog(QStringLiteral("shown in the menu's place: The dictation was not pasted"), 60000),
                      qPrintable(app.log().right(3000)));
+        }
+        if (never) {
             QCOMPARE(QString::fromUtf8(selectionData(QStringLiteral("clipboard"), QStringLiteral("UTF8_STRING"))), texts.first());
             QCOMPARE(target.lines(QStringLiteral("GOT ")), QStringList{});
         } else {
-            QTRY_COMPARE_WITH_TIMEOUT(target.text(), texts.join(u' '), 60000);
+            const QStringList pasted = skipsFirst ? texts.mid(1) : texts;
+            QTRY_COMPARE_WITH_TIMEOUT(target.text(), pasted.join(u' '), 60000);
             QTRY_VERIFY_WITH_TIMEOUT(app.log().contains(QStringLiteral("Previous clipboard contents restored")), 60000);
-            QCOMPARE(target.lines(QStringLiteral("GOT ")).size(), dictations);  // each answered by its own text
-            QCOMPARE(selectionData(QStringLiteral("clipboard"), QStringLiteral("UTF8_STRING")), QByteArray("copied before"));
-            QVERIFY2(!app.log().contains(QStringLiteral("Paste failed")), qPrintable(app.log().right(3000)));
+            QCOMPARE(target.lines(QStringLiteral("GOT ")).size(), pasted.size());  // each answered by its own text
+            // What the user was told is on the clipboard: the first, not pasted; else what it held before.
+            const QByteArray left = skipsFirst ? texts.first().toUtf8() : QByteArray("copied before");
+            QTRY_COMPARE_WITH_TIMEOUT(selectionData(QStringLiteral("clipboard"), QStringLiteral("UTF8_STRING")), left, 60000);
+            QCOMPARE(app.log().count(QStringLiteral("Paste failed")), skipsFirst ? 1 : 0);
         }
         // The reader read all along, each dictation among what it got.
         for (const QString& text : texts)

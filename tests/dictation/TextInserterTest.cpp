@@ -3,6 +3,7 @@
 #include "platform/session/HotkeyListener.h"
 #include "platform/session/DesktopSession.h"
 
+#include "BrowserProcess.h"
 #include "HelperFocusWindow.h"
 #include "TargetWindowFormats.h"
 #include "TargetWindowProcess.h"
@@ -15,6 +16,7 @@
 #include <QGuiApplication>
 #include <QScopeGuard>
 #include <QSet>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -327,6 +329,8 @@ private slots:
                                                                      << QStringList{"--every", "100"};
         // Its client is not the one that made the top level it sits in.
         QTest::newRow("window without a class embedded from another client") << QStringList{"--embedded"} << QStringList{};
+        QTest::newRow("asks for the text inside MULTIPLE, 1.5 s after its Ctrl+V") << QStringList{"--multiple", "--ask-after", "1500"}
+                                                                                     << QStringList{"--every", "100"};
     }
     void previousContentsWaitForTheFocusedApplication()
     {
@@ -385,8 +389,8 @@ private slots:
         QVERIFY(reader.lines(QStringLiteral("READ ")).contains(QStringLiteral("dictated%20words")));
     }
 
-    // A paste that follows while the one before waits for its window is not held by that wait: it
-    // goes at once. The first window still gets its own text whenever it asks, also after the
+    // A paste into another application that follows while the one before waits for its window is
+    // not held by that wait: it goes at once. The first window still gets its own text whenever it asks, also after the
     // second paste; what the clipboard held before the first goes back once both are done. The
     // first is told as replaced if its window had not asked within kTakeTimeout.
     void nextPasteIsNotHeldByTheWaitOfTheOneBefore_data()
@@ -428,54 +432,122 @@ private slots:
         QCOMPARE(log.lines().filter(QStringLiteral("Previous clipboard contents restored")).size(), 1);
     }
 
-    // Two pastes into a window that handles its Ctrl+Vs late and one after the other, as a busy
-    // one does, 8 s and 12 s after the first: the second keystroke goes before the window has
-    // asked for the first. However its requests are stamped, each Ctrl+V gets its own text, the
-    // second after a blank; never what the clipboard held before, which comes back once both are
-    // in. The same for a terminal that pastes PRIMARY.
+    // Two pastes in a row into a window that asks for them late, as a busy one does: the formats
+    // and the text of each Ctrl+V 8 s and 12 s after the first; the formats at once and the text
+    // 1.2 s or 8 s later; or stopped from before the first keystroke until 3 s after it. Beside a
+    // clipboard manager or a clipboard sync reading meanwhile, and however its requests are
+    // stamped, the second keystroke goes only once the window has taken the first paste; each
+    // Ctrl+V gets its own text, the second after a blank, and never what the clipboard held
+    // before, which is back once both are in. The same for a terminal that pastes PRIMARY.
     void lateWindowGetsTheTextOfEachKeystroke_data()
     {
-        QTest::addColumn<QString>("stamp");
-        QTest::addColumn<bool>("primary");
-        QTest::newRow("stamped with the key event's time, as GTK, Qt and xterm do") << "key" << false;
-        QTest::newRow("stamped with no time, as Chromium does") << "none" << false;
-        QTest::newRow("stamped when asked, as Firefox does") << "asked" << false;
-        QTest::newRow("first request stamped with the key event's time, the rest when asked") << "key-then-asked" << false;
-        QTest::newRow("terminal pasting PRIMARY, stamped with no time") << "none" << true;
+        QTest::addColumn<QStringList>("window");  // the paste window's arguments
+        QTest::addColumn<QStringList>("reader");  // a clipboard reader's; empty: none
+        QTest::addColumn<int>("stoppedMs");       // stopped until this long after the first keystroke; 0: never
+        const QStringList late{"--late", "8000,12000", "--time"};
+        const QStringList afterChange{"--after-change", "300"}, every{"--every", "100"};
+        QTest::newRow("stamped with the key event's time, as GTK, Qt and xterm do") << late + QStringList{"key"} << QStringList{} << 0;
+        QTest::newRow("stamped with no time, as Chromium does") << late + QStringList{"none"} << QStringList{} << 0;
+        QTest::newRow("stamped when asked, as Firefox does") << late + QStringList{"asked"} << QStringList{} << 0;
+        QTest::newRow("first request stamped with the key event's time, the rest when asked")
+            << late + QStringList{"key-then-asked"} << QStringList{} << 0;
+        QTest::newRow("formats stamped with the key event's time, the text with none, reader every 100 ms")
+            << late + QStringList{"key-then-none"} << every << 0;
+        QTest::newRow("terminal pasting PRIMARY, stamped with no time") << late + QStringList{"none", "--class", "URxvt"}
+                                                                        << QStringList{} << 0;
+        QTest::newRow("text 1.2 s after the formats, no time, reader 300 ms after each change of owner")
+            << QStringList{"--ask-after", "1200", "--time", "none"} << afterChange << 0;
+        QTest::newRow("text 1.2 s after the formats, stamped when asked, reader every 100 ms")
+            << QStringList{"--ask-after", "1200", "--time", "asked"} << every << 0;
+        QTest::newRow("text 8 s after the formats, no time, reader every 100 ms")
+            << QStringList{"--ask-after", "8000", "--time", "none"} << every << 0;
+        QTest::newRow("text 8 s after the formats, stamped when asked, reader 300 ms after each change of owner")
+            << QStringList{"--ask-after", "8000", "--time", "asked"} << afterChange << 0;
+        QTest::newRow("stopped across both pastes, no time") << QStringList{"--time", "none"} << every << 3000;
+        QTest::newRow("stopped across both pastes, stamped when asked") << QStringList{"--time", "asked"} << afterChange << 3000;
     }
     void lateWindowGetsTheTextOfEachKeystroke()
     {
-        QFETCH(QString, stamp);
-        QFETCH(bool, primary);
+        QFETCH(QStringList, window);
+        QFETCH(QStringList, reader);
+        QFETCH(int, stoppedMs);
+        const bool primary = window.contains(QStringLiteral("URxvt"));
         QVERIFY(ownByXclip("copied before"));
         if (primary) {
             QCOMPARE(xclip({QStringLiteral("-i")}, "selected before", QStringLiteral("primary")).exitCode, 0);
             QTRY_COMPARE_WITH_TIMEOUT(primaryData(), QByteArray("selected before"), 10000);
         }
-        QStringList arguments{QStringLiteral("--late"), QStringLiteral("8000,12000"), QStringLiteral("--time"), stamp};
-        if (primary) arguments << QStringLiteral("--class") << QStringLiteral("URxvt");
-        TargetWindowProcess window(arguments, TargetWindowProcess::Program::PasteWindow);
-        QVERIFY(window.start());
+        std::optional<TargetWindowProcess> readerProcess;
+        if (!reader.isEmpty()) QVERIFY(readerProcess.emplace(reader, TargetWindowProcess::Program::ClipboardReader).start());
+        TargetWindowProcess target(window, TargetWindowProcess::Program::PasteWindow);
+        QVERIFY(target.start());
+        const auto pid = pid_t(target.processId());
+        const auto resume = qScopeGuard([pid] { ::kill(pid, SIGCONT); });
         const std::unique_ptr<TextInserter> inserter = newInserter();
+        QSignalSpy sent(inserter.get(), &TextInserter::keystrokeSent);
+        if (stoppedMs > 0) {
+            // Its key events wait in its queue, as those of a window the scheduler has not run.
+            QCOMPARE(::kill(pid, SIGSTOP), 0);
+            QObject::connect(inserter.get(), &TextInserter::keystrokeSent, inserter.get(), [&sent, pid, stoppedMs, inserter = inserter.get()] {
+                if (sent.size() == 1) QTimer::singleShot(stoppedMs, inserter, [pid] { ::kill(pid, SIGCONT); });
+            });
+        }
         Log::Capture log;
         const auto firstResult = inBackground(inserter->insertText(QStringLiteral("first words")));
-        QVERIFY(window.waitFor(QStringLiteral("KEY "), kPasteArrives));
+        QTRY_COMPARE_WITH_TIMEOUT(sent.size(), 1, kPasteArrives);
         qsizetype answeredBeforeSecond = -1;
         const auto second = QCoro::waitFor(inserter->insertText(QStringLiteral("second words"), [&] {
-            answeredBeforeSecond = window.lines(QStringLiteral("GOT ")).size();
+            answeredBeforeSecond = target.lines(QStringLiteral("GOT ")).size();
         }));
-        QCOMPARE(answeredBeforeSecond, 0);
-        QTRY_COMPARE_WITH_TIMEOUT(window.lines(QStringLiteral("GOT ")).size(), 2, kPasteArrives);
-        const QStringList answers = window.lines(QStringLiteral("GOT "));
+        QCOMPARE(answeredBeforeSecond, 1);
+        QVERIFY(log.contains(QStringLiteral("The focused application has not taken the previous paste yet")));
+        QTRY_COMPARE_WITH_TIMEOUT(target.lines(QStringLiteral("GOT ")).size(), 2, kPasteArrives);
+        const QStringList answers = target.lines(QStringLiteral("GOT "));
         QCOMPARE(answerText(answers.at(0)), QStringLiteral("first words"));
         QCOMPARE(answerText(answers.at(1)), QStringLiteral(" second words"));
-        QCOMPARE(window.text(), QStringLiteral("first words second words"));
+        QCOMPARE(target.text(), QStringLiteral("first words second words"));
         QVERIFY2(second.has_value(), toString(second.error()));
         QTRY_VERIFY_WITH_TIMEOUT(firstResult->has_value(), kPasteArrives);
         QVERIFY2((*firstResult)->has_value(), toString((*firstResult)->error()));
         QCOMPARE(clipboardData(QStringLiteral("UTF8_STRING")), QByteArray("copied before"));
         if (primary) QCOMPARE(primaryData(), QByteArray("selected before"));
-        QCOMPARE(log.lines().filter(QStringLiteral("Previous clipboard contents restored")).size(), 1);
+        if (readerProcess) QTRY_VERIFY_WITH_TIMEOUT(!readerProcess->lines(QStringLiteral("READ ")).isEmpty(), kPasteArrives);
+    }
+
+    // A real browser whose browser process is stopped from before a paste's keystroke until 3 s
+    // after it, while the next paste follows: the next keystroke waits until the browser has
+    // taken the first paste, so each Ctrl+V pastes its own dictation, neither is told as not
+    // pasted, and the clipboard holds what it held before once both are in.
+    void stoppedBrowserTakesEachPasteInTurn_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("Chromium") << int(BrowserProcess::Kind::Chromium);
+        QTest::newRow("Firefox ESR") << int(BrowserProcess::Kind::Firefox);
+    }
+    void stoppedBrowserTakesEachPasteInTurn()
+    {
+        QFETCH(int, kind);
+        QVERIFY(ownByXclip("copied before"));
+        BrowserProcess browser{BrowserProcess::Kind(kind)};
+        QVERIFY2(browser.start(), qPrintable(browser.output()));
+        const auto pid = pid_t(browser.processId());
+        const auto resume = qScopeGuard([pid] { ::kill(pid, SIGCONT); });
+        const std::unique_ptr<TextInserter> inserter = newInserter();
+        QSignalSpy sent(inserter.get(), &TextInserter::keystrokeSent);
+        QObject::connect(inserter.get(), &TextInserter::keystrokeSent, inserter.get(), [&sent, pid, inserter = inserter.get()] {
+            if (sent.size() == 1) QTimer::singleShot(3000, inserter, [pid] { ::kill(pid, SIGCONT); });
+        });
+        Log::Capture log;
+        QCOMPARE(::kill(pid, SIGSTOP), 0);
+        const auto firstResult = inBackground(inserter->insertText(QStringLiteral("first words")));
+        QTRY_COMPARE_WITH_TIMEOUT(sent.size(), 1, kPasteArrives);
+        const auto second = QCoro::waitFor(inserter->insertText(QStringLiteral("second words")));
+        QVERIFY2(second.has_value(), toString(second.error()));
+        QVERIFY(log.contains(QStringLiteral("The focused application has not taken the previous paste yet")));
+        QTRY_COMPARE_WITH_TIMEOUT(browser.text(), QStringLiteral("first words second words"), kPasteArrives);
+        QTRY_VERIFY_WITH_TIMEOUT(firstResult->has_value(), kPasteArrives);
+        QVERIFY2((*firstResult)->has_value(), toString((*firstResult)->error()));
+        QCOMPARE(clipboardData(QStringLiteral("UTF8_STRING")), QByteArray("copied before"));
     }
 
     // A window that asks once more for the text of a paste it took, stamped with that keystroke's
@@ -503,17 +575,22 @@ private slots:
     // A dictation follows the previous one after a blank only where the window took that one: not
     // after one it skipped or never asked for (what stays on the clipboard for the user to paste
     // by hand has no blank either), and not in a new window that the display gave the id of the
-    // window that took it.
+    // window that took it. A window that skipped a Ctrl+V gets the next one's text, however it
+    // stamps its requests; the user learns that the first was not pasted, and its text is on the
+    // clipboard afterwards, as they are told.
     void noBlankAfterAPasteTheWindowDidNotTake_data()
     {
         QTest::addColumn<QStringList>("window");
-        QTest::newRow("window skipped the first paste") << QStringList{"--skip-first"};
-        QTest::newRow("window never asks") << QStringList{"--never"};
-        QTest::newRow("a new window with the id of the one that took it") << QStringList{"--recreate"};
+        QTest::addColumn<QByteArray>("left");  // on the clipboard at the end
+        QTest::newRow("window skipped the first paste") << QStringList{"--skip-first"} << QByteArray("text one");
+        QTest::newRow("window skipped the first paste, no time") << QStringList{"--skip-first", "--time", "none"} << QByteArray("text one");
+        QTest::newRow("window never asks") << QStringList{"--never"} << QByteArray("text two");
+        QTest::newRow("a new window with the id of the one that took it") << QStringList{"--recreate"} << QByteArray("copied before");
     }
     void noBlankAfterAPasteTheWindowDidNotTake()
     {
         QFETCH(QStringList, window);
+        QFETCH(QByteArray, left);
         const bool never = window.contains(QStringLiteral("--never"));
         const bool recreated = window.contains(QStringLiteral("--recreate"));
         QVERIFY(ownByXclip("copied before"));
@@ -528,17 +605,17 @@ private slots:
             QVERIFY(target.waitFor(QStringLiteral("KEY "), kPasteArrives));
         }
         const auto second = QCoro::waitFor(inserter->insertText(QStringLiteral("text two")));
+        QTRY_VERIFY_WITH_TIMEOUT(firstResult->has_value(), kPasteArrives);
+        QCOMPARE((*firstResult)->has_value(), recreated);
+        if (!recreated) QCOMPARE((*firstResult)->error(), PasteError::NotTaken);
         if (never) {
             QVERIFY(!second);
             QCOMPARE(second.error(), PasteError::NotTaken);
-            QCOMPARE(clipboardData(QStringLiteral("UTF8_STRING")), QByteArray("text two"));
         } else {
             QVERIFY2(second.has_value(), toString(second.error()));
             QTRY_COMPARE_WITH_TIMEOUT(target.text(), QStringLiteral("text two"), kPasteArrives);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(firstResult->has_value(), kPasteArrives);
-        QCOMPARE((*firstResult)->has_value(), recreated);
-        if (!never) QCOMPARE(clipboardData(QStringLiteral("UTF8_STRING")), QByteArray("copied before"));
+        QCOMPARE(clipboardData(QStringLiteral("UTF8_STRING")), left);
     }
 
     // A quit during the paste keeps the text on the clipboard as plain text, as copy-only mode

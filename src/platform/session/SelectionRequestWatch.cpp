@@ -7,6 +7,7 @@ class BlindSelectionRequestWatch final : public SelectionRequestWatch {
     public:
         void sent(KeystrokeTime) override {}
         Requests requests() const override { return {}; }
+        bool sharesFetcherWith(const FocusedWindow&) const override { return false; }  // tells no one apart
     };
 
 public:

@@ -18,7 +18,8 @@ Q_LOGGING_CATEGORY(lcX11SelectionRequestWatch, "com.parlanscribe.X11SelectionReq
 namespace {
 
 // The encodings of plain text that toolkits ask an owner for. A request for the list of formats
-// (TARGETS), the owner's time (TIMESTAMP) or the concealment marker asks nothing of the text.
+// (TARGETS), the owner's time (TIMESTAMP), the concealment marker, or several of those at once
+// (MULTIPLE) asks nothing of the text.
 enum TextTarget { Utf8String, String, Text, CompoundText, TextPlain, TextPlainUtf8, TextPlainUtf8Upper, kTextTargets };
 constexpr std::array<std::string_view, kTextTargets> kTextTargetNames = {
     "UTF8_STRING", "STRING", "TEXT", "COMPOUND_TEXT", "text/plain", "text/plain;charset=utf-8", "text/plain;charset=UTF-8",
@@ -41,6 +42,7 @@ bool within(xcb_timestamp_t time, const KeystrokeTime& span)
 struct X11SelectionRequestWatch::Atoms {
     xcb_atom_t clipboard = XCB_ATOM_NONE;
     xcb_atom_t targets = XCB_ATOM_NONE;
+    xcb_atom_t multiple = XCB_ATOM_NONE;
     std::array<xcb_atom_t, kTextTargets> text{};
 };
 
@@ -52,20 +54,32 @@ struct X11SelectionRequestWatch::Followed {
     std::function<QString()> text;
     std::optional<QString> served;           // asked of `text` at the first request for it
     Requests requests;
-    bool claimed = false;                    // a request was credited to it
+    bool logged = false;                     // how its application stamps requests
 
     bool fetchedBy(std::uint32_t client) const { return std::ranges::find(clients, client) != clients.end(); }
+    // Whether a request stamped with time was made before the keystroke, for an earlier paste.
+    bool predates(xcb_timestamp_t requestTime) const
+    {
+        return requestTime != XCB_CURRENT_TIME && time && time->to != 0 && std::int32_t(requestTime - time->from) < 0;
+    }
 };
 
 // The watch holds its record weakly: dropping the handle ends the following.
 class X11SelectionRequestWatch::Handle final : public SelectionRequestWatch::Keystroke {
 public:
-    explicit Handle(std::shared_ptr<Followed> followed) : m_followed(std::move(followed)) {}
+    Handle(std::shared_ptr<Followed> followed, std::uint32_t idMask) : m_followed(std::move(followed)), m_idMask(idMask) {}
     void sent(KeystrokeTime time) override { m_followed->time = time; }
     Requests requests() const override { return m_followed->requests; }
+    bool sharesFetcherWith(const FocusedWindow& target) const override
+    {
+        return std::ranges::any_of(std::array{target.application, target.focused}, [this](std::uint64_t window) {
+            return window != 0 && m_followed->fetchedBy(std::uint32_t(window) & ~m_idMask);
+        });
+    }
 
 private:
     std::shared_ptr<Followed> m_followed;
+    std::uint32_t m_idMask;
 };
 
 X11SelectionRequestWatch::X11SelectionRequestWatch()
@@ -88,12 +102,13 @@ std::unique_ptr<SelectionRequestWatch::Keystroke> X11SelectionRequestWatch::foll
     xcb_connection_t* c = toolkitConnection();
     if (!c || xcb_connection_has_error(c)) {
         qCWarning(lcX11SelectionRequestWatch) << "The toolkit has no X connection; requests for the selection go unseen.";
-        return std::make_unique<Handle>(followed);
+        return std::make_unique<Handle>(followed, 0);
     }
     if (!m_atoms) {
         auto atoms = std::make_unique<Atoms>();
         atoms->clipboard = XcbQueries::atom(c, "CLIPBOARD");
         atoms->targets = XcbQueries::atom(c, "TARGETS");
+        atoms->multiple = XcbQueries::atom(c, "MULTIPLE");
         for (std::size_t i = 0; i < kTextTargets; ++i) atoms->text[i] = XcbQueries::atom(c, kTextTargetNames[i]);
         m_atoms = std::move(atoms);
     }
@@ -106,13 +121,29 @@ std::unique_ptr<SelectionRequestWatch::Keystroke> X11SelectionRequestWatch::foll
     XcbReplyPtr<xcb_get_input_focus_reply_t> answered(xcb_get_input_focus_reply(c, marker, nullptr));
     followed->sequence = marker.sequence;
     m_followed.push_back(followed);
-    ++m_follows;
-    return std::make_unique<Handle>(followed);
+    return std::make_unique<Handle>(followed, m_idMask);
 }
 
 bool X11SelectionRequestWatch::isTextTarget(std::uint32_t target) const
 {
     return target != XCB_ATOM_NONE && std::ranges::find(m_atoms->text, target) != m_atoms->text.end();
+}
+
+bool X11SelectionRequestWatch::asksForText(const xcb_selection_request_event_t& request) const
+{
+    if (isTextTarget(request.target)) return true;
+    if (request.target != m_atoms->multiple || request.property == XCB_ATOM_NONE) return false;
+    // MULTIPLE names its targets in pairs (target, property) on the requestor's window.
+    xcb_connection_t* c = toolkitConnection();
+    if (!c) return false;
+    const auto pairs = replyOrNull(xcb_get_property_reply, c,
+                                   xcb_get_property(c, 0, request.requestor, request.property, XCB_GET_PROPERTY_TYPE_ANY, 0, 256));
+    if (!pairs || pairs->format != 32) return false;
+    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(pairs.get()));
+    const int count = xcb_get_property_value_length(pairs.get()) / 4;
+    for (int i = 0; i + 1 < count; i += 2)
+        if (isTextTarget(atoms[i])) return true;
+    return false;
 }
 
 bool X11SelectionRequestWatch::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
@@ -122,66 +153,31 @@ bool X11SelectionRequestWatch::nativeEventFilter(const QByteArray& eventType, vo
     if ((event->response_type & 0x7f) != XCB_SELECTION_REQUEST) return false;
     const auto* request = reinterpret_cast<const xcb_selection_request_event_t*>(event);
     std::erase_if(m_followed, [](const std::weak_ptr<Followed>& f) { return f.expired(); });
-    if (m_followed.empty()) m_bursts.clear();
 
+    // The latest keystroke of its application that it does not predate; every other client's
+    // request is left out.
     const std::uint32_t client = request->requestor & ~m_idMask;
-    std::vector<std::shared_ptr<Followed>> candidates;  // oldest first
-    for (const std::weak_ptr<Followed>& weak : m_followed) {
-        const std::shared_ptr<Followed> followed = weak.lock();
+    std::shared_ptr<Followed> keystroke;
+    for (auto it = m_followed.rbegin(); it != m_followed.rend(); ++it) {
+        const std::shared_ptr<Followed> followed = it->lock();
         if (!followed || followed->selection != request->selection) continue;
         if (std::int32_t(event->full_sequence - followed->sequence) < 0) continue;  // asked before follow()
-        if (followed->fetchedBy(client)) candidates.push_back(followed);
-        else ++followed->requests.fromOthers;
+        if (!followed->fetchedBy(client)) ++followed->requests.fromOthers;
+        else if (!keystroke && !followed->predates(request->time)) keystroke = followed;
     }
-    if (candidates.empty()) return false;
-    const std::shared_ptr<Followed> keystroke = credit(request->time, client, candidates);
     if (!keystroke) return false;  // none of the keystrokes followed: the toolkit answers
-    if (!keystroke->claimed) {
+    const bool forText = asksForText(*request);
+    if (forText && !keystroke->logged) {
         // What each application stamps its requests with shows in the log.
         const char* stamp = request->time == XCB_CURRENT_TIME                               ? "no time"
                             : keystroke->time && within(request->time, *keystroke->time) ? "its keystroke's time"
                                                                                           : "a time of its own";
-        qCInfo(lcX11SelectionRequestWatch) << "The focused application asked for a paste, stamped with" << stamp;
+        qCInfo(lcX11SelectionRequestWatch) << "The focused application asked for the text of a paste, stamped with" << stamp;
+        keystroke->logged = true;
     }
-    keystroke->claimed = true;
-    if (isTextTarget(request->target)) ++keystroke->requests.forText;
+    if (forText) ++keystroke->requests.forText;
     keystroke->requests.last = Clock::now();
     return answer(*request, *keystroke);
-}
-
-std::shared_ptr<X11SelectionRequestWatch::Followed> X11SelectionRequestWatch::credit(
-    std::uint32_t requestTime, std::uint32_t client, const std::vector<std::shared_ptr<Followed>>& candidates)
-{
-    Burst& burst = m_bursts[client];
-    const Clock::time_point now = Clock::now();
-    if (requestTime != XCB_CURRENT_TIME) {
-        // The rest of its burst may carry later times of its own (Firefox asks with the time now).
-        for (const std::shared_ptr<Followed>& followed : candidates)
-            if (followed->time && followed->time->to != 0 && within(requestTime, *followed->time)) {
-                burst = Burst{now, m_follows, followed};
-                return followed;
-            }
-        // Stamped before every keystroke followed: it answers an earlier one, or the user's own paste.
-        const auto earlier = [requestTime](const std::shared_ptr<Followed>& followed) {
-            return followed->time && followed->time->to != 0 && std::int32_t(requestTime - followed->time->from) < 0;
-        };
-        if (std::ranges::all_of(candidates, earlier)) return nullptr;
-    }
-    // Stamped with no time, or with one of its own: the first burst after the keystrokes answers
-    // the first of them. A request after a keystroke, following one made before it, may as well
-    // answer that keystroke: it starts a burst.
-    if (const std::shared_ptr<Followed> open = burst.keystroke.lock();
-        open && burst.follows == m_follows && now - burst.last < kBurstGap && std::ranges::find(candidates, open) != candidates.end()) {
-        burst.last = now;
-        return open;
-    }
-    for (const std::shared_ptr<Followed>& followed : candidates) {
-        if (followed->claimed) continue;
-        burst = Burst{now, m_follows, followed};
-        return followed;
-    }
-    burst = Burst{};
-    return nullptr;
 }
 
 bool X11SelectionRequestWatch::answer(const xcb_selection_request_event_t& request, Followed& keystroke) const

@@ -5,7 +5,6 @@
 #include <QAbstractNativeEventFilter>
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -19,10 +18,12 @@ struct xcb_selection_request_event_t;
 // window of the connection that made their top level; a window embedded from another client asks
 // from its own.
 //
-// Which keystroke a request answers: GTK 3 (and VTE), Qt and xterm stamp it with the time of the
-// key event it answers (Qt with that of the last event it handled, one of the keystroke's), which
-// lies within the keystroke's KeystrokeTime. Chromium stamps it with no time, Firefox with the
-// server's time when it asks: those are told by bursts (SelectionRequestWatch::kBurstGap).
+// Which keystroke a request answers: the latest one into its application that it does not
+// predate. GTK 3 (and VTE), Qt and xterm stamp a request with the time of the key event it answers
+// (Qt with that of the last event it handled, one of the keystroke's), which lies within the
+// keystroke's KeystrokeTime; one stamped before a keystroke answers an earlier paste. Chromium
+// stamps it with no time, Firefox with the server's time when it asks: those go to the latest
+// keystroke, which is theirs as long as one keystroke per application is outstanding.
 //
 // The filter answers the requests it credits to a keystroke, for the list of formats and for the
 // text, itself; ICCCM has an owner answer a request as of the time it carries, and the toolkit
@@ -45,22 +46,13 @@ private:
     struct Atoms;
     struct Followed;  // one keystroke, shared with the handle that keeps it
     class Handle;
-    // The requests of one client that come close together, and the keystroke they answer.
-    struct Burst {
-        Clock::time_point last;
-        quint64 follows = 0;  // keystrokes followed by the time of its latest request
-        std::weak_ptr<Followed> keystroke;
-    };
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
-    std::shared_ptr<Followed> credit(std::uint32_t requestTime, std::uint32_t client,
-                                     const std::vector<std::shared_ptr<Followed>>& candidates);
+    bool asksForText(const xcb_selection_request_event_t& request) const;
     bool answer(const xcb_selection_request_event_t& request, Followed& keystroke) const;
     bool isTextTarget(std::uint32_t target) const;
 
-    std::unique_ptr<Atoms> m_atoms;                // interned at the first follow()
+    std::unique_ptr<Atoms> m_atoms;                   // interned at the first follow()
     std::vector<std::weak_ptr<Followed>> m_followed;  // oldest first
-    std::map<std::uint32_t, Burst> m_bursts;       // by client's resource-id base
-    quint64 m_follows = 0;
     std::uint32_t m_idMask = 0;
 };

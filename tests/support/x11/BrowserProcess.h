@@ -24,6 +24,8 @@ public:
     QString text() const;
     // The last lines the browser printed, for a failure's message.
     QString output() const;
+    // Its browser process: the one that holds its windows and handles their keys and the clipboard.
+    qint64 processId() const { return m_process.processId(); }
 
 private:
     Kind m_kind;

@@ -18,14 +18,18 @@
 // the keystroke itself),
 // --again MS (with --late: asks for the text of its first paste keystroke once more, MS after it,
 // stamped as before; the answer goes nowhere; MS comes before the next keystroke's asks),
-// --time key|none|asked|key-then-asked (what its requests are stamped with: the key event's time, as
-// GTK, Qt and xterm do, by default; no time, CurrentTime, as Chromium does; the server's time when it
-// asks, as Firefox does; the key event's time for the first request of each paste and the server's
-// time when it asks for the rest, as Firefox's are when its first one falls within the keystroke),
+// --time key|none|asked|key-then-asked|key-then-none (what its requests are stamped with: the key
+// event's time, as GTK, Qt and xterm do, by default; no time, CurrentTime, as Chromium does; the
+// server's time when it asks, as Firefox does; the key event's time for the first request of each
+// paste, the one for its formats, and the server's time when it asks for the rest, as Firefox's are
+// when its first one falls within the keystroke; or the key event's time for the formats and no
+// time for the rest),
 // --skip-first (asks nothing for its first paste keystroke), --recreate (once its first paste is
 // in, it closes its window and makes a new one with the same id, as the server gives a closed
 // window's id to a new one), --embedded (its window, without a class, sits inside a top level that
-// another X client of this process made, as XEmbed hosts show another program's window).
+// another X client of this process made, as XEmbed hosts show another program's window),
+// --multiple (asks for the text inside a MULTIPLE request, as a pair with UTF8_STRING, as older
+// toolkits may).
 #include <X11/keysym.h>
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
@@ -147,6 +151,7 @@ int main(int argc, char** argv)
     bool skipFirst = false;
     bool recreate = false;
     bool embedded = false;
+    bool multiple = false;
     std::string className = "PasteWindow";
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -156,6 +161,8 @@ int main(int argc, char** argv)
             skipFirst = true;
         } else if (arg == "--recreate") {
             recreate = true;
+        } else if (arg == "--multiple") {
+            multiple = true;
         } else if (arg == "--embedded") {
             embedded = true;
         } else if (arg == "--late" && i + 1 < argc) {
@@ -182,6 +189,9 @@ int main(int argc, char** argv)
     const xcb_atom_t utf8 = atom(c, "UTF8_STRING");
     const xcb_atom_t targets = atom(c, "TARGETS");
     const xcb_atom_t property = atom(c, "PARLANSCRIBE_PASTE");
+    const xcb_atom_t multipleTarget = atom(c, "MULTIPLE");
+    const xcb_atom_t atomPair = atom(c, "ATOM_PAIR");
+    const xcb_atom_t pairs = atom(c, "PARLANSCRIBE_PAIRS");
 
     // The host of an embedded window is another client's, as in a real XEmbed host.
     xcb_connection_t* hostConnection = embedded ? xcb_connect(nullptr, nullptr) : nullptr;
@@ -293,12 +303,19 @@ int main(int argc, char** argv)
                 current = asks.front();
                 asks.pop_front();
                 xcb_timestamp_t time = current.time;
-                if (stamp == "none") time = XCB_CURRENT_TIME;
+                if (stamp == "none" || (stamp == "key-then-none" && current.target != targets)) time = XCB_CURRENT_TIME;
                 // The server's clock now, as the key event's time and what has passed since tell it.
                 // The first request of each paste is the one for the formats.
                 if (stamp == "asked" || (stamp == "key-then-asked" && current.target != targets))
                     time += xcb_timestamp_t(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - current.keystroke).count());
-                xcb_convert_selection(c, requestor, current.selection, current.target, property, time);
+                if (multiple && current.target == utf8) {
+                    // The answer lands in the property the pair names.
+                    const xcb_atom_t pair[] = {utf8, property};
+                    xcb_change_property(c, XCB_PROP_MODE_REPLACE, requestor, pairs, atomPair, 32, 2, pair);
+                    xcb_convert_selection(c, requestor, current.selection, multipleTarget, pairs, time);
+                } else {
+                    xcb_convert_selection(c, requestor, current.selection, current.target, property, time);
+                }
                 awaiting = true;
                 timeout = 0;
             } else {
