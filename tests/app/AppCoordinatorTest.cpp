@@ -795,6 +795,8 @@ private slots:
     {
         QFETCH(QString, during);
         Fixture f(InsertionMode::AutoInsert, /*retranscribe=*/during == QLatin1String("final pass"));
+        // A final pass of the published model's shape takes seconds, longer than a quit waits for it.
+        if (during == QLatin1String("final pass")) f.replaceModel({" hello", " world"}, WhisperModelSpec::largeV3Turbo());
         QVERIFY(f.loadModel());
         TargetWindowProcess window;
         QVERIFY(window.start());
@@ -836,7 +838,7 @@ private slots:
                 f.coordinator->handleHotkey();
                 QCOMPARE(f.status(), PipelineStatus::Kind::Retranscribing);
                 // As a logout soon after the stop: once the final pass is under way, before its
-                // text comes back (a tiny model on an idle machine needs only milliseconds).
+                // text comes back.
                 QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Starting retranscription")), kTimeoutMs);
                 QCOMPARE(f.status(), PipelineStatus::Kind::Retranscribing);
                 quit();
@@ -928,6 +930,8 @@ private slots:
             return;
         }
         QVERIFY(quitKept.incomplete);
+        if (during == QLatin1String("final pass"))
+            QVERIFY(log.contains(QStringLiteral("The final pass did not end in time; keeping the live text.")));
         QVERIFY2(std::abs(quitKept.timestamp.msecsTo(started)) < 1000, qPrintable(quitKept.timestamp.toString(Qt::ISODateWithMs)));
         QVERIFY(log.contains(QStringLiteral("The dictation's text does not cover its whole recording; keeping the recording")));
         QVERIFY2(log.contains(QStringLiteral("A dictation's recording was kept for the next start: recording-")), qPrintable(log.lines().join(u'\n')));
@@ -941,7 +945,7 @@ private slots:
         QCOMPARE(stored.size(), 1);
         QCOMPARE(stored.first().toObject().value(QStringLiteral("incomplete")), QJsonValue(true));
 
-        f.replaceModel({" whole", " recording"});
+        f.replaceModel({" whole", " recording"});  // and the tiny shape, to recognise it in a moment
         f.restart();
         QSignalSpy recovered(f.coordinator.get(), &AppCoordinator::keptDictationsRecognised);
         QVERIFY(f.loadModel());
@@ -1687,7 +1691,7 @@ private slots:
 
         ScreenAnswers answers(*f.appState, *f.history, *f.coordinator, f.speech);
         QVERIFY(f.loadModel());
-        QTRY_COMPARE_WITH_TIMEOUT(recovered.size(), 1, hour ? 10 * kTimeoutMs : kTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(recovered.size(), 1, (hour ? 10 * kTimeoutMs : kTimeoutMs));
         QCOMPARE(recovered.first().first().toInt(), 1);
         QCOMPARE(recovered.first().at(1).toInt(), hour ? 1 : 0);
         QCOMPARE(answers.told.size(), 1);
