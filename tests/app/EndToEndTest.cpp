@@ -1346,6 +1346,8 @@ private slots:
             return window.end - window.begin >= TestAudio::kSampleRate;
         });
         const qsizetype said = text.count(QStringLiteral("whole recording"), Qt::CaseInsensitive);
+        qInfo("%s: the record holds the words of %lld of the recording's %lld windows", QTest::currentDataTag(),
+              static_cast<long long>(said), static_cast<long long>(windows.size()));
         QVERIFY2(said >= heard && said <= windows.size(), qPrintable(QStringLiteral("%1 of %2 windows: %3").arg(said).arg(windows.size()).arg(text)));
         const QDateTime spokenAt = QDateTime::fromString(record.value("timestamp").toString(), Qt::ISODate);
         if (!kept.isEmpty()) {
