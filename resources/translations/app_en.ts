@@ -187,6 +187,10 @@
             <source>notify.keptDictations.body</source>
             <translation>What you were dictating when Parlanscribe last quit has been recognised and added to the history, dated when you said it. Dictations recovered: %1.</translation>
         </message>
+        <message id="notify.keptDictations.firstHourOnly">
+            <source>notify.keptDictations.firstHourOnly</source>
+            <translation>Of a dictation longer than an hour, only its first hour was kept.</translation>
+        </message>
         <message id="notify.keptDictations.title">
             <source>notify.keptDictations.title</source>
             <translation>Dictation recovered</translation>
@@ -334,6 +338,14 @@
         <message id="status.modelNotLoaded">
             <source>status.modelNotLoaded</source>
             <translation>Speech model not loaded</translation>
+        </message>
+        <message id="status.recognisingKeptDictation">
+            <source>status.recognisingKeptDictation</source>
+            <translation>Ready. Recognising a dictation kept from an earlier run…</translation>
+        </message>
+        <message id="status.recognisingKeptDictation.progress">
+            <source>status.recognisingKeptDictation.progress</source>
+            <translation>Ready. Recognising a dictation kept from an earlier run… %1%</translation>
         </message>
         <message id="update.available">
             <source>update.available</source>

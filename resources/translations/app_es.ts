@@ -187,6 +187,10 @@
             <source>notify.keptDictations.body</source>
             <translation>Lo que dictaba cuando Parlanscribe se cerró la última vez se ha reconocido y añadido al historial con la hora en que lo dijo. Dictados recuperados: %1.</translation>
         </message>
+        <message id="notify.keptDictations.firstHourOnly">
+            <source>notify.keptDictations.firstHourOnly</source>
+            <translation>De un dictado de más de una hora solo se guardó la primera hora.</translation>
+        </message>
         <message id="notify.keptDictations.title">
             <source>notify.keptDictations.title</source>
             <translation>Dictado recuperado</translation>
@@ -334,6 +338,14 @@
         <message id="status.modelNotLoaded">
             <source>status.modelNotLoaded</source>
             <translation>Modelo de voz no cargado</translation>
+        </message>
+        <message id="status.recognisingKeptDictation">
+            <source>status.recognisingKeptDictation</source>
+            <translation>Listo. Reconociendo un dictado guardado en una ejecución anterior…</translation>
+        </message>
+        <message id="status.recognisingKeptDictation.progress">
+            <source>status.recognisingKeptDictation.progress</source>
+            <translation>Listo. Reconociendo un dictado guardado en una ejecución anterior… %1%</translation>
         </message>
         <message id="update.available">
             <source>update.available</source>

@@ -187,6 +187,10 @@
             <source>notify.keptDictations.body</source>
             <translation>То, что вы диктовали, когда Parlanscribe в прошлый раз завершал работу, распознано и добавлено в историю с тем временем, когда это было сказано. Восстановлено диктовок: %1.</translation>
         </message>
+        <message id="notify.keptDictations.firstHourOnly">
+            <source>notify.keptDictations.firstHourOnly</source>
+            <translation>От диктовки длиннее часа сохранён только первый час.</translation>
+        </message>
         <message id="notify.keptDictations.title">
             <source>notify.keptDictations.title</source>
             <translation>Диктовка восстановлена</translation>
@@ -334,6 +338,14 @@
         <message id="status.modelNotLoaded">
             <source>status.modelNotLoaded</source>
             <translation>Модель распознавания не загружена</translation>
+        </message>
+        <message id="status.recognisingKeptDictation">
+            <source>status.recognisingKeptDictation</source>
+            <translation>Готово. Распознаётся диктовка, сохранённая при прошлом запуске…</translation>
+        </message>
+        <message id="status.recognisingKeptDictation.progress">
+            <source>status.recognisingKeptDictation.progress</source>
+            <translation>Готово. Распознаётся диктовка, сохранённая при прошлом запуске… %1%</translation>
         </message>
         <message id="update.available">
             <source>update.available</source>

@@ -314,6 +314,13 @@ void AppCoordinator::startRecording()
     dictation->audio = std::move(audio);
     dictation->pipeline = std::make_unique<TranscriptionPipeline>(engine);
     m_current = dictation;
+    if (m_keptPass && !m_keptPassGaveWay) {
+        // The user's dictation comes first: the recognition of a kept recording frees the engine
+        // at once, and goes on once this dictation's text is done.
+        qCInfo(lcAppCoordinator) << "The recognition of a kept recording gives way to the dictation.";
+        m_keptPassGaveWay = true;
+        m_keptPass->cancel();
+    }
 
     runLevelMonitor(dictation->audio->audioLevels(), dictation->levelMonitorCancelled);
     m_appState.setPipelineStatus(PipelineStatus::recording());
@@ -647,11 +654,21 @@ bool AppCoordinator::keepText(Dictation& dictation, InsertionMode mode)
     emit finishStarted();
     const QString& text = dictation.text;
     if (!text.trimmed().isEmpty()) {
+        // A text a quit cut short keeps its recording too, for the next start to complete the
+        // record, which says so; it is dated when the dictation began, as the whole text will be.
+        bool incomplete = false;
+        if (dictation.cutShort) {
+            if (auto writing = keepRecording(dictation, RecordingWriter::Naming::ForItsRecord)) {
+                m_keptWrites.push_back(*writing);
+                incomplete = true;
+            }
+        }
         // Kept before the paste waits, so that a quit or a press during the paste loses nothing;
         // written on the store's thread, so the disk's sync holds up neither the paste nor the
         // interface.
-        m_historyManager.addRecord(text, dictation.language, TranscriptionSource::Microphone, std::nullopt, std::nullopt,
-                                   dictation.recordId);
+        m_historyManager.addRecord(text, dictation.language, TranscriptionSource::Microphone, std::nullopt,
+                                   dictation.cutShort ? std::optional(dictation.startedAt) : std::nullopt, dictation.recordId,
+                                   incomplete);
         // A crash before the history is on disk keeps the file, for the next start to recognise;
         // one after leaves it to be removed there, as its record's id tells.
         removeRecordingFile(std::exchange(dictation.recordingFile, nullptr), true);
@@ -663,7 +680,7 @@ bool AppCoordinator::keepText(Dictation& dictation, InsertionMode mode)
     if (text.trimmed().isEmpty()) {
         // At a quit the recording waits for the next start's recognition instead.
         if (m_keeping) {
-            if (auto writing = keepRecording(dictation)) {
+            if (auto writing = keepRecording(dictation, RecordingWriter::Naming::Kept)) {
                 m_keptWrites.push_back(*writing);
                 return false;
             }
@@ -769,6 +786,9 @@ QCoro::Task<> AppCoordinator::keepDictation(AfterKeeping after)
         promotePendingText();
         dictation->text = m_appState.confirmedText();
         dictation->language = recognitionCode(m_appState.settings().language);
+        // Live recognition has not heard the chunk in flight nor the tail, and may have skipped
+        // stretches to keep up.
+        dictation->cutShort = true;
         dictation->state = Dictation::State::Final;
         m_finishing.push_back(dictation);
     }
@@ -790,6 +810,7 @@ QCoro::Task<> AppCoordinator::keepDictation(AfterKeeping after)
         if (dictation->state >= Dictation::State::Pasting) continue;
         if (dictation->state < Dictation::State::Final) {
             if (dictation->pass) std::exchange(dictation->pass, nullptr)->cancel();
+            dictation->cutShort = true;
             if (dictation->state == Dictation::State::Stopping) {
                 // Live recognition is still ending: the recording is still the pipeline's, which
                 // keepRecording() closes its file with.
@@ -822,17 +843,21 @@ QCoro::Task<> AppCoordinator::keepDictation(AfterKeeping after)
     m_keeping = false;
 }
 
-std::optional<AppCoordinator::KeptWrite> AppCoordinator::keepRecording(Dictation& dictation)
+std::optional<AppCoordinator::KeptWrite> AppCoordinator::keepRecording(Dictation& dictation, RecordingWriter::Naming naming)
 {
     // The pipeline holds the recording until live recognition hands it over, then the dictation
     // until its text is final (none when it is not to be kept).
     const std::vector<float>& recording = dictation.live ? dictation.live->recording : dictation.pipeline->fullRecordingBuffer();
     if (!dictation.recordingFile || recording.empty()) return std::nullopt;
-    qCInfo(lcAppCoordinator).noquote()
-        << QStringLiteral("The dictation has no text; keeping its recording (%1 s) for the next start.")
-               .arg(double(recording.size()) / KeptRecording::kSampleRate, 0, 'f', 1);
+    const QString seconds = QString::number(double(recording.size()) / KeptRecording::kSampleRate, 'f', 1);
+    if (naming == RecordingWriter::Naming::Kept)
+        qCInfo(lcAppCoordinator).noquote() << QStringLiteral("The dictation has no text; keeping its recording (%1 s) for the next start.").arg(seconds);
+    else
+        qCInfo(lcAppCoordinator).noquote()
+            << QStringLiteral("The dictation's text does not cover its whole recording; keeping the recording (%1 s) for the next start to complete it.")
+                   .arg(seconds);
     std::shared_ptr<RecordingWriter> file = std::exchange(dictation.recordingFile, nullptr);
-    auto written = file->keep(recording);
+    auto written = file->keep(recording, naming);
     return KeptWrite{std::move(file), std::move(written)};
 }
 
@@ -908,18 +933,21 @@ QCoro::Task<> AppCoordinator::recogniseKeptDictations()
     if (found->kept.empty()) co_return;
     qCInfo(lcAppCoordinator) << "Recognising" << found->kept.size() << "kept recording(s).";
     int recognised = 0;
+    int firstHourOnly = 0;
     // A quit ends the recognition: what was recovered so far is told all the same.
-    const auto tell = qScopeGuard([&self, &recognised] {
-        if (self && recognised > 0) emit self->keptDictationsRecognised(recognised);
+    const auto tell = qScopeGuard([&self, &recognised, &firstHourOnly] {
+        if (!self) return;
+        self->m_appState.setKeptRecognitionProgress(std::nullopt);
+        if (recognised > 0) emit self->keptDictationsRecognised(recognised, firstHourOnly);
     });
     for (KeptRecording& recording : found->kept) {
-        const DictionaryConfig dictionary = m_appState.settings().dictionary;
-        const float silenceThreshold = TranscriptionPipeline::silenceThresholdFor(m_appState.settings().vadSensitivity);
-        const std::shared_ptr<WhisperEngine> engine = m_recognitionModel.engine();
-        if (!engine || m_quitting) break;
+        if (!m_recognitionModel.engine() || m_quitting) break;
         const QList<TranscriptionRecord>& records = m_historyManager.records();
-        if (std::any_of(records.begin(), records.end(),
-                        [&](const TranscriptionRecord& record) { return record.id == recording.recordId; })) {
+        const auto record = std::find_if(records.begin(), records.end(),
+                                         [&](const TranscriptionRecord& r) { return r.id == recording.recordId; });
+        // A quit kept the part of its text recognised by then: the whole text goes in its place.
+        const bool completes = record != records.end() && record->incomplete;
+        if (record != records.end() && !completes) {
             // An earlier start saved its text and could not remove it: only the removal is left.
             auto removing = removeKeptRecording(recording.path);
             const bool removed = co_await std::move(removing);
@@ -928,8 +956,10 @@ QCoro::Task<> AppCoordinator::recogniseKeptDictations()
             else qCWarning(lcAppCoordinator) << "A kept recording already in the history could not be removed again.";
             continue;
         }
+        const float silenceThreshold = TranscriptionPipeline::silenceThresholdFor(m_appState.settings().vadSensitivity);
         std::vector<TranscriptionPipeline::Gap> audible = FinalRetranscriber::audibleStretches(recording.samples, silenceThreshold);
         const bool heard = !audible.empty();
+        const bool cutAtTheHour = qint64(recording.samples.size()) >= KeptRecording::kMaxSamples;
         Result<QString, WhisperError> text = QString();
         const char* noWord = "none recognised";  // why it gave no word, if it gives none
         if (!heard) {
@@ -938,29 +968,13 @@ QCoro::Task<> AppCoordinator::recogniseKeptDictations()
             qCInfo(lcAppCoordinator) << "A kept recording holds nothing louder than the silence threshold; not recognised.";
             noWord = "nothing louder than the silence threshold";
         } else {
-            auto pass = std::make_shared<FinalRetranscriber>();
-            m_keptPass = pass;
-            // A copy: the samples serve the completion below too.
-            auto recognition = pass->retranscribe(recording.samples, recording.language, dictionary, engine, {});
-            text = co_await std::move(recognition);
-            if (!self || m_keptPass != pass) co_return;  // the application ends: the files stay
-            if (pass->replacementsTookEveryWord()) noWord = "the dictionary's replacements took them all";
-            if (text && text->trimmed().isEmpty() && !pass->replacementsTookEveryWord()) {
-                // As a live dictation's empty pass falls back on its completion: the stretches above
-                // the silence threshold, each in an encoder context fitted to it.
-                qCInfo(lcAppCoordinator) << "A kept recording's full pass gave no text; recognising its audible stretches.";
-                TranscriptionPipeline::Finished whole;
-                whole.gaps = std::move(audible);
-                whole.recording = std::move(recording.samples);
-                whole.silenceThreshold = 0;  // the stretches are those above it already
-                auto completion = std::make_shared<FinalRetranscriber>();
-                m_keptPass = completion;
-                auto completing = completion->completeLiveText(std::move(whole), recording.language, dictionary, engine);
-                text = co_await std::move(completing);
-                if (!self || m_keptPass != completion) co_return;
-                if (completion->replacementsTookEveryWord()) noWord = "the dictionary's replacements took them all";
-            }
-            m_keptPass.reset();
+            m_appState.setKeptRecognitionProgress(AppState::kProgressUnknown);
+            auto recognition = recogniseKept(recording, std::move(audible));
+            std::optional<KeptText> kept = co_await std::move(recognition);
+            if (!self) co_return;
+            if (!kept) break;  // the application ends: the files stay
+            text = std::move(kept->text);
+            if (kept->replacedAway) noWord = "the dictionary's replacements took them all";
         }
         if (!text) {
             qCWarning(lcAppCoordinator).noquote() << "A kept recording could not be recognised; it stays for a later start:"
@@ -970,7 +984,7 @@ QCoro::Task<> AppCoordinator::recogniseKeptDictations()
         if (heard) qCInfo(lcAppCoordinator).noquote() << "A kept recording was recognised:" << Log::redacted(*text);
         if (text->trimmed().isEmpty()) {
             // The only copy of what was said: it stays, out of the next start's way, where the
-            // user is told it is.
+            // user is told it is. An incomplete record keeps the part it holds.
             auto settingAside = AbandonableExecutor::settledWithin(
                 m_keptFiles.submit([path = recording.path] { return KeptRecording::setAside(path); }), kKeptReadWait);
             const std::optional<Result<QString, QString>> setAside = co_await std::move(settingAside);
@@ -990,10 +1004,25 @@ QCoro::Task<> AppCoordinator::recogniseKeptDictations()
             }
             continue;
         }
-        // Dated when it was spoken, so it takes its place among the records.
-        m_historyManager.addRecord(*text, recording.language, TranscriptionSource::Microphone, std::nullopt,
-                                   recording.spokenAt, recording.recordId);
+        // One record per dictation: the one a quit began, or a new one dated when it was spoken,
+        // so it takes its place among the records.
+        if (completes && !m_historyManager.completeRecord(recording.recordId, *text)) {
+            // The user deleted the record while its recording was recognised: it stays deleted.
+            qCInfo(lcAppCoordinator) << "The history record of a kept recording was deleted meanwhile; the recording goes too.";
+            auto removing = removeKeptRecording(recording.path);
+            const bool removed = co_await std::move(removing);
+            if (!self) co_return;
+            if (!removed) qCWarning(lcAppCoordinator) << "A kept recording whose record was deleted could not be removed.";
+            continue;
+        }
+        if (completes) {
+            qCInfo(lcAppCoordinator) << "The history record a quit left incomplete holds the whole text now.";
+        } else {
+            m_historyManager.addRecord(*text, recording.language, TranscriptionSource::Microphone, std::nullopt,
+                                       recording.spokenAt, recording.recordId);
+        }
         ++recognised;
+        if (cutAtTheHour) ++firstHourOnly;
         // Removed only once the history holds the text on disk.
         auto saving = m_historyManager.waitUntilWritten(kKeptReadWait);
         const bool saved = co_await std::move(saving);
@@ -1008,6 +1037,77 @@ QCoro::Task<> AppCoordinator::recogniseKeptDictations()
         if (removed) qCInfo(lcAppCoordinator) << "A kept recording was recognised, and removed.";
         else qCWarning(lcAppCoordinator) << "A kept recording was recognised but could not be removed.";
     }
+}
+
+QCoro::Task<std::optional<AppCoordinator::KeptText>> AppCoordinator::recogniseKept(const KeptRecording& recording,
+                                                                                 std::vector<TranscriptionPipeline::Gap> audible)
+{
+    QPointer self(this);
+    // The windows finished so far, kept across the turns given to the user's dictations.
+    const auto done = std::make_shared<WindowedRecognition::Done>();
+    bool wholeGaveNoText = false;
+    while (true) {
+        auto waiting = waitForTheEngine();
+        const bool free = co_await std::move(waiting);
+        if (!self || !free) co_return std::nullopt;
+        const std::shared_ptr<WhisperEngine> engine = m_recognitionModel.engine();
+        if (!engine) co_return std::nullopt;
+        const DictionaryConfig dictionary = m_appState.settings().dictionary;
+        auto pass = std::make_shared<FinalRetranscriber>();
+        m_keptPass = pass;
+        m_keptPassGaveWay = false;
+        Result<QString, WhisperError> text = QString();
+        if (!wholeGaveNoText) {
+            if (done->windows > 0) qCInfo(lcAppCoordinator) << "The recognition of a kept recording goes on after" << done->windows << "window(s).";
+            FinalRetranscriber::ProgressHandler onProgress = [self, pass](double fraction) {
+                if (self && self->m_keptPass == pass) self->m_appState.setKeptRecognitionProgress(fraction);
+            };
+            // A copy: the samples serve a later turn and the completion below too.
+            auto recognition = pass->retranscribe(recording.samples, recording.language, dictionary, engine, std::move(onProgress),
+                                                  std::nullopt, done);
+            text = co_await std::move(recognition);
+        } else {
+            // As a live dictation's empty pass falls back on its completion: the stretches above
+            // the silence threshold, each in an encoder context fitted to it.
+            TranscriptionPipeline::Finished whole;
+            whole.gaps = audible;
+            whole.recording = recording.samples;
+            whole.silenceThreshold = 0;  // the stretches are those above it already
+            auto completing = pass->completeLiveText(std::move(whole), recording.language, dictionary, engine);
+            text = co_await std::move(completing);
+        }
+        if (!self || m_keptPass != pass) co_return std::nullopt;  // the application ends
+        m_keptPass.reset();
+        if (!text && text.error().kind == WhisperError::Kind::Aborted && std::exchange(m_keptPassGaveWay, false)) continue;
+        if (!wholeGaveNoText && text && text->trimmed().isEmpty() && !pass->replacementsTookEveryWord()) {
+            qCInfo(lcAppCoordinator) << "A kept recording's full pass gave no text; recognising its audible stretches.";
+            wholeGaveNoText = true;
+            continue;
+        }
+        co_return KeptText{std::move(text), pass->replacementsTookEveryWord()};
+    }
+}
+
+bool AppCoordinator::dictationUsesTheEngine() const
+{
+    return m_current || std::any_of(m_finishing.begin(), m_finishing.end(), [](const DictationPtr& d) {
+               return d->state < Dictation::State::Final;
+           });
+}
+
+QCoro::Task<bool> AppCoordinator::waitForTheEngine()
+{
+    QPointer self(this);
+    Wakeup advanced;
+    advanced.wakeOn(this, &AppCoordinator::dictationsAdvanced);
+    while (!m_quitting && dictationUsesTheEngine()) {
+        // Not every way a dictation lets go of the engine is signalled (a start the microphone
+        // refuses): it is looked at again now and then.
+        auto waiting = advanced.wait(std::chrono::milliseconds(500));
+        co_await std::move(waiting);
+        if (!self) co_return false;
+    }
+    co_return !m_quitting;
 }
 
 QCoro::Task<bool> AppCoordinator::removeKeptRecording(QString path)

@@ -111,11 +111,14 @@ public:
     // recording keeps its live text (confirmed and pending); a final pass or a completion gives
     // its text if it ends within kQuitFinalPassWait, else the live text is kept, as Skip keeps it.
     // The text goes to the history and, as copy-only mode leaves it, to the clipboard, where a
-    // paste under way leaves its text too. A dictation left with no text keeps its recording
-    // instead, for the next start to recognise: the file it was written to as it was recorded is
-    // closed as a kept recording (RecordingWriter::keep). Returns once the history and the
-    // recordings are on disk, or after kQuitSaveWait at most. Presses meanwhile are refused; with
-    // AfterKeeping::Quit, every later one too.
+    // paste under way leaves its text too. A live text does not cover the whole recording (the
+    // chunk in flight, the tail, stretches live recognition skipped to keep up): its dictation
+    // keeps its recording as well, the file it was written to as it was recorded closed under the
+    // name that carries its record's id (RecordingWriter::keep), and its record, dated when the
+    // dictation began, is marked incomplete for the next start to complete from it. A dictation
+    // left with no text keeps only its recording, closed as a kept recording. Returns once the
+    // history and the recordings are on disk, or after kQuitSaveWait at most. Presses meanwhile are
+    // refused; with AfterKeeping::Quit, every later one too.
     enum class AfterKeeping { Quit, GoOn };
     QCoro::Task<> keepDictation(AfterKeeping after);
     static constexpr std::chrono::milliseconds kQuitFinalPassWait{1500};
@@ -124,14 +127,18 @@ public:
     // Recognises the recordings an earlier quit kept (and those a crash or a kill left as they were
     // being written), oldest first, into the history with the time each was spoken, then removes
     // each file once the history holds its text on disk; told through keptDictationsRecognised. One
-    // whose text the history holds already (its record has the recording's
-    // KeptRecording::recordId: an earlier removal failed, or the process ended before it) is only
+    // whose record (the one with the recording's KeptRecording::recordId) holds part of its text, as
+    // a quit left it incomplete, gets the whole text in that record. One whose complete text the
+    // history holds already (an earlier removal failed, or the process ended before it) is only
     // removed. A full pass that gives no text is followed by the recognition of the audible
     // stretches, as a live dictation's; one that still gives none, and one with nothing above the
     // silence threshold (not recognised at all), is set aside (KeptRecording::setAside) and told
-    // through keptDictationUnrecognised, or keptDictationNotSetAside when that fails. Reads them off
-    // the GUI thread, giving up after kKeptReadWait (the data folder may be a share that stops
-    // answering). Runs by itself once per coordinator, after the first successful model load.
+    // through keptDictationUnrecognised, or keptDictationNotSetAside when that fails. The user's
+    // dictations come first: one that starts stops the recognition under way at once, which goes on
+    // once its live recognition and final text are done, from the first 30 s window not finished;
+    // meanwhile AppState::keptRecognitionProgress says how far it is. Reads the files off the GUI
+    // thread, giving up after kKeptReadWait (the data folder may be a share that stops answering).
+    // Runs by itself once per coordinator, after the first successful model load.
     QCoro::Task<> recogniseKeptDictations();
     static constexpr std::chrono::milliseconds kKeptReadWait{10000};
     // How long a dictation's recording file waits for the history to hold its text on disk before
@@ -175,8 +182,9 @@ signals:
     // the session): nothing starts or stops, and the user must learn why.
     void pressRefusedWhileKeeping(bool quitting);
     // Recordings kept by an earlier quit were recognised and are in the history now (also when a
-    // quit ended the recognition of the rest).
-    void keptDictationsRecognised(int count);
+    // quit ended the recognition of the rest); `firstHourOnly` of them held only the first hour of
+    // a longer dictation.
+    void keptDictationsRecognised(int count, int firstHourOnly);
     // A recording kept by an earlier quit was recognised as no word: it is kept at `path`, set
     // aside, for the user to listen to.
     void keptDictationUnrecognised(const QString& path);
@@ -227,6 +235,9 @@ private:
         std::optional<DictionaryEntry> replacementCut;  // the dictation's first, told at its finish
         NoWords noWords = NoWords::NothingRecognised;    // told when it ends without a word
         bool captureLost = false;  // the server ended its capture: told so, never as a silence
+        // A quit cut it short before its text covered its whole recording: the recording is kept
+        // beside the text, for the next start to complete it.
+        bool cutShort = false;
     };
     using DictationPtr = std::shared_ptr<Dictation>;
 
@@ -253,12 +264,13 @@ private:
     // The dictation's text, shown while the panel is still its own.
     void setText(Dictation& dictation, const QString& text);
     bool ownsPanel(const Dictation& dictation) const { return dictation.id == m_dictation; }
-    // The recording of a dictation that ends with no text, its file closed as a kept recording.
+    // The recording of a dictation a quit ends with no text, or with a text that does not cover it,
+    // its file closed as a kept recording (named as `naming` says).
     struct KeptWrite {
         std::shared_ptr<RecordingWriter> file;  // until the write has settled: its worker goes with it
         AbandonableExecutor::Submission<Result<QString, QString>> written;
     };
-    std::optional<KeptWrite> keepRecording(Dictation& dictation);
+    std::optional<KeptWrite> keepRecording(Dictation& dictation, RecordingWriter::Naming naming);
     // Removes a dictation's recording file: once the history holds its text on disk when `afterText`,
     // else at once (it has none, or it is cancelled).
     QCoro::Task<> removeRecordingFile(std::shared_ptr<RecordingWriter> file, bool afterText);
@@ -267,6 +279,21 @@ private:
     // Removes a file KeptRecording::readAll gave, on m_keptFiles, within kKeptReadWait; whether it
     // is gone.
     QCoro::Task<bool> removeKeptRecording(QString path);
+    // What the recognition of a kept recording gave.
+    struct KeptText {
+        Result<QString, WhisperError> text;
+        bool replacedAway = false;  // words were recognised, and the dictionary's replacements took them all
+    };
+    // Recognises a kept recording whole, and its `audible` stretches when that gives no text, each
+    // time the engine is free of the user's dictations; a recognition that gives way to one goes
+    // on after it. None when the application ends first (or the engine is gone).
+    QCoro::Task<std::optional<KeptText>> recogniseKept(const KeptRecording& recording,
+                                                        std::vector<TranscriptionPipeline::Gap> audible);
+    // Whether a dictation of the user's uses the engine: recording, its live recognition ending,
+    // its final pass or its completion.
+    bool dictationUsesTheEngine() const;
+    // True once no dictation uses the engine; false when the application ends first.
+    QCoro::Task<bool> waitForTheEngine();
     // True when the text was pasted; a failure is in the status and told through pasteFailed.
     // `onKeystrokeSent` runs once the keystroke has gone out.
     QCoro::Task<bool> pasteText(QString text, std::function<void()> onKeystrokeSent = {});
@@ -303,6 +330,7 @@ private:
     AbandonableExecutor m_keptFiles{std::chrono::milliseconds(0)};
     std::vector<KeptWrite> m_keptWrites;  // this quit's
     std::shared_ptr<FinalRetranscriber> m_keptPass;  // recognising a kept recording
+    bool m_keptPassGaveWay = false;  // m_keptPass was stopped for a dictation of the user's
     bool m_keptLookedFor = false;
     bool m_loadInProgress = false;
     // When the last load began and ended (its status settled): a press made between answers as made

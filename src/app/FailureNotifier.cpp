@@ -178,9 +178,12 @@ void FailureNotifier::notifyPressRefusedWhileKeeping(bool quitting)
                       L10n::text(quitting ? "notify.pressWhileQuitting.body" : "notify.pressWhileKeeping.body"));
 }
 
-void FailureNotifier::notifyKeptDictationsRecognised(int count)
+void FailureNotifier::notifyKeptDictationsRecognised(int count, int firstHourOnly)
 {
-    m_notifier.notify("notify.keptDictations.title", L10n::format("notify.keptDictations.body", count));
+    QString body = L10n::format("notify.keptDictations.body", count);
+    // The rest of a longer one was never written: the user must not look for it.
+    if (firstHourOnly > 0) body += QLatin1Char(' ') + L10n::text("notify.keptDictations.firstHourOnly");
+    m_notifier.notify("notify.keptDictations.title", body);
 }
 
 // Every one: the recording is the only copy of what was said, and the user must know where it is.

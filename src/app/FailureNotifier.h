@@ -45,7 +45,7 @@ private:
     void notifyReplacementsCut(const DictionaryEntry& entry);
     void notifyNothingRecognised(AppCoordinator::NoWords why);
     void notifyPressRefusedWhileKeeping(bool quitting);
-    void notifyKeptDictationsRecognised(int count);
+    void notifyKeptDictationsRecognised(int count, int firstHourOnly);
     void notifyKeptDictationUnrecognised(const QString& path);
     void notifyKeptDictationNotSetAside(const QString& path, const QString& error);
 

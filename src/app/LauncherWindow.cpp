@@ -80,6 +80,7 @@ LauncherWindow::LauncherWindow(AppState& appState, QMenu* menu, QWidget* parent)
     connect(&m_appState, &AppState::modelDownloadProgressChanged, this, &LauncherWindow::refresh);
     connect(&m_appState, &AppState::isModelDownloadingChanged, this, &LauncherWindow::refresh);
     connect(&m_appState, &AppState::isModelLoadedChanged, this, &LauncherWindow::refresh);
+    connect(&m_appState, &AppState::keptRecognitionProgressChanged, this, &LauncherWindow::refresh);
     refresh();
 }
 

@@ -29,6 +29,7 @@ MenuBarExtra::MenuBarExtra(AppState& appState, MenuBarView& menuBarView, bool tr
     connect(&m_appState, &AppState::modelDownloadProgressChanged, this, &MenuBarExtra::refresh);
     connect(&m_appState, &AppState::isModelDownloadingChanged, this, &MenuBarExtra::refresh);
     connect(&m_appState, &AppState::isModelLoadedChanged, this, &MenuBarExtra::refresh);
+    connect(&m_appState, &AppState::keptRecognitionProgressChanged, this, &MenuBarExtra::refresh);
     refresh();
 }
 

@@ -93,6 +93,7 @@ MenuBarView::MenuBarView(AppState& appState, TranscriptionHistoryManager& histor
     connect(&m_appState, &AppState::modelDownloadProgressChanged, this, &MenuBarView::refreshStatus);
     connect(&m_appState, &AppState::isModelDownloadingChanged, this, &MenuBarView::refreshStatus);
     connect(&m_appState, &AppState::isModelLoadedChanged, this, &MenuBarView::refreshStatus);
+    connect(&m_appState, &AppState::keptRecognitionProgressChanged, this, &MenuBarView::refreshStatus);
     connect(&m_historyManager, &TranscriptionHistoryManager::recordsChanged, this, &MenuBarView::refreshTranscription);
     connect(&m_updateManager, &UpdateManager::canCheckForUpdatesChanged, m_checkForUpdates, &QAction::setEnabled);
     refresh();
@@ -137,6 +138,12 @@ QString MenuBarView::statusLine(const AppState& appState)
     // or while it runs, there is none.
     if (status.kind() == PipelineStatus::Kind::Idle && !appState.isModelLoaded())
         return L10n::text("status.modelNotLoaded");
+    // Between the user's dictations, which it gives way to, a dictation kept from an earlier run
+    // is being recognised: the user learns why the machine is busy, and how far it is.
+    if (const std::optional<double>& kept = appState.keptRecognitionProgress(); kept && status.kind() == PipelineStatus::Kind::Idle) {
+        if (*kept < 0) return L10n::text("status.recognisingKeptDictation");
+        return L10n::format("status.recognisingKeptDictation.progress", QString::number(int(std::clamp(*kept, 0.0, 1.0) * 100)));
+    }
     return appState.statusText();
 }
 

@@ -54,8 +54,9 @@ public:
     static QString iconName(const PipelineStatus& status);
     static QColor statusColor(PipelineStatus::Kind kind);
     // The status line of the menu, the launcher and the tray tooltip: the status text, with the
-    // download's percentage while the recognition model is being downloaded, and "not loaded"
-    // instead of "Ready" while there is no model.
+    // download's percentage while the recognition model is being downloaded, "not loaded"
+    // instead of "Ready" while there is no model, and, in its place, the recognition of a dictation
+    // kept from an earlier run with its percentage while one goes on.
     static QString statusLine(const AppState& appState);
     // The download's whole percentage while the recognition model is being downloaded; none while
     // a file that is present is checked or loaded, and when nothing loads.

@@ -29,11 +29,12 @@ QCoro::Task<Result<QString, WhisperError>> FinalRetranscriber::retranscribe(std:
                                                                            DictionaryConfig dictionary,
                                                                            std::shared_ptr<WhisperEngine> engine,
                                                                            ProgressHandler onProgress,
-                                                                           std::optional<QString> detectedLanguage)
+                                                                           std::optional<QString> detectedLanguage,
+                                                                           std::shared_ptr<WindowedRecognition::Done> done)
 {
     // A plain function handing named values to the coroutine: the GCC 12 coroutine rule (README).
     return run(std::move(samples), std::move(language), std::move(dictionary), std::move(engine), std::move(onProgress),
-               std::move(detectedLanguage));
+               std::move(detectedLanguage), std::move(done));
 }
 
 QCoro::Task<Result<QString, WhisperError>> FinalRetranscriber::run(std::vector<float> samples,
@@ -41,7 +42,8 @@ QCoro::Task<Result<QString, WhisperError>> FinalRetranscriber::run(std::vector<f
                                                                   DictionaryConfig dictionary,
                                                                   std::shared_ptr<WhisperEngine> engine,
                                                                   ProgressHandler onProgress,
-                                                                  std::optional<QString> detectedLanguage)
+                                                                  std::optional<QString> detectedLanguage,
+                                                                  std::shared_ptr<WindowedRecognition::Done> done)
 {
     // Nothing of `this` is used after the first wait: the owner may drop the re-transcriber.
     const CancelFlag cancelled = m_cancelled;
@@ -53,7 +55,7 @@ QCoro::Task<Result<QString, WhisperError>> FinalRetranscriber::run(std::vector<f
     const std::optional<QString> prompt =
         TranscriptText::buildInitialPrompt(language, dictionary.promptTerms, engine->promptBudget());
     auto recognised = recogniseStretch(samples, 0, count, language ? language : detectedLanguage, prompt, engine,
-                                       WhisperEngine::AudioContext::Full, cancelled, std::move(onProgress));
+                                       WhisperEngine::AudioContext::Full, cancelled, std::move(onProgress), std::move(done));
     Result<QString, WhisperError> text = co_await std::move(recognised);
     if (!text) co_return unexpected(text.error());
     QString polished = TranscriptText::polish(*text, dictionary.replacements, *cut);
@@ -64,9 +66,10 @@ QCoro::Task<Result<QString, WhisperError>> FinalRetranscriber::run(std::vector<f
 QCoro::Task<Result<QString, WhisperError>> FinalRetranscriber::recogniseStretch(
     const std::vector<float>& samples, qsizetype begin, qsizetype end, std::optional<QString> language,
     std::optional<QString> prompt, std::shared_ptr<WhisperEngine> engine, WhisperEngine::AudioContext context,
-    CancelFlag cancelled, ProgressHandler onProgress)
+    CancelFlag cancelled, ProgressHandler onProgress, std::shared_ptr<WindowedRecognition::Done> done)
 {
     WindowedRecognition::Options options;
+    options.done = std::move(done);
     options.language = std::move(language);
     options.prompt = std::move(prompt);
     options.context = context;

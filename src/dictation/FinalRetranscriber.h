@@ -3,6 +3,7 @@
 #include "base/CancelFlag.h"
 #include "dictation/TranscriptionPipeline.h"
 #include "dictation/WhisperEngine.h"
+#include "dictation/WindowedRecognition.h"
 #include "model/DictionaryConfig.h"
 
 #include <QCoroTask>
@@ -27,10 +28,13 @@ public:
 
     // Fails with the engine's error; ends with Aborted when cancel() was called. With no
     // `language`, a `detectedLanguage` (the live chunks') spares whisper.cpp detecting it again.
+    // With `done`, the windows finished are kept there, and a later call over the same samples
+    // given it goes on after them (WindowedRecognition::Done).
     QCoro::Task<Result<QString, WhisperError>> retranscribe(std::vector<float> samples, std::optional<QString> language,
                                                            DictionaryConfig dictionary, std::shared_ptr<WhisperEngine> engine,
                                                            ProgressHandler onProgress,
-                                                           std::optional<QString> detectedLanguage = std::nullopt);
+                                                           std::optional<QString> detectedLanguage = std::nullopt,
+                                                           std::shared_ptr<WindowedRecognition::Done> done = {});
 
     // The live text made whole: recognises each gap of `live` the way live chunks are recognised
     // (an encoder context fitted to the stretch; silent stretches and those of 0.3 s or less are
@@ -59,7 +63,8 @@ public:
 private:
     QCoro::Task<Result<QString, WhisperError>> run(std::vector<float> samples, std::optional<QString> language,
                                                   DictionaryConfig dictionary, std::shared_ptr<WhisperEngine> engine,
-                                                  ProgressHandler onProgress, std::optional<QString> detectedLanguage);
+                                                  ProgressHandler onProgress, std::optional<QString> detectedLanguage,
+                                                  std::shared_ptr<WindowedRecognition::Done> done);
     QCoro::Task<Result<QString, WhisperError>> complete(TranscriptionPipeline::Finished live, std::optional<QString> language,
                                                        DictionaryConfig dictionary, std::shared_ptr<WhisperEngine> engine);
     // The joined, unpolished text of samples [begin, end) of `samples`, in windows; progress
@@ -70,7 +75,8 @@ private:
                                                                       std::shared_ptr<WhisperEngine> engine,
                                                                       WhisperEngine::AudioContext context,
                                                                       CancelFlag cancelled,
-                                                                      ProgressHandler onProgress);
+                                                                      ProgressHandler onProgress,
+                                                                      std::shared_ptr<WindowedRecognition::Done> done = {});
 
     CancelFlag m_cancelled;
     // Shared with the running call, which may outlive this object.

@@ -48,10 +48,12 @@ const QRegularExpression& recordingPattern()
     return pattern;
 }
 
-// What an interrupted AtomicFile write of one of ours leaves: "<name>.tmp-<16 hex digits>".
+// What an interrupted AtomicFile write of one of ours leaves: "<name>.tmp-<16 hex digits>", of a
+// kept name or a recording name.
 const QRegularExpression& temporaryPattern()
 {
-    static const QRegularExpression pattern(QLatin1Char('^') + kName + QStringLiteral("\\.tmp-[0-9a-f]{16}$"));
+    static const QRegularExpression pattern(QStringLiteral("^(?:") + kStem
+                                            + QStringLiteral("|recording-\\d{1,16}-(?:[a-z]{2,3}|auto)-[0-9a-f]{32})\\.wav\\.tmp-[0-9a-f]{16}$"));
     return pattern;
 }
 
@@ -225,15 +227,19 @@ Result<KeptRecording::Folder, QString> KeptRecording::prepareFolder(const QStrin
 }
 
 Result<QString, QString> KeptRecording::write(const QString& dataFolder, const std::vector<float>& samples,
-                                              const QDateTime& spokenAt, const std::optional<QString>& language)
+                                              const QDateTime& spokenAt, const std::optional<QString>& language,
+                                              const QUuid& recordId, QString* path)
 {
-    const QString name = fileName(spokenAt, language);
-    if (!namePattern().match(name).hasMatch()) return unexpected(name + QStringLiteral(": not a name of ours"));
+    const QString name = recordId.isNull() ? fileName(spokenAt, language) : recordingFileName(spokenAt, language, recordId);
+    if (!(recordId.isNull() ? namePattern() : recordingPattern()).match(name).hasMatch())
+        return unexpected(name + QStringLiteral(": not a name of ours"));
     const Result<Folder, QString> folder = prepareFolder(dataFolder);
     if (!folder) return unexpected(folder.error());
     const std::span<const float> first(samples.data(), std::min(samples.size(), std::size_t(kMaxSamples)));
-    if (auto written = WAVWriter::write(first, kSampleRate, QFile::encodeName(QDir(folder->path).filePath(name)).toStdString()); !written)
+    const QString target = QDir(folder->path).filePath(name);
+    if (auto written = WAVWriter::write(first, kSampleRate, QFile::encodeName(target).toStdString()); !written)
         return unexpected(QString::fromStdString(written.error().description));
+    if (path) *path = target;
     if (folder->note.isEmpty()) return name;
     return QDir(folder->path).dirName() + QLatin1Char('/') + name + QStringLiteral(" (%1)").arg(folder->note);
 }

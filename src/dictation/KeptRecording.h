@@ -62,10 +62,13 @@ struct KeptRecording {
     static Result<Folder, QString> prepareFolder(const QString& dataFolder);
 
     // Writes the recording (its first hour when it is longer) atomically under a kept name, in the
-    // folder prepareFolder() gives. Returns the file's name; in a folder beside the usual one,
-    // "<that folder>/<file name> (<note>)". The error is "<file or folder name>: <reason>".
+    // folder prepareFolder() gives; with a `recordId`, under the recording name that carries it (its
+    // history record holds part of its text, which a later start completes). Returns the file's
+    // name; in a folder beside the usual one, "<that folder>/<file name> (<note>)", and its path in
+    // `path` (when given). The error is "<file or folder name>: <reason>".
     static Result<QString, QString> write(const QString& dataFolder, const std::vector<float>& samples,
-                                          const QDateTime& spokenAt, const std::optional<QString>& language);
+                                          const QDateTime& spokenAt, const std::optional<QString>& language,
+                                          const QUuid& recordId = {}, QString* path = nullptr);
 
     // The header a recording file starts with: its sizes not known yet (all bits set).
     static std::string unfinishedHeader();

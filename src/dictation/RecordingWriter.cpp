@@ -98,9 +98,9 @@ struct RecordingWriter::File {
         open = false;
     }
 
-    // Completes the file with `rest` as a kept recording; its name, with a note on what could not be
-    // done where the file holds the recording all the same.
-    Result<QString, QString> keep(const std::string& rest)
+    // Completes the file with `rest` as a kept recording, given its kept name when `rename`; its
+    // name, with a note on what could not be done where the file holds the recording all the same.
+    Result<QString, QString> keep(const std::string& rest, bool rename)
     {
         write(rest);
         if (broken) return unexpected(error);
@@ -110,10 +110,9 @@ struct RecordingWriter::File {
         } else if (::fsync(fd.get()) != 0) {
             // A name must never stand for less than the whole recording.
             unfinished = QStringLiteral("not synced: ") + QString::fromStdString(englishErrorText(errno));
-        } else if (const Result<QString, QString> named = KeptRecording::nameAsKept(path); !named) {
-            unfinished = named.error();
-        } else {
-            path = *named;
+        } else if (rename) {
+            if (const Result<QString, QString> named = KeptRecording::nameAsKept(path); !named) unfinished = named.error();
+            else path = *named;
         }
         close();
         QString kept = QFileInfo(path).fileName();
@@ -133,7 +132,7 @@ struct RecordingWriter::File {
 
 RecordingWriter::RecordingWriter(QString dataFolder, QDateTime spokenAt, std::optional<QString> language, QUuid recordId)
     : m_dataFolder(std::move(dataFolder)), m_spokenAt(std::move(spokenAt)), m_language(std::move(language)),
-      m_file(std::make_shared<File>())
+      m_recordId(recordId), m_file(std::make_shared<File>())
 {
     m_piece.reserve(2 * kPieceSamples);
     m_worker.submit([weak = std::weak_ptr(m_file), folder = m_dataFolder,
@@ -197,7 +196,7 @@ void RecordingWriter::handOver()
     m_piece.reserve(2 * kPieceSamples);
 }
 
-AbandonableExecutor::Submission<Result<QString, QString>> RecordingWriter::keep(const std::vector<float>& recording)
+AbandonableExecutor::Submission<Result<QString, QString>> RecordingWriter::keep(const std::vector<float>& recording, Naming naming)
 {
     handOver();
     m_ended = true;
@@ -205,23 +204,27 @@ AbandonableExecutor::Submission<Result<QString, QString>> RecordingWriter::keep(
     const std::size_t from = m_file->broken ? 0 : m_accepted;
     const std::size_t end = std::min(recording.size(), std::size_t(KeptRecording::kMaxSamples));
     std::vector<float> rest(recording.begin() + std::ptrdiff_t(std::min(from, end)), recording.begin() + std::ptrdiff_t(end));
+    const QUuid recordId = naming == Naming::ForItsRecord ? m_recordId : QUuid();
     return m_worker.submit([weak = std::weak_ptr(m_file), rest = std::move(rest), whole = from == 0, folder = m_dataFolder,
-                            spokenAt = m_spokenAt, language = m_language]() -> Result<QString, QString> {
+                            spokenAt = m_spokenAt, language = m_language, recordId]() -> Result<QString, QString> {
         const std::shared_ptr<File> file = weak.lock();
         if (!file) return unexpected(QStringLiteral("its writer has ended"));
         const std::lock_guard lock(file->mutex);
         if (!file->broken) {
             std::string bytes;
             WAVWriter::appendSamples(bytes, rest);
-            Result<QString, QString> kept = file->keep(bytes);
+            Result<QString, QString> kept = file->keep(bytes, recordId.isNull());
             if (kept || !whole) return kept;
         }
         if (!whole) return unexpected(file->error);
         // The file could not be made or written: the recording is written whole, as a quit did
-        // before it was written as it was made. What the file holds of it goes then.
-        Result<QString, QString> written = KeptRecording::write(folder, rest, spokenAt, language);
-        if (written) file->remove();
-        return written;
+        // before it was written as it was made. What the file holds of it goes then, unless the
+        // whole took its place under the same name.
+        QString written;
+        Result<QString, QString> kept = KeptRecording::write(folder, rest, spokenAt, language, recordId, &written);
+        if (kept && written != file->path) file->remove();
+        else if (kept) file->close();
+        return kept;
     });
 }
 

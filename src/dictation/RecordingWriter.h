@@ -47,12 +47,18 @@ public:
     // The next samples of the recording, in order. Ignored once keep() or remove() was called.
     void append(std::span<const float> samples);
 
+    // How a kept file is named: as a kept recording (its dictation has no text), or by its recording
+    // name, which carries the id of its text's history record (the record holds the part of the text
+    // recognised so far, which the next start completes from the file).
+    enum class Naming { Kept, ForItsRecord };
     // Closes the file as a kept recording of `recording` (the dictation's whole recording, whose
     // start append() was given): what the file lacks of it is written (up to the hour), the header's
-    // sizes are filled in, the file is synced and given its kept name. Where the file could not be
-    // made or written, the recording is written whole under a kept name instead. The result is what
-    // KeptRecording::write() gives. A close cut short leaves a recording file the next start reads.
-    AbandonableExecutor::Submission<Result<QString, QString>> keep(const std::vector<float>& recording);
+    // sizes are filled in, the file is synced and given its kept name (Naming::Kept). Where the file
+    // could not be made or written, the recording is written whole under such a name instead. The
+    // result is what KeptRecording::write() gives. A close cut short leaves a recording file the
+    // next start reads.
+    AbandonableExecutor::Submission<Result<QString, QString>> keep(const std::vector<float>& recording,
+                                                                   Naming naming = Naming::Kept);
     // Removes the file (its text is on disk, or there is none); true when it is gone or was never made.
     AbandonableExecutor::Submission<bool> remove();
 
@@ -63,6 +69,7 @@ private:
     const QString m_dataFolder;
     const QDateTime m_spokenAt;
     const std::optional<QString> m_language;
+    const QUuid m_recordId;
     std::shared_ptr<File> m_file;
     std::string m_piece;         // samples not handed to the worker yet, as the file holds them
     std::size_t m_accepted = 0;  // samples taken for the file (handed over or in m_piece)

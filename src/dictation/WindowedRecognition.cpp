@@ -68,7 +68,13 @@ QCoro::Task<Result<WhisperTranscript, WhisperError>> run(std::shared_ptr<Whisper
     }
 
     WhisperTranscript whole;
-    for (qsizetype i = 0; i < windows.size(); ++i) {
+    qsizetype first = 0;
+    if (const std::shared_ptr<Done>& done = options.done; done && done->windows > 0 && done->windows < windows.size()) {
+        first = done->windows;
+        whole = done->whole;
+        options.language = done->language;
+    }
+    for (qsizetype i = first; i < windows.size(); ++i) {
         if (options.cancel.isCancelled())
             co_return unexpected(WhisperError{WhisperError::Kind::Aborted, {}});
         const Window window = windows[i];
@@ -88,6 +94,7 @@ QCoro::Task<Result<WhisperTranscript, WhisperError>> run(std::shared_ptr<Whisper
         if (!options.language && !part->text.isEmpty() && !part->language.isEmpty()) options.language = part->language;
         if (whole.language.isEmpty()) whole.language = part->language;
         appendShifted(whole.segments, part->segments, double(window.begin) / double(sampleRate));
+        if (options.done) *options.done = Done{i + 1, whole, options.language};
         if (options.onProgress) options.onProgress(double(i + 1) / double(windows.size()));
     }
     co_return filtered(std::move(whole));

@@ -39,6 +39,15 @@ QList<Window> plan(qsizetype count);
 // leading words that repeat the kept ones where both were heard in the shared second.
 void appendShifted(QList<TranscriptionSegment>& kept, const QList<TranscriptionSegment>& window, double offsetSeconds);
 
+// The windows of a windowed recognition finished so far, for a caller that may stop it and go on
+// later (a recognition that gives way to another on the same engine): a call given the same record
+// over the same sound starts at the first window not finished. Sound of one window starts over.
+struct Done {
+    qsizetype windows = 0;
+    WhisperTranscript whole;            // their segments on the sound's time line
+    std::optional<QString> language;    // asked for, or detected in the first window with words
+};
+
 struct Options {
     std::optional<QString> language;  // "ru", "en", "es"; none detects it
     std::optional<QString> prompt;
@@ -53,6 +62,8 @@ struct Options {
     // fraction of the whole done so far (WhisperEngine::ProgressHandler: on the caller's thread,
     // every WhisperEngine::kProgressTick).
     std::function<void(double fraction)> onPartialProgress;
+    // Where the finished windows are kept as each ends, and taken from at the start; none: nowhere.
+    std::shared_ptr<Done> done;
 };
 
 // Recognises samples [begin, end) of `samples`: the segments, with times in seconds from

@@ -64,6 +64,11 @@ void AppState::setRetranscriptionProgress(double progress)
     store(m_retranscriptionProgress, progress, &AppState::retranscriptionProgressChanged);
 }
 
+void AppState::setKeptRecognitionProgress(const std::optional<double>& progress)
+{
+    store(m_keptRecognitionProgress, progress, &AppState::keptRecognitionProgressChanged);
+}
+
 void AppState::setLastError(const std::optional<AppError>& error)
 {
     store(m_lastError, error, &AppState::lastErrorChanged);

@@ -30,6 +30,7 @@ class AppState final : public QObject {
     Q_PROPERTY(QString pendingText READ pendingText WRITE setPendingText NOTIFY pendingTextChanged)
     Q_PROPERTY(float audioLevel READ audioLevel WRITE setAudioLevel NOTIFY audioLevelChanged)
     Q_PROPERTY(double retranscriptionProgress READ retranscriptionProgress WRITE setRetranscriptionProgress NOTIFY retranscriptionProgressChanged)
+    Q_PROPERTY(std::optional<double> keptRecognitionProgress READ keptRecognitionProgress WRITE setKeptRecognitionProgress NOTIFY keptRecognitionProgressChanged)
     Q_PROPERTY(std::optional<AppError> lastError READ lastError WRITE setLastError NOTIFY lastErrorChanged)
     Q_PROPERTY(bool isModelLoaded READ isModelLoaded WRITE setModelLoaded NOTIFY isModelLoadedChanged)
     Q_PROPERTY(double modelDownloadProgress READ modelDownloadProgress WRITE setModelDownloadProgress NOTIFY modelDownloadProgressChanged)
@@ -68,6 +69,10 @@ public:
     // on with no measure of how far it is.
     double retranscriptionProgress() const { return m_retranscriptionProgress; }
     static constexpr double kProgressUnknown = -1;
+    // While a dictation kept from an earlier run is being recognised (between the user's own
+    // dictations, which it gives way to): its fraction done (0…1), or kProgressUnknown before
+    // there is a measure; none when no such recognition is under way.
+    const std::optional<double>& keptRecognitionProgress() const { return m_keptRecognitionProgress; }
     const std::optional<AppError>& lastError() const { return m_lastError; }
     bool isModelLoaded() const { return m_isModelLoaded; }
     double modelDownloadProgress() const { return m_modelDownloadProgress; }
@@ -99,6 +104,7 @@ public:
     void setPendingText(const QString& text);
     void setAudioLevel(float level);
     void setRetranscriptionProgress(double progress);
+    void setKeptRecognitionProgress(const std::optional<double>& progress);
     void setLastError(const std::optional<AppError>& error);
     void setModelLoaded(bool loaded);
     void setModelDownloadProgress(double progress);
@@ -138,6 +144,7 @@ signals:
     void pendingTextChanged();
     void audioLevelChanged();
     void retranscriptionProgressChanged();
+    void keptRecognitionProgressChanged();
     void lastErrorChanged();
     void isModelLoadedChanged();
     void modelDownloadProgressChanged();
@@ -161,6 +168,7 @@ private:
     QString m_pendingText;
     float m_audioLevel = 0.0f;
     double m_retranscriptionProgress = 0.0;
+    std::optional<double> m_keptRecognitionProgress;
     std::optional<AppError> m_lastError;
     bool m_isModelLoaded = false;
     double m_modelDownloadProgress = 0.0;

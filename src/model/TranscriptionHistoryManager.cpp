@@ -224,12 +224,12 @@ QCoro::Task<bool> TranscriptionHistoryManager::waitUntilWritten(std::chrono::mil
 
 void TranscriptionHistoryManager::addRecord(const QString& text, const std::optional<QString>& language,
                                             TranscriptionSource source, const std::optional<QString>& fileName,
-                                            const std::optional<QDateTime>& spokenAt, const QUuid& id)
+                                            const std::optional<QDateTime>& spokenAt, const QUuid& id, bool incomplete)
 {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty()) return;
     TranscriptionRecord record{id.isNull() ? QUuid::createUuid() : id, trimmed,
-                               spokenAt.value_or(QDateTime::currentDateTimeUtc()), language, source, fileName};
+                               spokenAt.value_or(QDateTime::currentDateTimeUtc()), language, source, fileName, incomplete};
     // Newest first.
     const auto at = !spokenAt ? m_records.begin()
                               : std::find_if(m_records.begin(), m_records.end(),
@@ -237,6 +237,18 @@ void TranscriptionHistoryManager::addRecord(const QString& text, const std::opti
     m_records.insert(at, std::move(record));
     emit recordsChanged();
     save();
+}
+
+bool TranscriptionHistoryManager::completeRecord(const QUuid& id, const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    const auto record = std::find_if(m_records.begin(), m_records.end(), [&](const TranscriptionRecord& r) { return r.id == id; });
+    if (trimmed.isEmpty() || record == m_records.end()) return false;
+    record->text = trimmed;
+    record->incomplete = false;
+    emit recordsChanged();
+    save();
+    return true;
 }
 
 void TranscriptionHistoryManager::deleteRecord(const QUuid& id)

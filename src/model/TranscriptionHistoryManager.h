@@ -49,10 +49,15 @@ public:
     // Trims the text; an empty result adds nothing. Otherwise a new record goes to the front and
     // the file is saved. A `spokenAt` of an earlier time (a dictation recognised at a later start)
     // carries that time and goes where it puts it among the records. The record gets `id`, or a
-    // new one when it is null.
+    // new one when it is null; `incomplete` marks it (TranscriptionRecord::incomplete).
     void addRecord(const QString& text, const std::optional<QString>& language, TranscriptionSource source,
                    const std::optional<QString>& fileName = std::nullopt,
-                   const std::optional<QDateTime>& spokenAt = std::nullopt, const QUuid& id = {});
+                   const std::optional<QDateTime>& spokenAt = std::nullopt, const QUuid& id = {},
+                   bool incomplete = false);
+    // Puts the whole text of an incomplete record's dictation (trimmed) in place of its text: the
+    // record keeps its id, date and place, and is complete from then on; the file is saved. False,
+    // changing nothing, when no record has that id or the text is empty.
+    bool completeRecord(const QUuid& id, const QString& text);
     // True once every save begun has reached the disk or failed, waiting at most `bound`.
     QCoro::Task<bool> waitForSaves(std::chrono::milliseconds bound);
     // True once every change made before the call is on disk, waiting at most `bound`; false

@@ -47,6 +47,7 @@ QJsonObject TranscriptionRecord::toJson() const
     };
     if (language) object.insert(QLatin1String("language"), *language);
     if (fileName) object.insert(QLatin1String("fileName"), *fileName);
+    if (incomplete) object.insert(QLatin1String("incomplete"), true);
     return object;
 }
 
@@ -72,6 +73,10 @@ std::optional<TranscriptionRecord> TranscriptionRecord::fromJson(const QJsonValu
 
     // Only shown beside the entry: a value of another kind loses the name, never the entry.
     std::optional<QString> fileName = JsonFields::string(object, QLatin1String("fileName"));
+    // Anything there but false counts: recognising a whole text once more costs time, taking a
+    // part for the whole would remove the recording that holds the rest.
+    const QJsonValue incompleteValue = object.value(QLatin1String("incomplete"));
+    const bool incomplete = !incompleteValue.isUndefined() && !incompleteValue.isNull() && incompleteValue != QJsonValue(false);
 
-    return TranscriptionRecord{*id, *text, *timestamp, language, *source, fileName};
+    return TranscriptionRecord{*id, *text, *timestamp, language, *source, fileName, incomplete};
 }

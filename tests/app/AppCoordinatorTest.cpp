@@ -9,6 +9,7 @@
 #include "dictation/KeptRecording.h"
 #include "dictation/ModelFileRecord.h"
 #include "dictation/RecordingWriter.h"
+#include "dictation/WindowedRecognition.h"
 #include "model/AppState.h"
 #include "model/TranscriptionHistoryManager.h"
 #include "platform/session/DesktopSession.h"
@@ -128,9 +129,9 @@ struct Fixture {
                                                        std::move(managers));
     }
 
-    static void writeModel(const QString& path, std::vector<std::string> words = {" hello", " world"})
+    static void writeModel(const QString& path, std::vector<std::string> words = {" hello", " world"},
+                           WhisperModelSpec spec = WhisperModelSpec::tinyTest())
     {
-        WhisperModelSpec spec = WhisperModelSpec::tinyTest();
         spec.words = std::move(words);
         std::string error;
         if (!writeWhisperModel(path.toStdString(), spec, error)) qFatal("model: %s", error.c_str());
@@ -214,6 +215,21 @@ struct Fixture {
     }
 
     PipelineStatus::Kind status() const { return appState->pipelineStatus().kind(); }
+    // The next start's model, saying `words`, where the coordinator looks for it.
+    void replaceModel(std::vector<std::string> words, WhisperModelSpec spec = WhisperModelSpec::tinyTest()) const
+    {
+        const QString path = QDir(home.dataDirectory()).filePath(ModelInfo::defaultModel().filename);
+        writeModel(path, std::move(words), std::move(spec));
+        ModelFileRecord::remember(path, ModelInfo::defaultModel().expectedSHA256);
+    }
+    // The next start: the history as it reads it from disk, and a coordinator that loads the
+    // model (a test's spies on it are made after).
+    void restart()
+    {
+        coordinator.reset();
+        history = std::make_unique<TranscriptionHistoryManager>();
+        coordinator = std::make_unique<AppCoordinator>(*appState, *history, speech, recognitionModel, *session);
+    }
     QString modelFile(const ModelInfo& info) const { return QDir(home.dataDirectory()).filePath(info.filename); }
 };
 
@@ -756,7 +772,12 @@ private slots:
     // A quit (SIGTERM, logout, the menu) during a dictation keeps what was recognised: the live
     // text of a recording, the final pass's text or the live text, the text of a paste under
     // way. It goes to the history (on disk when the quit goes on) and stays on the clipboard as
-    // plain text, as copy-only mode leaves it; keeping it takes a bounded time.
+    // plain text, as copy-only mode leaves it; keeping it takes a bounded time. A live text does
+    // not cover the whole recording (the tail, the chunk in flight): its record, dated when the
+    // dictation began, says it is incomplete, and the recording is kept under the name that
+    // carries the record's id; the next start (its model saying other words here) recognises the
+    // whole recording into that record, dated as it was, and removes the file. A text that was
+    // final (the paste's) leaves no recording behind.
     void quitKeepsTheDictation_data()
     {
         QTest::addColumn<QString>("during");
@@ -774,6 +795,8 @@ private slots:
     {
         QFETCH(QString, during);
         Fixture f(InsertionMode::AutoInsert, /*retranscribe=*/during == QLatin1String("final pass"));
+        // A final pass of the published model's shape takes seconds, longer than a quit waits for it.
+        if (during == QLatin1String("final pass")) f.replaceModel({" hello", " world"}, WhisperModelSpec::largeV3Turbo());
         QVERIFY(f.loadModel());
         TargetWindowProcess window;
         QVERIFY(window.start());
@@ -815,7 +838,7 @@ private slots:
                 f.coordinator->handleHotkey();
                 QCOMPARE(f.status(), PipelineStatus::Kind::Retranscribing);
                 // As a logout soon after the stop: once the final pass is under way, before its
-                // text comes back (a tiny model on an idle machine needs only milliseconds).
+                // text comes back.
                 QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Starting retranscription")), kTimeoutMs);
                 QCOMPARE(f.status(), PipelineStatus::Kind::Retranscribing);
                 quit();
@@ -898,6 +921,46 @@ private slots:
         QCOMPARE(f.status(), PipelineStatus::Kind::Idle);
         f.coordinator->handleHotkey();  // the process is ending: nothing starts
         QCOMPARE(f.status(), PipelineStatus::Kind::Idle);
+
+        const QDir folder(KeptRecording::folderIn(f.home.dataDirectory()));
+        const TranscriptionRecord quitKept = f.history->records().first();
+        if (during == QLatin1String("paste")) {
+            QVERIFY(!quitKept.incomplete);
+            QTRY_VERIFY_WITH_TIMEOUT(folder.entryList(QDir::Files | QDir::Hidden).isEmpty(), kTimeoutMs);
+            return;
+        }
+        QVERIFY(quitKept.incomplete);
+        if (during == QLatin1String("final pass"))
+            QVERIFY(log.contains(QStringLiteral("The final pass did not end in time; keeping the live text.")));
+        QVERIFY2(std::abs(quitKept.timestamp.msecsTo(started)) < 1000, qPrintable(quitKept.timestamp.toString(Qt::ISODateWithMs)));
+        QVERIFY(log.contains(QStringLiteral("The dictation's text does not cover its whole recording; keeping the recording")));
+        QVERIFY2(log.contains(QStringLiteral("A dictation's recording was kept for the next start: recording-")), qPrintable(log.lines().join(u'\n')));
+        const QString recording = recordingFileIn(folder);
+        QCOMPARE(folder.entryList(QDir::Files | QDir::Hidden).size(), 1);
+        QCOMPARE(recordIdOf(recording), quitKept.id);
+        QTRY_VERIFY_WITH_TIMEOUT(unlocked(recording), kTimeoutMs);
+        const QByteArray bytes = TestFiles::read(recording);
+        QCOMPARE(qFromLittleEndian<quint32>(bytes.constData() + 40), quint32(bytes.size() - 44));
+        const QJsonArray stored = QJsonDocument::fromJson(TestFiles::read(TranscriptionHistoryManager::historyFileURL())).array();
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored.first().toObject().value(QStringLiteral("incomplete")), QJsonValue(true));
+
+        f.replaceModel({" whole", " recording"});  // and the tiny shape, to recognise it in a moment
+        f.restart();
+        QSignalSpy recovered(f.coordinator.get(), &AppCoordinator::keptDictationsRecognised);
+        QVERIFY(f.loadModel());
+        QTRY_COMPARE_WITH_TIMEOUT(recovered.size(), 1, kTimeoutMs);
+        QCOMPARE(f.history->records().size(), 1);
+        const TranscriptionRecord completed = f.history->records().first();
+        QCOMPARE(completed.id, quitKept.id);
+        QCOMPARE(completed.timestamp.toSecsSinceEpoch(), quitKept.timestamp.toSecsSinceEpoch());
+        QVERIFY2(completed.text.contains(QStringLiteral("whole recording"), Qt::CaseInsensitive), qPrintable(completed.text));
+        QVERIFY(!completed.text.contains(QStringLiteral("hello"), Qt::CaseInsensitive));
+        QVERIFY(!completed.incomplete);
+        QTRY_VERIFY_WITH_TIMEOUT(folder.entryList(QDir::Files | QDir::Hidden).isEmpty(), kTimeoutMs);
+        const QByteArray onDisk = TestFiles::read(TranscriptionHistoryManager::historyFileURL());
+        QVERIFY(onDisk.contains(completed.text.toUtf8()));
+        QVERIFY(!onDisk.contains("incomplete"));
     }
 
     // A dictation's recording is written as it is recorded to a file of the user's alone, whatever
@@ -991,7 +1054,9 @@ private slots:
     // the header's sizes unfilled, maybe its last sample torn, maybe closed but not yet named as
     // kept) is recognised at the next start like any kept recording: into the history, dated when
     // it was spoken, under the record id its name carries, and removed then. One whose text the
-    // history holds already is only removed; one a running dictation still writes (it holds the
+    // history holds already is only removed, unless its record says it holds only part of the text
+    // (a quit kept the live text): that record gets the whole text, read as the next start reads
+    // the history from disk; one a running dictation still writes (it holds the
     // file's lock: another copy of the program) is left to it, and recognised by a start after it
     // let go; one killed before its first sample is removed; one that gives no word is set aside
     // whole, under the name a kept one would have. None counts as a stranger.
@@ -1002,6 +1067,7 @@ private slots:
         QTest::newRow("last sample torn") << "torn";
         QTest::newRow("closed, not yet named as kept") << "sealed";
         QTest::newRow("its text in the history already") << "in history";
+        QTest::newRow("part of its text in the history") << "incomplete in history";
         QTest::newRow("still written by another copy") << "locked";
         QTest::newRow("killed before its first sample") << "empty";
         QTest::newRow("only silence in it") << "silence";
@@ -1034,6 +1100,11 @@ private slots:
         } else if (left == QLatin1String("in history")) {
             f.history->addRecord(QStringLiteral("hello world"), QStringLiteral("en"), TranscriptionSource::Microphone, std::nullopt, spoken, id);
             QVERIFY(QCoro::waitFor(f.history->waitUntilWritten(std::chrono::milliseconds(kTimeoutMs))));
+        } else if (left == QLatin1String("incomplete in history")) {
+            f.history->addRecord(QStringLiteral("the live part"), QStringLiteral("en"), TranscriptionSource::Microphone, std::nullopt,
+                                 spoken, id, true);
+            QVERIFY(QCoro::waitFor(f.history->waitUntilWritten(std::chrono::milliseconds(kTimeoutMs))));
+            f.restart();
         }
         int held = -1;
         if (left == QLatin1String("locked")) {
@@ -1092,6 +1163,8 @@ private slots:
         QCOMPARE(record.timestamp, spoken);
         QCOMPARE(record.language, std::optional<QString>(QStringLiteral("en")));
         QVERIFY2(record.text.contains(QStringLiteral("ello world"), Qt::CaseInsensitive), qPrintable(record.text));
+        QVERIFY(!record.incomplete);
+        QVERIFY(!record.text.contains(QStringLiteral("live part")));
         QVERIFY(historyIdsOnDisk().contains(id));
     }
 
@@ -1467,7 +1540,8 @@ private slots:
     // it is (at most KeptRecording::kMaxSetAside are), and no later start tries it again; a name's
     // time no recording of ours can have gets the file's, in a record the history loads again;
     // the temporary of an interrupted keeping is removed; a quit during the recovery still tells
-    // what was recovered, and leaves the rest for a later start.
+    // what was recovered, and leaves the rest for a later start. The user is told what was
+    // recovered, and that only the first hour of a longer dictation was kept.
     void keptRecordingsAreNeverLostUnseen_data()
     {
         QTest::addColumn<QString>("kind");
@@ -1479,6 +1553,7 @@ private slots:
         QTest::newRow("interrupted keeping's temporary") << "temporary";
         QTest::newRow("quit during the recovery") << "quit";
         QTest::newRow("its removal refused, then two starts more") << "refused";
+        QTest::newRow("longer than an hour, its first hour kept") << "hour";
     }
     void keptRecordingsAreNeverLostUnseen()
     {
@@ -1494,10 +1569,13 @@ private slots:
         QSignalSpy unrecognised(f.coordinator.get(), &AppCoordinator::keptDictationUnrecognised);
         const QDir folder(KeptRecording::folderIn(f.home.dataDirectory()));
         const QDateTime spoken = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
-        const auto written = KeptRecording::write(f.home.dataDirectory(), TestAudio::tone(2.0), spoken, QStringLiteral("en"));
+        const bool hour = kind == QLatin1String("hour");
+        const auto written =
+            KeptRecording::write(f.home.dataDirectory(), TestAudio::tone(hour ? 3600.5 : 2.0), spoken, QStringLiteral("en"));
         QVERIFY(written);
         const QString path = folder.filePath(*written);
         const QByteArray bytes = TestFiles::read(path);
+        QCOMPARE(bytes.size(), 44 + 2 * (hour ? KeptRecording::kMaxSamples : 32000));
 
         if (kind == QLatin1String("empty")) {
             // Set aside by earlier starts, older than this one: the oldest goes beyond the bound.
@@ -1611,9 +1689,15 @@ private slots:
             previous = chained;
         }
 
+        ScreenAnswers answers(*f.appState, *f.history, *f.coordinator, f.speech);
         QVERIFY(f.loadModel());
-        QTRY_COMPARE_WITH_TIMEOUT(recovered.size(), 1, kTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(recovered.size(), 1, (hour ? 10 * kTimeoutMs : kTimeoutMs));
         QCOMPARE(recovered.first().first().toInt(), 1);
+        QCOMPARE(recovered.first().at(1).toInt(), hour ? 1 : 0);
+        QCOMPARE(answers.told.size(), 1);
+        QCOMPARE(answers.told.first().first, QStringLiteral("Dictation recovered"));
+        QCOMPARE(answers.told.first().second.endsWith(QStringLiteral("Of a dictation longer than an hour, only its first hour was kept.")),
+                 hour);
         QCOMPARE(f.history->records().size(), 1);
         const QDateTime at = f.history->records().first().timestamp;
         QVERIFY2(at >= earliest && at <= latest, qPrintable(at.toString(Qt::ISODateWithMs)));
@@ -1726,6 +1810,63 @@ private slots:
         QCOMPARE(setAside.size() + notSetAside.size(), 1);
         QCOMPARE(recovered.size(), 0);
         QVERIFY(f.history->records().isEmpty());
+    }
+
+    // A dictation the user starts while a recording kept from an earlier run is being recognised
+    // comes first: that recognition stops at once and gives the engine to the dictation's live
+    // recognition and final pass, so the dictation's text arrives before the kept one's; then it
+    // goes on from the windows it had finished and puts the kept recording's text in the history,
+    // dated when it was spoken. Meanwhile the status line says a dictation kept from an earlier run
+    // is being recognised, with its progress; it says "Ready" again once that is over. The model
+    // has the base model's encoder: a 30 s window takes a while, as the published model's does on
+    // a slow machine.
+    void dictationComesBeforeTheRecognitionOfAKeptRecording()
+    {
+        Fixture f(InsertionMode::CopyOnly);
+        WhisperModelSpec slow = WhisperModelSpec::base();
+        slow.nTextLayer = 1;  // the scripted decoder's shape
+        f.replaceModel({" hello", " world"}, slow);
+        constexpr double kKeptSeconds = 240.0;
+        const qsizetype windows = WindowedRecognition::plan(qsizetype(kKeptSeconds * KeptRecording::kSampleRate)).size();
+        const QDateTime spoken = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
+        QVERIFY(KeptRecording::write(f.home.dataDirectory(), TestAudio::tone(kKeptSeconds), spoken, QStringLiteral("en")));
+        Log::Capture log;
+        QSignalSpy recovered(f.coordinator.get(), &AppCoordinator::keptDictationsRecognised);
+        QSignalSpy finished(f.coordinator.get(), &AppCoordinator::dictationFinished);
+        QVERIFY(f.loadModel());
+        const QString recognising = QStringLiteral("Ready. Recognising a dictation kept from an earlier run…");
+        QTRY_VERIFY_WITH_TIMEOUT(MenuBarView::statusLine(*f.appState).startsWith(recognising), kTimeoutMs);
+        // A window or more done, not all of them.
+        QTRY_VERIFY_WITH_TIMEOUT(f.appState->keptRecognitionProgress().value_or(-1) >= 1.0 / double(windows) || !recovered.isEmpty(),
+                                 kTimeoutMs);
+        QVERIFY2(recovered.isEmpty(), "the kept recording was recognised before the test could press");
+        const double before = *f.appState->keptRecognitionProgress();
+        QCOMPARE(MenuBarView::statusLine(*f.appState), recognising + QStringLiteral(" %1%").arg(int(before * 100)));
+
+        MicFeeder mic(TestAudio::tone(2.0));
+        QVERIFY(mic.isOpen());
+        f.coordinator->handleHotkey();
+        QCOMPARE(f.status(), PipelineStatus::Kind::Recording);
+        QVERIFY(log.contains(QStringLiteral("The recognition of a kept recording gives way to the dictation.")));
+        QCOMPARE(MenuBarView::statusLine(*f.appState), L10n::text("status.recording"));
+        QTRY_VERIFY_WITH_TIMEOUT(mic.finished(), 20000);
+        f.coordinator->handleHotkey();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kTimeoutMs);
+        QCOMPARE(recovered.size(), 0);
+        QCOMPARE(f.history->records().size(), 1);
+        QVERIFY(f.history->records().first().text.contains(QStringLiteral("ello world"), Qt::CaseInsensitive));
+
+        QTRY_COMPARE_WITH_TIMEOUT(recovered.size(), 1, 10 * kTimeoutMs);
+        const QRegularExpressionMatch resumed =
+            QRegularExpression(QStringLiteral("The recognition of a kept recording goes on after (\\d+) window")).match(log.lines().join(u'\n'));
+        QVERIFY2(resumed.hasMatch() && resumed.captured(1).toInt() >= 1, qPrintable(log.lines().join(u'\n').right(3000)));
+        QCOMPARE(f.history->records().size(), 2);
+        const TranscriptionRecord kept = f.history->records().last();
+        QCOMPARE(kept.timestamp, spoken);
+        QCOMPARE(kept.text.count(QStringLiteral("world")), windows);
+        QCOMPARE(f.appState->keptRecognitionProgress(), std::optional<double>());
+        QCOMPARE(MenuBarView::statusLine(*f.appState), L10n::text("status.idle"));
+        QTRY_VERIFY_WITH_TIMEOUT(QDir(KeptRecording::folderIn(f.home.dataDirectory())).isEmpty(), kTimeoutMs);
     }
 
     // Quitting while a recognition runs on the coordinator's engine (a task of it may hold the

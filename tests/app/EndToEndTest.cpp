@@ -4,6 +4,7 @@
 // pressed twice through XTest. The text must land in the window, in the history, and the
 // clipboard and the PRIMARY selection must hold what they held before.
 #include "dictation/ModelFileRecord.h"
+#include "dictation/WindowedRecognition.h"
 #include "model/ModelInfo.h"
 #include "support/CompiledLocale.h"
 #include "support/LocalHttpServer.h"
@@ -1260,37 +1261,50 @@ private slots:
     // bound (four seconds, then the teardown). Right after the stop, with a model of the published
     // one's size, the final pass's encoder sees its abort only after seconds: the quit keeps what
     // it can and does not wait for it. With nothing to keep, that model's 1.6 GB of weights are
-    // not freed one by one: the process's end frees them.
+    // not freed one by one: the process's end frees them. A live text never covers the whole
+    // recording (the tail, the chunk in flight, and here, fed faster than the published model's
+    // shape recognises it, the stretches live recognition skipped to keep up): the recording is
+    // kept too, and the next start (its model saying other words) recognises the whole of it into
+    // the record the quit left, dated when it was spoken: one record, with the words of every 30 s
+    // window of the recording.
     void terminationKeepsTheDictation_data()
     {
-        QTest::addColumn<bool>("afterStop");
+        // "recording": live text shown; "final pass": right after the stop; "skipping": live
+        // recognition fell behind and skipped ahead; "short": shorter than the first live chunk, so
+        // no text yet (the recording is kept, and the next start recognises it into the history);
+        // "nothing": nothing dictated.
+        QTest::addColumn<QString>("during");
         QTest::addColumn<bool>("startAgain");
         QTest::addColumn<int>("signal");
         QTest::addColumn<bool>("hangUpIgnored");  // by whoever started it, as nohup does
-        QTest::addColumn<bool>("idle");           // nothing dictated, the published model's size loaded
-        QTest::newRow("recording") << false << false << SIGTERM << false << false;
-        QTest::newRow("final pass, published model's size") << true << false << SIGTERM << false << false;
-        QTest::newRow("nothing to keep, published model's size") << false << false << SIGTERM << false << true;
-        // Shorter than the first live chunk, so no text yet: the recording is kept, and the next
-        // start recognises it into the history.
-        QTest::newRow("short dictation, no text yet, then a second start") << false << true << SIGTERM << false << false;
+        QTest::newRow("recording, then a second start") << "recording" << true << SIGTERM << false;
+        QTest::newRow("final pass, published model's size, then a second start") << "final pass" << true << SIGTERM << false;
+        QTest::newRow("live recognition skipping ahead, published model's size, then a second start") << "skipping" << true << SIGTERM
+                                                                                                    << false;
+        QTest::newRow("nothing to keep, published model's size") << "nothing" << false << SIGTERM << false;
+        QTest::newRow("short dictation, no text yet, then a second start") << "short" << true << SIGTERM << false;
         // The terminal it was started from closes, or the login's scope ends.
-        QTest::newRow("recording, hang-up") << false << false << SIGHUP << false << false;
+        QTest::newRow("recording, hang-up") << "recording" << false << SIGHUP << false;
         // Then the hang-up is nobody's, and only the termination after it quits.
-        QTest::newRow("recording, hang-up ignored by its starter") << false << false << SIGHUP << true << false;
+        QTest::newRow("recording, hang-up ignored by its starter") << "recording" << false << SIGHUP << true;
     }
     void terminationKeepsTheDictation()
     {
-        QFETCH(bool, afterStop);
+        QFETCH(QString, during);
         QFETCH(bool, startAgain);
         QFETCH(int, signal);
         QFETCH(bool, hangUpIgnored);
-        QFETCH(bool, idle);
+        const bool afterStop = during == QLatin1String("final pass");
+        const bool idle = during == QLatin1String("nothing");
+        const bool skipping = during == QLatin1String("skipping");
+        const bool shortDictation = during == QLatin1String("short");
         TempHome home;
-        const bool published = afterStop || idle;
-        QVERIFY(prepareDictationHome(home, published ? WhisperModelSpec::largeV3Turbo() : WhisperModelSpec::tinyTest()));
+        const bool published = afterStop || idle || skipping;
+        const WhisperModelSpec spec = published ? WhisperModelSpec::largeV3Turbo() : WhisperModelSpec::tinyTest();
+        QVERIFY(prepareDictationHome(home, spec));
         const std::function<void()> ignoreHangUp = [] { ::signal(SIGHUP, SIG_IGN); };
         AppProcess app(home, {}, QProcessEnvironment::systemEnvironment(), hangUpIgnored ? ignoreHangUp : std::function<void()>());
+        const QDateTime pressed = QDateTime::currentDateTimeUtc();
         if (published) {
             // 1.6 GB of weights: their load alone took over 52 s beside a build at load 50.
             QVERIFY(app.waitForLog(QStringLiteral("Model loaded successfully"), 180000));
@@ -1300,24 +1314,29 @@ private slots:
             QVERIFY2(app.waitForLog(QStringLiteral("Model loaded successfully"), 60000), qPrintable(app.log()));
             QVERIFY2(app.waitForLog(QStringLiteral("Hotkey manager started"), 10000), qPrintable(app.log()));
         }
-        MicFeeder mic(TestAudio::tone(startAgain ? 2.0 : 8.0));
+        // Sixty seconds at sixteen times their pace: the published model's shape takes about a third
+        // of a live chunk's length on a quiet machine with AVX-512, so it falls behind within seconds.
+        MicFeeder mic(TestAudio::tone(skipping ? 60.0 : shortDictation ? 2.0 : 8.0), skipping ? 16.0 : 1.0);
         QVERIFY(mic.isOpen());
         if (idle) {
             QVERIFY2(app.waitForLog(QStringLiteral("Hotkey manager started"), 10000), qPrintable(app.log()));
-        } else if (startAgain) {
+        } else if (shortDictation) {
             QVERIFY(pressKey(QStringLiteral("ctrl+shift+space")));
             QVERIFY2(app.waitForLog(QStringLiteral("Capturing from"), 10000), qPrintable(app.log()));
             QTRY_VERIFY_WITH_TIMEOUT(mic.finished(), 10000);
         } else if (!afterStop) {
+            QVERIFY2(app.waitForLog(QStringLiteral("Hotkey manager started"), 10000), qPrintable(app.log()));
             QVERIFY(pressKey(QStringLiteral("ctrl+shift+space")));
             const QRegularExpression liveText(QStringLiteral("Transcription: confirmed=<[1-9]\\d* characters>|pending=<[1-9]"));
             QElapsedTimer recording;
             recording.start();
-            while (!liveText.match(app.log()).hasMatch()) {
+            while (!liveText.match(app.log()).hasMatch() || (skipping && !app.log().contains(QStringLiteral("skipping ahead")))) {
                 QVERIFY2(app.running(), "the program ended while recording");
-                QVERIFY2(recording.elapsed() < 60000, "no live text within 60 s of the press");
+                QVERIFY2(recording.elapsed() < 60000, qPrintable(QStringLiteral("no live text (or no skip) within 60 s of the press\n")
+                                                                 + app.log().right(3000)));
                 QTest::qWait(20);
             }
+            if (skipping) QTRY_VERIFY_WITH_TIMEOUT(mic.finished(), 60000);
         }
 
         QElapsedTimer quitting;
@@ -1332,32 +1351,65 @@ private slots:
         const bool hungUp = signal == SIGHUP && !hangUpIgnored;
         QCOMPARE(app.log().contains(QStringLiteral("Hang-up: termination requested.")), hungUp);
         QCOMPARE(app.log().contains(QStringLiteral("Termination requested.")), !hungUp);
-        QFile history(QDir(home.dataDirectory()).filePath("history.json"));
-        if (startAgain && !history.exists()) {
-            QVERIFY2(app.log().contains(QStringLiteral("A dictation's recording was kept for the next start")), qPrintable(app.log().right(3000)));
-            AppProcess again(home);
-            QVERIFY2(again.waitForLog(QStringLiteral("A kept recording was recognised, and removed."), 180000), qPrintable(again.log().right(3000)));
-            QVERIFY2(again.waitForLog(QStringLiteral("shown in the menu's place: Dictation recovered"), 10000), qPrintable(again.log().right(3000)));
-            QVERIFY2(again.terminate(), qPrintable(again.log().right(2000)));
-        }
         if (idle) {
-            QVERIFY(!history.exists());
+            QVERIFY(!QFile::exists(QDir(home.dataDirectory()).filePath("history.json")));
             return;
         }
-        // What a two-second dictation has of live text when its final pass is cut: maybe nothing.
-        if (afterStop && !history.exists()) return;
-        QVERIFY(history.open(QIODevice::ReadOnly));
-        const QJsonArray records = QJsonDocument::fromJson(history.readAll()).array();
-        QCOMPARE(records.size(), 1);
-        QCOMPARE(records.first().toObject().value("source").toString(), QStringLiteral("microphone"));
-        if (startAgain) {
-            const QString text = records.first().toObject().value("text").toString();
-            QVERIFY2(text.contains(QStringLiteral("ello world"), Qt::CaseInsensitive), qPrintable(text));
+
+        // What the quit kept: the live text (a two-second dictation has none when its final pass is
+        // cut), as a record that says it is incomplete, and the recording, named by that record.
+        const QJsonArray kept = historyRecords(home.dataDirectory());
+        const QDir folder(QDir(home.dataDirectory()).filePath(QStringLiteral("kept-dictations")));
+        const QStringList files = folder.entryList(QDir::Files);
+        QCOMPARE(files.size(), 1);
+        const QString recording = folder.filePath(files.first());
+        if (kept.isEmpty()) {
+            QVERIFY2(afterStop || shortDictation, qPrintable(app.log().right(3000)));
+            QVERIFY2(app.log().contains(QStringLiteral("A dictation's recording was kept for the next start")), qPrintable(app.log().right(3000)));
+            QVERIFY2(QRegularExpression(QStringLiteral("^dictation-\\d+-en\\.wav$")).match(files.first()).hasMatch(), qPrintable(files.first()));
+        } else {
+            QCOMPARE(kept.size(), 1);
+            const QJsonObject record = kept.first().toObject();
+            QCOMPARE(record.value("source").toString(), QStringLiteral("microphone"));
+            QCOMPARE(record.value("incomplete"), QJsonValue(true));
+            QVERIFY2(record.value("text").toString().contains(QStringLiteral("ello world"), Qt::CaseInsensitive), qPrintable(record.value("text").toString()));
+            const QString id = QString::fromLatin1(QUuid(record.value("id").toString()).toRfc4122().toHex());
+            QVERIFY2(files.first().startsWith(QStringLiteral("recording-")) && files.first().endsWith(id + QStringLiteral(".wav")), qPrintable(files.first()));
+            if (!afterStop)
+                QVERIFY2(app.log().contains(QStringLiteral("Keeping the live text of the recording under way.")), qPrintable(app.log().right(3000)));
         }
-        if (afterStop) return;
-        QVERIFY2(app.log().contains(QStringLiteral("Keeping the live text of the recording under way.")), qPrintable(app.log().right(3000)));
-        const QString text = records.first().toObject().value("text").toString();
-        QVERIFY2(text.contains(QStringLiteral("ello world"), Qt::CaseInsensitive), qPrintable(text));
+        if (!startAgain) return;
+
+        // The next start, its model saying other words: the record holds what it recognises.
+        const qsizetype samples = (QFileInfo(recording).size() - 44) / 2;
+        QVERIFY(writeScriptedModel(home.dataDirectory(), spec, {" whole", " recording"}));
+        AppProcess again(home);
+        QVERIFY2(again.waitForLog(QStringLiteral("A kept recording was recognised, and removed."), 600000), qPrintable(again.log().right(3000)));
+        QVERIFY2(again.waitForLog(QStringLiteral("shown in the menu's place: Dictation recovered"), 10000), qPrintable(again.log().right(3000)));
+        QVERIFY2(again.terminate(), qPrintable(again.log().right(2000)));
+        QVERIFY(folder.entryList(QDir::Files).isEmpty());
+        const QJsonArray records = historyRecords(home.dataDirectory());
+        QCOMPARE(records.size(), 1);
+        const QJsonObject record = records.first().toObject();
+        const QString text = record.value("text").toString();
+        QVERIFY2(!text.contains(QStringLiteral("hello"), Qt::CaseInsensitive) && !record.contains("incomplete"), qPrintable(text));
+        // Every window of the recording, the stretches live recognition skipped and the tail among
+        // them (a last one too short for whisper.cpp to hear the scripted second may say nothing).
+        const QList<WindowedRecognition::Window> windows = WindowedRecognition::plan(samples);
+        const auto heard = std::count_if(windows.begin(), windows.end(), [](const WindowedRecognition::Window& window) {
+            return window.end - window.begin >= TestAudio::kSampleRate;
+        });
+        const qsizetype said = text.count(QStringLiteral("whole recording"), Qt::CaseInsensitive);
+        qInfo("%s: the record holds the words of %lld of the recording's %lld windows", QTest::currentDataTag(),
+              static_cast<long long>(said), static_cast<long long>(windows.size()));
+        QVERIFY2(said >= heard && said <= windows.size(), qPrintable(QStringLiteral("%1 of %2 windows: %3").arg(said).arg(windows.size()).arg(text)));
+        const QDateTime spokenAt = QDateTime::fromString(record.value("timestamp").toString(), Qt::ISODate);
+        if (!kept.isEmpty()) {
+            QCOMPARE(record.value("id"), kept.first().toObject().value("id"));
+            QCOMPARE(record.value("timestamp"), kept.first().toObject().value("timestamp"));
+        }
+        QVERIFY2(spokenAt.toSecsSinceEpoch() >= pressed.toSecsSinceEpoch() - 1 && spokenAt <= pressed.addSecs(240),
+                 qPrintable(spokenAt.toString(Qt::ISODate)));
     }
 
     // A dictation of twenty minutes and more in which nothing is recognised (the model here gives

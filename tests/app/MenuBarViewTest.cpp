@@ -315,6 +315,42 @@ private slots:
         QCOMPARE(f.shows(QStringLiteral("retryModelDownload")), retry);
     }
 
+    // While a dictation kept from an earlier run is recognised between the user's own, the status
+    // line says so, with how far it is once that is known, in the menu, the launcher and the tray's
+    // tooltip alike; a dictation of the user's (which the recognition gives way to) shows its own
+    // status meanwhile, and the line is "Ready" again once the recognition is over.
+    void statusLineTellsOfAKeptDictationBeingRecognised_data()
+    {
+        QTest::addColumn<PipelineStatus>("status");
+        QTest::addColumn<double>("progress");
+        QTest::addColumn<QString>("line");
+        const QString kept = QStringLiteral("Ready. Recognising a dictation kept from an earlier run…");
+        QTest::newRow("no measure yet") << PipelineStatus::idle() << AppState::kProgressUnknown << kept;
+        QTest::newRow("42 % done") << PipelineStatus::idle() << 0.425 << kept + QStringLiteral(" 42%");
+        QTest::newRow("done") << PipelineStatus::idle() << 1.0 << kept + QStringLiteral(" 100%");
+        QTest::newRow("a dictation recording meanwhile") << PipelineStatus::recording() << 0.425 << L10n::text("status.recording");
+        QTest::newRow("its final pass meanwhile") << PipelineStatus::retranscribing() << 0.425 << L10n::text("status.retranscribing");
+    }
+    void statusLineTellsOfAKeptDictationBeingRecognised()
+    {
+        QFETCH(PipelineStatus, status);
+        QFETCH(double, progress);
+        QFETCH(QString, line);
+        Fixture f;
+        MenuBarExtra extra(f.appState, f.view, false);
+        QLabel* launcherStatus = extra.launcherWindow()->findChild<QLabel*>(QStringLiteral("launcherStatus"));
+        f.appState.setModelLoaded(true);
+        f.appState.setPipelineStatus(status);
+        f.appState.setKeptRecognitionProgress(progress);
+        QCOMPARE(f.label("statusText")->text(), line);
+        QCOMPARE(launcherStatus->text(), line);
+        QCOMPARE(MenuBarView::statusLine(f.appState), line);
+        f.appState.setKeptRecognitionProgress(std::nullopt);
+        f.appState.setPipelineStatus(PipelineStatus::idle());
+        QCOMPARE(f.label("statusText")->text(), L10n::text("status.idle"));
+        QCOMPARE(launcherStatus->text(), L10n::text("status.idle"));
+    }
+
     // Without a tray, a message meant for a notification lands in the launcher window.
     void launcherWindowCarriesMessagesWithoutATray()
     {

@@ -207,6 +207,11 @@ int main(int argc, char** argv)
     appState.setModelLoaded(true);
     saveWidget(*extra.launcherWindow(), QStringLiteral("launcher-idle"));
     saveMenu(*menuView.menu(), QStringLiteral("menu-idle"));
+    // A dictation kept from an earlier run being recognised between the user's own.
+    appState.setKeptRecognitionProgress(0.42);
+    saveWidget(*extra.launcherWindow(), QStringLiteral("launcher-recognising-kept"));
+    saveMenu(*menuView.menu(), QStringLiteral("menu-recognising-kept"));
+    appState.setKeptRecognitionProgress(std::nullopt);
 
     appState.setPipelineStatus(PipelineStatus::recording());
     appState.setCurrentTranscription(confirmed + QStringLiteral(" and bring the draft"));

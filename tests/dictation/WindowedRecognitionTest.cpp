@@ -102,6 +102,46 @@ private slots:
         QCOMPARE(windows, 2);
     }
 
+    // A recognition stopped after two of its three windows keeps them where it was told to, and a
+    // later call given them recognises only the third: the text is the one an uninterrupted run
+    // gives. Sound of one window has nothing to go on from.
+    void cancelledRecognitionGoesOnFromTheWindowsDone()
+    {
+        const std::vector<float> sound = speech(70.0);
+        const auto done = std::make_shared<WindowedRecognition::Done>();
+        WindowedRecognition::Options first;
+        first.language = QStringLiteral("en");
+        first.done = done;
+        int windows = 0;
+        first.onProgress = [&, cancel = first.cancel](double) {
+            if (++windows == 2) cancel.cancel();
+        };
+        const auto stopped = QCoro::waitFor(WindowedRecognition::recognise(m_engine, sound, 0, qsizetype(sound.size()), first));
+        QVERIFY(!stopped);
+        QCOMPARE(stopped.error().kind, WhisperError::Kind::Aborted);
+        QCOMPARE(done->windows, 2);
+        QCOMPARE(done->whole.segments.size(), 4);
+
+        QList<double> progress;
+        WindowedRecognition::Options then;
+        then.language = QStringLiteral("en");
+        then.done = done;
+        then.onProgress = [&](double fraction) { progress.append(fraction); };
+        const auto transcript = QCoro::waitFor(WindowedRecognition::recognise(m_engine, sound, 0, qsizetype(sound.size()), then));
+        QVERIFY(transcript);
+        QCOMPARE(transcript->text, QStringLiteral("hello world hello world hello world"));
+        QCOMPARE(transcript->segments.size(), 6);
+        QCOMPARE(progress, QList<double>{1.0});
+        QCOMPARE(done->windows, 3);
+
+        const std::vector<float> brief = speech(20.0);
+        const auto single = std::make_shared<WindowedRecognition::Done>();
+        WindowedRecognition::Options once;
+        once.done = single;
+        QVERIFY(QCoro::waitFor(WindowedRecognition::recognise(m_engine, brief, 0, qsizetype(brief.size()), once)));
+        QCOMPARE(single->windows, 0);
+    }
+
     // A stretch inside a longer recording keeps times relative to the stretch's start.
     void stretchTimesStartAtItsBeginning()
     {

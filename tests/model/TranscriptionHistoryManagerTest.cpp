@@ -113,6 +113,64 @@ private slots:
         QCOMPARE(loaded.fileName, std::optional<QString>(QStringLiteral("talk.m4a")));
     }
 
+    // A dictation a quit cut short is kept as an incomplete record, dated when it was spoken; a
+    // later start puts the whole text in that record: one record, its id, date and place kept, its
+    // mark gone, on disk as in memory. A mark a file holds in another form than the one written
+    // still counts (reading a whole text again costs time; taking a part for the whole loses it);
+    // a file from before the mark reads every record as complete.
+    void incompleteRecordIsCompletedInPlace_data()
+    {
+        QTest::addColumn<QByteArray>("mark");
+        QTest::addColumn<bool>("incomplete");
+        QTest::newRow("as written") << QByteArray(R"("incomplete":true)") << true;
+        QTest::newRow("another kind") << QByteArray(R"("incomplete":"yes")") << true;
+        QTest::newRow("false") << QByteArray(R"("incomplete":false)") << false;
+        QTest::newRow("none, as an older version wrote it") << QByteArray() << false;
+    }
+    void incompleteRecordIsCompletedInPlace()
+    {
+        QFETCH(QByteArray, mark);
+        QFETCH(bool, incomplete);
+        TempHome home;
+        QByteArray marked(goodA);
+        if (!mark.isEmpty()) marked.insert(marked.size() - 1, ',' + mark);
+        QVERIFY(TestFiles::write(TranscriptionHistoryManager::historyFileURL(), '[' + marked + ']'));
+        const QDateTime spoken(QDate(2025, 6, 1), QTime(12, 0), Qt::UTC);
+        const QUuid id = QUuid::createUuid();
+        {
+            TranscriptionHistoryManager history;
+            QCOMPARE(history.records().size(), 1);
+            QCOMPARE(history.records().first().incomplete, incomplete);
+            // Between the older record and the newer one, by when it was spoken.
+            history.addRecord(QStringLiteral("newest"), std::nullopt, TranscriptionSource::Microphone);
+            history.addRecord(QStringLiteral(" the live part "), QStringLiteral("en"), TranscriptionSource::Microphone, std::nullopt,
+                              spoken, id, true);
+            QCOMPARE(texts(history.records()), (QStringList{"newest", "the live part", "first"}));
+        }
+        const QJsonArray stored = QJsonDocument::fromJson(TestFiles::read(TranscriptionHistoryManager::historyFileURL())).array();
+        QCOMPARE(stored[1].toObject().value(QStringLiteral("incomplete")), QJsonValue(true));
+        QVERIFY(!stored[0].toObject().contains(QStringLiteral("incomplete")));
+        QCOMPARE(stored[2].toObject().contains(QStringLiteral("incomplete")), incomplete);
+
+        TranscriptionHistoryManager history;
+        QCOMPARE(history.records()[1].id, id);
+        QVERIFY(history.records()[1].incomplete);
+        QSignalSpy changed(&history, &TranscriptionHistoryManager::recordsChanged);
+        QVERIFY(!history.completeRecord(QUuid::createUuid(), QStringLiteral("nobody's")));
+        QVERIFY(!history.completeRecord(id, QStringLiteral("  ")));
+        QCOMPARE(changed.count(), 0);
+        QVERIFY(history.completeRecord(id, QStringLiteral(" the live part and the rest ")));
+        QCOMPARE(changed.count(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(history.savesSettled(), 10000);
+        const TranscriptionHistoryManager reloaded;
+        QCOMPARE(texts(reloaded.records()), (QStringList{"newest", "the live part and the rest", "first"}));
+        const TranscriptionRecord completed = reloaded.records()[1];
+        QCOMPARE(completed.id, id);
+        QCOMPARE(completed.timestamp, spoken);
+        QCOMPARE(completed.language, std::optional<QString>(QStringLiteral("en")));
+        QVERIFY(!completed.incomplete);
+    }
+
     void loadsWhatCanBeRead_data()
     {
         QTest::addColumn<QByteArray>("content");
