@@ -731,7 +731,7 @@ QCoro::Task<bool> AppCoordinator::pasteText(QString text, std::function<void()> 
     if (pasted) co_return true;
     // The text stays on the clipboard for the user to paste by hand. A dictation started since
     // owns the status; the user still learns of the failure.
-    qCWarning(lcAppCoordinator) << "Paste failed:" << toString(pasted.error());
+    qCWarning(lcAppCoordinator) << "Paste failed:" << logName(pasted.error());
     if (m_dictation == dictation && !m_current) fail(AppError::pasteFailed(localisationKey(pasted.error())));
     emit pasteFailed(pasted.error());
     co_return false;

@@ -45,7 +45,7 @@ void FailureNotifier::notifyHotkeyUnavailable(HotkeyError error)
     // The Wayland text already says what to do instead.
     if (error != HotkeyError::WaylandSession)
         body += QLatin1Char(' ') + L10n::format("notify.hotkey.hint", m_coordinator.hotkeyManager().combinationText());
-    m_notifier.notifyOnce(QStringLiteral("hotkey.") + QLatin1String(toString(error)), "notify.hotkey.title", body);
+    m_notifier.notifyOnce(QStringLiteral("hotkey.") + QLatin1String(logName(error)), "notify.hotkey.title", body);
 }
 
 void FailureNotifier::notifyPasteFailed(PasteError error)

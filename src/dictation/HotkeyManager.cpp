@@ -44,7 +44,7 @@ Result<void, HotkeyError> HotkeyManager::start()
         QMetaObject::invokeMethod(this, [this, pressedAt] { handlePressed(pressedAt); }, Qt::QueuedConnection);
     });
     if (!started) {
-        qCWarning(lcHotkeyManager) << "Hotkey manager not started:" << toString(started.error());
+        qCWarning(lcHotkeyManager) << "Hotkey manager not started:" << logName(started.error());
         return started;
     }
     qCInfo(lcHotkeyManager) << "Hotkey manager started";

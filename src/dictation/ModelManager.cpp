@@ -163,7 +163,7 @@ Result<QString, ModelManagerError> ModelManager::ensureModelBlocking(Shared& sha
     reportDownloading(shared, false);
     if (!downloaded) {
         const DownloadError& error = downloaded.error();
-        qCCritical(lcModelManager).nospace().noquote() << "Model download failed (" << toString(error.kind)
+        qCCritical(lcModelManager).nospace().noquote() << "Model download failed (" << logName(error.kind)
                                              << "): " << QString::fromStdString(error.detail);
         ModelManagerError failure = error.kind == DownloadError::Kind::ChecksumMismatch
             ? ModelManagerError{ModelManagerError::Kind::ChecksumMismatch, info.name}

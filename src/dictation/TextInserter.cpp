@@ -70,7 +70,8 @@ QCoro::Task<Result<void, PasteError>> TextInserter::insertText(QString text, std
     auto looking = focusedWindowWithNoPasteToTake(true);
     const Result<FocusedWindow, PasteError> target = co_await std::move(looking);
     if (!self || m_keptAt != kept) co_return Result<void, PasteError>{};
-    if (m_copies != copies || !m_clipboard.holdsLastWrite()) {
+    // Without a window to paste into, that is the answer, whatever the clipboard holds.
+    if (target && (m_copies != copies || !m_clipboard.holdsLastWrite())) {
         // Someone else's copy is on the clipboard now: a keystroke would paste that.
         qCWarning(lcTextInserter) << "The clipboard changed before the paste keystroke went; none is sent.";
         m_borrowed.reset();
@@ -81,7 +82,7 @@ QCoro::Task<Result<void, PasteError>> TextInserter::insertText(QString text, std
     if (!sent) {
         // Leave the text where the user can paste it by hand rather than putting the old
         // contents back over it.
-        qCWarning(lcTextInserter) << "Paste keystroke not sent:" << toString(sent.error())
+        qCWarning(lcTextInserter) << "Paste keystroke not sent:" << logName(sent.error())
                                   << "- the text stays on the clipboard.";
         m_borrowed.reset();
         co_return unexpected(sent.error());
@@ -199,7 +200,7 @@ Result<TextInserter::Sent, PasteError> TextInserter::sendPasteKeystroke(const QS
     paste->endedInNonBlank = !text.back().isSpace();
     paste->requests = m_requests->follow(selection, target, [pasted = afterBlank ? QLatin1Char(' ') + text : text] { return pasted; });
     const QString& className = target.windowClass.className;
-    qCInfo(lcTextInserter).noquote() << "Simulating" << toString(key) << "paste into"
+    qCInfo(lcTextInserter).noquote() << "Simulating" << logName(key) << "paste into"
                                      << (className.isEmpty() ? QStringLiteral("a window without a class") : className)
                                      << (afterBlank ? "- after a blank" : "");
     const Result<KeystrokeTime, PasteError> sent = m_keystroke->send(key);

@@ -185,7 +185,7 @@ Result<QString, LLMModelManagerError> LLMModelManager::downloadBlocking(const Do
                 return unexpected(managerError(Kind::Cancelled));
             }
             qCCritical(lcLLMModelManager).nospace().noquote() << "Download of " << file.filename << " failed ("
-                                                              << toString(error.kind) << "): " << QString::fromStdString(error.detail);
+                                                              << logName(error.kind) << "): " << QString::fromStdString(error.detail);
             if (error.kind == DownloadError::Kind::ChecksumMismatch) {
                 removeAllFiles(model);
                 return unexpected(managerError(Kind::ChecksumMismatch, model.name));

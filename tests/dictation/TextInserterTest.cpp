@@ -72,9 +72,12 @@ private:
     // server takes the selection, so wait until it really serves the text.
     static bool ownByXclip(const QByteArray& text)
     {
+        // Qt takes the clipboard with the time of the last X event it handled: until it has
+        // handled xclip's taking it, a write of ours would be older, and refused by the server.
+        QSignalSpy owners(QGuiApplication::clipboard(), &QClipboard::changed);
         if (xclip({QStringLiteral("-i")}, text).exitCode != 0) return false;
         QDeadlineTimer deadline(10'000);
-        while (clipboardData(QStringLiteral("UTF8_STRING")) != text) {
+        while (owners.isEmpty() || clipboardData(QStringLiteral("UTF8_STRING")) != text) {
             if (deadline.hasExpired()) return false;
             QTest::qWait(20);
         }
@@ -358,7 +361,7 @@ private slots:
         }
         Log::Capture log;
         const auto inserted = QCoro::waitFor(inserter->insertText(QStringLiteral("dictated words")));
-        QVERIFY2(inserted.has_value(), toString(inserted.error()));
+        QVERIFY2(inserted.has_value(), logName(inserted.error()));
         QTRY_COMPARE_WITH_TIMEOUT(target.text(), QStringLiteral("dictated words"), kPasteArrives);
         for (const QString& answer : target.lines(QStringLiteral("GOT "))) QCOMPARE(answerText(answer), QStringLiteral("dictated words"));
         QCOMPARE(target.lines(QStringLiteral("GOT ")).size(), window.isEmpty() ? 0 : int(window.last().count(u',')) + 1);
@@ -420,7 +423,7 @@ private slots:
         QCOMPARE(runTool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("Parlanscribe test target"),
                                                       QStringLiteral("windowfocus"), QStringLiteral("--sync")}).exitCode, 0);
         const auto inserted = QCoro::waitFor(inserter->insertText(QStringLiteral("second words")));
-        QVERIFY2(inserted.has_value(), toString(inserted.error()));
+        QVERIFY2(inserted.has_value(), logName(inserted.error()));
         QTRY_COMPARE_WITH_TIMEOUT(second.text(), QStringLiteral("second words"), kPasteArrives);
         QTRY_VERIFY_WITH_TIMEOUT(firstResult->has_value(), kPasteArrives);
         QCOMPARE((*firstResult)->has_value(), firstTaken);
@@ -506,9 +509,9 @@ private slots:
         QCOMPARE(answerText(answers.at(0)), QStringLiteral("first words"));
         QCOMPARE(answerText(answers.at(1)), QStringLiteral(" second words"));
         QCOMPARE(target.text(), QStringLiteral("first words second words"));
-        QVERIFY2(second.has_value(), toString(second.error()));
+        QVERIFY2(second.has_value(), logName(second.error()));
         QTRY_VERIFY_WITH_TIMEOUT(firstResult->has_value(), kPasteArrives);
-        QVERIFY2((*firstResult)->has_value(), toString((*firstResult)->error()));
+        QVERIFY2((*firstResult)->has_value(), logName((*firstResult)->error()));
         QCOMPARE(clipboardData(QStringLiteral("UTF8_STRING")), QByteArray("copied before"));
         if (primary) QCOMPARE(primaryData(), QByteArray("selected before"));
         if (readerProcess) QTRY_VERIFY_WITH_TIMEOUT(!readerProcess->lines(QStringLiteral("READ ")).isEmpty(), kPasteArrives);
@@ -542,11 +545,11 @@ private slots:
         const auto firstResult = inBackground(inserter->insertText(QStringLiteral("first words")));
         QTRY_COMPARE_WITH_TIMEOUT(sent.size(), 1, kPasteArrives);
         const auto second = QCoro::waitFor(inserter->insertText(QStringLiteral("second words")));
-        QVERIFY2(second.has_value(), toString(second.error()));
+        QVERIFY2(second.has_value(), logName(second.error()));
         QVERIFY(log.contains(QStringLiteral("The focused application has not taken the previous paste yet")));
         QTRY_COMPARE_WITH_TIMEOUT(browser.text(), QStringLiteral("first words second words"), kPasteArrives);
         QTRY_VERIFY_WITH_TIMEOUT(firstResult->has_value(), kPasteArrives);
-        QVERIFY2((*firstResult)->has_value(), toString((*firstResult)->error()));
+        QVERIFY2((*firstResult)->has_value(), logName((*firstResult)->error()));
         QCOMPARE(clipboardData(QStringLiteral("UTF8_STRING")), QByteArray("copied before"));
     }
 
@@ -563,9 +566,9 @@ private slots:
         const std::unique_ptr<TextInserter> inserter = newInserter();
         Log::Capture log;
         const auto first = QCoro::waitFor(inserter->insertText(QStringLiteral("first words")));
-        QVERIFY2(first.has_value(), toString(first.error()));
+        QVERIFY2(first.has_value(), logName(first.error()));
         const auto second = QCoro::waitFor(inserter->insertText(QStringLiteral("second words")));
-        QVERIFY2(second.has_value(), toString(second.error()));
+        QVERIFY2(second.has_value(), logName(second.error()));
         QTRY_COMPARE_WITH_TIMEOUT(window.text(), QStringLiteral("first words second words"), kPasteArrives);
         QCOMPARE(window.lines(QStringLiteral("GOT ")).size(), 3);
         QCOMPARE(clipboardData(QStringLiteral("UTF8_STRING")), QByteArray("copied before"));
@@ -612,7 +615,7 @@ private slots:
             QVERIFY(!second);
             QCOMPARE(second.error(), PasteError::NotTaken);
         } else {
-            QVERIFY2(second.has_value(), toString(second.error()));
+            QVERIFY2(second.has_value(), logName(second.error()));
             QTRY_COMPARE_WITH_TIMEOUT(target.text(), QStringLiteral("text two"), kPasteArrives);
         }
         QCOMPARE(clipboardData(QStringLiteral("UTF8_STRING")), left);

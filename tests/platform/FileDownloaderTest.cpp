@@ -181,7 +181,7 @@ TEST_P(DownloadFailure, LeavesDestinationAloneAndNoTemporaryFile)
     auto result = FileDownloader().download(r);
 
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().kind, c.kind) << toString(result.error().kind) << ": " << result.error().detail;
+    EXPECT_EQ(result.error().kind, c.kind) << logName(result.error().kind) << ": " << result.error().detail;
     EXPECT_EQ(result.error().httpStatus, c.reportedStatus);
     EXPECT_EQ(readFile(m_destination), "the file we already had");
     EXPECT_EQ(folderEntries(), std::vector<std::string>{"model.bin"});
@@ -282,9 +282,9 @@ TEST_F(DownloadFixture, ConnectionFailureIsSaidOnceAndWorthRetrying)
         EXPECT_EQ(isWorthRetrying(DownloadError{Kind::HttpStatus, status, "HTTP"}), worth) << status;
     // A certificate, a full disk or the file itself fail the same way a second later.
     for (Kind kind : {Kind::Certificate, Kind::ChecksumMismatch, Kind::Rejected, Kind::DiskFull, Kind::FileSystem, Kind::Cancelled})
-        EXPECT_FALSE(isWorthRetrying(DownloadError{kind, 0, ""})) << toString(kind);
+        EXPECT_FALSE(isWorthRetrying(DownloadError{kind, 0, ""})) << logName(kind);
     for (Kind kind : {Kind::Network, Kind::HostNotFound, Kind::TimedOut, Kind::ConnectionLost, Kind::Truncated})
-        EXPECT_TRUE(isWorthRetrying(DownloadError{kind, 0, ""})) << toString(kind);
+        EXPECT_TRUE(isWorthRetrying(DownloadError{kind, 0, ""})) << logName(kind);
 }
 
 TEST_F(DownloadFixture, FileSystemFailures)

@@ -284,7 +284,7 @@ std::string lowerCase(std::string text)
 
 }  // namespace
 
-const char* toString(DownloadError::Kind kind)
+const char* logName(DownloadError::Kind kind)
 {
     switch (kind) {
     case DownloadError::Kind::Network: return "network";

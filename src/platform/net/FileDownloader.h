@@ -42,7 +42,8 @@ struct DownloadError {
     int systemError = 0;
 };
 
-const char* toString(DownloadError::Kind kind);
+// For log lines (not toString(): QTest would take one it finds for a compared value as its own to free).
+const char* logName(DownloadError::Kind kind);
 
 // Whether the same request may well succeed later: the connection failed or broke off, or the
 // server answered that it is busy or failing (408, 429, 5xx). Not for an answer it gave on purpose

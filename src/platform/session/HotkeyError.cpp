@@ -13,7 +13,7 @@ const char* localisationKey(HotkeyError error)
     return "";
 }
 
-const char* toString(HotkeyError error)
+const char* logName(HotkeyError error)
 {
     switch (error) {
     case HotkeyError::NoDisplay: return "no X display";

@@ -9,4 +9,5 @@ enum class HotkeyError {
 };
 
 const char* localisationKey(HotkeyError error);
-const char* toString(HotkeyError error);  // for log lines
+// For log lines. Not toString(): QTest would take one it finds for a compared value as its own to free.
+const char* logName(HotkeyError error);

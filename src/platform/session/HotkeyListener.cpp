@@ -14,7 +14,7 @@ public:
 
     Result<void, HotkeyError> start(const HotkeyCombination&, std::function<void()>) override
     {
-        qCWarning(lcHotkeyListener) << "Global hotkey unavailable:" << toString(m_reason);
+        qCWarning(lcHotkeyListener) << "Global hotkey unavailable:" << logName(m_reason);
         return unexpected(m_reason);
     }
     void stop() override {}

@@ -18,7 +18,7 @@ const char* localisationKey(PasteError error)
     return "";
 }
 
-const char* toString(PasteError error)
+const char* logName(PasteError error)
 {
     switch (error) {
     case PasteError::NoDisplay: return "no X display";

@@ -15,4 +15,5 @@ enum class PasteError {
 };
 
 const char* localisationKey(PasteError error);
-const char* toString(PasteError error);  // for log lines
+// For log lines. Not toString(): QTest would take one it finds for a compared value as its own to free.
+const char* logName(PasteError error);

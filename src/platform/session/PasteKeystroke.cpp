@@ -15,7 +15,7 @@ private:
 
 }  // namespace
 
-const char* toString(PasteKey key)
+const char* logName(PasteKey key)
 {
     switch (key) {
     case PasteKey::ControlV: return "Ctrl+V";

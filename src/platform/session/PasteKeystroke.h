@@ -16,7 +16,9 @@ enum class PasteKey {
     ShiftInsert,    // the PRIMARY selection, in xterm and its relatives
 };
 
-const char* toString(PasteKey key);  // for log lines: "Ctrl+V", …
+// For log lines: "Ctrl+V", … (not toString(): QTest would take one it finds for a compared value
+// as its own to free).
+const char* logName(PasteKey key);
 
 // What the top-level window holding the keyboard focus calls itself (WM_CLASS on X11: instance
 // and class name). Both empty when the window does not say.

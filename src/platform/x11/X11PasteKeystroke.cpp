@@ -241,7 +241,7 @@ Result<KeystrokeTime, PasteError> X11PasteKeystroke::send(PasteKey key)
         xcb_keycode_t keycode = firstKeycode(c, keysym);
         if (keycode == 0 && keysym == XK_v) keycode = firstKeycode(c, XK_V);
         if (keycode == 0) {
-            qCWarning(lcX11PasteKeystroke) << "No key of the keyboard map produces" << toString(key);
+            qCWarning(lcX11PasteKeystroke) << "No key of the keyboard map produces" << logName(key);
             return unexpected(PasteError::NoPasteKey);
         }
         keys.push_back(keycode);
@@ -266,7 +266,7 @@ Result<KeystrokeTime, PasteError> X11PasteKeystroke::send(PasteKey key)
         }
     }
     const std::optional<xcb_timestamp_t> after = serverTime(c, (*current)->clock, (*current)->clockProperty);
-    qCInfo(lcX11PasteKeystroke) << "Paste keystroke sent:" << toString(key);
+    qCInfo(lcX11PasteKeystroke) << "Paste keystroke sent:" << logName(key);
     if (!before || !after) return KeystrokeTime{};
     return KeystrokeTime{*before, *after};
 }
