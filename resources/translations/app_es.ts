@@ -345,7 +345,7 @@
         </message>
         <message id="status.recognisingKeptDictation.progress">
             <source>status.recognisingKeptDictation.progress</source>
-            <translation>Listo. Reconociendo un dictado guardado en una ejecución anterior… %1%</translation>
+            <translation>Listo. Reconociendo un dictado guardado en una ejecución anterior… %1 %</translation>
         </message>
         <message id="update.available">
             <source>update.available</source>

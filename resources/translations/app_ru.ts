@@ -345,7 +345,7 @@
         </message>
         <message id="status.recognisingKeptDictation.progress">
             <source>status.recognisingKeptDictation.progress</source>
-            <translation>Готово. Распознаётся диктовка, сохранённая при прошлом запуске… %1%</translation>
+            <translation>Готово. Распознаётся диктовка, сохранённая при прошлом запуске… %1 %</translation>
         </message>
         <message id="update.available">
             <source>update.available</source>
