@@ -1,12 +1,12 @@
 #include "model/StoredFile.h"
 
+#include "base/AsideName.h"
 #include "base/FileDescriptor.h"
 #include "base/L10n.h"
 #include "base/RegularFile.h"
 #include "base/RegularFileOpen.h"
 #include "base/TemporaryRecord.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -54,16 +54,14 @@ int removeStaleTemporaries(const QString& path)
 
 namespace {
 
-// "<name>.invalid-<UTC time>", then "-01", "-02" … within one second. Zero-padded so that the
-// names keep sorting by age.
+// The names AsideName gives, from after the newest copy of this second.
 class AsideNames {
 public:
-    explicit AsideNames(const QString& path)
-        : m_base(path + QStringLiteral(".invalid-") + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")))
+    explicit AsideNames(const QString& path) : m_stem(AsideName::stem(QFile::encodeName(path).toStdString()))
     {
         // After the newest copy of this second, never in a gap the pruning left, so that the newest
         // copy always sorts last.
-        for (int used = kAttempts - 1; used >= 0; --used)
+        for (int used = AsideName::kPerSecond - 1; used >= 0; --used)
             if (QFileInfo::exists(name(used))) {
                 m_next = used + 1;
                 break;
@@ -72,17 +70,13 @@ public:
     // The next free-looking name; none once they are used up.
     std::optional<QString> next()
     {
-        if (m_next >= kAttempts) return std::nullopt;
+        if (m_next >= AsideName::kPerSecond) return std::nullopt;
         return name(m_next++);
     }
 
 private:
-    static constexpr int kAttempts = 100;
-    QString name(int attempt) const
-    {
-        return attempt == 0 ? m_base : m_base + QLatin1Char('-') + QStringLiteral("%1").arg(attempt, 2, 10, QLatin1Char('0'));
-    }
-    QString m_base;
+    QString name(int attempt) const { return QFile::decodeName(AsideName::numbered(m_stem, attempt).c_str()); }
+    std::string m_stem;
     int m_next = 0;
 };
 

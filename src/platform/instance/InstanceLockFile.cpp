@@ -1,12 +1,12 @@
 #include "platform/instance/InstanceLockFile.h"
 
+#include "base/AsideName.h"
 #include "base/EnglishMessages.h"
 #include "base/RegularFileOpen.h"
 
 #include <cerrno>
 #include <charconv>
-#include <cstdio>
-#include <ctime>
+#include <cstdio>  // renameat2
 #include <fcntl.h>
 #include <sstream>
 #include <sys/file.h>
@@ -71,16 +71,6 @@ Outcome taken(FileDescriptor lock)
     return outcome;
 }
 
-std::string utcStamp()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm utc {};
-    char stamp[32] = {};
-    ::gmtime_r(&now, &utc);
-    std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
-    return stamp;
-}
-
 std::string fileNameOf(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');
@@ -135,14 +125,12 @@ std::optional<Outcome> lockOurs(const std::string& path, FileDescriptor lock, co
 // and only the very file looked at is moved: one that took its place meanwhile goes back.
 std::optional<Outcome> setAside(const std::string& path, const struct stat& standIn, Aside aside, Proof proof)
 {
-    const std::string base = path + ".invalid-" + utcStamp();
+    const std::string stem = AsideName::stem(path);
     std::string kept;
     FileDescriptor made;
     // Never over an earlier copy.
-    for (int attempt = 0; attempt < 100 && !made; ++attempt) {
-        char suffix[8] = {};
-        if (attempt > 0) std::snprintf(suffix, sizeof suffix, "-%02d", attempt);
-        kept = base + suffix;
+    for (int attempt = 0; attempt < AsideName::kPerSecond && !made; ++attempt) {
+        kept = AsideName::numbered(stem, attempt);
         Result<FileDescriptor, RegularFile::OpenError> opened = RegularFile::openPrivate(kept, O_RDWR | O_CREAT | O_EXCL);
         if (opened) made = std::move(*opened);
         else if (opened.error().error != EEXIST) return unusable("cannot make a new lock: " + opened.error().reason());
