@@ -6,11 +6,14 @@
 
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdio>  // renameat2
 #include <fcntl.h>
+#include <filesystem>
 #include <sstream>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -71,12 +74,6 @@ Outcome taken(FileDescriptor lock)
     return outcome;
 }
 
-std::string fileNameOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // Whether some process holds a lock on a file with this inode number, as the kernel's list of locks
 // shows them; nullopt when the list cannot be read. For a file this process cannot open.
 std::optional<bool> lockedBySomeone(unsigned long long inode)
@@ -119,12 +116,38 @@ std::optional<Outcome> lockOurs(const std::string& path, FileDescriptor lock, co
     return taken(std::move(lock));
 }
 
+// Starts of ours change the lock's name one at a time, each holding a lock on the folder itself
+// while it does: between its last look at the name and its swap no other start's swap comes, and a
+// swap it must undo gives back what it took. None when the folder cannot be opened (the swap goes
+// on without a turn, as it did before there were turns); unusable when another start kept its turn
+// past kTurnWait.
+constexpr std::chrono::milliseconds kTurnWait{2000};
+Result<FileDescriptor, Outcome> turnAt(const std::string& path)
+{
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    FileDescriptor turn(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!turn) return FileDescriptor();
+    const auto deadline = std::chrono::steady_clock::now() + kTurnWait;
+    while (::flock(turn.get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK) return FileDescriptor();
+        if (std::chrono::steady_clock::now() >= deadline)
+            return unexpected(unusable("cannot set it aside: another start kept its folder locked"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return turn;
+}
+
 // Moves `standIn` (what `path` named when looked at) aside as "<lock>.invalid-<UTC time>" and makes
 // a new lock, held by this start, in its place. The new lock is made under the kept name and the
-// two names are swapped in one step, so that the lock's name never stands empty for another start
-// and only the very file looked at is moved: one that took its place meanwhile goes back.
+// two names are swapped in one step, in this start's turn, so that the lock's name never stands
+// empty for another start and only the very file looked at is moved: one that took its place
+// meanwhile goes back.
 std::optional<Outcome> setAside(const std::string& path, const struct stat& standIn, Aside aside, Proof proof)
 {
+    Result<FileDescriptor, Outcome> turn = turnAt(path);
+    if (!turn) return std::move(turn.error());
+    // Another start's swap may have come before this turn.
+    if (const std::optional<struct stat> now = lookAt(path); !now || !sameFile(*now, standIn)) return std::nullopt;
     const std::string stem = AsideName::stem(path);
     std::string kept;
     FileDescriptor made;
@@ -161,7 +184,7 @@ std::optional<Outcome> setAside(const std::string& path, const struct stat& stan
         return std::nullopt;
     }
     Outcome outcome = taken(std::move(made));
-    outcome.keptAsideAs = fileNameOf(kept);
+    outcome.keptAsideAs = std::filesystem::path(kept).filename().string();
     outcome.aside = aside;
     return outcome;
 }
