@@ -329,6 +329,11 @@ private slots:
     // stream has ended) resumes on the event loop, as the application's loop always lets it: it is
     // not left parked by a test that ends before the loop runs again.
     void cleanup() { QCoreApplication::sendPostedEvents(); }
+    // A coroutine whose owner the last test destroyed while it waited on a timer (a wait for the
+    // history's save wakes every 10 ms, a kept recording's wait for the engine every 500 ms) ends
+    // at its next wake, finding its owner gone: the process must not end before that wake, or the
+    // frames it holds are reported as leaks under the sanitizers.
+    void cleanupTestCase() { QTest::qWait(1000); }
 
     // A dictation shorter than one live chunk still ends with its words: the stop recognises the
     // samples no chunk covered. The text goes to the history and, in copy-only mode, the clipboard.
